@@ -1,0 +1,24 @@
+#pragma once
+// Ordering of cell values for sorting and for text comparison in formulas.
+
+#include <string_view>
+
+#include "engine/value.hpp"
+
+namespace engine {
+
+// Text comparison in pinyin order (ICU "zh" collator), with numeric ordering of
+// digit runs ("高一(2)班" < "高一(10)班"), Latin before Han. Case-insensitive unless
+// match_case. Returns <0, 0, >0.
+int compare_text(std::string_view a, std::string_view b, bool match_case);
+
+// Sort order, ascending: numbers, then text, then booleans (FALSE < TRUE), then
+// errors; Empty compares equal to Empty. Callers put blanks last themselves (blanks
+// stay last in both directions).
+int compare_for_sort(const Value& a, const Value& b, bool match_case);
+
+// Formula comparison (=, <, > ...): case-insensitive text in the same order as
+// sorting, numbers < text < booleans, as spreadsheets compare mixed types.
+int compare_for_formula(const Value& a, const Value& b);
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#pragma once
+// The formula engine's contract with the rest of the spreadsheet engine.
+//
+// A Formula is parsed once and then immutable, so a formula filled down 100,000
+// rows is one shared object: relative references are stored as offsets from the
+// formula's own cell, absolute ones as positions, other sheets by SheetId. An
+// unqualified reference means "the formula's own sheet", so a copied sheet's
+// formulas point at the copy without any rewrite.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/address.hpp"
+#include "engine/value.hpp"
+
+namespace engine::formula {
+
+class Formula;
+using FormulaPtr = std::shared_ptr<const Formula>;
+
+// Sheet names for parsing and printing. A name resolves case-insensitively.
+struct SheetNames {
+  std::function<std::optional<SheetId>(std::string_view name)> find;
+  std::function<std::string(SheetId id)> name_of;
+};
+
+// Parse errors are engine::Error with a Chinese description naming the problem
+// (e.g. "公式有误：第 5 个字符处缺少右括号"). Text starts with '=' (a leading '+' or '-'
+// after it is allowed as usual). `origin` is the cell the formula lives in.
+FormulaPtr parse_a1(std::string_view text, CellPos origin, const SheetNames& names);
+FormulaPtr parse_r1c1(std::string_view text, CellPos origin, const SheetNames& names);
+
+// Printing, with the leading '='. Sheet names are quoted when needed ('高一(1)班'!A1).
+std::string to_a1(const Formula& f, CellPos origin, const SheetNames& names);
+std::string to_r1c1(const Formula& f, const SheetNames& names);
+
+// A structural edit of one sheet, or of the sheet set.
+struct Edit {
+  enum class Kind {
+    InsertRows,    // `count` rows inserted before row `at` of `sheet` (within columns [lo, hi])
+    DeleteRows,    // rows at .. at+count-1 deleted from `sheet` (within columns [lo, hi])
+    InsertCols,    // `count` columns inserted before column `at` (within rows [lo, hi])
+    DeleteCols,    // columns at .. at+count-1 deleted (within rows [lo, hi])
+    DeleteSheet,   // every reference to `sheet` becomes #REF!
+  };
+  Kind kind = Kind::InsertRows;
+  SheetId sheet = kNoSheet;
+  std::int32_t at = 1;
+  std::int32_t count = 0;
+  // The band of the other dimension that moves: whole rows/columns use 1..max.
+  // Inserting or deleting a cell rectangle with shift moves only that band; a
+  // reference is shifted only when it lies wholly inside the band.
+  std::int32_t lo = 1;
+  std::int32_t hi = kMaxCols;
+};
+
+// Applies `edit` to a formula that lives in `formula_sheet` at `old_origin` and
+// will live at `new_origin` after the edit (the engine moves cells; the formula
+// only keeps its references right). References into deleted cells become #REF!.
+// Returns nullptr when the formula is unchanged, so callers can keep the shared one.
+FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
+                  const Edit& edit);
+
+// A formula copied (fill, paste, autofill) from `from` to `to`: relative references
+// keep their offsets, so this is the same object unless a reference would leave the
+// sheet, which then becomes #REF!.
+FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to);
+
+// A copy of a sheet: qualified references to `from` are pointed at `to`.
+FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to);
+
+// One static reference of a formula at `origin`: its sheet (kNoSheet = own sheet)
+// and rectangle. INDIRECT and INDEX reach further at evaluation time.
+struct Precedent {
+  SheetId sheet = kNoSheet;
+  Rect rect;
+};
+void for_each_precedent(const Formula& f, CellPos origin,
+                        const std::function<void(const Precedent&)>& visit);
+
+// True when evaluation may depend on more than the static references or on
+// nothing but the clock or random source (INDIRECT, RAND, OFFSET...).
+bool is_volatile(const Formula& f);
+
+// What evaluation needs from the workbook. The engine guarantees that the static
+// precedents have been computed before `evaluate` is called, so cell_value() on
+// them is cheap and never recursive; for dynamic references it may compute.
+class EvalContext {
+ public:
+  virtual ~EvalContext() = default;
+  // The value of a cell (the result of a formula cell); Empty for a blank cell.
+  virtual Value cell_value(SheetId sheet, std::int32_t row, std::int32_t col) = 0;
+  // Visits the non-blank cells of a rectangle, row by row, left to right.
+  virtual void for_each_value(
+      SheetId sheet, const Rect& rect,
+      const std::function<void(std::int32_t row, std::int32_t col, const Value&)>& visit) = 0;
+  // The last row and column holding anything on a sheet, to clip whole-column ranges.
+  virtual CellPos used_extent(SheetId sheet) = 0;
+  virtual std::optional<SheetId> find_sheet(std::string_view name) = 0;
+  // The host's seedable random source, uniform in [0, 1).
+  virtual double random() = 0;
+  // A cache that lives while no cell changes (cleared by the engine on every change).
+  // Functions use it for work shared by many cells, e.g. the sorted values of a RANK range.
+  virtual struct EvalCache& cache() = 0;
+};
+
+// Evaluates a formula living in `sheet` at `origin`. Never throws for bad data:
+// problems become error values.
+Value evaluate(const Formula& f, SheetId sheet, CellPos origin, EvalContext& ctx);
+
+// The cache behind EvalContext::cache(): defined by the formula engine.
+struct EvalCache {
+  EvalCache();
+  ~EvalCache();
+  void clear();
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+}  // namespace engine::formula
