@@ -1,6 +1,7 @@
 #pragma once
 // Ordering of cell values for sorting and for text comparison in formulas.
 
+#include <string>
 #include <string_view>
 
 #include "engine/value.hpp"
@@ -20,5 +21,8 @@ int compare_for_sort(const Value& a, const Value& b, bool match_case);
 // Formula comparison (=, <, > ...): case-insensitive text in the same order as
 // sorting, numbers < text < booleans, as spreadsheets compare mixed types.
 int compare_for_formula(const Value& a, const Value& b);
+
+// Collation sort key bytes: comparing keys as byte strings agrees with compare_text.
+std::string sort_key(std::string_view text, bool match_case);
 
 }  // namespace engine

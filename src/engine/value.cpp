@@ -9,7 +9,9 @@ constexpr std::array<std::string_view, 7> kErrorTexts = {"#NULL!", "#DIV/0!", "#
                                                          "#NAME?", "#NUM!",   "#N/A"};
 }
 
-std::string_view error_text(ErrorCode code) { return kErrorTexts[static_cast<int>(code)]; }
+std::string_view error_text(ErrorCode code) {
+  return kErrorTexts[static_cast<int>(code)];
+}
 
 std::optional<ErrorCode> parse_error_text(std::string_view text) {
   for (std::size_t i = 0; i < kErrorTexts.size(); ++i) {

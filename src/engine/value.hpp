@@ -31,10 +31,10 @@ class Value {
   enum class Type : std::uint8_t { Empty, Number, Text, Bool, Error };
 
   Value() = default;
-  Value(double number) : data_(number) {}                 // NOLINT(google-explicit-constructor)
+  Value(double number) : data_(number) {}                    // NOLINT(google-explicit-constructor)
   Value(int number) : data_(static_cast<double>(number)) {}  // NOLINT
-  Value(std::string text) : data_(std::move(text)) {}    // NOLINT
-  Value(const char* text) : data_(std::string(text)) {}  // NOLINT
+  Value(std::string text) : data_(std::move(text)) {}        // NOLINT
+  Value(const char* text) : data_(std::string(text)) {}      // NOLINT
   static Value boolean(bool b) {
     Value v;
     v.data_ = b;

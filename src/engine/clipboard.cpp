@@ -1,0 +1,204 @@
+// Copy, cut and paste between sheets of any workbook of the application.
+#include <algorithm>
+
+#include "engine/application.hpp"
+#include "engine/sheet_impl.hpp"
+
+namespace engine {
+
+namespace {
+
+bool spans_all_columns(const Rect& r) {
+  return r.left == 1 && r.right == kMaxCols;
+}
+bool spans_all_rows(const Rect& r) {
+  return r.top == 1 && r.bottom == kMaxRows;
+}
+
+struct Snapshot {
+  struct Cell {
+    std::int32_t drow, dcol;  // offset inside the copied rectangle
+    CellEntry entry;
+    formula::FormulaPtr formula;
+    Value result;  // for pasting values
+  };
+  std::vector<Cell> cells;
+  std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, Comment>> comments;
+  std::vector<Rect> merges;  // relative to the rectangle's top-left
+  std::map<std::int32_t, double> widths, heights;
+  std::map<std::int32_t, StyleId> col_styles, row_styles;
+  bool whole_sheet = false;
+  StyleId sheet_style = kDefaultStyle;
+};
+
+Snapshot take(const Sheet& s, const Rect& r) {
+  Snapshot snap;
+  const Sheet::Impl& im = s.impl();
+  s.for_each_cell(
+      [&](std::int32_t row, std::int32_t col) {
+        const CellEntry* e = im.find(row, col);
+        Snapshot::Cell c{row - r.top, col - r.left, *e, nullptr, Value()};
+        if (e->kind == CellKind::Formula) {
+          c.formula = im.slots[e->data.id].formula;
+          c.result = s.value(row, col);
+        } else {
+          c.result = im.plain_value(*e);
+        }
+        snap.cells.push_back(std::move(c));
+      },
+      r);
+  for (const auto& [pos, c] : s.comments())
+    if (r.contains(pos.first, pos.second))
+      snap.comments.push_back({{pos.first - r.top, pos.second - r.left}, c});
+  for (const Rect& m : s.merged_areas())
+    if (r.contains(m))
+      snap.merges.push_back({m.top - r.top, m.left - r.left, m.bottom - r.top, m.right - r.left});
+  if (spans_all_rows(r)) {
+    for (const auto& [c, w] : s.column_widths())
+      if (c >= r.left && c <= r.right) snap.widths[c - r.left] = w;
+    for (const auto& [c, st] : s.column_styles())
+      if (c >= r.left && c <= r.right) snap.col_styles[c - r.left] = st;
+  }
+  if (spans_all_columns(r)) {
+    for (const auto& [row, h] : s.row_heights())
+      if (row >= r.top && row <= r.bottom) snap.heights[row - r.top] = h;
+    for (const auto& [row, st] : s.row_styles())
+      if (row >= r.top && row <= r.bottom) snap.row_styles[row - r.top] = st;
+  }
+  snap.whole_sheet = spans_all_rows(r) && spans_all_columns(r);
+  snap.sheet_style = s.sheet_style();
+  return snap;
+}
+
+}  // namespace
+
+void Application::copy(const Sheet& s, const Rect& r) {
+  check_rect(r);
+  clipboard = Clipboard{s.id(), r, false};
+}
+
+void Application::cut(const Sheet& s, const Rect& r) {
+  check_rect(r);
+  clipboard = Clipboard{s.id(), r, true};
+}
+
+void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
+  if (!clipboard) throw Error("剪贴板上没有可粘贴的内容");
+  Sheet* src = sheet_by_id(clipboard->sheet);
+  if (!src) {
+    clipboard.reset();
+    throw Error("复制的区域已不存在");
+  }
+  const Rect r = clipboard->rect;
+  Rect target{at.row, at.col, at.row + r.rows() - 1, at.col + r.cols() - 1};
+  if (!valid_pos(target.bottom, target.right) || !valid_pos(at.row, at.col)) {
+    throw Error("无法粘贴信息，原因是复制区域与粘贴区域的形状不同，或粘贴区域超出工作表范围。");
+  }
+  if (kind == PasteKind::Formats || kind == PasteKind::ColumnWidths || kind == PasteKind::All) {
+    dest.require_unprotected();
+  } else {
+    dest.require_writable(target);
+  }
+  Snapshot snap = take(*src, r);
+  const bool was_cut = clipboard->cut;
+  Sheet::Impl& im = dest.impl();
+
+  if (kind == PasteKind::ColumnWidths) {
+    for (const auto& [dc, w] : snap.widths) dest.set_column_width(at.col + dc, w);
+    if (snap.widths.empty() && !spans_all_rows(r)) {
+      for (std::int32_t c = 0; c < r.cols(); ++c)
+        dest.set_column_width(at.col + c, src->column_width(r.left + c));
+    }
+    return;
+  }
+
+  if (was_cut) src->clear(r);
+
+  if (kind == PasteKind::All || kind == PasteKind::Formats) {
+    // Formats of the whole target first: cells not in the snapshot take the default.
+    if (kind == PasteKind::All) {
+      dest.clear(target);
+    } else {
+      dest.clear_formats(target);
+    }
+    if (snap.whole_sheet && at.row == 1 && at.col == 1)
+      dest.modify_style(target, [&](Style& s) { s = style_of(snap.sheet_style); });
+    for (const auto& [dc, st] : snap.col_styles) dest.set_column_style(at.col + dc, st);
+    for (const auto& [dr, st] : snap.row_styles) dest.set_row_style(at.row + dr, st);
+    for (const auto& [dc, w] : snap.widths) dest.set_column_width(at.col + dc, w);
+    for (const auto& [dr, h] : snap.heights) dest.set_row_height(at.row + dr, h);
+    for (const Rect& m : snap.merges) {
+      dest.merge({at.row + m.top, at.col + m.left, at.row + m.bottom, at.col + m.right});
+    }
+    if (kind == PasteKind::All) {
+      for (const auto& [pos, c] : snap.comments)
+        dest.set_comment(at.row + pos.first, at.col + pos.second, c);
+    }
+  } else {
+    dest.clear_contents(target);
+  }
+
+  for (const Snapshot::Cell& c : snap.cells) {
+    std::int32_t row = at.row + c.drow, col = at.col + c.dcol;
+    CellEntry& e = im.get_or_create(row, col, dest.default_style_at(row, col));
+    if (kind == PasteKind::All || kind == PasteKind::Formats) e.style = c.entry.style;
+    if (kind == PasteKind::Formats) continue;
+    if ((kind == PasteKind::All || kind == PasteKind::Formulas) && c.formula) {
+      im.release(e);
+      e.kind = CellKind::Formula;
+      e.data.id =
+          im.new_slot(formula::moved(c.formula, {r.top + c.drow, r.left + c.dcol}, {row, col}));
+    } else {
+      im.set_plain(e, c.result);
+    }
+  }
+  im.trim();
+  dest.workbook().saved = false;
+  touch();
+  if (was_cut) clipboard.reset();
+}
+
+void Application::insert_cut_columns(Sheet& dest, std::int32_t before_col) {
+  if (!clipboard || !clipboard->cut) throw Error("没有剪切的单元格可以插入");
+  Sheet* src = sheet_by_id(clipboard->sheet);
+  const Rect r = clipboard->rect;
+  if (!src || src != &dest || !spans_all_rows(r)) {
+    throw Error("只能在同一工作表中插入剪切的整列");
+  }
+  if (before_col >= r.left && before_col <= r.right + 1) {
+    clipboard.reset();
+    return;  // already in place
+  }
+  // Park the cut columns beside the sheet's data, then move them into place.
+  dest.require_unprotected();
+  Snapshot snap = take(dest, r);
+  std::int32_t width = r.cols();
+  std::vector<std::pair<std::int32_t, double>> widths;
+  for (std::int32_t c = r.left; c <= r.right; ++c)
+    if (dest.has_column_width(c)) widths.push_back({c - r.left, dest.column_width(c)});
+  clipboard.reset();
+  dest.delete_columns(r.left, width);
+  std::int32_t at = before_col > r.right ? before_col - width : before_col;
+  dest.insert_columns(at, width);
+  Sheet::Impl& im = dest.impl();
+  for (const Snapshot::Cell& c : snap.cells) {
+    std::int32_t row = r.top + c.drow, col = at + c.dcol;
+    CellEntry& e = im.get_or_create(row, col, c.entry.style);
+    e.style = c.entry.style;
+    if (c.formula) {
+      im.release(e);
+      e.kind = CellKind::Formula;
+      e.data.id =
+          im.new_slot(formula::moved(c.formula, {r.top + c.drow, r.left + c.dcol}, {row, col}));
+    } else {
+      im.set_plain(e, c.result);
+    }
+  }
+  for (const auto& [dc, w] : widths) dest.set_column_width(at + dc, w);
+  for (const auto& [pos, c] : snap.comments)
+    dest.set_comment(r.top + pos.first, at + pos.second, c);
+  dest.workbook().saved = false;
+  touch();
+}
+
+}  // namespace engine

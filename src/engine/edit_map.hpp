@@ -1,0 +1,14 @@
+#pragma once
+// Where a cell goes under a structural edit (engine internal).
+
+#include <optional>
+
+#include "engine/formula/formula.hpp"
+
+namespace engine {
+
+// The new position of `pos` on the edited sheet; nullopt when the edit deletes it.
+std::optional<CellPos> map_position(const formula::Edit& e, CellPos pos);
+bool is_row_edit(const formula::Edit& e);
+
+}  // namespace engine

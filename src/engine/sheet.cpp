@@ -1,0 +1,412 @@
+#include "engine/sheet.hpp"
+
+#include <algorithm>
+
+#include "engine/application.hpp"
+#include "engine/number_format.hpp"
+#include "engine/number_text.hpp"
+#include "engine/sheet_impl.hpp"
+#include "engine/workbook.hpp"
+
+namespace engine {
+
+// --- storage ------------------------------------------------------------------------
+
+const CellEntry* Sheet::Impl::find(std::int32_t row, std::int32_t col) const {
+  if (row < 1 || static_cast<std::size_t>(row) > rows.size()) return nullptr;
+  const auto& cells = rows[row - 1].cells;
+  auto it = std::lower_bound(cells.begin(), cells.end(), col - 1,
+                             [](const CellEntry& e, int c0) { return e.col0 < c0; });
+  return it != cells.end() && it->col0 == col - 1 ? &*it : nullptr;
+}
+
+CellEntry* Sheet::Impl::find(std::int32_t row, std::int32_t col) {
+  return const_cast<CellEntry*>(static_cast<const Impl*>(this)->find(row, col));
+}
+
+CellEntry& Sheet::Impl::get_or_create(std::int32_t row, std::int32_t col, StyleId style) {
+  if (static_cast<std::size_t>(row) > rows.size()) rows.resize(row);
+  auto& cells = rows[row - 1].cells;
+  auto it = std::lower_bound(cells.begin(), cells.end(), col - 1,
+                             [](const CellEntry& e, int c0) { return e.col0 < c0; });
+  if (it != cells.end() && it->col0 == col - 1) return *it;
+  CellEntry e;
+  e.col0 = static_cast<std::uint16_t>(col - 1);
+  e.style = style;
+  return *cells.insert(it, e);
+}
+
+void Sheet::Impl::erase(std::int32_t row, std::int32_t col) {
+  if (row < 1 || static_cast<std::size_t>(row) > rows.size()) return;
+  auto& cells = rows[row - 1].cells;
+  auto it = std::lower_bound(cells.begin(), cells.end(), col - 1,
+                             [](const CellEntry& e, int c0) { return e.col0 < c0; });
+  if (it != cells.end() && it->col0 == col - 1) {
+    release(*it);
+    cells.erase(it);
+  }
+}
+
+std::uint32_t Sheet::Impl::new_slot(formula::FormulaPtr f) {
+  ++formula_count;
+  FormulaSlot slot;
+  slot.formula = std::move(f);
+  if (!free_slots.empty()) {
+    std::uint32_t id = free_slots.back();
+    free_slots.pop_back();
+    slots[id] = std::move(slot);
+    return id;
+  }
+  slots.push_back(std::move(slot));
+  return static_cast<std::uint32_t>(slots.size() - 1);
+}
+
+void Sheet::Impl::release(CellEntry& e) {
+  if (e.kind == CellKind::Formula) {
+    slots[e.data.id] = FormulaSlot{};
+    free_slots.push_back(e.data.id);
+    --formula_count;
+  }
+  e.kind = CellKind::StyleOnly;
+  e.data.number = 0;
+  e.small = 0;
+}
+
+Value Sheet::Impl::plain_value(const CellEntry& e) const {
+  switch (e.kind) {
+    case CellKind::Number:
+      return Value(e.data.number);
+    case CellKind::Text:
+      return Value(text_of(e.data.id));
+    case CellKind::Bool:
+      return Value::boolean(e.small != 0);
+    case CellKind::Error:
+      return Value::error(static_cast<ErrorCode>(e.small));
+    case CellKind::Formula:
+      return slots[e.data.id].result;
+    case CellKind::StyleOnly:
+      break;
+  }
+  return Value();
+}
+
+void Sheet::Impl::set_plain(CellEntry& e, const Value& v) {
+  release(e);
+  switch (v.type()) {
+    case Value::Type::Empty:
+      e.kind = CellKind::StyleOnly;
+      break;
+    case Value::Type::Number:
+      e.kind = CellKind::Number;
+      e.data.number = v.number();
+      break;
+    case Value::Type::Text:
+      e.kind = CellKind::Text;
+      e.data.id = intern_text(v.text());
+      break;
+    case Value::Type::Bool:
+      e.kind = CellKind::Bool;
+      e.small = v.boolean_value() ? 1 : 0;
+      break;
+    case Value::Type::Error:
+      e.kind = CellKind::Error;
+      e.small = static_cast<std::uint8_t>(v.error_code());
+      break;
+  }
+}
+
+void Sheet::Impl::trim() {
+  while (!rows.empty() && rows.back().cells.empty()) rows.pop_back();
+}
+
+// --- sheet ----------------------------------------------------------------------------
+
+Sheet::Sheet(Workbook& wb, SheetId id, std::string name)
+    : workbook_(&wb), id_(id), name_(std::move(name)), impl_(std::make_unique<Impl>()) {}
+
+Sheet::~Sheet() = default;
+
+Application& Sheet::app() const {
+  return workbook_->app();
+}
+
+void Sheet::changed() {
+  workbook_->saved = false;
+  app().touch();
+}
+
+namespace {
+void check_cell(std::int32_t row, std::int32_t col) {
+  if (!valid_pos(row, col)) throw Error("单元格引用超出工作表范围");
+}
+}  // namespace
+
+void Sheet::require_writable(const Rect& r) const {
+  if (!protection_.on || !protection_.contents) return;
+  // Unstored cells take the row/column/sheet default, so check those too.
+  auto locked_at = [&](std::int32_t row, std::int32_t col) {
+    const CellEntry* e = impl_->find(row, col);
+    StyleId id = e ? e->style : default_style_at(row, col);
+    return style_of(id).locked;
+  };
+  std::int64_t n = r.size();
+  if (n <= 4096) {
+    for (std::int32_t row = r.top; row <= r.bottom; ++row)
+      for (std::int32_t col = r.left; col <= r.right; ++col)
+        if (locked_at(row, col)) goto refused;
+    return;
+  }
+  // Large areas: an unstored cell in the area is almost surely locked by default.
+  if (style_of(sheet_style_).locked) goto refused;
+  for (std::int32_t row = r.top; row <= std::min<std::int32_t>(r.bottom, impl_->rows.size()); ++row)
+    for (const CellEntry& e : impl_->rows[row - 1].cells)
+      if (r.contains(row, e.col()) && style_of(e.style).locked) goto refused;
+  return;
+refused:
+  throw Error(
+      "您试图更改的单元格或图表受保护，因而是只读的。若要修改受保护单元格或图表，请先使用“撤消工作"
+      "表保护”命令（在“审阅”选项卡的“更改”组中）来取消保护。");
+}
+
+void Sheet::require_unprotected() const {
+  if (protection_.on) {
+    throw Error("工作表“" + name_ + "”受保护，无法执行此操作。请先撤消工作表保护。");
+  }
+}
+
+StyleId Sheet::default_style_at(std::int32_t row, std::int32_t col) const {
+  if (!row_styles_.empty()) {
+    auto it = row_styles_.find(row);
+    if (it != row_styles_.end()) return it->second;
+  }
+  if (!col_styles_.empty()) {
+    auto it = col_styles_.find(col);
+    if (it != col_styles_.end()) return it->second;
+  }
+  return sheet_style_;
+}
+
+Value Sheet::value(std::int32_t row, std::int32_t col) const {
+  const CellEntry* e = impl_->find(row, col);
+  if (!e) return Value();
+  if (e->kind == CellKind::Formula) return app().formula_value(*this, row, col);
+  return impl_->plain_value(*e);
+}
+
+void Sheet::set_value(std::int32_t row, std::int32_t col, const Value& v) {
+  check_cell(row, col);
+  require_writable(Rect::cell(row, col));
+  CellEntry* e = impl_->find(row, col);
+  if (v.is_empty() && !e) return;
+  if (!e) e = &impl_->get_or_create(row, col, default_style_at(row, col));
+  impl_->set_plain(*e, v);
+  changed();
+}
+
+void Sheet::set_formula_ptr(std::int32_t row, std::int32_t col, formula::FormulaPtr f) {
+  check_cell(row, col);
+  require_writable(Rect::cell(row, col));
+  CellEntry& e = impl_->get_or_create(row, col, default_style_at(row, col));
+  impl_->release(e);
+  e.kind = CellKind::Formula;
+  e.data.id = impl_->new_slot(std::move(f));
+  changed();
+}
+
+void Sheet::set_formula(std::int32_t row, std::int32_t col, std::string_view a1_text) {
+  check_cell(row, col);
+  auto f = formula::parse_a1(a1_text, {row, col}, workbook_->sheet_names());
+  set_formula_ptr(row, col, std::move(f));
+}
+
+void Sheet::set_formula_r1c1(std::int32_t row, std::int32_t col, std::string_view r1c1_text) {
+  check_cell(row, col);
+  auto f = formula::parse_r1c1(r1c1_text, {row, col}, workbook_->sheet_names());
+  set_formula_ptr(row, col, std::move(f));
+}
+
+void Sheet::set_input(std::int32_t row, std::int32_t col, std::string_view text) {
+  if (!text.empty() && text[0] == '=' && text.size() > 1) {
+    set_formula(row, col, text);
+    return;
+  }
+  if (!text.empty() && text[0] == '\'') {
+    set_value(row, col, Value(std::string(text.substr(1))));
+    return;
+  }
+  if (text.empty()) {
+    set_value(row, col, Value());
+    return;
+  }
+  if (auto n = parse_number(text)) {
+    set_value(row, col, Value(*n));
+    return;
+  }
+  std::string upper(text);
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  if (upper == "TRUE" || upper == "FALSE") {
+    set_value(row, col, Value::boolean(upper == "TRUE"));
+    return;
+  }
+  if (auto err = parse_error_text(text)) {
+    set_value(row, col, Value::error(*err));
+    return;
+  }
+  set_value(row, col, Value(std::string(text)));
+}
+
+bool Sheet::has_formula(std::int32_t row, std::int32_t col) const {
+  const CellEntry* e = impl_->find(row, col);
+  return e && e->kind == CellKind::Formula;
+}
+
+formula::FormulaPtr Sheet::formula(std::int32_t row, std::int32_t col) const {
+  const CellEntry* e = impl_->find(row, col);
+  if (!e || e->kind != CellKind::Formula) return nullptr;
+  return impl_->slots[e->data.id].formula;
+}
+
+std::optional<std::string> Sheet::formula_a1(std::int32_t row, std::int32_t col) const {
+  auto f = formula(row, col);
+  if (!f) return std::nullopt;
+  return formula::to_a1(*f, {row, col}, workbook_->sheet_names());
+}
+
+std::optional<std::string> Sheet::formula_r1c1(std::int32_t row, std::int32_t col) const {
+  auto f = formula(row, col);
+  if (!f) return std::nullopt;
+  return formula::to_r1c1(*f, workbook_->sheet_names());
+}
+
+std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
+  return format_value(value(row, col), style(row, col).number_format);
+}
+
+std::vector<Value> Sheet::values(const Rect& r) const {
+  check_rect(r);
+  if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
+  std::vector<Value> out(static_cast<std::size_t>(r.size()));
+  for_each_cell(
+      [&](std::int32_t row, std::int32_t col) {
+        out[static_cast<std::size_t>(row - r.top) * r.cols() + (col - r.left)] = value(row, col);
+      },
+      r);
+  return out;
+}
+
+void Sheet::set_values(const Rect& r, const std::vector<Value>& vals) {
+  check_rect(r);
+  if (static_cast<std::int64_t>(vals.size()) != r.size()) {
+    throw Error("写入的数值个数与区域大小不一致");
+  }
+  require_writable(r);
+  std::size_t i = 0;
+  for (std::int32_t row = r.top; row <= r.bottom; ++row) {
+    for (std::int32_t col = r.left; col <= r.right; ++col, ++i) {
+      const Value& v = vals[i];
+      CellEntry* e = impl_->find(row, col);
+      if (v.is_empty() && !e) continue;
+      if (!e) e = &impl_->get_or_create(row, col, default_style_at(row, col));
+      impl_->set_plain(*e, v);
+    }
+  }
+  changed();
+}
+
+void Sheet::for_each_cell(const std::function<void(std::int32_t row, std::int32_t col)>& visit,
+                          const std::optional<Rect>& within) const {
+  std::int32_t top = within ? within->top : 1;
+  std::int32_t bottom = std::min<std::int32_t>(within ? within->bottom : kMaxRows,
+                                               static_cast<std::int32_t>(impl_->rows.size()));
+  for (std::int32_t row = top; row <= bottom; ++row) {
+    const auto& cells = impl_->rows[row - 1].cells;
+    auto it = cells.begin();
+    if (within) {
+      it = std::lower_bound(cells.begin(), cells.end(), within->left - 1,
+                            [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    }
+    for (; it != cells.end(); ++it) {
+      std::int32_t col = it->col();
+      if (within && col > within->right) break;
+      visit(row, col);
+    }
+  }
+}
+
+StyleId Sheet::style_id(std::int32_t row, std::int32_t col) const {
+  const CellEntry* e = impl_->find(row, col);
+  return e ? e->style : default_style_at(row, col);
+}
+
+void Sheet::set_style_id(std::int32_t row, std::int32_t col, StyleId id) {
+  check_cell(row, col);
+  CellEntry* e = impl_->find(row, col);
+  if (!e) {
+    if (id == default_style_at(row, col)) return;
+    e = &impl_->get_or_create(row, col, id);
+  }
+  e->style = id;
+}
+
+Rect Sheet::used_range() const {
+  std::int32_t top = 0, bottom = 0, left = kMaxCols + 1, right = 0;
+  for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
+    for (const CellEntry& e : impl_->rows[r].cells) {
+      if (e.kind == CellKind::StyleOnly) continue;
+      auto row = static_cast<std::int32_t>(r + 1);
+      if (!top) top = row;
+      bottom = row;
+      left = std::min(left, e.col());
+      right = std::max(right, e.col());
+    }
+  }
+  for (const auto& [pos, c] : comments_) {
+    if (!top || pos.first < top) top = pos.first;
+    bottom = std::max(bottom, pos.first);
+    left = std::min(left, pos.second);
+    right = std::max(right, pos.second);
+  }
+  if (!top) return Rect::cell(1, 1);
+  return {top, left, bottom, right};
+}
+
+bool Sheet::is_blank() const {
+  for (const Row& row : impl_->rows)
+    for (const CellEntry& e : row.cells)
+      if (e.kind != CellKind::StyleOnly) return false;
+  return comments_.empty();
+}
+
+// --- protection ------------------------------------------------------------------------
+
+std::uint16_t legacy_password_hash(const std::string& password) {
+  if (password.empty()) return 0;
+  std::uint16_t hash = 0;
+  for (auto it = password.rbegin(); it != password.rend(); ++it) {
+    hash = static_cast<std::uint16_t>(((hash >> 14) & 0x01) | ((hash << 1) & 0x7fff));
+    hash ^= static_cast<unsigned char>(*it);
+  }
+  hash = static_cast<std::uint16_t>(((hash >> 14) & 0x01) | ((hash << 1) & 0x7fff));
+  hash ^= static_cast<std::uint16_t>(password.size());
+  hash ^= 0xCE4B;
+  return hash;
+}
+
+void Sheet::protect(const std::string& password, bool drawing_objects, bool contents) {
+  protection_.on = true;
+  protection_.password_hash = legacy_password_hash(password);
+  protection_.drawing_objects = drawing_objects;
+  protection_.contents = contents;
+}
+
+void Sheet::unprotect(const std::string& password) {
+  if (!protection_.on) return;
+  if (protection_.password_hash != legacy_password_hash(password)) {
+    throw Error(
+        "您所提供的密码不正确。请确认 CAPS LOCK 键是否处于关闭状态，并确认使用了正确的大小写。");
+  }
+  protection_.on = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// Cell storage of a sheet (engine internal). Rows are a dense vector up to the last
+// stored row; each row keeps its cells sorted by column. A cell entry is 16 bytes:
+// numbers inline, texts as interned ids, formulas as an index into the slot table.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/formula/formula.hpp"
+#include "engine/sheet.hpp"
+#include "engine/string_pool.hpp"
+
+namespace engine {
+
+enum class CellKind : std::uint8_t { StyleOnly, Number, Text, Bool, Error, Formula };
+
+struct CellEntry {
+  std::uint16_t col0 = 0;  // column - 1
+  CellKind kind = CellKind::StyleOnly;
+  std::uint8_t small = 0;  // bool value or error code
+  StyleId style = kDefaultStyle;
+  union {
+    double number;
+    std::uint32_t id;  // text id or formula slot
+  } data{0.0};
+
+  std::int32_t col() const { return col0 + 1; }
+};
+static_assert(sizeof(CellEntry) == 16);
+
+struct FormulaSlot {
+  formula::FormulaPtr formula;
+  Value result;
+  std::uint64_t computed_gen = 0;  // generation the result belongs to
+  std::uint64_t visiting_gen = 0;  // generation in which evaluation began (cycle check)
+};
+
+struct Row {
+  std::vector<CellEntry> cells;  // sorted by column
+};
+
+struct Sheet::Impl {
+  std::vector<Row> rows;  // rows[r - 1]
+  std::vector<FormulaSlot> slots;
+  std::vector<std::uint32_t> free_slots;
+  std::size_t formula_count = 0;
+
+  const CellEntry* find(std::int32_t row, std::int32_t col) const;
+  CellEntry* find(std::int32_t row, std::int32_t col);
+  // The entry for (row, col), created with `style` when missing.
+  CellEntry& get_or_create(std::int32_t row, std::int32_t col, StyleId style);
+  void erase(std::int32_t row, std::int32_t col);
+
+  std::uint32_t new_slot(formula::FormulaPtr f);
+  void release(CellEntry& e);  // frees what the entry's payload owns
+  Value plain_value(const CellEntry& e) const;
+  void set_plain(CellEntry& e, const Value& v);
+  void trim();  // drops empty trailing rows
+};
+
+}  // namespace engine

@@ -1,0 +1,259 @@
+// Styles over rectangles, widths and heights, auto-fit, merged areas and comments.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/application.hpp"
+#include "engine/number_format.hpp"
+#include "engine/sheet.hpp"
+#include "engine/sheet_impl.hpp"
+#include "engine/text_width.hpp"
+
+namespace engine {
+
+namespace {
+
+bool whole_rows(const Rect& r) {
+  return r.left == 1 && r.right == kMaxCols;
+}
+bool whole_cols(const Rect& r) {
+  return r.top == 1 && r.bottom == kMaxRows;
+}
+
+// Applies a style change once per distinct style, not once per cell.
+class StyleChanger {
+ public:
+  explicit StyleChanger(const std::function<void(Style&)>& change) : change_(change) {}
+  StyleId operator()(StyleId id) {
+    auto it = memo_.find(id);
+    if (it != memo_.end()) return it->second;
+    Style s = style_of(id);
+    change_(s);
+    StyleId out = intern_style(s);
+    memo_.emplace(id, out);
+    return out;
+  }
+
+ private:
+  const std::function<void(Style&)>& change_;
+  std::unordered_map<StyleId, StyleId> memo_;
+};
+
+constexpr std::int64_t kMaxStyledCells = 20'000'000;
+
+}  // namespace
+
+void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& change) {
+  check_rect(r);
+  require_unprotected();
+  changed();
+  StyleChanger changer(change);
+  Impl& im = *impl_;
+  auto stored_in_rect = [&](auto&& fn) {
+    std::int32_t bottom =
+        std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+    for (std::int32_t row = r.top; row <= bottom; ++row)
+      for (CellEntry& e : im.rows[row - 1].cells)
+        if (e.col() >= r.left && e.col() <= r.right) fn(row, e);
+  };
+  if (whole_rows(r) || whole_cols(r)) {
+    if (whole_rows(r) && whole_cols(r)) {
+      sheet_style_ = changer(sheet_style_);
+      for (auto& [c, id] : col_styles_) id = changer(id);
+      for (auto& [row, id] : row_styles_) id = changer(id);
+    } else if (whole_rows(r)) {
+      for (std::int32_t row = r.top; row <= r.bottom; ++row) {
+        row_styles_[row] = changer(default_style_at(row, 0));
+      }
+    } else {
+      for (std::int32_t col = r.left; col <= r.right; ++col) {
+        auto it = col_styles_.find(col);
+        col_styles_[col] = changer(it != col_styles_.end() ? it->second : sheet_style_);
+      }
+      // Cells of formatted rows inside these columns take the change too.
+      for (auto& [row, id] : row_styles_) {
+        for (std::int32_t col = r.left; col <= r.right; ++col) {
+          im.get_or_create(row, col, id);
+        }
+      }
+    }
+    stored_in_rect([&](std::int32_t, CellEntry& e) { e.style = changer(e.style); });
+    return;
+  }
+  if (r.size() > kMaxStyledCells) throw Error("区域太大，无法设置格式");
+  for (std::int32_t row = r.top; row <= r.bottom; ++row) {
+    for (std::int32_t col = r.left; col <= r.right; ++col) {
+      CellEntry* e = im.find(row, col);
+      StyleId before = e ? e->style : default_style_at(row, col);
+      StyleId after = changer(before);
+      if (!e && after == before) continue;
+      if (!e) e = &im.get_or_create(row, col, before);
+      e->style = after;
+    }
+  }
+}
+
+void Sheet::set_border(const Rect& r, BorderIndex index, const Border& border) {
+  check_rect(r);
+  auto set_edge = [&](const Rect& area, Border Borders::*edge) {
+    modify_style(area, [&](Style& s) { s.borders.*edge = border; });
+  };
+  switch (index) {
+    case BorderIndex::DiagonalDown:
+      set_edge(r, &Borders::diagonal_down);
+      break;
+    case BorderIndex::DiagonalUp:
+      set_edge(r, &Borders::diagonal_up);
+      break;
+    case BorderIndex::EdgeLeft:
+      set_edge({r.top, r.left, r.bottom, r.left}, &Borders::left);
+      break;
+    case BorderIndex::EdgeRight:
+      set_edge({r.top, r.right, r.bottom, r.right}, &Borders::right);
+      break;
+    case BorderIndex::EdgeTop:
+      set_edge({r.top, r.left, r.top, r.right}, &Borders::top);
+      break;
+    case BorderIndex::EdgeBottom:
+      set_edge({r.bottom, r.left, r.bottom, r.right}, &Borders::bottom);
+      break;
+    case BorderIndex::InsideVertical:
+      if (r.cols() > 1) {
+        set_edge({r.top, r.left, r.bottom, r.right - 1}, &Borders::right);
+        set_edge({r.top, r.left + 1, r.bottom, r.right}, &Borders::left);
+      }
+      break;
+    case BorderIndex::InsideHorizontal:
+      if (r.rows() > 1) {
+        set_edge({r.top, r.left, r.bottom - 1, r.right}, &Borders::bottom);
+        set_edge({r.top + 1, r.left, r.bottom, r.right}, &Borders::top);
+      }
+      break;
+  }
+}
+
+double Sheet::column_width(std::int32_t col) const {
+  auto it = col_widths_.find(col);
+  return it != col_widths_.end() ? it->second : default_column_width;
+}
+
+void Sheet::set_column_width(std::int32_t col, double width) {
+  if (col < 1 || col > kMaxCols) throw Error("列号超出工作表范围");
+  if (!(width >= 0 && width <= 255))
+    throw Error("不能设置 Range 类的 ColumnWidth 属性：列宽必须在 0 到 255 之间");
+  col_widths_[col] = width;
+}
+
+double Sheet::row_height(std::int32_t row) const {
+  auto it = row_heights_.find(row);
+  return it != row_heights_.end() ? it->second : default_row_height;
+}
+
+void Sheet::set_row_height(std::int32_t row, double height) {
+  if (row < 1 || row > kMaxRows) throw Error("行号超出工作表范围");
+  if (!(height >= 0 && height <= 409))
+    throw Error("不能设置 Range 类的 RowHeight 属性：行高必须在 0 到 409 之间");
+  row_heights_[row] = height;
+}
+
+namespace {
+
+bool in_merge(const std::vector<Rect>& merges, std::int32_t row, std::int32_t col) {
+  for (const Rect& m : merges)
+    if (m.size() > 1 && m.contains(row, col)) return true;
+  return false;
+}
+
+}  // namespace
+
+void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
+  require_unprotected();
+  first = std::max(first, 1);
+  last = std::min(last, kMaxCols);
+  std::unordered_map<std::int32_t, double> widest;
+  Rect area{1, first, kMaxRows, last};
+  for_each_cell(
+      [&](std::int32_t row, std::int32_t col) {
+        const Style& st = style(row, col);
+        if (st.alignment.horizontal == HAlign::CenterAcrossSelection) return;
+        if (in_merge(merges_, row, col)) return;
+        Value v = value(row, col);
+        if (v.is_empty()) return;
+        std::string shown = format_value(v, st.number_format);
+        double units = display_units(shown) * (st.font.size / 11.0);
+        if (st.font.bold) units *= 1.1;
+        double& w = widest[col];
+        w = std::max(w, units);
+      },
+      area);
+  for (auto& [col, units] : widest) {
+    double width = std::min(255.0, std::round((units + 0.75) * 4) / 4);
+    col_widths_[col] = width;
+  }
+}
+
+void Sheet::autofit_rows(std::int32_t first, std::int32_t last) {
+  require_unprotected();
+  first = std::max(first, 1);
+  last = std::min(last, static_cast<std::int32_t>(impl_->rows.size()));
+  for (std::int32_t row = first; row <= last; ++row) {
+    double tallest = 0;
+    for (const CellEntry& e : impl_->rows[row - 1].cells) {
+      if (e.kind == CellKind::StyleOnly) continue;
+      const Style& st = style_of(e.style);
+      double lines = 1;
+      if (st.alignment.wrap) {
+        double width_units = column_width(e.col());
+        std::string shown = format_value(value(row, e.col()), st.number_format);
+        double units = display_units(shown) * (st.font.size / 11.0);
+        lines = std::max(1.0, std::ceil(units / std::max(1.0, width_units)));
+      }
+      tallest = std::max(tallest, lines * (st.font.size * 1.2 + 1.5));
+    }
+    if (tallest > 0) {
+      row_heights_[row] = std::min(409.0, std::round(tallest * 4) / 4);
+    } else {
+      row_heights_.erase(row);
+    }
+  }
+}
+
+void Sheet::merge(const Rect& r) {
+  check_rect(r);
+  require_unprotected();
+  if (r.size() == 1) return;
+  unmerge(r);
+  // Only the top-left value survives, as in a spreadsheet.
+  for_each_cell(
+      [&](std::int32_t row, std::int32_t col) {
+        if (row == r.top && col == r.left) return;
+        if (CellEntry* e = impl_->find(row, col)) impl_->release(*e);
+      },
+      r);
+  merges_.push_back(r);
+  changed();
+}
+
+void Sheet::unmerge(const Rect& r) {
+  require_unprotected();
+  std::erase_if(merges_, [&](const Rect& m) { return m.intersects(r); });
+}
+
+void Sheet::set_comment(std::int32_t row, std::int32_t col, Comment c) {
+  if (!valid_pos(row, col)) throw Error("单元格引用超出工作表范围");
+  require_unprotected();
+  comments_[{row, col}] = std::move(c);
+}
+
+void Sheet::clear_comments(const Rect& r) {
+  require_unprotected();
+  for (auto it = comments_.begin(); it != comments_.end();) {
+    if (r.contains(it->first.first, it->first.second)) {
+      it = comments_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,294 @@
+#include "engine/workbook.hpp"
+
+#include <algorithm>
+
+#include "engine/application.hpp"
+#include "engine/edit_map.hpp"
+#include "engine/sheet_impl.hpp"
+#include "engine/text_width.hpp"
+
+namespace engine {
+
+namespace {
+
+std::string fold_case(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+std::string sheet_name_problem(std::string_view name) {
+  std::int32_t n = code_points(name);
+  if (n < 1) return "工作表名称不能为空";
+  if (n > 31) return "工作表名称不能超过 31 个字符";
+  if (name.find_first_of(":\\/?*[]") != std::string_view::npos) {
+    return "工作表名称不能包含下列字符：: \\ / ? * [ ]";
+  }
+  if (name.front() == '\'' || name.back() == '\'') return "工作表名称不能以单引号开头或结尾";
+  for (unsigned char ch : name)
+    if (ch < 0x20) return "工作表名称不能包含控制字符";
+  return "";
+}
+
+Workbook::Workbook(Application& app, std::string name) : app_(&app), name_(std::move(name)) {}
+
+Workbook::~Workbook() {
+  for (auto& s : sheets_) app_->unregister_sheet(s->id());
+}
+
+std::string Workbook::full_name() const {
+  if (path_.empty()) return name_;
+  return path_ + "/" + name_;
+}
+
+void Workbook::set_file(const std::string& full_path) {
+  auto slash = full_path.find_last_of('/');
+  if (slash == std::string::npos) {
+    path_.clear();
+    name_ = full_path;
+  } else {
+    path_ = full_path.substr(0, slash);
+    name_ = full_path.substr(slash + 1);
+  }
+}
+
+Sheet* Workbook::find_sheet(std::string_view name) const {
+  std::string key = fold_case(name);
+  for (const auto& s : sheets_)
+    if (fold_case(s->name()) == key) return s.get();
+  return nullptr;
+}
+
+Sheet& Workbook::sheet_named(std::string_view name) const {
+  if (Sheet* s = find_sheet(name)) return *s;
+  throw Error("下标越界：工作簿中没有名为“" + std::string(name) + "”的工作表");
+}
+
+Sheet* Workbook::find_sheet_id(SheetId id) const {
+  for (const auto& s : sheets_)
+    if (s->id() == id) return s.get();
+  return nullptr;
+}
+
+std::size_t Workbook::index_of(const Sheet& s) const {
+  for (std::size_t i = 0; i < sheets_.size(); ++i)
+    if (sheets_[i].get() == &s) return i;
+  throw Error("工作表不属于此工作簿");
+}
+
+std::vector<Sheet*> Workbook::sheets() const {
+  std::vector<Sheet*> out;
+  for (const auto& s : sheets_) out.push_back(s.get());
+  return out;
+}
+
+Sheet& Workbook::active_sheet() const {
+  if (!active_) throw Error("工作簿中没有活动工作表");
+  return *active_;
+}
+
+void Workbook::activate(Sheet& s) {
+  active_ = &s;
+  selected_ = {&s};
+}
+
+std::vector<Sheet*> Workbook::selected_sheets() const {
+  return selected_;
+}
+
+void Workbook::select_sheets(const std::vector<Sheet*>& sheets) {
+  if (sheets.empty()) return;
+  selected_ = sheets;
+  active_ = sheets.front();
+}
+
+Sheet& Workbook::add_sheet(Sheet* before, std::string name) {
+  if (name.empty()) {
+    for (int n = 1;; ++n) {
+      name = "Sheet" + std::to_string(n);
+      if (!find_sheet(name)) break;
+    }
+  } else {
+    if (auto problem = sheet_name_problem(name); !problem.empty()) throw Error(problem);
+    if (find_sheet(name)) throw Error("工作表名称“" + name + "”已被占用，请换一个名称");
+  }
+  auto sheet = std::make_unique<Sheet>(*this, 0, name);
+  Sheet& ref = *sheet;
+  ref.id_ = app_->register_sheet(ref);
+  auto pos =
+      before ? sheets_.begin() + static_cast<std::ptrdiff_t>(index_of(*before)) : sheets_.end();
+  sheets_.insert(pos, std::move(sheet));
+  activate(ref);
+  saved = false;
+  return ref;
+}
+
+Sheet& Workbook::add_sheet_after(Sheet& after, std::string name) {
+  std::size_t i = index_of(after);
+  Sheet* before = i + 1 < sheets_.size() ? sheets_[i + 1].get() : nullptr;
+  return add_sheet(before, std::move(name));
+}
+
+std::string Workbook::unique_copy_name(const std::string& base) const {
+  for (int n = 2;; ++n) {
+    std::string suffix = " (" + std::to_string(n) + ")";
+    std::string stem = base;
+    // Keep the copy's name within 31 characters by shortening the stem.
+    while (code_points(stem) + code_points(suffix) > 31 && !stem.empty()) {
+      do {
+        stem.pop_back();
+      } while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80);
+      if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
+    }
+    std::string name = stem + suffix;
+    if (!find_sheet(name)) return name;
+  }
+}
+
+Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
+  // A copy made from the sheet's own name in this workbook: "<name> (2)".
+  std::string base = source.name();
+  auto paren = base.rfind(" (");
+  if (paren != std::string::npos && base.back() == ')') {
+    bool digits = paren + 2 < base.size() - 1;
+    for (std::size_t i = paren + 2; i + 1 < base.size(); ++i)
+      digits = digits && base[i] >= '0' && base[i] <= '9';
+    if (digits) base = base.substr(0, paren);
+  }
+  Sheet& copy = add_sheet(before, unique_copy_name(base));
+  const Sheet::Impl& from = source.impl();
+  Sheet::Impl& to = copy.impl();
+  to.rows = from.rows;
+  to.slots.clear();
+  to.free_slots.clear();
+  to.formula_count = 0;
+  for (Row& row : to.rows) {
+    for (CellEntry& e : row.cells) {
+      if (e.kind != CellKind::Formula) continue;
+      formula::FormulaPtr f = from.slots[e.data.id].formula;
+      if (auto moved = formula::retarget_sheet(*f, source.id(), copy.id())) f = moved;
+      e.data.id = to.new_slot(std::move(f));
+    }
+  }
+  copy.visibility =
+      source.visibility == Visibility::VeryHidden ? Visibility::Visible : source.visibility;
+  copy.page_setup = source.page_setup;
+  copy.buttons = source.buttons;
+  copy.background_image = source.background_image;
+  copy.background_image_type = source.background_image_type;
+  copy.default_column_width = source.default_column_width;
+  copy.default_row_height = source.default_row_height;
+  copy.protection_ = source.protection_;
+  copy.col_widths_ = source.col_widths_;
+  copy.row_heights_ = source.row_heights_;
+  copy.col_styles_ = source.col_styles_;
+  copy.row_styles_ = source.row_styles_;
+  copy.sheet_style_ = source.sheet_style_;
+  copy.merges_ = source.merges_;
+  copy.comments_ = source.comments_;
+  copy.selection = source.selection;
+  copy.active_cell = source.active_cell;
+  activate(copy);
+  app_->touch();
+  return copy;
+}
+
+void Workbook::delete_sheet(Sheet& s) {
+  std::size_t index = index_of(s);
+  std::size_t visible = 0;
+  for (const auto& other : sheets_)
+    if (other->visibility == Visibility::Visible && other.get() != &s) ++visible;
+  if (visible == 0) throw Error("工作簿中至少应含有一张可视工作表");
+  formula::Edit e;
+  e.kind = formula::Edit::Kind::DeleteSheet;
+  e.sheet = s.id();
+  adjust_all(e);
+  if (app_->clipboard && app_->clipboard->sheet == s.id()) app_->clipboard.reset();
+  app_->unregister_sheet(s.id());
+  std::erase(selected_, &s);
+  bool was_active = active_ == &s;
+  sheets_.erase(sheets_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (was_active || !active_) {
+    active_ = nullptr;
+    for (std::size_t i = std::min(index, sheets_.size() - 1);; --i) {
+      if (sheets_[i]->visibility == Visibility::Visible) {
+        active_ = sheets_[i].get();
+        break;
+      }
+      if (i == 0) break;
+    }
+    if (!active_) {
+      for (auto& other : sheets_)
+        if (other->visibility == Visibility::Visible) {
+          active_ = other.get();
+          break;
+        }
+    }
+  }
+  if (selected_.empty() && active_) selected_ = {active_};
+  saved = false;
+  app_->touch();
+}
+
+void Workbook::rename_sheet(Sheet& s, std::string_view new_name) {
+  if (auto problem = sheet_name_problem(new_name); !problem.empty()) throw Error(problem);
+  Sheet* other = find_sheet(new_name);
+  if (other && other != &s) {
+    throw Error("工作表名称“" + std::string(new_name) + "”已被占用，请换一个名称");
+  }
+  s.set_name_unchecked(std::string(new_name));
+  saved = false;
+}
+
+void Workbook::move_sheet(Sheet& s, std::size_t new_index) {
+  std::size_t i = index_of(s);
+  if (new_index >= sheets_.size()) throw Error("工作表位置超出范围");
+  auto owned = std::move(sheets_[i]);
+  sheets_.erase(sheets_.begin() + static_cast<std::ptrdiff_t>(i));
+  sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(new_index), std::move(owned));
+  saved = false;
+}
+
+formula::SheetNames Workbook::sheet_names() const {
+  formula::SheetNames names;
+  names.find = [this](std::string_view name) -> std::optional<SheetId> {
+    if (Sheet* s = find_sheet(name)) return s->id();
+    return std::nullopt;
+  };
+  names.name_of = [this](SheetId id) -> std::string {
+    if (Sheet* s = app_->sheet_by_id(id)) return s->name();
+    return "#REF!";
+  };
+  return names;
+}
+
+std::size_t Workbook::formula_cells() const {
+  std::size_t n = 0;
+  for (const auto& s : sheets_) n += s->impl().formula_count;
+  return n;
+}
+
+void Workbook::adjust_all(const formula::Edit& edit) {
+  for (auto& s : sheets_) {
+    Sheet::Impl& im = s->impl();
+    if (im.formula_count == 0) continue;
+    bool edited_sheet = s->id() == edit.sheet;
+    for (std::size_t r = 0; r < im.rows.size(); ++r) {
+      for (CellEntry& e : im.rows[r].cells) {
+        if (e.kind != CellKind::Formula) continue;
+        CellPos old_pos{static_cast<std::int32_t>(r + 1), e.col()};
+        std::optional<CellPos> new_pos = edited_sheet ? map_position(edit, old_pos) : old_pos;
+        if (!new_pos) continue;  // the cell itself goes away
+        FormulaSlot& slot = im.slots[e.data.id];
+        if (auto f = formula::adjust(*slot.formula, s->id(), old_pos, *new_pos, edit)) {
+          slot.formula = std::move(f);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace engine

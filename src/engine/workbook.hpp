@@ -1,0 +1,82 @@
+#pragma once
+// A workbook: ordered sheets, the active and selected sheets, its file and saved state.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/formula/formula.hpp"
+#include "engine/sheet.hpp"
+
+namespace engine {
+
+class Application;
+
+// Sheet names: 1 to 31 characters, none of : \ / ? * [ ], unique ignoring case.
+// Returns the reason a name is refused, or an empty text when it is fine.
+std::string sheet_name_problem(std::string_view name);
+
+class Workbook {
+ public:
+  Workbook(Application& app, std::string name);
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  Application& app() const { return *app_; }
+  // The file name without folder ("学生成绩.xlsx"), and the folder ("" until saved).
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
+  std::string full_name() const;
+  void set_file(const std::string& full_path);  // after a load or save
+
+  bool saved = true;
+
+  std::size_t sheet_count() const { return sheets_.size(); }
+  Sheet& sheet(std::size_t index) const { return *sheets_.at(index); }  // 0-based
+  Sheet* find_sheet(std::string_view name) const;                       // ignoring case
+  Sheet& sheet_named(std::string_view name) const;                      // throws Error
+  Sheet* find_sheet_id(SheetId id) const;
+  std::size_t index_of(const Sheet& s) const;
+  std::vector<Sheet*> sheets() const;
+
+  Sheet& active_sheet() const;
+  void activate(Sheet& s);  // also makes it the only selected sheet
+  std::vector<Sheet*> selected_sheets() const;
+  void select_sheets(const std::vector<Sheet*>& sheets);
+
+  // A new sheet with the next free "SheetN" name, before `before` (or at the end).
+  Sheet& add_sheet(Sheet* before = nullptr, std::string name = "");
+  Sheet& add_sheet_after(Sheet& after, std::string name = "");
+  // A copy of `source` (of any workbook of the application) placed before `before`,
+  // named "<name> (2)" ("(3)", ...); it becomes active.
+  Sheet& copy_sheet(const Sheet& source, Sheet* before);
+  void delete_sheet(Sheet& s);  // refuses to delete the last visible sheet
+  void rename_sheet(Sheet& s, std::string_view new_name);
+  void move_sheet(Sheet& s, std::size_t new_index);
+
+  formula::SheetNames sheet_names() const;
+  // Formula cells in all sheets (structural edits skip formula work when there are none).
+  std::size_t formula_cells() const;
+  // Applies a structural edit to every formula of the workbook.
+  void adjust_all(const formula::Edit& edit);
+
+  // Defined names as stored in the file (name -> "Sheet1!$A$1:$B$2"), sheet-local
+  // ones keyed "SheetName!Name".
+  std::vector<std::pair<std::string, std::string>> defined_names;
+  // Workbook features met on opening that the engine does not keep.
+  std::vector<std::string> unkept_features;
+
+ private:
+  std::string unique_copy_name(const std::string& base) const;
+
+  Application* app_;
+  std::string name_;
+  std::string path_;
+  std::vector<std::unique_ptr<Sheet>> sheets_;
+  Sheet* active_ = nullptr;
+  std::vector<Sheet*> selected_;
+  friend class Sheet;
+};
+
+}  // namespace engine
