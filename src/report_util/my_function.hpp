@@ -1,0 +1,36 @@
+#pragma once
+// The steps every report shares. Each method attaches to the host itself and works
+// on the active sheet, selection or workbook as it stands when called. Integer
+// arguments are 16-bit and passed by reference; results are variants.
+
+#include <cstdint>
+#include <string>
+
+#include "host/value.hpp"
+
+namespace report_util {
+
+inline constexpr const char* kProductName = "岚舟成绩分析助手";
+
+class MyFunction {
+ public:
+  // Row of the last used cell of the active sheet (the selection moves there).
+  host::Variant TotalRow();
+  // Bottom-most row, at or above the last used row, whose cell in `column` is not empty.
+  host::Variant TotalNumber(std::int16_t& column);
+  // Deletes, from the last used row up to `row`, every row whose `column` cell is empty.
+  host::Variant DelEmptyRow(std::int16_t& column, std::int16_t& row);
+  // Standard font and alignment on all cells of the active sheet.
+  host::Variant FontHVcenter();
+  // Standard table lines on the current selection.
+  host::Variant TableLine();
+  // The report folder (created when missing), ending in the path separator.
+  host::Variant MyPreDir();
+  // Standard page set-up of the active sheet.
+  host::Variant PageSet();
+  // Copies the active sheet into a new workbook and saves it as `reportname`; the new
+  // workbook stays open and active.
+  host::Variant ReportSaveAs(std::string& reportname);
+};
+
+}  // namespace report_util
