@@ -1,6 +1,7 @@
 #pragma once
 // Ordering of cell values for sorting and for text comparison in formulas.
 
+#include <string>
 #include <string_view>
 
 #include "engine/value.hpp"
@@ -11,6 +12,10 @@ namespace engine {
 // digit runs ("高一(2)班" < "高一(10)班"), Latin before Han. Case-insensitive unless
 // match_case. Returns <0, 0, >0.
 int compare_text(std::string_view a, std::string_view b, bool match_case);
+
+// Bytes whose plain comparison (std::string compare / memcmp) orders texts exactly as
+// compare_text does, for pre-computing keys once in big sorts.
+std::string sort_key(std::string_view text, bool match_case);
 
 // Sort order, ascending: numbers, then text, then booleans (FALSE < TRUE), then
 // errors; Empty compares equal to Empty. Callers put blanks last themselves (blanks
