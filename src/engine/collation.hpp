@@ -26,7 +26,4 @@ int compare_for_sort(const Value& a, const Value& b, bool match_case);
 // sorting, numbers < text < booleans, as spreadsheets compare mixed types.
 int compare_for_formula(const Value& a, const Value& b);
 
-// Collation sort key bytes: comparing keys as byte strings agrees with compare_text.
-std::string sort_key(std::string_view text, bool match_case);
-
 }  // namespace engine
