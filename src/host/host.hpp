@@ -4,9 +4,11 @@
 // are range-oriented (rectangles of values in and out). Every failure of the host
 // is a HostError carrying the host's description.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/error.hpp"
@@ -178,6 +180,15 @@ class Sheet {
   virtual void insert(const Rect& r, Shift shift) = 0;  // whole rows/columns or cells
   virtual void remove(const Rect& r, Shift shift) = 0;
   virtual void delete_rows(const std::vector<std::int32_t>& rows) = 0;  // batch form
+  // Inserts `count` blank whole rows before each listed row (rows numbered as before
+  // the call), in one pass. The fallback inserts one block at a time, bottom first;
+  // a host with a batch edit should override it so that many blocks stay linear.
+  virtual void insert_rows_before(const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) {
+    auto sorted = at_count;
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto [at, count] : sorted)
+      if (count > 0) insert(Rect::rows(at, at + count - 1), Shift::Down);
+  }
   virtual void clear_contents(const Rect& r) = 0;
   virtual void clear_comments(const Rect& r) = 0;
   virtual void fill_down(const Rect& r) = 0;
