@@ -183,7 +183,8 @@ class Sheet {
   // Inserts `count` blank whole rows before each listed row (rows numbered as before
   // the call), in one pass. The fallback inserts one block at a time, bottom first;
   // a host with a batch edit should override it so that many blocks stay linear.
-  virtual void insert_rows_before(const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) {
+  virtual void insert_rows_before(
+      const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) {
     auto sorted = at_count;
     std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first > b.first; });
     for (auto [at, count] : sorted)
