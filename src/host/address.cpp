@@ -15,6 +15,8 @@ std::string address_of(const Rect& r) {
   return engine::a1_name(engine::Rect{r.top, r.left, r.bottom, r.right});
 }
 
-std::string column_name(std::int32_t col) { return engine::column_letters(col); }
+std::string column_name(std::int32_t col) {
+  return engine::column_letters(col);
+}
 
 }  // namespace host

@@ -13,6 +13,8 @@ Application& attach() {
   return *g_running;
 }
 
-void register_running(Application* app) { g_running = app; }
+void register_running(Application* app) {
+  g_running = app;
+}
 
 }  // namespace host

@@ -38,7 +38,16 @@ enum class Visibility { Visible, Hidden, VeryHidden };
 enum class PasteKind { All, Values, Formats, ColumnWidths, Formulas };
 enum class Shift { Down, Right, Up, Left };
 enum class Orientation { Portrait = 1, Landscape = 2 };
-enum class HAlign { General, Left, Center, Right, Fill, Justify, CenterAcrossSelection, Distributed };
+enum class HAlign {
+  General,
+  Left,
+  Center,
+  Right,
+  Fill,
+  Justify,
+  CenterAcrossSelection,
+  Distributed
+};
 enum class VAlign { Top, Center, Bottom, Justify, Distributed };
 enum class ReadingOrder { Context, LeftToRight, RightToLeft };
 enum class Underline { None, Single, Double };
@@ -46,8 +55,14 @@ enum class LineStyle { None, Continuous, Dash, Dot, DashDot, DashDotDot, Double,
 enum class BorderWeight { Hairline = 1, Thin = 2, Medium = -4138, Thick = 4 };
 // The host's border indexes.
 enum class BorderIndex {
-  DiagonalDown = 5, DiagonalUp = 6, EdgeLeft = 7, EdgeTop = 8, EdgeBottom = 9, EdgeRight = 10,
-  InsideVertical = 11, InsideHorizontal = 12
+  DiagonalDown = 5,
+  DiagonalUp = 6,
+  EdgeLeft = 7,
+  EdgeTop = 8,
+  EdgeBottom = 9,
+  EdgeRight = 10,
+  InsideVertical = 11,
+  InsideHorizontal = 12
 };
 
 // A colour: automatic, or red/green/blue.
@@ -178,13 +193,17 @@ class Sheet {
   virtual void insert(const Rect& r, Shift shift) = 0;  // whole rows/columns or cells
   virtual void remove(const Rect& r, Shift shift) = 0;
   virtual void delete_rows(const std::vector<std::int32_t>& rows) = 0;  // batch form
+  // Inserts `count` blank rows before each listed row (row numbers as before the call).
+  virtual void insert_rows_before(
+      const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) = 0;
   virtual void clear_contents(const Rect& r) = 0;
   virtual void clear_comments(const Rect& r) = 0;
   virtual void fill_down(const Rect& r) = 0;
   virtual void fill_right(const Rect& r) = 0;
   virtual void auto_fill(const Rect& source, const Rect& target) = 0;
   // A linear series down (by_columns) or along from each first cell.
-  virtual void data_series(const Rect& r, bool by_columns, double step, std::optional<double> stop) = 0;
+  virtual void data_series(const Rect& r, bool by_columns, double step,
+                           std::optional<double> stop) = 0;
   virtual int replace(const Rect& r, const std::string& what, const std::string& replacement,
                       bool whole_cell, bool match_case) = 0;
   virtual void sort(const Rect& r, const SortOptions& options) = 0;
@@ -214,6 +233,8 @@ class Sheet {
   // A command button by name; nullptr when the sheet has none of that name.
   virtual CommandButton* button(const std::string& name) = 0;
   virtual std::vector<CommandButton*> buttons() = 0;
+  virtual CommandButton& add_button(const std::string& name, const std::string& caption,
+                                    const std::string& macro, bool visible) = 0;
   // The sheet's background picture (image file bytes); empty removes it.
   virtual void set_background(const std::string& image_bytes, const std::string& type) = 0;
   virtual bool has_background() = 0;
@@ -222,8 +243,8 @@ class Sheet {
 class Workbook {
  public:
   virtual ~Workbook() = default;
-  virtual std::string name() const = 0;       // file name
-  virtual std::string path() const = 0;       // folder, "" when never saved
+  virtual std::string name() const = 0;  // file name
+  virtual std::string path() const = 0;  // folder, "" when never saved
   virtual std::string full_name() const = 0;
   virtual void save() = 0;
   // Saves in the normal workbook format; a name without extension gets ".xlsx".
@@ -233,7 +254,7 @@ class Workbook {
   virtual bool saved() const = 0;
   virtual void set_saved(bool s) = 0;
   virtual std::int32_t sheet_count() = 0;
-  virtual Sheet& sheet(std::int32_t index) = 0;  // 1-based
+  virtual Sheet& sheet(std::int32_t index) = 0;       // 1-based
   virtual Sheet& sheet(const std::string& name) = 0;  // HostError when missing
   virtual Sheet* find_sheet(const std::string& name) = 0;
   virtual Sheet& active_sheet() = 0;

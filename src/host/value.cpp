@@ -33,22 +33,33 @@ namespace {
 
 std::string Variant::type_name() const {
   switch (v_.index()) {
-    case 0: return "Empty";
-    case 1: return "Integer";
-    case 2: return "Long";
-    case 3: return "Double";
-    case 4: return "Boolean";
-    default: return "String";
+    case 0:
+      return "Empty";
+    case 1:
+      return "Integer";
+    case 2:
+      return "Long";
+    case 3:
+      return "Double";
+    case 4:
+      return "Boolean";
+    default:
+      return "String";
   }
 }
 
 double Variant::to_double() const {
   switch (v_.index()) {
-    case 0: return 0;
-    case 1: return std::get<std::int16_t>(v_);
-    case 2: return std::get<std::int32_t>(v_);
-    case 3: return std::get<double>(v_);
-    case 4: return std::get<bool>(v_) ? -1 : 0;
+    case 0:
+      return 0;
+    case 1:
+      return std::get<std::int16_t>(v_);
+    case 2:
+      return std::get<std::int32_t>(v_);
+    case 3:
+      return std::get<double>(v_);
+    case 4:
+      return std::get<bool>(v_) ? -1 : 0;
     default:
       if (auto n = engine::parse_number(std::get<std::string>(v_))) return *n;
       mismatch("String", "Double");
@@ -59,7 +70,8 @@ std::int32_t Variant::to_int32() const {
   double d = to_double();
   // Late-bound conversions round half to even, as the platform does.
   double r = std::nearbyint(d);
-  if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max())) {
+  if (!(r >= std::numeric_limits<std::int32_t>::min() &&
+        r <= std::numeric_limits<std::int32_t>::max())) {
     throw HostError("溢出：数值超出长整型范围");
   }
   return static_cast<std::int32_t>(r);
@@ -73,12 +85,18 @@ std::int16_t Variant::to_int16() const {
 
 std::string Variant::to_text() const {
   switch (v_.index()) {
-    case 0: return "";
-    case 1: return std::to_string(std::get<std::int16_t>(v_));
-    case 2: return std::to_string(std::get<std::int32_t>(v_));
-    case 3: return engine::format_general(std::get<double>(v_));
-    case 4: return std::get<bool>(v_) ? "True" : "False";
-    default: return std::get<std::string>(v_);
+    case 0:
+      return "";
+    case 1:
+      return std::to_string(std::get<std::int16_t>(v_));
+    case 2:
+      return std::to_string(std::get<std::int32_t>(v_));
+    case 3:
+      return engine::format_general(std::get<double>(v_));
+    case 4:
+      return std::get<bool>(v_) ? "True" : "False";
+    default:
+      return std::get<std::string>(v_);
   }
 }
 

@@ -21,10 +21,10 @@ struct ErrorValue {
 class Value {
  public:
   Value() = default;
-  Value(double n) : v_(n) {}                            // NOLINT(google-explicit-constructor)
-  Value(int n) : v_(static_cast<double>(n)) {}          // NOLINT
-  Value(std::string s) : v_(std::move(s)) {}            // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}          // NOLINT
+  Value(double n) : v_(n) {}                    // NOLINT(google-explicit-constructor)
+  Value(int n) : v_(static_cast<double>(n)) {}  // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}    // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}  // NOLINT
   static Value boolean(bool b) {
     Value v;
     v.v_ = b;
@@ -64,8 +64,12 @@ struct Grid {
   std::int32_t rows = 0;
   std::int32_t cols = 0;
   std::vector<Value> cells;
-  const Value& at(std::int32_t r, std::int32_t c) const { return cells[static_cast<std::size_t>(r) * cols + c]; }
-  Value& at(std::int32_t r, std::int32_t c) { return cells[static_cast<std::size_t>(r) * cols + c]; }
+  const Value& at(std::int32_t r, std::int32_t c) const {
+    return cells[static_cast<std::size_t>(r) * cols + c];
+  }
+  Value& at(std::int32_t r, std::int32_t c) {
+    return cells[static_cast<std::size_t>(r) * cols + c];
+  }
 };
 
 // Late-bound call arguments and results: empty, 16-bit integer, long, double,
@@ -73,11 +77,11 @@ struct Grid {
 class Variant {
  public:
   Variant() = default;
-  Variant(std::int16_t i) : v_(i) {}      // NOLINT(google-explicit-constructor)
-  Variant(std::int32_t l) : v_(l) {}      // NOLINT
-  Variant(double d) : v_(d) {}            // NOLINT
-  Variant(bool b) : v_(b) {}              // NOLINT
-  Variant(std::string s) : v_(std::move(s)) {}  // NOLINT
+  Variant(std::int16_t i) : v_(i) {}              // NOLINT(google-explicit-constructor)
+  Variant(std::int32_t l) : v_(l) {}              // NOLINT
+  Variant(double d) : v_(d) {}                    // NOLINT
+  Variant(bool b) : v_(b) {}                      // NOLINT
+  Variant(std::string s) : v_(std::move(s)) {}    // NOLINT
   Variant(const char* s) : v_(std::string(s)) {}  // NOLINT
 
   bool is_empty() const { return std::holds_alternative<Empty>(v_); }

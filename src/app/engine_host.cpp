@@ -1,0 +1,981 @@
+// The embedded engine behind the host interface. Every engine refusal becomes a
+// HostError with the engine's description.
+#include "app/engine_host.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <utility>
+
+#include "app/host_files.hpp"
+#include "engine/application.hpp"
+#include "engine/number_text.hpp"
+#include "host/automation.hpp"
+
+namespace app {
+
+namespace {
+
+template <class F>
+auto guard(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const engine::Error& e) {
+    throw host::HostError(e.what());
+  }
+}
+
+engine::Rect to_engine(const host::Rect& r) {
+  return {r.top, r.left, r.bottom, r.right};
+}
+host::Rect to_host(const engine::Rect& r) {
+  return {r.top, r.left, r.bottom, r.right};
+}
+
+host::Value to_host(const engine::Value& v) {
+  switch (v.type()) {
+    case engine::Value::Type::Empty:
+      return host::Value();
+    case engine::Value::Type::Number:
+      return host::Value(v.number());
+    case engine::Value::Type::Text:
+      return host::Value(v.text());
+    case engine::Value::Type::Bool:
+      return host::Value::boolean(v.boolean_value());
+    case engine::Value::Type::Error:
+      return host::Value::error(std::string(engine::error_text(v.error_code())));
+  }
+  return host::Value();
+}
+
+engine::Value to_engine(const host::Value& v) {
+  if (v.is_number()) return engine::Value(v.number());
+  if (v.is_text()) return engine::Value(v.text());
+  if (v.is_bool()) return engine::Value::boolean(v.boolean_value());
+  if (v.is_error()) {
+    if (auto code = engine::parse_error_text(v.error_text())) return engine::Value::error(*code);
+    return engine::Value(v.error_text());
+  }
+  return engine::Value();
+}
+
+engine::Color to_engine(const host::Color& c) {
+  return c.automatic ? engine::Color{} : engine::Color::from_rgb(c.rgb);
+}
+host::Color to_host(const engine::Color& c) {
+  return {c.automatic, c.rgb};
+}
+
+engine::LineStyle to_engine(host::LineStyle l) {
+  return static_cast<engine::LineStyle>(static_cast<int>(l));
+}
+host::LineStyle to_host(engine::LineStyle l) {
+  return static_cast<host::LineStyle>(static_cast<int>(l));
+}
+
+engine::BorderWeight to_engine(host::BorderWeight w) {
+  switch (w) {
+    case host::BorderWeight::Hairline:
+      return engine::BorderWeight::Hairline;
+    case host::BorderWeight::Thin:
+      return engine::BorderWeight::Thin;
+    case host::BorderWeight::Medium:
+      return engine::BorderWeight::Medium;
+    case host::BorderWeight::Thick:
+      return engine::BorderWeight::Thick;
+  }
+  return engine::BorderWeight::Thin;
+}
+host::BorderWeight to_host(engine::BorderWeight w) {
+  switch (w) {
+    case engine::BorderWeight::Hairline:
+      return host::BorderWeight::Hairline;
+    case engine::BorderWeight::Thin:
+      return host::BorderWeight::Thin;
+    case engine::BorderWeight::Medium:
+      return host::BorderWeight::Medium;
+    case engine::BorderWeight::Thick:
+      return host::BorderWeight::Thick;
+  }
+  return host::BorderWeight::Thin;
+}
+
+std::string normalise_number_format(const std::string& code) {
+  return code == "G/通用格式" || code.empty() ? "General" : code;
+}
+
+}  // namespace
+
+// --- ScriptedUi -------------------------------------------------------------------------
+
+host::Answer ScriptedUi::message_box(const std::string& text, int style, const std::string& title) {
+  int buttons = style & 0xF;
+  host::Answer answer = host::Answer::Ok;
+  bool asked = buttons == host::mb::kYesNo || buttons == host::mb::kYesNoCancel ||
+               buttons == host::mb::kOkCancel;
+  if (asked) {
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+    } else {
+      answer = buttons == host::mb::kOkCancel ? host::Answer::Cancel : host::Answer::No;
+    }
+  }
+  const char* names[] = {"", "ok", "cancel", "", "", "", "yes", "no"};
+  records.push_back({"message", title.empty() ? host::kDefaultTitle : title, text, style,
+                     names[static_cast<int>(answer)]});
+  if (echo) std::cout << "【" << records.back().title << "】" << text << "\n";
+  return answer;
+}
+
+std::optional<std::string> ScriptedUi::input_box(const std::string& prompt,
+                                                 const std::string& title,
+                                                 const std::string& default_text) {
+  std::optional<std::string> answer;
+  if (!inputs.empty()) {
+    answer = inputs.front();
+    inputs.pop_front();
+  }
+  (void)default_text;
+  records.push_back({"input", title, prompt, 0, answer ? *answer : "cancel"});
+  return answer;
+}
+
+void ScriptedUi::show_about(const host::AboutForm& form) {
+  records.push_back({"about", form.caption, form.welcome + "\n" + form.version_label, 0, ""});
+}
+
+void ScriptedUi::open_address(const std::string& address) {
+  opened_addresses.push_back(address);
+  records.push_back({"open", "", address, 0, ""});
+}
+
+std::vector<std::string> ScriptedUi::messages() const {
+  std::vector<std::string> out;
+  for (const auto& r : records)
+    if (r.kind == "message") out.push_back(r.text);
+  return out;
+}
+
+// --- adapters ---------------------------------------------------------------------------
+
+class WorkbookAdapter;
+class BarAdapter;
+
+class ButtonAdapter : public host::CommandButton {
+ public:
+  ButtonAdapter(engine::Sheet& s, std::string name) : sheet_(s), name_(std::move(name)) {}
+  std::string name() const override { return name_; }
+  std::string caption() const override { return find().caption; }
+  std::string macro() const override { return find().macro; }
+  bool visible() const override { return find().visible; }
+  void set_visible(bool v) override { find().visible = v; }
+
+ private:
+  engine::CommandButton& find() const {
+    for (auto& b : sheet_.buttons)
+      if (b.name == name_) return b;
+    throw host::HostError("命令按钮“" + name_ + "”已不存在");
+  }
+  engine::Sheet& sheet_;
+  std::string name_;
+};
+
+struct EngineHost::Impl {
+  EngineHost& self;
+  host::Ui& ui;
+  host::Settings settings;
+  engine::Application engine;
+  std::map<const engine::Workbook*, std::unique_ptr<WorkbookAdapter>> workbooks;
+  engine::Workbook* this_workbook = nullptr;
+  std::vector<std::pair<std::string, int>> print_requests;
+  struct PrinterPort : host::Printer {
+    Impl* impl;
+    void print_file(const std::string& path, int copies, bool collate) override;
+  } printer;
+  struct LabelPort : host::LabelDocuments {
+    void save(const host::LabelDocument& doc, const std::string& path) override {
+      guard([&] { save_label_document(doc, path); });
+    }
+  } labels;
+
+  Impl(EngineHost& h, host::Ui& u, host::Settings s) : self(h), ui(u), settings(std::move(s)) {
+    printer.impl = this;
+    if (settings.random_seed) engine.seed(*settings.random_seed);
+  }
+  WorkbookAdapter& adapter(engine::Workbook& wb);
+  void forget(const engine::Workbook& wb) { workbooks.erase(&wb); }
+  std::map<const engine::CommandBar*, std::unique_ptr<BarAdapter>> bars;
+  BarAdapter& bar(engine::CommandBar& b);
+};
+
+class SheetAdapter : public host::Sheet {
+ public:
+  SheetAdapter(EngineHost::Impl& impl, WorkbookAdapter& wb, engine::Sheet& s)
+      : impl_(impl), wb_(wb), s_(s) {}
+  engine::Sheet& sheet() { return s_; }
+
+  std::string name() const override { return s_.name(); }
+  void set_name(const std::string& name) override {
+    guard([&] { s_.workbook().rename_sheet(s_, name); });
+  }
+  host::Workbook& workbook() override;
+  host::Visibility visibility() const override {
+    return static_cast<host::Visibility>(s_.visibility);
+  }
+  void set_visibility(host::Visibility v) override {
+    guard([&] {
+      if (v != host::Visibility::Visible) {
+        std::size_t visible = 0;
+        for (engine::Sheet* o : s_.workbook().sheets())
+          if (o != &s_ && o->visibility == engine::Visibility::Visible) ++visible;
+        if (visible == 0)
+          throw engine::Error(
+              "不能设置 Worksheet 类的 Visible 属性：工作簿中至少应含有一张可视工作表");
+      }
+      s_.visibility = static_cast<engine::Visibility>(v);
+      s_.workbook().saved = false;
+      if (v != host::Visibility::Visible && &s_.workbook().active_sheet() == &s_) {
+        for (engine::Sheet* o : s_.workbook().sheets())
+          if (o->visibility == engine::Visibility::Visible) {
+            s_.workbook().activate(*o);
+            break;
+          }
+      }
+    });
+  }
+  void select() override {
+    if (s_.visibility != engine::Visibility::Visible) {
+      throw host::HostError("Worksheet 类的 Select 方法无效：工作表“" + s_.name() + "”已隐藏");
+    }
+    s_.workbook().activate(s_);
+    impl_.engine.activate(s_.workbook());
+  }
+  void remove() override;
+  void protect(const std::string& password, bool drawing_objects) override {
+    s_.protect(password, drawing_objects);
+    s_.workbook().saved = false;
+  }
+  void unprotect(const std::string& password) override {
+    guard([&] { s_.unprotect(password); });
+    s_.workbook().saved = false;
+  }
+  bool is_protected() const override { return s_.protection().on; }
+
+  host::Value value(std::int32_t row, std::int32_t col) override {
+    return guard([&] {
+      if (!engine::valid_pos(row, col)) throw engine::Error("单元格引用超出工作表范围");
+      return to_host(s_.value(row, col));
+    });
+  }
+  host::Grid values(const host::Rect& r) override {
+    return guard([&] {
+      auto vals = s_.values(to_engine(r));
+      host::Grid g{r.row_count(), r.col_count(), {}};
+      g.cells.reserve(vals.size());
+      for (auto& v : vals) g.cells.push_back(to_host(v));
+      return g;
+    });
+  }
+  void set_value(std::int32_t row, std::int32_t col, const host::Value& v) override {
+    guard([&] {
+      if (v.is_text() && v.text().size() > 1 && v.text()[0] == '=') {
+        s_.set_formula(row, col, v.text());
+      } else {
+        s_.set_value(row, col, to_engine(v));
+      }
+    });
+  }
+  void set_values(const host::Rect& r, const host::Grid& g) override {
+    guard([&] {
+      if (g.rows != r.row_count() || g.cols != r.col_count() ||
+          g.cells.size() != static_cast<std::size_t>(g.rows) * g.cols) {
+        throw engine::Error("写入的数值个数与区域大小不一致");
+      }
+      bool formulas = false;
+      for (const auto& v : g.cells)
+        formulas = formulas || (v.is_text() && v.text().size() > 1 && v.text()[0] == '=');
+      if (!formulas) {
+        std::vector<engine::Value> vals;
+        vals.reserve(g.cells.size());
+        for (const auto& v : g.cells) vals.push_back(to_engine(v));
+        s_.set_values(to_engine(r), vals);
+        return;
+      }
+      for (std::int32_t i = 0; i < g.rows; ++i)
+        for (std::int32_t j = 0; j < g.cols; ++j) set_value(r.top + i, r.left + j, g.at(i, j));
+    });
+  }
+  void set_formula_r1c1(const host::Rect& r, const std::string& text) override {
+    guard([&] {
+      engine::check_rect(to_engine(r));
+      if (text.size() < 2 || text[0] != '=') {
+        for (std::int32_t row = r.top; row <= r.bottom; ++row)
+          for (std::int32_t col = r.left; col <= r.right; ++col) s_.set_input(row, col, text);
+        return;
+      }
+      // Relative references are offsets, so one parsed formula serves every cell.
+      auto f = engine::formula::parse_r1c1(text, {r.top, r.left}, s_.workbook().sheet_names());
+      s_.require_writable(to_engine(r));
+      for (std::int32_t row = r.top; row <= r.bottom; ++row)
+        for (std::int32_t col = r.left; col <= r.right; ++col)
+          s_.set_formula_ptr(row, col, engine::formula::moved(f, {r.top, r.left}, {row, col}));
+    });
+  }
+  std::optional<std::string> formula_r1c1(std::int32_t row, std::int32_t col) override {
+    return guard([&] { return s_.formula_r1c1(row, col); });
+  }
+  std::optional<std::string> formula_a1(std::int32_t row, std::int32_t col) override {
+    return guard([&] { return s_.formula_a1(row, col); });
+  }
+  std::string text(std::int32_t row, std::int32_t col) override {
+    return guard([&] { return s_.displayed_text(row, col); });
+  }
+  host::Rect used_range() override { return to_host(s_.used_range()); }
+  std::pair<std::int32_t, std::int32_t> last_cell() override {
+    auto c = s_.last_cell();
+    return {c.row, c.col};
+  }
+
+  void select_range(const host::Rect& r) override {
+    guard([&] {
+      engine::check_rect(to_engine(r));
+      if (&s_.workbook().active_sheet() != &s_) {
+        throw engine::Error("Range 类的 Select 方法无效：工作表“" + s_.name() + "”不是活动工作表");
+      }
+      s_.selection = to_engine(r);
+      s_.active_cell = {r.top, r.left};
+    });
+  }
+  host::Rect selection() override { return to_host(s_.selection); }
+  std::pair<std::int32_t, std::int32_t> active_cell() override {
+    return {s_.active_cell.row, s_.active_cell.col};
+  }
+  void copy(const host::Rect& r) override {
+    guard([&] { impl_.engine.copy(s_, to_engine(r)); });
+  }
+  void cut(const host::Rect& r) override {
+    guard([&] { impl_.engine.cut(s_, to_engine(r)); });
+  }
+  void paste(std::int32_t row, std::int32_t col, host::PasteKind kind) override {
+    guard([&] {
+      impl_.engine.paste(s_, {row, col}, static_cast<engine::PasteKind>(static_cast<int>(kind)));
+    });
+  }
+  void insert_cut_columns(std::int32_t col) override {
+    guard([&] { impl_.engine.insert_cut_columns(s_, col); });
+  }
+
+  void insert(const host::Rect& r, host::Shift shift) override {
+    guard([&] {
+      s_.insert_cells(to_engine(r), static_cast<engine::ShiftDirection>(static_cast<int>(shift)));
+    });
+  }
+  void remove(const host::Rect& r, host::Shift shift) override {
+    guard([&] {
+      s_.delete_cells(to_engine(r), static_cast<engine::ShiftDirection>(static_cast<int>(shift)));
+    });
+  }
+  void delete_rows(const std::vector<std::int32_t>& rows) override {
+    guard([&] { s_.delete_row_set(rows); });
+  }
+  void insert_rows_before(
+      const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) override {
+    guard([&] { s_.insert_rows_before(at_count); });
+  }
+  void clear_contents(const host::Rect& r) override {
+    guard([&] { s_.clear_contents(to_engine(r)); });
+  }
+  void clear_comments(const host::Rect& r) override {
+    guard([&] { s_.clear_comments(to_engine(r)); });
+  }
+  void fill_down(const host::Rect& r) override {
+    guard([&] { s_.fill_down(to_engine(r)); });
+  }
+  void fill_right(const host::Rect& r) override {
+    guard([&] { s_.fill_right(to_engine(r)); });
+  }
+  void auto_fill(const host::Rect& source, const host::Rect& target) override {
+    guard([&] { s_.auto_fill(to_engine(source), to_engine(target)); });
+  }
+  void data_series(const host::Rect& r, bool by_columns, double step,
+                   std::optional<double> stop) override {
+    guard([&] { s_.data_series(to_engine(r), {by_columns, step, stop}); });
+  }
+  int replace(const host::Rect& r, const std::string& what, const std::string& replacement,
+              bool whole_cell, bool match_case) override {
+    return guard(
+        [&] { return s_.replace(to_engine(r), what, replacement, whole_cell, match_case); });
+  }
+  void sort(const host::Rect& r, const host::SortOptions& o) override {
+    guard([&] {
+      engine::SortSpec spec;
+      for (const auto& k : o.keys)
+        spec.keys.push_back(
+            {k.index, k.descending ? engine::SortOrder::Descending : engine::SortOrder::Ascending});
+      spec.header = o.header;
+      spec.match_case = o.match_case;
+      spec.top_to_bottom = o.top_to_bottom;
+      s_.sort(to_engine(r), spec);
+    });
+  }
+  void set_comment(std::int32_t row, std::int32_t col, const std::string& text) override {
+    guard([&] { s_.set_comment(row, col, {text, host::kDefaultTitle}); });
+  }
+  std::optional<std::string> comment(std::int32_t row, std::int32_t col) override {
+    auto it = s_.comments().find({row, col});
+    if (it == s_.comments().end()) return std::nullopt;
+    return it->second.text;
+  }
+
+  void set_font(const host::Rect& r, const host::FontChange& f) override {
+    guard([&] {
+      s_.modify_style(to_engine(r), [&](engine::Style& st) {
+        engine::Font& font = st.font;
+        if (f.name) font.name = *f.name;
+        if (f.size) font.size = *f.size;
+        if (f.bold) font.bold = *f.bold;
+        if (f.italic) font.italic = *f.italic;
+        if (f.strikethrough) font.strikethrough = *f.strikethrough;
+        if (f.superscript) font.superscript = *f.superscript;
+        if (f.subscript) font.subscript = *f.subscript;
+        if (f.outline) font.outline = *f.outline;
+        if (f.shadow) font.shadow = *f.shadow;
+        if (f.underline)
+          font.underline = static_cast<engine::Underline>(static_cast<int>(*f.underline));
+        if (f.color) font.color = to_engine(*f.color);
+      });
+    });
+  }
+  void set_alignment(const host::Rect& r, const host::AlignmentChange& a) override {
+    guard([&] {
+      if (a.indent && (*a.indent < 0 || *a.indent > 15))
+        throw engine::Error("缩进量必须在 0 到 15 之间");
+      if (a.orientation && (*a.orientation < -90 || *a.orientation > 90))
+        throw engine::Error("文字方向必须在 -90 到 90 度之间");
+      s_.modify_style(to_engine(r), [&](engine::Style& st) {
+        engine::Alignment& al = st.alignment;
+        if (a.horizontal)
+          al.horizontal = static_cast<engine::HAlign>(static_cast<int>(*a.horizontal));
+        if (a.vertical) al.vertical = static_cast<engine::VAlign>(static_cast<int>(*a.vertical));
+        if (a.wrap) al.wrap = *a.wrap;
+        if (a.shrink_to_fit) al.shrink = *a.shrink_to_fit;
+        if (a.indent) al.indent = static_cast<std::uint8_t>(*a.indent);
+        if (a.orientation) al.rotation = static_cast<std::int16_t>(*a.orientation);
+        if (a.reading_order)
+          al.reading_order = static_cast<engine::ReadingOrder>(static_cast<int>(*a.reading_order));
+      });
+    });
+  }
+  void set_border(const host::Rect& r, host::BorderIndex index,
+                  const host::BorderLine& line) override {
+    guard([&] {
+      engine::Border b{to_engine(line.line), to_engine(line.weight), to_engine(line.color)};
+      if (line.line == host::LineStyle::None) b = engine::Border{};
+      s_.set_border(to_engine(r), static_cast<engine::BorderIndex>(static_cast<int>(index)), b);
+    });
+  }
+  void set_fill(const host::Rect& r, std::optional<host::Color> color) override {
+    guard([&] {
+      s_.modify_style(to_engine(r), [&](engine::Style& st) {
+        st.fill = color ? engine::Fill{true, to_engine(*color)} : engine::Fill{};
+      });
+    });
+  }
+  void set_number_format(const host::Rect& r, const std::string& format) override {
+    guard([&] {
+      std::string code = normalise_number_format(format);
+      s_.modify_style(to_engine(r), [&](engine::Style& st) { st.number_format = code; });
+    });
+  }
+  void set_locked(const host::Rect& r, bool locked) override {
+    guard([&] { s_.modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });
+  }
+  void merge(const host::Rect& r, bool merged) override {
+    guard([&] {
+      if (merged) {
+        s_.merge(to_engine(r));
+      } else {
+        s_.unmerge(to_engine(r));
+      }
+    });
+  }
+  host::CellFormat format(std::int32_t row, std::int32_t col) override {
+    const engine::Style& st = s_.style(row, col);
+    host::CellFormat f;
+    f.font = {st.font.name,
+              st.font.size,
+              st.font.bold,
+              st.font.italic,
+              st.font.strikethrough,
+              st.font.superscript,
+              st.font.subscript,
+              st.font.outline,
+              st.font.shadow,
+              static_cast<host::Underline>(std::min(2, static_cast<int>(st.font.underline))),
+              to_host(st.font.color)};
+    f.horizontal = static_cast<host::HAlign>(static_cast<int>(st.alignment.horizontal));
+    f.vertical = static_cast<host::VAlign>(static_cast<int>(st.alignment.vertical));
+    f.wrap = st.alignment.wrap;
+    f.shrink_to_fit = st.alignment.shrink;
+    f.locked = st.locked;
+    f.indent = st.alignment.indent;
+    f.orientation = st.alignment.rotation;
+    f.reading_order = static_cast<host::ReadingOrder>(static_cast<int>(st.alignment.reading_order));
+    f.number_format = st.number_format;
+    if (st.fill.solid) f.fill = to_host(st.fill.color);
+    return f;
+  }
+  host::BorderLine border(std::int32_t row, std::int32_t col, host::BorderIndex edge) override {
+    const engine::Borders& b = s_.style(row, col).borders;
+    const engine::Border* e = nullptr;
+    switch (edge) {
+      case host::BorderIndex::DiagonalDown:
+        e = &b.diagonal_down;
+        break;
+      case host::BorderIndex::DiagonalUp:
+        e = &b.diagonal_up;
+        break;
+      case host::BorderIndex::EdgeLeft:
+        e = &b.left;
+        break;
+      case host::BorderIndex::EdgeTop:
+        e = &b.top;
+        break;
+      case host::BorderIndex::EdgeBottom:
+        e = &b.bottom;
+        break;
+      case host::BorderIndex::EdgeRight:
+        e = &b.right;
+        break;
+      default:
+        throw host::HostError("单元格没有内部边框");
+    }
+    return {to_host(e->line), to_host(e->weight), to_host(e->color)};
+  }
+  void autofit_columns(std::int32_t first, std::int32_t last) override {
+    guard([&] { s_.autofit_columns(first, last); });
+  }
+  void autofit_rows(std::int32_t first, std::int32_t last) override {
+    guard([&] { s_.autofit_rows(first, last); });
+  }
+  double column_width(std::int32_t col) override { return s_.column_width(col); }
+  void set_column_width(std::int32_t col, double width) override {
+    guard([&] { s_.set_column_width(col, width); });
+  }
+  double row_height(std::int32_t row) override { return s_.row_height(row); }
+  void set_row_height(std::int32_t row, double height) override {
+    guard([&] { s_.set_row_height(row, height); });
+  }
+
+  host::PageSetup page_setup() override {
+    const engine::PageSetup& p = s_.page_setup;
+    host::PageSetup h;
+    h.paper_size = p.paper_size;
+    h.orientation = p.orientation == engine::Orientation::Portrait ? host::Orientation::Portrait
+                                                                   : host::Orientation::Landscape;
+    h.left_margin = p.left_margin;
+    h.right_margin = p.right_margin;
+    h.top_margin = p.top_margin;
+    h.bottom_margin = p.bottom_margin;
+    h.header_margin = p.header_margin;
+    h.footer_margin = p.footer_margin;
+    h.center_horizontally = p.center_horizontally;
+    h.center_vertically = p.center_vertically;
+    h.left_header = p.left_header;
+    h.center_header = p.center_header;
+    h.right_header = p.right_header;
+    h.left_footer = p.left_footer;
+    h.center_footer = p.center_footer;
+    h.right_footer = p.right_footer;
+    h.print_title_rows = p.print_title_rows;
+    h.print_title_columns = p.print_title_columns;
+    h.print_gridlines = p.print_gridlines;
+    return h;
+  }
+  void set_page_setup(const host::PageSetup& h) override {
+    guard([&] {
+      for (double m : {h.left_margin, h.right_margin, h.top_margin, h.bottom_margin,
+                       h.header_margin, h.footer_margin})
+        if (!(m >= 0 && m < 49 * 72))
+          throw engine::Error("不能设置 PageSetup 类的边距属性：边距超出范围");
+      for (const std::string* t : {&h.print_title_rows, &h.print_title_columns})
+        if (!t->empty() && !engine::parse_a1_rect(*t))
+          throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" + *t + "”");
+      engine::PageSetup& p = s_.page_setup;
+      p.paper_size = h.paper_size;
+      p.orientation = h.orientation == host::Orientation::Portrait ? engine::Orientation::Portrait
+                                                                   : engine::Orientation::Landscape;
+      p.left_margin = h.left_margin;
+      p.right_margin = h.right_margin;
+      p.top_margin = h.top_margin;
+      p.bottom_margin = h.bottom_margin;
+      p.header_margin = h.header_margin;
+      p.footer_margin = h.footer_margin;
+      p.center_horizontally = h.center_horizontally;
+      p.center_vertically = h.center_vertically;
+      p.left_header = h.left_header;
+      p.center_header = h.center_header;
+      p.right_header = h.right_header;
+      p.left_footer = h.left_footer;
+      p.center_footer = h.center_footer;
+      p.right_footer = h.right_footer;
+      p.print_title_rows = h.print_title_rows;
+      p.print_title_columns = h.print_title_columns;
+      p.print_gridlines = h.print_gridlines;
+      s_.workbook().saved = false;
+    });
+  }
+
+  host::CommandButton* button(const std::string& name) override {
+    for (auto& b : s_.buttons)
+      if (host::same_name(b.name, name)) return &button_adapter(b.name);
+    return nullptr;
+  }
+  std::vector<host::CommandButton*> buttons() override {
+    std::vector<host::CommandButton*> out;
+    for (auto& b : s_.buttons) out.push_back(&button_adapter(b.name));
+    return out;
+  }
+  host::CommandButton& add_button(const std::string& name, const std::string& caption,
+                                  const std::string& macro, bool visible) override {
+    if (button(name)) throw host::HostError("工作表中已有名为“" + name + "”的按钮");
+    s_.buttons.push_back({name, caption, macro, visible});
+    s_.workbook().saved = false;
+    return button_adapter(name);
+  }
+  void set_background(const std::string& image_bytes, const std::string& type) override {
+    s_.background_image = image_bytes;
+    s_.background_image_type = type;
+    s_.workbook().saved = false;
+  }
+  bool has_background() override { return !s_.background_image.empty(); }
+
+ private:
+  ButtonAdapter& button_adapter(const std::string& name) {
+    auto& slot = buttons_[name];
+    if (!slot) slot = std::make_unique<ButtonAdapter>(s_, name);
+    return *slot;
+  }
+  EngineHost::Impl& impl_;
+  WorkbookAdapter& wb_;
+  engine::Sheet& s_;
+  std::map<std::string, std::unique_ptr<ButtonAdapter>> buttons_;
+};
+
+class WorkbookAdapter : public host::Workbook {
+ public:
+  WorkbookAdapter(EngineHost::Impl& impl, engine::Workbook& wb) : impl_(impl), wb_(wb) {}
+  engine::Workbook& book() { return wb_; }
+
+  SheetAdapter& adapter(engine::Sheet& s) {
+    auto& slot = sheets_[&s];
+    if (!slot) slot = std::make_unique<SheetAdapter>(impl_, *this, s);
+    return *slot;
+  }
+  void forget(engine::Sheet& s) { sheets_.erase(&s); }
+
+  std::string name() const override { return wb_.name(); }
+  std::string path() const override { return wb_.path(); }
+  std::string full_name() const override { return wb_.full_name(); }
+  void save() override {
+    if (wb_.path().empty())
+      throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
+    guard([&] { save_workbook_file(wb_, wb_.full_name()); });
+  }
+  void save_as(const std::string& path_in) override {
+    std::string path = path_in;
+    std::filesystem::path p(path);
+    if (!p.has_extension() || (p.extension() != ".xlsx" && p.extension() != ".xlsm"))
+      path += ".xlsx";
+    if (impl_.engine.display_alerts && std::filesystem::exists(path)) {
+      auto answer = impl_.ui.message_box("此位置中已经存在名为“" +
+                                             std::filesystem::path(path).filename().string() +
+                                             "”的文件。是否替换该文件？",
+                                         host::mb::kYesNo | host::mb::kExclamation, "");
+      if (answer != host::Answer::Yes)
+        throw host::HostError("Workbook 类的 SaveAs 方法无效：用户取消了保存");
+    }
+    guard([&] { save_workbook_file(wb_, path); });
+  }
+  void close() override {
+    const engine::Workbook* key = &wb_;
+    if (impl_.this_workbook == &wb_) impl_.this_workbook = nullptr;
+    guard([&] { impl_.engine.close_workbook(wb_); });
+    impl_.forget(*key);  // destroys this adapter: nothing may follow
+  }
+  bool saved() const override { return wb_.saved; }
+  void set_saved(bool s) override { wb_.saved = s; }
+  std::int32_t sheet_count() override { return static_cast<std::int32_t>(wb_.sheet_count()); }
+  host::Sheet& sheet(std::int32_t index) override {
+    if (index < 1 || index > sheet_count())
+      throw host::HostError("下标越界：工作簿中没有第 " + std::to_string(index) + " 张工作表");
+    return adapter(wb_.sheet(static_cast<std::size_t>(index - 1)));
+  }
+  host::Sheet& sheet(const std::string& name) override {
+    return guard([&]() -> host::Sheet& { return adapter(wb_.sheet_named(name)); });
+  }
+  host::Sheet* find_sheet(const std::string& name) override {
+    engine::Sheet* s = wb_.find_sheet(name);
+    return s ? &adapter(*s) : nullptr;
+  }
+  host::Sheet& active_sheet() override {
+    return guard([&]() -> host::Sheet& { return adapter(wb_.active_sheet()); });
+  }
+  host::Sheet& add_sheet() override {
+    return guard([&]() -> host::Sheet& {
+      engine::Sheet* before = nullptr;
+      try {
+        before = &wb_.active_sheet();
+      } catch (const engine::Error&) {
+      }
+      return adapter(wb_.add_sheet(before));
+    });
+  }
+  host::Sheet& add_sheet_after(host::Sheet& after) override {
+    return guard([&]() -> host::Sheet& {
+      return adapter(wb_.add_sheet_after(static_cast<SheetAdapter&>(after).sheet()));
+    });
+  }
+  host::Sheet& copy_sheet(host::Sheet& source, host::Sheet& before) override {
+    return guard([&]() -> host::Sheet& {
+      auto& src = static_cast<SheetAdapter&>(source).sheet();
+      auto& bef = static_cast<SheetAdapter&>(before).sheet();
+      return adapter(wb_.copy_sheet(src, &bef));
+    });
+  }
+  void print_selected(int copies, bool collate) override {
+    if (copies < 1) throw host::HostError("打印份数必须至少为 1");
+    impl_.printer.print_file(wb_.full_name(), copies, collate);
+  }
+  std::vector<std::string> unkept_features() override { return wb_.unkept_features; }
+
+ private:
+  EngineHost::Impl& impl_;
+  engine::Workbook& wb_;
+  std::map<const engine::Sheet*, std::unique_ptr<SheetAdapter>> sheets_;
+};
+
+host::Workbook& SheetAdapter::workbook() {
+  return wb_;
+}
+
+void SheetAdapter::remove() {
+  if (impl_.engine.display_alerts) {
+    auto answer = impl_.ui.message_box(
+        "工作表“" + s_.name() + "”中可能存在数据。要永久删除这些数据，请单击“删除”。",
+        host::mb::kOkCancel | host::mb::kExclamation, "");
+    if (answer != host::Answer::Ok) return;
+  }
+  engine::Sheet& s = s_;
+  WorkbookAdapter& wb = wb_;
+  guard([&] { s.workbook().delete_sheet(s); });
+  wb.forget(s);  // destroys this adapter: nothing may follow
+}
+
+WorkbookAdapter& EngineHost::Impl::adapter(engine::Workbook& wb) {
+  auto& slot = workbooks[&wb];
+  if (!slot) slot = std::make_unique<WorkbookAdapter>(*this, wb);
+  return *slot;
+}
+
+void EngineHost::Impl::PrinterPort::print_file(const std::string& path, int copies, bool collate) {
+  (void)collate;
+  if (impl->settings.print_command.empty()) {
+    impl->print_requests.push_back({path, copies});
+    return;
+  }
+  guard([&] { run_print_command(impl->settings.print_command, path, copies); });
+}
+
+// --- menus --------------------------------------------------------------------------------
+
+class ControlAdapter : public host::CommandBarControl {
+ public:
+  explicit ControlAdapter(engine::Control& c) : c_(c) {}
+  int type() const override { return static_cast<int>(c_.type); }
+  std::string caption() const override { return c_.caption; }
+  void set_caption(const std::string& c) override { c_.caption = c; }
+  std::string on_action() const override { return c_.on_action; }
+  void set_on_action(const std::string& a) override { c_.on_action = a; }
+  bool begin_group() const override { return c_.begin_group; }
+  void set_begin_group(bool b) override { c_.begin_group = b; }
+  bool enabled() const override { return c_.enabled; }
+  void set_enabled(bool e) override { c_.enabled = e; }
+  bool temporary() const override { return c_.temporary; }
+  int count() override { return static_cast<int>(c_.controls.size()); }
+  host::CommandBarControl& control(int index) override {
+    if (index < 1 || index > count())
+      throw host::HostError("下标越界：菜单“" + c_.caption + "”没有第 " + std::to_string(index) +
+                            " 项");
+    return child(*c_.controls[static_cast<std::size_t>(index - 1)]);
+  }
+  host::CommandBarControl& add(int type, bool temporary) override {
+    if (c_.type != engine::ControlType::Popup) throw host::HostError("只能向弹出式菜单添加控件");
+    return child(c_.add(checked_type(type), temporary));
+  }
+  static engine::ControlType checked_type(int type) {
+    if (type != 1 && type != 10) throw host::HostError("无效的控件类型：" + std::to_string(type));
+    return static_cast<engine::ControlType>(type);
+  }
+
+ private:
+  ControlAdapter& child(engine::Control& c) {
+    auto& slot = children_[&c];
+    if (!slot) slot = std::make_unique<ControlAdapter>(c);
+    return *slot;
+  }
+  engine::Control& c_;
+  std::map<const engine::Control*, std::unique_ptr<ControlAdapter>> children_;
+};
+
+class BarAdapter : public host::CommandBar {
+ public:
+  explicit BarAdapter(engine::CommandBar& b) : b_(b) {}
+  std::string name() const override { return b_.name; }
+  int count() override { return static_cast<int>(b_.controls.size()); }
+  host::CommandBarControl& control(int index) override {
+    return guard([&]() -> host::CommandBarControl& {
+      return child(b_.control(static_cast<std::size_t>(index)));
+    });
+  }
+  host::CommandBarControl& add(int type, bool temporary) override {
+    return child(b_.add(ControlAdapter::checked_type(type), temporary));
+  }
+
+ private:
+  ControlAdapter& child(engine::Control& c) {
+    auto& slot = children_[&c];
+    if (!slot) slot = std::make_unique<ControlAdapter>(c);
+    return *slot;
+  }
+  engine::CommandBar& b_;
+  std::map<const engine::Control*, std::unique_ptr<ControlAdapter>> children_;
+};
+
+// --- EngineHost ---------------------------------------------------------------------------
+
+BarAdapter& EngineHost::Impl::bar(engine::CommandBar& b) {
+  auto& slot = bars[&b];
+  if (!slot) slot = std::make_unique<BarAdapter>(b);
+  return *slot;
+}
+
+EngineHost::EngineHost(host::Ui& ui, host::Settings settings)
+    : impl_(std::make_unique<Impl>(*this, ui, std::move(settings))) {}
+
+EngineHost::~EngineHost() = default;
+
+engine::Application& EngineHost::engine() {
+  return impl_->engine;
+}
+
+host::Workbook& EngineHost::open(const std::string& path) {
+  engine::Workbook& wb =
+      guard([&]() -> engine::Workbook& { return open_workbook_file(impl_->engine, path); });
+  impl_->this_workbook = &wb;
+  return impl_->adapter(wb);
+}
+
+host::Workbook& EngineHost::create_assistant() {
+  engine::Workbook& wb = impl_->engine.add_workbook();
+  impl_->this_workbook = &wb;
+  return impl_->adapter(wb);
+}
+
+const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {
+  return impl_->print_requests;
+}
+
+std::string EngineHost::version() const {
+  return impl_->engine.version;
+}
+int EngineHost::build() const {
+  return impl_->engine.build;
+}
+void EngineHost::set_version(const std::string& v, int b) {
+  impl_->engine.version = v;
+  impl_->engine.build = b;
+}
+std::string EngineHost::caption() const {
+  return impl_->engine.caption;
+}
+void EngineHost::set_caption(const std::string& c) {
+  impl_->engine.caption = c;
+}
+bool EngineHost::screen_updating() const {
+  return impl_->engine.screen_updating;
+}
+void EngineHost::set_screen_updating(bool on) {
+  impl_->engine.screen_updating = on;
+}
+bool EngineHost::display_alerts() const {
+  return impl_->engine.display_alerts;
+}
+void EngineHost::set_display_alerts(bool on) {
+  impl_->engine.display_alerts = on;
+}
+void EngineHost::clear_cut_copy_mode() {
+  impl_->engine.clipboard.reset();
+}
+int EngineHost::sheets_in_new_workbook() const {
+  return impl_->engine.sheets_in_new_workbook;
+}
+void EngineHost::set_sheets_in_new_workbook(int n) {
+  if (n < 1 || n > 255) throw host::HostError("新工作簿内的工作表数必须在 1 到 255 之间");
+  impl_->engine.sheets_in_new_workbook = n;
+}
+double EngineHost::inches_to_points(double inches) const {
+  return engine::Application::inches_to_points(inches);
+}
+bool EngineHost::is_number(const host::Value& v) const {
+  return v.is_number();
+}
+
+host::Workbook& EngineHost::active_workbook() {
+  engine::Workbook* wb = impl_->engine.active_workbook();
+  if (!wb) throw host::HostError("没有活动工作簿");
+  return impl_->adapter(*wb);
+}
+
+host::Workbook& EngineHost::this_workbook() {
+  if (!impl_->this_workbook) throw host::HostError("没有正在运行宏的工作簿");
+  return impl_->adapter(*impl_->this_workbook);
+}
+
+host::Workbook& EngineHost::add_workbook() {
+  return impl_->adapter(impl_->engine.add_workbook());
+}
+
+void EngineHost::quit() {
+  quit_requested_ = true;
+  impl_->engine.remove_temporary_controls();
+}
+
+host::CommandBar& EngineHost::menu_bar() {
+  return impl_->bar(impl_->engine.menu_bar());
+}
+
+host::CommandBar& EngineHost::command_bar(const std::string& name) {
+  engine::CommandBar* bar = impl_->engine.command_bar(name);
+  if (!bar) throw host::HostError("下标越界：没有名为“" + name + "”的命令栏");
+  return impl_->bar(*bar);
+}
+
+double EngineHost::random() {
+  return impl_->engine.random();
+}
+host::Ui& EngineHost::ui() {
+  return impl_->ui;
+}
+host::Printer& EngineHost::printer() {
+  return impl_->printer;
+}
+host::LabelDocuments& EngineHost::labels() {
+  return impl_->labels;
+}
+const host::Settings& EngineHost::settings() const {
+  return impl_->settings;
+}
+
+}  // namespace app
