@@ -11,6 +11,15 @@
 namespace report_util {
 
 inline constexpr const char* kProductName = "岚舟成绩分析助手";
+// The report folder's name while the exam name (settings G5) is blank.
+inline constexpr const char* kUnnamedExamFolder = "未命名考试";
+
+// User text (an exam, unit, class or subject name, a title) made into one file-name
+// component: path separators, reserved and control characters are dropped, leading
+// dots and surrounding spaces trimmed, the length bounded. May return "".
+std::string path_component(const std::string& text);
+// `path` with ".xlsx" appended unless it already ends so (any letter case).
+std::string with_workbook_extension(const std::string& path);
 
 class MyFunction {
  public:
