@@ -9,7 +9,6 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
-#include "reports/report_file.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -127,8 +126,8 @@ void clsRptGradeList::RptGradeList() {
     one.set_alignment({1, 1, 1, w + 1}, across);
     one.autofit_rows(1, one.used_range().bottom);
 
-    std::string path = util.MyPreDir().to_text() + file_name_piece(unit) + file_name_piece(exam) +
-                       "（" + file_name_piece(class_name) + "）成绩表";
+    // ReportSaveAs keeps the title one file-name component inside the report folder.
+    std::string path = util.MyPreDir().to_text() + title;
     util.ReportSaveAs(path);
 
     host::Workbook& report = app.active_workbook();

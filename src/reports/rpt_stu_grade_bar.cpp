@@ -7,7 +7,6 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
-#include "reports/report_file.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -53,9 +52,8 @@ void clsRptStuGradeBar::RptStuGradeBar() {
       table.set_values({3 + 2 * k, 1, 3 + 2 * k, c}, heading);
   }
 
-  std::string path = util.MyPreDir().to_text() +
-                     file_name_piece(model.setting_text(workbook::cell::kUnitName)) +
-                     file_name_piece(model.setting_text(workbook::cell::kExamName)) + "学生成绩条";
+  std::string path = util.MyPreDir().to_text() + model.setting_text(workbook::cell::kUnitName) +
+                     model.setting_text(workbook::cell::kExamName) + "学生成绩条";
   util.ReportSaveAs(path);
 
   host::Workbook& report = app.active_workbook();

@@ -203,7 +203,7 @@ void fill_assistant(host::Workbook& book, const DemoSchool& school, const std::s
     for (std::int32_t r = 1; r < rows; ++r) g.at(r, 0) = cls.name;
     for (std::size_t i = 0; i < cls.students.size(); ++i) {
       const auto r = static_cast<std::int32_t>(i) + 1;
-      g.at(r, 1) = cls.students[i].name;
+      if (!cls.students[i].name.empty()) g.at(r, 1) = cls.students[i].name;  // "": a blank line
       for (std::int32_t k = 0; k < u; ++k)
         if (const auto& v = cls.students[i].scores[k]) g.at(r, 2 + k) = *v;
     }
