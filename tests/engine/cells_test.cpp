@@ -30,13 +30,14 @@ TEST_F(EngineTest, TypedInputBecomesTheValueAUserWouldGet) {
 
 TEST_F(EngineTest, RectanglesRoundTripAndBadRectanglesAreRefused) {
   engine::Rect r{2, 2, 3, 4};
-  std::vector<Value> vals = {Value(1.0), Value("a"), Value(), Value::boolean(false), Value(5.5), Value("末")};
+  std::vector<Value> vals = {Value(1.0), Value("a"), Value(), Value::boolean(false),
+                             Value(5.5), Value("末")};
   s1->set_values(r, vals);
   EXPECT_EQ(s1->values(r), vals);
   EXPECT_EQ(s1->used_range(), (engine::Rect{2, 2, 3, 4}));
 
-  for (engine::Rect bad : {engine::Rect{5, 1, 4, 1}, engine::Rect{0, 1, 1, 1}, engine::Rect{1, 1, 1048577, 1},
-                           engine::Rect{1, 16385, 1, 16385}}) {
+  for (engine::Rect bad : {engine::Rect{5, 1, 4, 1}, engine::Rect{0, 1, 1, 1},
+                           engine::Rect{1, 1, 1048577, 1}, engine::Rect{1, 16385, 1, 16385}}) {
     EXPECT_THROW(s1->values(bad), engine::Error);
     EXPECT_THROW(s1->clear_contents(bad), engine::Error);
     EXPECT_THROW(s1->sort(bad, {{{1}}}), engine::Error);
@@ -91,8 +92,8 @@ TEST_F(EngineTest, TableBordersByIndexSetEdgesAndInsideLines) {
   engine::Border thin{engine::LineStyle::Continuous, engine::BorderWeight::Thin, {}};
   engine::Border hair{engine::LineStyle::Continuous, engine::BorderWeight::Hairline, {}};
   engine::Rect r{2, 1, 4, 3};
-  for (auto i : {engine::BorderIndex::EdgeLeft, engine::BorderIndex::EdgeTop, engine::BorderIndex::EdgeBottom,
-                 engine::BorderIndex::EdgeRight})
+  for (auto i : {engine::BorderIndex::EdgeLeft, engine::BorderIndex::EdgeTop,
+                 engine::BorderIndex::EdgeBottom, engine::BorderIndex::EdgeRight})
     s1->set_border(r, i, thin);
   s1->set_border(r, engine::BorderIndex::InsideVertical, hair);
   s1->set_border(r, engine::BorderIndex::InsideHorizontal, hair);

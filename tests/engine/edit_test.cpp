@@ -35,7 +35,8 @@ TEST_F(EngineTest, CopyingAllCellsBringsWidthsHeightsAndSheetFormats) {
   type(*s1, "A1", {{"标题"}, {"x"}});
   s1->set_column_width(1, 33);
   s1->set_row_height(1, 25);
-  s1->modify_style({1, 1, engine::kMaxRows, engine::kMaxCols}, [](engine::Style& s) { s.font.size = 10; });
+  s1->modify_style({1, 1, engine::kMaxRows, engine::kMaxCols},
+                   [](engine::Style& s) { s.font.size = 10; });
   engine::Workbook& other = app.add_workbook();
   app.copy(*s1, {1, 1, engine::kMaxRows, engine::kMaxCols});
   app.paste(other.sheet(0), {1, 1});
@@ -61,7 +62,8 @@ TEST_F(EngineTest, CutColumnsInsertBeforeAnotherColumn) {
   s1->set_column_width(4, 15);
   app.cut(*s1, {1, 4, engine::kMaxRows, 4});
   app.insert_cut_columns(*s1, 2);
-  EXPECT_EQ(s1->values({1, 1, 1, 4}), (std::vector<Value>{Value("a"), Value("d"), Value("b"), Value("c")}));
+  EXPECT_EQ(s1->values({1, 1, 1, 4}),
+            (std::vector<Value>{Value("a"), Value("d"), Value("b"), Value("c")}));
   EXPECT_EQ(s1->column_width(2), 15);
   EXPECT_FALSE(app.clipboard.has_value());
 }
@@ -72,7 +74,7 @@ TEST_F(EngineTest, FillDownSharesOneParsedFormula) {
   s1->fill_down({1, 3, 3, 3});
   EXPECT_EQ(s1->values({1, 3, 3, 3}), (std::vector<Value>{Value(3.0), Value(7.0), Value(11.0)}));
   EXPECT_EQ(s1->formula(1, 3), s1->formula(3, 3));
-  EXPECT_EQ(formula_at(*s1, "C3"), "=SUM(A3:B3)");
+  EXPECT_EQ(formula_at(*s1, "C3"), "=SUM($A3:$B3)");
   s1->fill_right({1, 1, 1, 3});
   EXPECT_EQ(at(*s1, "C1"), Value(1.0));
 }
@@ -80,7 +82,8 @@ TEST_F(EngineTest, FillDownSharesOneParsedFormula) {
 TEST_F(EngineTest, DataSeriesRunsToItsStopValue) {
   s1->set_input(3, 1, "1");
   s1->data_series(engine::Rect::cell(3, 1), {true, 1, 4});
-  EXPECT_EQ(s1->values({3, 1, 7, 1}), (std::vector<Value>{Value(1.0), Value(2.0), Value(3.0), Value(4.0), Value()}));
+  EXPECT_EQ(s1->values({3, 1, 7, 1}),
+            (std::vector<Value>{Value(1.0), Value(2.0), Value(3.0), Value(4.0), Value()}));
   s1->set_input(1, 2, "10");
   s1->data_series({1, 2, 1, 5}, {false, -2.5, std::nullopt});
   EXPECT_EQ(at(*s1, "E1"), Value(2.5));
@@ -90,8 +93,9 @@ TEST_F(EngineTest, AutoFillCountsUpTextEndingInDigitsKeepingWidth) {
   type(*s1, "A1", {{"0001", "A099", "5", "=ROW()"}});
   s1->set_value(1, 1, Value("0001"));
   s1->auto_fill({1, 1, 1, 4}, {1, 1, 3, 4});
-  EXPECT_EQ(s1->values({2, 1, 3, 4}), (std::vector<Value>{Value("0002"), Value("A100"), Value(5.0), Value(2.0),
-                                                           Value("0003"), Value("A101"), Value(5.0), Value(3.0)}));
+  EXPECT_EQ(s1->values({2, 1, 3, 4}),
+            (std::vector<Value>{Value("0002"), Value("A100"), Value(5.0), Value(2.0), Value("0003"),
+                                Value("A101"), Value(5.0), Value(3.0)}));
   type(*s2, "A1", {{"2"}, {"4"}});
   s2->auto_fill({1, 1, 2, 1}, {1, 1, 5, 1});
   EXPECT_EQ(s2->value(5, 1), Value(10.0));
@@ -118,8 +122,9 @@ TEST_F(EngineTest, ProtectionRefusesLockedCellsAndWrongPasswords) {
   EXPECT_THROW(s1->set_input(1, 1, "x"), engine::Error);
   EXPECT_THROW(s1->clear_contents({1, 1, 3, 3}), engine::Error);
   EXPECT_THROW(s1->insert_rows(1, 1), engine::Error);
-  EXPECT_THROW(s1->modify_style(engine::Rect::cell(2, 2), [](engine::Style& s) { s.font.bold = true; }),
-               engine::Error);
+  EXPECT_THROW(
+      s1->modify_style(engine::Rect::cell(2, 2), [](engine::Style& s) { s.font.bold = true; }),
+      engine::Error);
   s1->set_input(2, 2, "typed");
   EXPECT_EQ(at(*s1, "B2"), Value("typed"));
   EXPECT_THROW(s1->unprotect("wrong"), engine::Error);

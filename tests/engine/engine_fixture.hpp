@@ -18,7 +18,8 @@ class EngineTest : public ::testing::Test {
     s2 = &wb->sheet(1);
   }
   // Writes what a user types, cell by cell, in row-major order from `top_left`.
-  void type(engine::Sheet& s, const char* top_left, std::initializer_list<std::initializer_list<const char*>> rows) {
+  void type(engine::Sheet& s, const char* top_left,
+            std::initializer_list<std::initializer_list<const char*>> rows) {
     auto r = engine::parse_a1_rect(top_left);
     std::int32_t row = r->top;
     for (auto& line : rows) {
@@ -42,6 +43,8 @@ class EngineTest : public ::testing::Test {
   engine::Sheet* s2 = nullptr;
 };
 
-inline Value err(engine::ErrorCode c) { return Value::error(c); }
+inline Value err(engine::ErrorCode c) {
+  return Value::error(c);
+}
 
 }  // namespace engine_test

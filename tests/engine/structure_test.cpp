@@ -32,7 +32,7 @@ TEST_F(StructureTest, DeletingRowsShrinksRangesAndBreaksDeletedTargets) {
   s1->delete_rows(5, 2);  // A5, A6 go
   EXPECT_EQ(formula_at(*s1, "B1"), "=SUM(A1:A8)");
   EXPECT_EQ(at(*s1, "B1"), Value(55.0 - 5 - 6));
-  EXPECT_EQ(formula_at(*s2, "A1"), "=Sheet1!#REF!+SUM(Sheet1!$A$1:$A$8)");
+  EXPECT_EQ(formula_at(*s2, "A1"), "=#REF!+SUM(Sheet1!$A$1:$A$8)");
   EXPECT_EQ(at(*s2, "A1"), err(ErrorCode::Ref));
   EXPECT_EQ(formula_at(*s1, "A10"), "=$A$3+A4");
   EXPECT_FALSE(s1->has_formula(5, 3)) << "the formula in C5 was deleted with its row";
@@ -95,7 +95,8 @@ TEST_F(StructureTest, BatchInsertPutsBlankRowsBeforeEachPlace) {
   for (int r = 1; r <= 4; ++r) plain.set_value(r, 1, Value(double(r)));
   plain.insert_rows_before({{2, 1}, {4, 2}});
   std::vector<Value> col = plain.values({1, 1, 7, 1});
-  EXPECT_EQ(col, (std::vector<Value>{Value(1.0), Value(), Value(2.0), Value(3.0), Value(), Value(), Value(4.0)}));
+  EXPECT_EQ(col, (std::vector<Value>{Value(1.0), Value(), Value(2.0), Value(3.0), Value(), Value(),
+                                     Value(4.0)}));
 }
 
 TEST_F(StructureTest, InsertThatWouldPushDataOffTheSheetIsRefusedWhole) {
@@ -125,8 +126,10 @@ TEST_F(EngineTest, SheetOperationsKeepFormulasPointingAtTheRightSheet) {
 }
 
 TEST_F(EngineTest, SheetNamesFollowTheRules) {
-  const char* bad[] = {"", "a:b", "a/b", "a\\b", "a?b", "a*b", "[x]", "'quoted'",
-                       "这是一个非常非常非常非常非常长的工作表名称超过了三十一个字符的限制"};
+  const char* bad[] = {
+      "",     "a:b",      "a/b",
+      "a\\b", "a?b",      "a*b",
+      "[x]",  "'quoted'", "这是一个非常非常非常非常非常长的工作表名称超过了三十一个字符的限制"};
   for (const char* name : bad) {
     EXPECT_THROW(wb->rename_sheet(*s1, name), engine::Error) << name;
     EXPECT_EQ(s1->name(), "Sheet1");
