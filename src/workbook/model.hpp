@@ -11,9 +11,9 @@
 namespace workbook {
 
 inline constexpr const char* kSettingsSheet = "设置";
-inline constexpr std::int32_t kClassListRow = 21;    // first class in A21
-inline constexpr std::int32_t kSubjectRow = 20;      // subjects from F20
-inline constexpr std::int32_t kSubjectColumn = 6;    // F
+inline constexpr std::int32_t kClassListRow = 21;  // first class in A21
+inline constexpr std::int32_t kSubjectRow = 20;    // subjects from F20
+inline constexpr std::int32_t kSubjectColumn = 6;  // F
 inline constexpr std::int32_t kMaxSubjects = 12;
 inline constexpr std::int32_t kClassSheetLastRow = 100;
 
@@ -33,8 +33,15 @@ inline constexpr Pos kLimitKind{9, 5};        // E9
 
 // Report columns of the one-button (class count + 24) and print (class count + 25) rows.
 enum class ReportColumn : std::int32_t {
-  GradeList = 2, Better = 3, School = 4, Subject = 5, ClassAnalysis = 6, Track = 7,
-  BtrContrast = 8, StuGradeBar = 9, StuHistory = 10
+  GradeList = 2,
+  Better = 3,
+  School = 4,
+  Subject = 5,
+  ClassAnalysis = 6,
+  Track = 7,
+  BtrContrast = 8,
+  StuGradeBar = 9,
+  StuHistory = 10
 };
 
 // Access to the active workbook of the running host. Every call reads the cells

@@ -1,0 +1,355 @@
+#include "template/assistant_template.hpp"
+
+#include <set>
+
+#include "host/automation.hpp"
+#include "workbook/model.hpp"
+#include "workbook/sheet_names.hpp"
+
+namespace tmpl {
+
+namespace {
+
+using host::Rect;
+using host::Value;
+namespace cell = workbook::cell;
+
+constexpr std::int32_t kLastSubjectColumn = workbook::kSubjectColumn + workbook::kMaxSubjects - 1;
+const host::Color kBlue = host::Color::from_rgb(0, 0, 255);
+
+// The report columns B..J of the switch rows, with the caption above them.
+const char* const kReportCaptions[] = {"分班成绩", "优生统计", "单位分析", "学科分析", "班级分析",
+                                       "成绩跟踪", "优生横向", "成绩条",   "历次成绩"};
+
+bool is_language_subject(const std::string& s) {
+  return s == "语文" || s == "数学" || s == "英语";
+}
+
+void bold(host::Sheet& s, const Rect& r, double size = 0) {
+  host::FontChange f;
+  f.bold = true;
+  if (size > 0) f.size = size;
+  s.set_font(r, f);
+}
+
+void build_settings(host::Sheet& s, const AssistantOptions& o) {
+  const auto n = static_cast<std::int32_t>(o.classes.size());
+  s.set_value(1, 1, "岚舟成绩分析助手 · 设置");
+  bold(s, Rect::cell(1, 1), 16);
+  s.set_value(2, 4, "统计范围：");
+  s.set_value(2, 7, "新工作簿表数：");
+  s.set_value(5, 2, "单位名称：");
+  s.set_value(cell::kUnitName.row, cell::kUnitName.col, o.unit);
+  s.set_value(5, 6, "考试名称：");
+  s.set_value(cell::kExamName.row, cell::kExamName.col, o.exam);
+
+  s.set_value(8, 2, "班级数");
+  s.set_value(8, 3, "学科数");
+  s.set_value(8, 5, "优生标准");
+  for (std::int32_t k = 1; k <= workbook::kMaxSubjects; ++k)
+    s.set_value(8, workbook::kSubjectColumn + k - 1, "第" + std::to_string(k) + "档");
+  s.set_value(9, 1, "统计");
+  s.set_value(cell::kClassCount.row, cell::kClassCount.col, n);
+  s.set_value(cell::kSubjectCount.row, cell::kSubjectCount.col,
+              static_cast<std::int32_t>(o.subjects.size()));
+  s.set_value(cell::kLimitKind.row, cell::kLimitKind.col, "名次");
+  s.set_values({9, 6, 9, 8}, host::Grid{1, 3, {Value(10), Value(30), Value(50)}});
+  s.set_value(10, 5, "优生标准为“名次”时填前多少名，为“总分”时填总分线");
+
+  // Score lines per subject column; the analysis template reads them.
+  s.set_value(11, 5, "各科分数线");
+  s.set_value(kFullMarkRow, 5, "满分");
+  s.set_value(kExcellentRow, 5, "优秀线");
+  s.set_value(kPassRow, 5, "及格线");
+  s.set_value(kLowRow, 5, "低分线");
+  for (std::int32_t k = 0; k < workbook::kMaxSubjects; ++k) {
+    std::int32_t col = workbook::kSubjectColumn + k;
+    std::string letter = host::column_name(col);
+    s.set_value(11, col, "=IF(" + letter + "20=\"\",\"\"," + letter + "20)");
+    bool big = k < static_cast<std::int32_t>(o.subjects.size()) &&
+               is_language_subject(o.subjects[static_cast<std::size_t>(k)]);
+    double full = big ? 150 : 100;
+    s.set_values(
+        {kFullMarkRow, col, kLowRow, col},
+        host::Grid{4, 1, {Value(full), Value(full * 0.85), Value(full * 0.6), Value(full * 0.4)}});
+  }
+  s.set_value(
+      17, 1,
+      "说明：蓝色的班级名称和学科名称请用菜单【岚舟工具】中的“修改班级名称”“修改学科名称”修改。");
+
+  s.set_value(workbook::kSubjectRow, 1, "班级名称");
+  s.set_value(workbook::kSubjectRow, 3, "学生人数");
+  s.set_value(workbook::kSubjectRow, 4, "统分人数");
+  s.set_value(workbook::kSubjectRow, 5, "学科名称→");
+  bold(s, {workbook::kSubjectRow, 1, workbook::kSubjectRow, 5});
+  for (std::size_t k = 0; k < o.subjects.size(); ++k)
+    s.set_value(workbook::kSubjectRow, workbook::kSubjectColumn + static_cast<std::int32_t>(k),
+                o.subjects[k]);
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t row = workbook::kClassListRow + i;
+    const std::string& name = o.classes[static_cast<std::size_t>(i)];
+    s.set_value(row, 1, name);
+    // Counts follow the class sheet until the user types a number over them.
+    s.set_value(row, 3, "=COUNTA(" + workbook::quoted_sheet(name) + "!B2:B100)");
+    s.set_value(row, 4, "=C" + std::to_string(row));
+  }
+  host::FontChange blue;
+  blue.color = kBlue;
+  s.set_font(
+      {workbook::kSubjectRow, workbook::kSubjectColumn, workbook::kSubjectRow, kLastSubjectColumn},
+      blue);
+  if (n > 0) s.set_font({workbook::kClassListRow, 1, workbook::kClassListRow + n - 1, 1}, blue);
+
+  // The switch rows below the class list.
+  std::int32_t heading = n + 23, one_button = n + 24, print = n + 25;
+  s.set_value(heading, 1, "报表");
+  s.set_value(one_button, 1, "一键分析");
+  s.set_value(print, 1, "自动打印");
+  for (std::int32_t c = 0; c < 9; ++c) {
+    s.set_value(heading, 2 + c, kReportCaptions[c]);
+    s.set_value(one_button, 2 + c, "是");
+    s.set_value(print, 2 + c, "否");
+  }
+  bold(s, {heading, 1, heading, 10});
+  s.set_value(
+      n + 27, 1,
+      "“一键分析”一行填“是”的报表由一键分析生成；“自动打印”一行填“是”的报表生成后打印一份。");
+
+  // Only the input cells take typing while the sheet is protected.
+  s.set_locked({cell::kUnitName.row, cell::kUnitName.col, cell::kUnitName.row, cell::kUnitName.col},
+               false);
+  s.set_locked({cell::kExamName.row, cell::kExamName.col, cell::kExamName.row, cell::kExamName.col},
+               false);
+  s.set_locked({9, cell::kLimitKind.col, 9, kLastSubjectColumn}, false);
+  s.set_locked({kFullMarkRow, workbook::kSubjectColumn, kLowRow, kLastSubjectColumn}, false);
+  if (n > 0) s.set_locked({workbook::kClassListRow, 3, workbook::kClassListRow + n - 1, 4}, false);
+  s.set_locked({one_button, 2, print, 10}, false);
+
+  s.set_column_width(1, 14);
+  s.set_column_width(2, 10);
+  s.set_column_width(3, 12);
+  s.set_column_width(5, 12);
+  s.set_column_width(7, 16);
+
+  s.add_button(kButtonEditClasses, "确定修改班级名称", "changeBJok", false);
+  s.add_button(kButtonEditSubjects, "确定修改学科名称", "changeXKok", false);
+  s.add_button(kButtonOneButton, "一键分析", "MOneBtnAnalyse", true);
+}
+
+void build_class_sheet(host::Sheet& s, const std::string& name,
+                       const std::vector<std::string>& subjects) {
+  s.set_value(1, 1, "班级");
+  s.set_value(1, 2, "姓名");
+  for (std::size_t k = 0; k < subjects.size() && k < workbook::kMaxSubjects; ++k)
+    s.set_value(1, 3 + static_cast<std::int32_t>(k), subjects[k]);
+  host::Grid g{workbook::kClassSheetLastRow - 1, 1, {}};
+  g.cells.assign(static_cast<std::size_t>(g.rows), Value(name));
+  s.set_values({2, 1, workbook::kClassSheetLastRow, 1}, g);
+  bold(s, {1, 1, 1, 14});
+}
+
+void build_examinees(host::Sheet& s) {
+  const char* headings[] = {"班级", "代码一", "代码二", "考号", "姓名"};
+  for (std::int32_t c = 0; c < 5; ++c) s.set_value(1, 1 + c, headings[c]);
+  s.set_comment(
+      1, 1, "考生所在的班级，须与【设置】中的班级名称完全一致。相邻座位的考生尽量来自不同班级。");
+  s.set_comment(1, 2, "考号的第一部分（如年级或入学年份代码），原样写入考号。");
+  s.set_comment(1, 4, "考号由“考号生成”自动填写：代码一、代码二、考室代码和四位座号依次连接。");
+  bold(s, {1, 1, 1, 5});
+}
+
+void build_rooms(host::Sheet& s) {
+  s.set_value(1, 1, "考室名称");
+  s.set_value(1, 2, "考室代码");
+  s.set_value(1, 3, "座位数");
+  s.set_comment(1, 2, "考室代码是考号的第三部分；以文本输入可保留开头的 0。");
+  bold(s, {1, 1, 1, 3});
+}
+
+// The comprehensive analysis of one subject (subject 1). Every reference to the
+// subject is either 设置!F… (its settings column) or C$… (its score column), so
+// that replacing letters moves the whole table to another subject.
+void build_analysis(host::Sheet& s, const AssistantOptions& o) {
+  const auto n = static_cast<std::int32_t>(o.classes.size());
+  const std::int32_t first = 5, last = 4 + n, total = 5 + n;
+  s.set_value(1, 1, "=设置!$C$5&设置!$G$5&\"成绩综合分析表\"");
+  bold(s, Rect::cell(1, 1), 16);
+  s.set_value(2, 1,
+              "优秀、及格、低分按【设置】中各科的分数线统计；综合指数 = 优秀率×30 + 及格率×50 + (1 "
+              "− 低分率)×20");
+  const char* top[] = {"学科",   "班级",     "人数",   "",       "平均分",   "",
+                       "最高分", "参考人数", "最低分", "优秀",   "",         "及格",
+                       "",       "低分人数", "低分率", "标准差", "综合指数", ""};
+  const char* sub[] = {"学科",   "班级",     "班级人数", "统分人数", "平均分", "名次",
+                       "最高分", "参考人数", "最低分",   "人数",     "优秀率", "人数",
+                       "及格率", "人数",     "低分率",   "标准差",   "指数",   "名次"};
+  for (std::int32_t c = 0; c < 18; ++c) {
+    if (*top[c]) s.set_value(3, 1 + c, top[c]);
+    s.set_value(4, 1 + c, sub[c]);
+  }
+  s.set_comment(3, 14, "低分人数：低于【设置】中该科低分线的人数。");
+  s.set_comment(3, 15, "低分率 = 低分人数 ÷ 参考人数。");
+  bold(s, {1, 1, 4, 18});
+
+  auto col_range = [&](const char* letter) {
+    return std::string("$") + letter + std::to_string(first) + ":$" + letter + std::to_string(last);
+  };
+  std::string all_scores;  // every class sheet's score column, for the unit row
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t r = first + i;
+    std::string row = std::to_string(r);
+    std::string scores =
+        workbook::quoted_sheet(o.classes[static_cast<std::size_t>(i)]) + "!C$2:C$100";
+    all_scores += (i ? "," : "") + scores;
+    std::string h = "H" + row;
+    s.set_value(r, 1, "=设置!F20");
+    s.set_value(r, 2, "=设置!A" + std::to_string(workbook::kClassListRow + i));
+    s.set_value(r, 3, "=设置!C" + std::to_string(workbook::kClassListRow + i));
+    s.set_value(r, 4, "=设置!D" + std::to_string(workbook::kClassListRow + i));
+    s.set_value(r, 5, "=IF(" + h + "=0,\"\",ROUND(AVERAGE(" + scores + "),2))");
+    s.set_value(r, 6, "=IF(" + h + "=0,\"\",RANK(E" + row + "," + col_range("E") + "))");
+    s.set_value(r, 7, "=IF(" + h + "=0,\"\",MAX(" + scores + "))");
+    s.set_value(r, 8, "=COUNT(" + scores + ")");
+    s.set_value(r, 9, "=IF(" + h + "=0,\"\",MIN(" + scores + "))");
+    s.set_value(r, 10, "=COUNTIF(" + scores + ",\">=\"&设置!F13)");
+    s.set_value(r, 11, "=IF(" + h + "=0,\"\",J" + row + "/" + h + ")");
+    s.set_value(r, 12, "=COUNTIF(" + scores + ",\">=\"&设置!F14)");
+    s.set_value(r, 13, "=IF(" + h + "=0,\"\",L" + row + "/" + h + ")");
+    s.set_value(r, 14, "=COUNTIF(" + scores + ",\"<\"&设置!F15)");
+    s.set_value(r, 15, "=IF(" + h + "=0,\"\",N" + row + "/" + h + ")");
+    s.set_value(r, 16, "=IF(" + h + "=0,\"\",ROUND(STDEVP(" + scores + "),2))");
+    s.set_value(
+        r, 17,
+        "=IF(" + h + "=0,\"\",ROUND(K" + row + "*30+M" + row + "*50+(1-O" + row + ")*20,2))");
+    s.set_value(r, 18, "=IF(" + h + "=0,\"\",RANK(Q" + row + "," + col_range("Q") + "))");
+  }
+  // The closing row: the whole unit. Column B stays blank.
+  std::string t = std::to_string(total);
+  std::string h = "H" + t;
+  auto sum_of = [&](const char* letter) {
+    return std::string("=SUM(") + letter + std::to_string(first) + ":" + letter +
+           std::to_string(last) + ")";
+  };
+  s.set_value(total, 1, "=设置!F20");
+  s.set_value(total, 3, sum_of("C"));
+  s.set_value(total, 4, sum_of("D"));
+  if (n > 0) {
+    s.set_value(total, 5, "=IF(" + h + "=0,\"\",ROUND(AVERAGE(" + all_scores + "),2))");
+    s.set_value(total, 7, "=IF(" + h + "=0,\"\",MAX(" + all_scores + "))");
+    s.set_value(total, 9, "=IF(" + h + "=0,\"\",MIN(" + all_scores + "))");
+    s.set_value(total, 16, "=IF(" + h + "=0,\"\",ROUND(STDEVP(" + all_scores + "),2))");
+  }
+  s.set_value(total, 8, sum_of("H"));
+  s.set_value(total, 10, sum_of("J"));
+  s.set_value(total, 11, "=IF(" + h + "=0,\"\",J" + t + "/" + h + ")");
+  s.set_value(total, 12, sum_of("L"));
+  s.set_value(total, 13, "=IF(" + h + "=0,\"\",L" + t + "/" + h + ")");
+  s.set_value(total, 14, sum_of("N"));
+  s.set_value(total, 15, "=IF(" + h + "=0,\"\",N" + t + "/" + h + ")");
+  s.set_value(total, 17,
+              "=IF(" + h + "=0,\"\",ROUND(K" + t + "*30+M" + t + "*50+(1-O" + t + ")*20,2))");
+  for (std::int32_t c : {11, 13, 15}) s.set_number_format({first, c, total, c}, "0.00%");
+  host::AlignmentChange center;
+  center.horizontal = host::HAlign::Center;
+  center.vertical = host::VAlign::Center;
+  s.set_alignment({1, 1, total, 18}, center);
+  host::BorderLine thin{host::LineStyle::Continuous, host::BorderWeight::Thin, host::Color{}};
+  for (auto edge : {host::BorderIndex::EdgeLeft, host::BorderIndex::EdgeTop,
+                    host::BorderIndex::EdgeBottom, host::BorderIndex::EdgeRight,
+                    host::BorderIndex::InsideVertical, host::BorderIndex::InsideHorizontal})
+    s.set_border({3, 1, total, 18}, edge, thin);
+  s.set_column_width(2, 12);
+}
+
+}  // namespace
+
+std::vector<std::string> default_class_names(int count) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= count; ++i) out.push_back("高一(" + std::to_string(i) + ")班");
+  return out;
+}
+
+std::vector<std::string> default_subjects() {
+  return {"语文", "数学", "英语"};
+}
+
+std::string check_options(const AssistantOptions& o) {
+  if (o.classes.empty()) return "至少需要一个班级";
+  if (o.classes.size() > 500) return "班级太多（至多 500 个）";
+  if (o.subjects.size() > static_cast<std::size_t>(workbook::kMaxSubjects)) return "学科至多 12 个";
+  const char* reserved[] = {workbook::kSettingsSheet,
+                            kAnalysisSheet,
+                            kExamineeSheet,
+                            kRoomSheet,
+                            kHistorySheet,
+                            "成绩表",
+                            "temp",
+                            "classes",
+                            "oneclass",
+                            "rptclass",
+                            "report",
+                            "lastgrade"};
+  std::vector<std::string> seen;
+  for (const auto& c : o.classes) {
+    std::string why = workbook::sheet_name_problem(c);
+    if (!why.empty()) return "班级名称“" + c + "”不能作为工作表名：" + why;
+    if (c.find_first_not_of("0123456789.") == std::string::npos)
+      return "班级名称“" + c + "”不能为全数字";
+    for (const char* r : reserved)
+      if (host::same_name(c, r)) return "班级名称“" + c + "”与系统工作表重名";
+    for (const auto& s : seen)
+      if (host::same_name(s, c)) return "班级名称“" + c + "”重复";
+    seen.push_back(c);
+  }
+  for (const auto& s : o.subjects) {
+    if (s.empty()) return "学科名称不能为空";
+    if (s.find_first_not_of("0123456789.") == std::string::npos)
+      return "学科名称“" + s + "”不能为全数字";
+  }
+  return "";
+}
+
+void build_assistant(host::Application& app, host::Workbook& book, AssistantOptions o) {
+  if (o.classes.empty()) o.classes = default_class_names(3);
+  if (o.subjects.empty()) o.subjects = default_subjects();
+  if (std::string why = check_options(o); !why.empty()) throw host::HostError(why);
+  const std::string& password = app.settings().protection_password;
+
+  // Build after the sheets the workbook came with, then drop those.
+  std::vector<std::string> old;
+  for (std::int32_t i = 1; i <= book.sheet_count(); ++i) old.push_back(book.sheet(i).name());
+  host::Sheet* prev = &book.sheet(book.sheet_count());
+  auto add = [&](const std::string& name) -> host::Sheet& {
+    host::Sheet& s = book.add_sheet_after(*prev);
+    s.set_name(name);
+    prev = &s;
+    return s;
+  };
+  // Every sheet first: the formulas refer to sheets by name.
+  host::Sheet& settings = add(workbook::kSettingsSheet);
+  std::vector<host::Sheet*> classes;
+  for (const auto& c : o.classes) classes.push_back(&add(c));
+  host::Sheet& examinees = add(kExamineeSheet);
+  host::Sheet& rooms = add(kRoomSheet);
+  host::Sheet& analysis = add(kAnalysisSheet);
+  host::Sheet& history = add(kHistorySheet);
+  build_settings(settings, o);
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    build_class_sheet(*classes[i], o.classes[i], o.subjects);
+  build_examinees(examinees);
+  build_rooms(rooms);
+  build_analysis(analysis, o);
+
+  bool alerts = app.display_alerts();
+  app.set_display_alerts(false);
+  for (const auto& name : old) book.sheet(name).remove();
+  app.set_display_alerts(alerts);
+
+  history.set_visibility(host::Visibility::VeryHidden);
+  analysis.protect(password, true);
+  settings.protect(password, true);
+  settings.select();
+  settings.select_range(host::Rect::cell(cell::kExamName.row, cell::kExamName.col));
+}
+
+}  // namespace tmpl

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "assistant_fixture.hpp"
+#include "report_util/my_function.hpp"
+
+using testing_support::Assistant;
+using testing_support::options;
+using testing_support::TempDir;
+
+namespace {
+// A scratch sheet in the assistant workbook, made active.
+host::Sheet& scratch(Assistant& a) {
+  host::Sheet& s = a.book.add_sheet();
+  s.set_name("scratch");
+  s.select();
+  return s;
+}
+}  // namespace
+
+TEST(MyFunction, TotalRowAndTotalNumber) {
+  Assistant a;
+  host::Sheet& s = scratch(a);
+  for (int r = 1; r <= 12; ++r) s.set_value(r, 2, r);
+  s.set_value(17, 4, "末");
+  s.set_value(14, 2, 0);  // the number 0 is an empty cell
+  report_util::MyFunction f;
+  EXPECT_EQ(f.TotalRow().to_int32(), 17);
+  EXPECT_EQ(s.active_cell(), std::make_pair(17, 4));
+  std::int16_t col = 2;
+  EXPECT_EQ(f.TotalNumber(col).to_int32(), 12);
+  std::int16_t empty_col = 3;
+  EXPECT_THROW(f.TotalNumber(empty_col), host::HostError);
+}
+
+TEST(MyFunction, DelEmptyRowDeletesBottomUp) {
+  Assistant a;
+  host::Sheet& s = scratch(a);
+  for (int r = 1; r <= 10; ++r) {
+    s.set_value(r, 1, "r" + std::to_string(r));
+    s.set_value(r, 2, r);
+  }
+  s.clear_contents({5, 2, 6, 2});
+  s.set_value(8, 2, 0);
+  s.clear_contents({1, 2, 1, 2});  // above the given row: stays
+  std::int16_t col = 2, row = 3;
+  EXPECT_TRUE(report_util::MyFunction().DelEmptyRow(col, row).is_empty());
+  EXPECT_EQ(s.value(5, 1), host::Value("r7"));
+  EXPECT_EQ(s.value(6, 1), host::Value("r9"));
+  EXPECT_EQ(s.value(7, 1), host::Value("r10"));
+  EXPECT_EQ(s.value(1, 1), host::Value("r1"));
+  EXPECT_TRUE(s.value(8, 1).is_empty());
+}
+
+TEST(MyFunction, FormatsTableLinesAndPageSetup) {
+  Assistant a;
+  host::Sheet& s = scratch(a);
+  s.set_value(1, 1, "标题");
+  s.merge({1, 1, 1, 3}, true);
+  host::FontChange big;
+  big.size = 20;
+  big.underline = host::Underline::Single;
+  s.set_font({1, 1, 1, 1}, big);
+  report_util::MyFunction f;
+  f.FontHVcenter();
+  host::CellFormat fmt = s.format(1, 1);
+  EXPECT_EQ(fmt.font.name, "宋体");
+  EXPECT_EQ(fmt.font.size, 10);
+  EXPECT_EQ(fmt.font.underline, host::Underline::None);
+  EXPECT_EQ(fmt.horizontal, host::HAlign::Center);
+  EXPECT_EQ(fmt.vertical, host::VAlign::Center);
+  EXPECT_TRUE(fmt.shrink_to_fit);
+  EXPECT_EQ(s.format(500, 40).font.name, "宋体");
+
+  s.select_range({2, 2, 4, 4});
+  f.TableLine();
+  EXPECT_EQ(s.border(2, 2, host::BorderIndex::EdgeTop).weight, host::BorderWeight::Thin);
+  EXPECT_EQ(s.border(2, 2, host::BorderIndex::EdgeLeft).line, host::LineStyle::Continuous);
+  // Between B3 and C3 runs an inside line: hairline.
+  EXPECT_EQ(s.border(3, 3, host::BorderIndex::EdgeLeft).weight, host::BorderWeight::Hairline);
+  EXPECT_EQ(s.border(5, 2, host::BorderIndex::EdgeTop).line, host::LineStyle::None);
+
+  f.PageSet();
+  host::PageSetup p = s.page_setup();
+  EXPECT_EQ(p.paper_size, 9);
+  EXPECT_TRUE(p.center_horizontally);
+  EXPECT_EQ(p.left_footer, "&\"宋体,倾斜\"&6岚舟成绩分析助手");
+  EXPECT_EQ(p.right_footer, "&8页码：&P/&N");
+  EXPECT_NEAR(p.left_margin, 28.08, 1e-9);
+  EXPECT_NEAR(p.top_margin, 56.16, 1e-9);
+  EXPECT_NEAR(p.footer_margin, 28.08, 1e-9);
+}
+
+TEST(MyFunction, PathComponentKeepsUserTextInsideOneFolder) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"期中考试", "期中考试"}, {"../../etc/passwd", "etcpasswd"},    {"..", ""},
+      {"高一/1班", "高一1班"},  {"a\\b:c*d?e\"f<g>h|i", "abcdefghi"}, {"  .隐藏 ", "隐藏"},
+      {"tab\there", "tabhere"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(report_util::path_component(c.in), c.out) << c.in;
+  std::string longname;
+  for (int i = 0; i < 100; ++i) longname += "长";
+  std::string cut = report_util::path_component(longname);
+  EXPECT_LE(cut.size(), 200u);
+  EXPECT_EQ(cut.size() % 3, 0u);  // never inside a character
+  EXPECT_EQ(report_util::with_workbook_extension("a/报表"), "a/报表.xlsx");
+  EXPECT_EQ(report_util::with_workbook_extension("a/报表.XLSX"), "a/报表.XLSX");
+}
