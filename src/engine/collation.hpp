@@ -13,6 +13,10 @@ namespace engine {
 // match_case. Returns <0, 0, >0.
 int compare_text(std::string_view a, std::string_view b, bool match_case);
 
+// Bytes whose plain comparison (std::string compare / memcmp) orders texts exactly as
+// compare_text does, for pre-computing keys once in big sorts.
+std::string sort_key(std::string_view text, bool match_case);
+
 // Sort order, ascending: numbers, then text, then booleans (FALSE < TRUE), then
 // errors; Empty compares equal to Empty. Callers put blanks last themselves (blanks
 // stay last in both directions).
