@@ -41,11 +41,11 @@ std::string to_r1c1(const Formula& f, const SheetNames& names);
 // A structural edit of one sheet, or of the sheet set.
 struct Edit {
   enum class Kind {
-    InsertRows,    // `count` rows inserted before row `at` of `sheet` (within columns [lo, hi])
-    DeleteRows,    // rows at .. at+count-1 deleted from `sheet` (within columns [lo, hi])
-    InsertCols,    // `count` columns inserted before column `at` (within rows [lo, hi])
-    DeleteCols,    // columns at .. at+count-1 deleted (within rows [lo, hi])
-    DeleteSheet,   // every reference to `sheet` becomes #REF!
+    InsertRows,   // `count` rows inserted before row `at` of `sheet` (within columns [lo, hi])
+    DeleteRows,   // rows at .. at+count-1 deleted from `sheet` (within columns [lo, hi])
+    InsertCols,   // `count` columns inserted before column `at` (within rows [lo, hi])
+    DeleteCols,   // columns at .. at+count-1 deleted (within rows [lo, hi])
+    DeleteSheet,  // every reference to `sheet` becomes #REF!
   };
   Kind kind = Kind::InsertRows;
   SheetId sheet = kNoSheet;

@@ -1,0 +1,108 @@
+#pragma once
+// The parsed form of a formula: a flat vector of nodes, children by index, so
+// copying for a structural edit is one vector copy and walking every reference
+// needs no recursion.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/address.hpp"
+#include "engine/formula/formula.hpp"
+#include "engine/value.hpp"
+
+namespace engine::formula {
+
+struct FunctionDef;
+
+enum class NodeKind : std::uint8_t {
+  Number,
+  String,
+  Bool,
+  Error,
+  Missing,  // an empty argument: IF(A1,,2)
+  Ref,
+  Name,  // an unknown bare name; evaluates to #NAME?
+  Unary,
+  Percent,
+  Binary,
+  Paren,
+  Call,
+};
+
+enum class Op : std::uint8_t {
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Pow,
+  Concat,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Range,
+  Neg,
+  Plus,
+};
+
+// One coordinate of a reference: an absolute position, or an offset from the
+// formula's own cell.
+struct Coord {
+  std::int32_t v = 0;
+  bool abs = false;
+  std::int32_t at(std::int32_t origin) const { return abs ? v : origin + v; }
+  bool operator==(const Coord&) const = default;
+};
+
+enum class RefKind : std::uint8_t { Cell, Area, Cols, Rows };
+
+struct RefSpec {
+  SheetId sheet = kNoSheet;  // kNoSheet: the formula's own sheet
+  RefKind kind = RefKind::Cell;
+  Coord row1, col1, row2, col2;  // Cell: row1/col1; Cols: col1/col2; Rows: row1/row2
+  // Compares only the parts the kind uses.
+  bool operator==(const RefSpec& o) const {
+    if (sheet != o.sheet || kind != o.kind) return false;
+    bool rows = kind != RefKind::Cols, cols = kind != RefKind::Rows, two = kind != RefKind::Cell;
+    return (!rows || (row1 == o.row1 && (!two || row2 == o.row2))) &&
+           (!cols || (col1 == o.col1 && (!two || col2 == o.col2)));
+  }
+};
+
+// A sheet name as it must appear before '!': quoted when it holds anything but
+// letters, digits and '_', starts with a digit or reads like a reference.
+std::string quote_sheet_name(const std::string& name);
+
+// The rectangle a reference covers from `origin`, or nullopt when it leaves the sheet.
+std::optional<Rect> ref_rect(const RefSpec& ref, CellPos origin);
+
+struct Node {
+  NodeKind kind = NodeKind::Number;
+  Op op = Op::Add;
+  bool boolean = false;
+  ErrorCode error = ErrorCode::Value;
+  double number = 0;
+  std::string text;  // string literal, function or name
+  RefSpec ref;
+  const FunctionDef* fn = nullptr;  // nullptr for an unknown function
+  std::vector<std::int32_t> kids;
+  bool operator==(const Node& o) const {
+    return kind == o.kind && op == o.op && boolean == o.boolean && error == o.error &&
+           (number == o.number || (number != number && o.number != o.number)) && text == o.text &&
+           ref == o.ref && kids == o.kids;
+  }
+};
+
+class Formula {
+ public:
+  std::vector<Node> nodes;
+  std::int32_t root = 0;
+  bool is_volatile = false;
+  bool operator==(const Formula& o) const { return root == o.root && nodes == o.nodes; }
+};
+
+}  // namespace engine::formula

@@ -1,0 +1,162 @@
+// COUNTIF, SUMIF, AVERAGEIF and their several-criteria forms. Ranges are read
+// as arrays (shared through the cache), and the blank cells beyond the used part
+// of a whole column are handled in one step.
+
+#include "engine/formula/criteria.hpp"
+#include "engine/formula/functions/registry.hpp"
+
+namespace engine::formula {
+
+namespace {
+
+struct Pair {
+  ArrayPtr range;
+  Criterion criterion;
+};
+
+// A range argument: references and arrays only.
+Result<ArrayPtr> range_arg(Call& c, std::size_t i) {
+  Operand o = c.operand(i);
+  if (o.is_value()) return o.value().is_error() ? o.value().error_code() : ErrorCode::Value;
+  return c.ev.array(o);
+}
+
+// Visits the positions where every criterion holds; `count` > 1 stands for that
+// many identical positions beyond all stored data.
+template <class F>
+std::optional<ErrorCode> for_matches(const std::vector<Pair>& pairs, const ArrayPtr& values,
+                                     F&& visit) {
+  std::int32_t rows = pairs[0].range->rows, cols = pairs[0].range->cols;
+  std::int32_t sr = 0, sc = 0;
+  auto extend = [&](const ArrayPtr& a) {
+    sr = std::max(sr, a->stored_rows);
+    sc = std::max(sc, a->stored_cols);
+  };
+  for (const auto& p : pairs) {
+    if (p.range->rows != rows || p.range->cols != cols) return ErrorCode::Value;
+    extend(p.range);
+  }
+  if (values) {
+    if (values->rows != rows || values->cols != cols) return ErrorCode::Value;
+    extend(values);
+  }
+  static const Value kEmpty;
+  for (std::int32_t r = 0; r < sr; ++r) {
+    for (std::int32_t c = 0; c < sc; ++c) {
+      bool all = true;
+      for (const auto& p : pairs) {
+        if (!p.criterion.matches(p.range->at(r, c))) {
+          all = false;
+          break;
+        }
+      }
+      if (all) visit(values ? values->at(r, c) : kEmpty, std::int64_t{1});
+    }
+  }
+  std::int64_t rest = std::int64_t{rows} * cols - std::int64_t{sr} * sc;
+  if (rest > 0) {
+    bool all = true;
+    for (const auto& p : pairs) all = all && p.criterion.matches(p.range->fill);
+    if (all) visit(values ? values->fill : kEmpty, rest);
+  }
+  return std::nullopt;
+}
+
+// Reads (range, criterion) pairs from argument `first` on.
+Result<std::vector<Pair>> pairs_from(Call& c, std::size_t first) {
+  if ((c.size() - first) % 2 != 0 || c.size() <= first) return ErrorCode::Value;
+  std::vector<Pair> out;
+  for (std::size_t i = first; i + 1 < c.size(); i += 2) {
+    auto r = range_arg(c, i);
+    if (!r) return *r.error;
+    out.push_back({r.value, Criterion(c.value(i + 1))});
+  }
+  return out;
+}
+
+// SUMIF's third argument takes the shape of the first, from its top-left cell.
+Result<ArrayPtr> sized_like(Call& c, std::size_t i, const ArrayPtr& like) {
+  Operand o = c.operand(i);
+  if (o.is_ref()) {
+    Rect r = o.ref().rect;
+    r.bottom = std::min(kMaxRows, r.top + like->rows - 1);
+    r.right = std::min(kMaxCols, r.left + like->cols - 1);
+    return c.ev.array(RangeRef{o.ref().sheet, r});
+  }
+  if (o.is_value()) return o.value().is_error() ? o.value().error_code() : ErrorCode::Value;
+  return o.array();
+}
+
+Operand sum_or_average(const std::vector<Pair>& pairs, const ArrayPtr& values, bool average) {
+  double sum = 0, n = 0;
+  std::optional<ErrorCode> error;
+  auto bad = for_matches(pairs, values, [&](const Value& v, std::int64_t count) {
+    if (v.is_error() && !error) error = v.error_code();
+    if (v.is_number()) {
+      sum += v.number() * static_cast<double>(count);
+      n += static_cast<double>(count);
+    }
+  });
+  if (bad) return Operand::error(*bad);
+  if (error) return Operand::error(*error);
+  if (average) {
+    if (n == 0) return Operand::error(ErrorCode::Div0);
+    return number_value(sum / n);
+  }
+  return number_value(sum);
+}
+
+Operand fn_countif(Call& c) {
+  auto r = range_arg(c, 0);
+  if (!r) return Operand::error(*r.error);
+  std::vector<Pair> pairs{{r.value, Criterion(c.value(1))}};
+  double n = 0;
+  for_matches(pairs, nullptr,
+              [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
+  return Value(n);
+}
+
+Operand fn_countifs(Call& c) {
+  auto pairs = pairs_from(c, 0);
+  if (!pairs) return Operand::error(*pairs.error);
+  double n = 0;
+  auto bad = for_matches(pairs.value, nullptr, [&](const Value&, std::int64_t count) {
+    n += static_cast<double>(count);
+  });
+  if (bad) return Operand::error(*bad);
+  return Value(n);
+}
+
+Operand sumif(Call& c, bool average) {
+  auto r = range_arg(c, 0);
+  if (!r) return Operand::error(*r.error);
+  ArrayPtr values = r.value;
+  if (c.size() > 2 && !c.missing(2)) {
+    auto v = sized_like(c, 2, r.value);
+    if (!v) return Operand::error(*v.error);
+    values = v.value;
+  }
+  std::vector<Pair> pairs{{r.value, Criterion(c.value(1))}};
+  return sum_or_average(pairs, values, average);
+}
+
+Operand sumifs(Call& c, bool average) {
+  auto values = range_arg(c, 0);
+  if (!values) return Operand::error(*values.error);
+  auto pairs = pairs_from(c, 1);
+  if (!pairs) return Operand::error(*pairs.error);
+  return sum_or_average(pairs.value, values.value, average);
+}
+
+}  // namespace
+
+void add_conditional_functions(std::vector<FunctionDef>& out) {
+  out.push_back({"COUNTIF", 2, 2, fn_countif});
+  out.push_back({"COUNTIFS", 2, -1, fn_countifs});
+  out.push_back({"SUMIF", 2, 3, [](Call& c) { return sumif(c, false); }});
+  out.push_back({"AVERAGEIF", 2, 3, [](Call& c) { return sumif(c, true); }});
+  out.push_back({"SUMIFS", 3, -1, [](Call& c) { return sumifs(c, false); }});
+  out.push_back({"AVERAGEIFS", 3, -1, [](Call& c) { return sumifs(c, true); }});
+}
+
+}  // namespace engine::formula

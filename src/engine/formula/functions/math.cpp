@@ -1,0 +1,166 @@
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/formula/functions/registry.hpp"
+
+namespace engine::formula {
+
+namespace {
+
+enum class RoundMode { HalfAway, Up, Down };
+
+// Rounds on the shortest decimal form of x, so 2.675 (stored as 2.67499999...)
+// rounds to 2.68 as the user reads it.
+double round_decimal(double x, double digits_in, RoundMode mode) {
+  if (x == 0 || !std::isfinite(x)) return x;
+  double digits_d = std::trunc(digits_in);
+  if (digits_d > 400) return x;
+  if (digits_d < -400) digits_d = -400;
+  auto digits = static_cast<int>(digits_d);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  std::string s(buf, res.ptr);
+  auto e_pos = s.find('e');
+  int exponent = std::atoi(s.c_str() + e_pos + 1);
+  std::string d = s.substr(0, 1) + (e_pos > 2 ? s.substr(2, e_pos - 2) : "");
+  int keep = exponent + 1 + digits;  // significant digits kept
+  if (keep >= static_cast<int>(d.size())) return x;
+  double unit_exp = -digits;  // result = P * 10^(-digits)
+  std::string p;
+  bool up = false;
+  if (keep < 0) {
+    up = mode == RoundMode::Up;
+  } else {
+    p = d.substr(0, static_cast<std::size_t>(keep));
+    std::string rest = d.substr(static_cast<std::size_t>(keep));
+    if (mode == RoundMode::HalfAway) up = rest[0] >= '5';
+    if (mode == RoundMode::Up) up = rest.find_first_not_of('0') != std::string::npos;
+  }
+  if (up) {
+    int i = static_cast<int>(p.size()) - 1;
+    while (i >= 0 && p[static_cast<std::size_t>(i)] == '9') p[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0) {
+      p.insert(p.begin(), '1');
+    } else {
+      ++p[static_cast<std::size_t>(i)];
+    }
+  }
+  if (p.empty()) return 0.0;
+  std::string text = p + "e" + std::to_string(static_cast<int>(unit_exp));
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return std::signbit(x) ? -out : out;
+}
+
+Value with_number(const Value& v, double (*fn)(double)) {
+  auto x = to_number(v);
+  if (!x) return Value::error(*x.error);
+  return number_value(fn(x.value));
+}
+
+Value round_impl(std::span<const Value> a, RoundMode mode) {
+  auto x = to_number(a[0]);
+  if (!x) return Value::error(*x.error);
+  auto d = to_number(a.size() > 1 ? a[1] : Value(0.0));
+  if (!d) return Value::error(*d.error);
+  return number_value(round_decimal(x.value, d.value, mode));
+}
+
+Operand fn_sum(Call& c) {
+  auto nums = collect_numbers(c);
+  if (!nums) return Operand::error(*nums.error);
+  double s = 0;
+  for (double x : nums.value) s += x;
+  return number_value(s);
+}
+
+Operand fn_product(Call& c) {
+  auto nums = collect_numbers(c);
+  if (!nums) return Operand::error(*nums.error);
+  if (nums.value.empty()) return Value(0.0);
+  double p = 1;
+  for (double x : nums.value) p *= x;
+  return number_value(p);
+}
+
+Operand fn_sumproduct(Call& c) {
+  std::vector<ArrayPtr> arrays;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    Operand o = c.operand(i);
+    if (o.is_value() && o.value().is_error()) return o;
+    arrays.push_back(c.ev.array(o));
+    if (arrays.back()->rows != arrays[0]->rows || arrays.back()->cols != arrays[0]->cols) {
+      return Operand::error(ErrorCode::Value);
+    }
+  }
+  std::vector<Operand> ops(arrays.begin(), arrays.end());
+  std::optional<ErrorCode> error;
+  double sum = 0;
+  auto product = [](std::span<const Value> v) -> Value {
+    double p = 1;
+    for (const Value& x : v) {
+      if (x.is_error()) return x;
+      p *= x.is_number() ? x.number() : 0;  // text, booleans and blanks count as 0
+    }
+    return Value(p);
+  };
+  Operand prod = ops.size() == 1 ? Operand(arrays[0]) : c.ev.elementwise(ops, product);
+  if (prod.is_value()) return prod;
+  prod.array()->for_each([&](const Value& v, std::int64_t count) {
+    if (error) return;
+    if (v.is_error()) {
+      error = v.error_code();
+    } else if (v.is_number()) {
+      sum += v.number() * static_cast<double>(count);
+    }
+  });
+  if (error) return Operand::error(*error);
+  return number_value(sum);
+}
+
+Operand fn_rand(Call& c) {
+  return Value(c.ev.ctx.random());
+}
+
+}  // namespace
+
+void add_math_functions(std::vector<FunctionDef>& out) {
+  out.push_back({"SUM", 1, -1, fn_sum, nullptr, true});
+  out.push_back({"PRODUCT", 1, -1, fn_product, nullptr, true});
+  out.push_back({"SUMPRODUCT", 1, -1, fn_sumproduct, nullptr, true});
+  out.push_back({"RAND", 0, 0, fn_rand, nullptr, false, true});
+  out.push_back({"ABS", 1, 1, nullptr, [](std::span<const Value> a) {
+                   return with_number(a[0], [](double x) { return std::fabs(x); });
+                 }});
+  out.push_back({"INT", 1, 1, nullptr, [](std::span<const Value> a) {
+                   return with_number(a[0], [](double x) { return std::floor(x); });
+                 }});
+  out.push_back({"SQRT", 1, 1, nullptr, [](std::span<const Value> a) {
+                   auto x = to_number(a[0]);
+                   if (!x) return Value::error(*x.error);
+                   if (x.value < 0) return Value::error(ErrorCode::Num);
+                   return number_value(std::sqrt(x.value));
+                 }});
+  out.push_back({"POWER", 2, 2, nullptr,
+                 [](std::span<const Value> a) { return scalar_binary(Op::Pow, a[0], a[1]); }});
+  out.push_back({"MOD", 2, 2, nullptr, [](std::span<const Value> a) {
+                   auto x = to_number(a[0]);
+                   if (!x) return Value::error(*x.error);
+                   auto y = to_number(a[1]);
+                   if (!y) return Value::error(*y.error);
+                   if (y.value == 0) return Value::error(ErrorCode::Div0);
+                   double r = std::fmod(x.value, y.value);
+                   if (r != 0 && ((r < 0) != (y.value < 0))) r += y.value;  // sign of the divisor
+                   return number_value(r);
+                 }});
+  out.push_back({"ROUND", 2, 2, nullptr,
+                 [](std::span<const Value> a) { return round_impl(a, RoundMode::HalfAway); }});
+  out.push_back({"ROUNDUP", 2, 2, nullptr,
+                 [](std::span<const Value> a) { return round_impl(a, RoundMode::Up); }});
+  out.push_back({"ROUNDDOWN", 2, 2, nullptr,
+                 [](std::span<const Value> a) { return round_impl(a, RoundMode::Down); }});
+}
+
+}  // namespace engine::formula

@@ -1,0 +1,80 @@
+#include "engine/formula/functions/registry.hpp"
+
+#include <unordered_map>
+
+namespace engine::formula {
+
+const FunctionDef* find_function(std::string_view upper_name) {
+  static const auto* table = [] {
+    static std::vector<FunctionDef> defs;
+    add_math_functions(defs);
+    add_statistics_functions(defs);
+    add_text_functions(defs);
+    add_logical_functions(defs);
+    add_lookup_functions(defs);
+    add_conditional_functions(defs);
+    auto* map = new std::unordered_map<std::string_view, const FunctionDef*>();
+    for (const auto& d : defs) (*map)[d.name] = &d;
+    return map;
+  }();
+  auto it = table->find(upper_name);
+  return it == table->end() ? nullptr : it->second;
+}
+
+void visit_args(Call& call, const ArgVisitor& visit, std::size_t first) {
+  for (std::size_t i = first; i < call.size(); ++i) {
+    if (call.missing(i)) {
+      if (!visit(Value(0.0), false, 1)) return;
+      continue;
+    }
+    Operand o = call.operand(i);
+    if (o.is_value()) {
+      if (!visit(o.value(), false, 1)) return;
+    } else if (o.is_ref()) {
+      const RangeRef& r = o.ref();
+      auto clipped = call.ev.clip(r.sheet, r.rect);
+      if (!clipped) continue;
+      bool go_on = true;
+      call.ev.ctx.for_each_value(r.sheet, *clipped,
+                                 [&](std::int32_t, std::int32_t, const Value& v) {
+                                   if (go_on) go_on = visit(v, true, 1);
+                                 });
+      if (!go_on) return;
+    } else {
+      bool go_on = true;
+      o.array()->for_each([&](const Value& v, std::int64_t count) {
+        if (go_on && !v.is_empty()) go_on = visit(v, true, count);
+      });
+      if (!go_on) return;
+    }
+  }
+}
+
+Result<std::vector<double>> collect_numbers(Call& call, std::size_t first) {
+  std::vector<double> out;
+  std::optional<ErrorCode> error;
+  visit_args(
+      call,
+      [&](const Value& v, bool from_range, std::int64_t count) {
+        if (v.is_error()) {
+          error = v.error_code();
+          return false;
+        }
+        if (from_range) {
+          if (v.is_number()) out.insert(out.end(), static_cast<std::size_t>(count), v.number());
+          return true;
+        }
+        auto n = to_number(v);
+        if (!n) {
+          error = *n.error;
+          return false;
+        }
+        out.push_back(n.value);
+        return true;
+      },
+      first);
+  if (error) return *error;
+  return out;
+}
+
+}  // namespace engine::formula

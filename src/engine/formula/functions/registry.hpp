@@ -1,0 +1,65 @@
+#pragma once
+// The built-in functions. A function is either "scalar" (takes single values;
+// the evaluator maps it over arrays in an array context) or "raw" (gets the
+// argument nodes, decides itself how to evaluate them).
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/formula/coerce.hpp"
+#include "engine/formula/evaluator.hpp"
+
+namespace engine::formula {
+
+class Call {
+ public:
+  Call(Evaluator& ev, const std::vector<std::int32_t>& args, bool array_mode)
+      : ev(ev), args(args), array_mode(array_mode) {}
+  std::size_t size() const { return args.size(); }
+  bool missing(std::size_t i) const {
+    return i >= args.size() || ev.f.nodes[args[i]].kind == NodeKind::Missing;
+  }
+  Operand operand(std::size_t i) const { return ev.eval(args[i], array_mode); }
+  Value value(std::size_t i) const { return ev.scalar(operand(i)); }
+
+  Evaluator& ev;
+  const std::vector<std::int32_t>& args;
+  bool array_mode;
+};
+
+using RawFn = Operand (*)(Call&);
+using ScalarFn = Value (*)(std::span<const Value>);
+
+struct FunctionDef {
+  std::string_view name;
+  int min_args = 0;
+  int max_args = 0;  // -1: any number
+  RawFn raw = nullptr;
+  ScalarFn scalar = nullptr;
+  bool array_args = false;  // arguments are evaluated in an array context
+  bool is_volatile = false;
+};
+
+const FunctionDef* find_function(std::string_view upper_name);
+
+void add_math_functions(std::vector<FunctionDef>& out);
+void add_statistics_functions(std::vector<FunctionDef>& out);
+void add_text_functions(std::vector<FunctionDef>& out);
+void add_logical_functions(std::vector<FunctionDef>& out);
+void add_lookup_functions(std::vector<FunctionDef>& out);
+void add_conditional_functions(std::vector<FunctionDef>& out);
+
+// Shared by the aggregate functions: visits the values of the arguments. Values
+// typed in as arguments come with from_range=false (and must be coerced), those
+// in references and arrays with true. `count` repeats a value (the unused part
+// of a whole column). Returns false to stop early.
+using ArgVisitor = std::function<bool(const Value& v, bool from_range, std::int64_t count)>;
+void visit_args(Call& call, const ArgVisitor& visit, std::size_t first = 0);
+
+// The numbers of aggregate arguments by the usual rules: literal text that reads as
+// a number and booleans count, text and booleans inside ranges are skipped, and the
+// first error wins.
+Result<std::vector<double>> collect_numbers(Call& call, std::size_t first = 0);
+
+}  // namespace engine::formula

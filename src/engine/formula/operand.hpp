@@ -1,0 +1,77 @@
+#pragma once
+// What an expression evaluates to inside the evaluator: a plain value, a
+// reference to cells, or an array (intermediate results such as A1:A5>3).
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "engine/address.hpp"
+#include "engine/value.hpp"
+
+namespace engine::formula {
+
+struct RangeRef {
+  SheetId sheet = kNoSheet;  // always a real sheet here
+  Rect rect;
+};
+
+// Arrays from whole columns would be a million cells; only the part inside the
+// sheet's used extent is stored, and every cell beyond it equals `fill`.
+struct Array {
+  std::int32_t rows = 1, cols = 1;
+  std::int32_t stored_rows = 0, stored_cols = 0;
+  std::vector<Value> data;  // stored_rows * stored_cols, row by row
+  Value fill;
+
+  static std::shared_ptr<Array> dense(std::int32_t rows, std::int32_t cols) {
+    auto a = std::make_shared<Array>();
+    a->rows = a->stored_rows = rows;
+    a->cols = a->stored_cols = cols;
+    a->data.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    return a;
+  }
+  const Value& at(std::int32_t r, std::int32_t c) const {
+    if (r < stored_rows && c < stored_cols) {
+      return data[static_cast<std::size_t>(r) * static_cast<std::size_t>(stored_cols) +
+                  static_cast<std::size_t>(c)];
+    }
+    return fill;
+  }
+  std::int64_t size() const { return std::int64_t{rows} * cols; }
+  std::int64_t stored() const { return std::int64_t{stored_rows} * stored_cols; }
+  // Visits every element once; the cells beyond the stored part come as one call
+  // with their count.
+  template <class F>
+  void for_each(F&& visit) const {
+    for (const Value& v : data) visit(v, std::int64_t{1});
+    if (size() > stored()) visit(fill, size() - stored());
+  }
+};
+using ArrayPtr = std::shared_ptr<const Array>;
+
+class Operand {
+ public:
+  Operand() = default;
+  Operand(Value v) : v_(std::move(v)) {}     // NOLINT(google-explicit-constructor)
+  Operand(RangeRef r) : v_(r) {}             // NOLINT
+  Operand(ArrayPtr a) : v_(std::move(a)) {}  // NOLINT
+  static Operand error(ErrorCode e) { return Operand(Value::error(e)); }
+
+  bool is_value() const { return v_.index() == 0; }
+  bool is_ref() const { return v_.index() == 1; }
+  bool is_array() const { return v_.index() == 2; }
+  const Value& value() const { return std::get<0>(v_); }
+  const RangeRef& ref() const { return std::get<1>(v_); }
+  const ArrayPtr& array() const { return std::get<2>(v_); }
+  // A reference or array of more than one cell.
+  bool is_multi() const {
+    return (is_ref() && ref().rect.size() > 1) || (is_array() && array()->size() > 1);
+  }
+
+ private:
+  std::variant<Value, RangeRef, ArrayPtr> v_;
+};
+
+}  // namespace engine::formula

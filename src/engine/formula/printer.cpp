@@ -1,0 +1,262 @@
+// Prints the parsed form back as text. Parentheses are nodes of their own, so the
+// text comes back as it was typed apart from spacing and letter case.
+
+#include <unicode/uchar.h>
+#include <charconv>
+
+#include "engine/formula/ast.hpp"
+#include "engine/formula/text_util.hpp"
+
+namespace engine::formula {
+
+namespace {
+
+bool looks_like_reference(std::string_view name) {
+  // A1 style: 1-3 letters then digits.
+  std::size_t i = 0;
+  while (i < name.size() && std::isalpha(static_cast<unsigned char>(name[i]))) ++i;
+  std::size_t letters = i;
+  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  if (i == name.size() && letters >= 1 && letters <= 3 && i > letters) return true;
+  // R1C1 style: R, C, R3, C4, R3C4, RC.
+  std::string up;
+  for (char ch : name) up += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::size_t k = 0;
+  auto digits = [&]() {
+    while (k < up.size() && std::isdigit(static_cast<unsigned char>(up[k]))) ++k;
+  };
+  if (k < up.size() && up[k] == 'R') {
+    ++k;
+    digits();
+  }
+  if (k < up.size() && up[k] == 'C') {
+    ++k;
+    digits();
+  }
+  return k == up.size() && k > 0;
+}
+
+std::string number_text(double x) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, x);
+  std::string s(buf, res.ptr);
+  for (char& ch : s) {
+    if (ch == 'e') ch = 'E';
+  }
+  return s;
+}
+
+class Printer {
+ public:
+  Printer(const Formula& f, CellPos origin, const SheetNames& names, bool r1c1)
+      : f_(f), origin_(origin), names_(names), r1c1_(r1c1) {}
+
+  void node(std::int32_t i) {
+    const Node& n = f_.nodes[static_cast<std::size_t>(i)];
+    switch (n.kind) {
+      case NodeKind::Number:
+        out_ += number_text(n.number);
+        break;
+      case NodeKind::String:
+        out_ += '"';
+        for (char ch : n.text) {
+          out_ += ch;
+          if (ch == '"') out_ += '"';
+        }
+        out_ += '"';
+        break;
+      case NodeKind::Bool:
+        out_ += n.boolean ? "TRUE" : "FALSE";
+        break;
+      case NodeKind::Error:
+        out_ += error_text(n.error);
+        break;
+      case NodeKind::Missing:
+        break;
+      case NodeKind::Name:
+        out_ += n.text;
+        break;
+      case NodeKind::Ref:
+        ref(n.ref);
+        break;
+      case NodeKind::Unary:
+        out_ += n.op == Op::Neg ? "-" : "+";
+        node(n.kids[0]);
+        break;
+      case NodeKind::Percent:
+        node(n.kids[0]);
+        out_ += '%';
+        break;
+      case NodeKind::Binary:
+        node(n.kids[0]);
+        out_ += op_text(n.op);
+        node(n.kids[1]);
+        break;
+      case NodeKind::Paren:
+        out_ += '(';
+        node(n.kids[0]);
+        out_ += ')';
+        break;
+      case NodeKind::Call:
+        out_ += n.text;
+        out_ += '(';
+        for (std::size_t k = 0; k < n.kids.size(); ++k) {
+          if (k) out_ += ',';
+          node(n.kids[k]);
+        }
+        out_ += ')';
+        break;
+    }
+  }
+
+  std::string out_ = "=";
+
+ private:
+  static const char* op_text(Op op) {
+    switch (op) {
+      case Op::Add:
+        return "+";
+      case Op::Sub:
+        return "-";
+      case Op::Mul:
+        return "*";
+      case Op::Div:
+        return "/";
+      case Op::Pow:
+        return "^";
+      case Op::Concat:
+        return "&";
+      case Op::Eq:
+        return "=";
+      case Op::Ne:
+        return "<>";
+      case Op::Lt:
+        return "<";
+      case Op::Gt:
+        return ">";
+      case Op::Le:
+        return "<=";
+      case Op::Ge:
+        return ">=";
+      case Op::Range:
+        return ":";
+      default:
+        return "?";
+    }
+  }
+
+  void ref(const RefSpec& r) {
+    if (!r1c1_ && !ref_rect(r, origin_)) {
+      out_ += "#REF!";
+      return;
+    }
+    if (r.sheet != kNoSheet) {
+      out_ += quote_sheet_name(names_.name_of ? names_.name_of(r.sheet) : std::string("#REF"));
+      out_ += '!';
+    }
+    switch (r.kind) {
+      case RefKind::Cell:
+        cell(r.row1, r.col1);
+        break;
+      case RefKind::Area:
+        cell(r.row1, r.col1);
+        out_ += ':';
+        cell(r.row2, r.col2);
+        break;
+      case RefKind::Cols:
+        if (r1c1_) {
+          rc('C', r.col1);
+          if (!(r.col1 == r.col2)) {
+            out_ += ':';
+            rc('C', r.col2);
+          }
+        } else {
+          col(r.col1);
+          out_ += ':';
+          col(r.col2);
+        }
+        break;
+      case RefKind::Rows:
+        if (r1c1_) {
+          rc('R', r.row1);
+          if (!(r.row1 == r.row2)) {
+            out_ += ':';
+            rc('R', r.row2);
+          }
+        } else {
+          row(r.row1);
+          out_ += ':';
+          row(r.row2);
+        }
+        break;
+    }
+  }
+  void cell(Coord r, Coord c) {
+    if (r1c1_) {
+      rc('R', r);
+      rc('C', c);
+    } else {
+      col(c);
+      row(r);
+    }
+  }
+  void rc(char letter, Coord c) {
+    out_ += letter;
+    if (c.abs) {
+      out_ += std::to_string(c.v);
+    } else if (c.v != 0) {
+      out_ += '[' + std::to_string(c.v) + ']';
+    }
+  }
+  void col(Coord c) {
+    if (c.abs) out_ += '$';
+    out_ += column_letters(c.at(origin_.col));
+  }
+  void row(Coord r) {
+    if (r.abs) out_ += '$';
+    out_ += std::to_string(r.at(origin_.row));
+  }
+
+  const Formula& f_;
+  CellPos origin_;
+  const SheetNames& names_;
+  bool r1c1_;
+};
+
+}  // namespace
+
+std::string quote_sheet_name(const std::string& name) {
+  bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+               !looks_like_reference(name);
+  if (plain) {
+    for (char32_t c : code_points(name)) {
+      bool ok = c < 0x80 ? (std::isalnum(static_cast<int>(c)) || c == '_')
+                         : static_cast<bool>(u_isalnum(static_cast<UChar32>(c)));
+      if (!ok) {
+        plain = false;
+        break;
+      }
+    }
+  }
+  if (plain) return name;
+  std::string out = "'";
+  for (char ch : name) {
+    out += ch;
+    if (ch == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+std::string to_a1(const Formula& f, CellPos origin, const SheetNames& names) {
+  Printer p(f, origin, names, false);
+  p.node(f.root);
+  return p.out_;
+}
+
+std::string to_r1c1(const Formula& f, const SheetNames& names) {
+  Printer p(f, CellPos{}, names, true);
+  p.node(f.root);
+  return p.out_;
+}
+
+}  // namespace engine::formula
