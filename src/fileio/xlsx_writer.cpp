@@ -27,7 +27,7 @@ using engine::StyleId;
 constexpr std::size_t kMaxCellText = 32767;
 
 lxw_color_t lxw_color(const engine::Color& c) {
-  return c.rgb == 0 ? LXW_COLOR_BLACK : c.rgb;
+  return c.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : c.rgb;
 }
 
 std::uint8_t lxw_border(const engine::Border& b) {
@@ -251,7 +251,10 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
   struct Spec {
     double width;
     std::optional<StyleId> style;
-    bool operator==(const Spec&) const = default;
+    bool operator==(const Spec& o) const {
+      return width == o.width && style.has_value() == o.style.has_value() &&
+             (!style || *style == *o.style);
+    }
   };
   auto spec_of = [&](std::int32_t col) -> std::optional<Spec> {
     auto w = widths.find(col);
