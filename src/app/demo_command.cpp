@@ -33,7 +33,7 @@ constexpr DemoReport kReports[] = {
 
 int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
-  if (const std::string problem = templates::check_demo_options(options.school); !problem.empty()) {
+  if (const std::string problem = tmpl::check_demo_options(options.school); !problem.empty()) {
     err << problem << '\n';
     return 2;
   }
@@ -49,9 +49,9 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   EngineHost engine_host(ui);
   host::RunningHost running(engine_host);
   try {
-    const templates::DemoSchool school = templates::make_demo_school(options.school);
+    const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
     host::Workbook& book = engine_host.create_assistant();
-    templates::fill_assistant(book, school, engine_host.settings().protection_password);
+    tmpl::fill_assistant(book, school, engine_host.settings().protection_password);
     const fs::path workbook_path = fs::absolute(fs::path(options.dir) / kWorkbookName);
     book.save_as(workbook_path.string());
     out << fmt::format("演示工作簿：{}\n", workbook_path.string());

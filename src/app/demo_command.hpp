@@ -11,7 +11,7 @@ namespace app {
 
 struct DemoCommandOptions {
   std::string dir;
-  templates::DemoOptions school;
+  tmpl::DemoOptions school;
 };
 
 // Tells the user on `out` where the workbook and the report folder are and what the

@@ -9,7 +9,7 @@
 
 #include "workbook/model.hpp"
 
-namespace templates {
+namespace tmpl {
 
 namespace {
 
@@ -211,4 +211,4 @@ void fill_assistant(host::Workbook& book, const DemoSchool& school, const std::s
   }
 }
 
-}  // namespace templates
+}  // namespace tmpl

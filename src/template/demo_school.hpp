@@ -10,7 +10,7 @@
 
 #include "host/host.hpp"
 
-namespace templates {
+namespace tmpl {
 
 struct DemoOptions {
   std::uint64_t seed = 20240601;
@@ -50,4 +50,4 @@ DemoSchool make_demo_school(const DemoOptions& options);
 // one class sheet per class, created where the workbook lacks it.
 void fill_assistant(host::Workbook& book, const DemoSchool& school, const std::string& password);
 
-}  // namespace templates
+}  // namespace tmpl

@@ -14,8 +14,8 @@ class CopyTogetherTest : public testing_support::SchoolTest {
  protected:
   // Two subjects; the class list is not in pinyin order, and a class sheet has a blank
   // line among its counted rows and a student beyond its count.
-  templates::DemoSchool school() {
-    templates::DemoSchool s;
+  tmpl::DemoSchool school() {
+    tmpl::DemoSchool s;
     s.unit = "青山中学";
     s.exam = "期中";
     s.scope_word = "校";

@@ -18,8 +18,8 @@ class GradeListTest : public testing_support::SchoolTest {
  protected:
   // Listed against pinyin order (er 二, san 三, si 四, yi 一): 一班 is strong, 二班
   // has a tie and a blank line, 三班 one student, 四班 no students.
-  templates::DemoSchool school() {
-    templates::DemoSchool s;
+  tmpl::DemoSchool school() {
+    tmpl::DemoSchool s;
     s.unit = "青山中学";
     s.exam = "期中";
     s.scope_word = "校";

@@ -18,8 +18,8 @@ class GradeSlipsTest : public testing_support::SchoolTest {
   fs::path slips() const { return dir_ / "期中" / "青山中学期中学生成绩条.xlsx"; }
   host::Sheet& read_back() { return host_.open(slips().string()).sheet(1); }
 
-  static templates::DemoSchool school(std::vector<templates::DemoClass> classes) {
-    templates::DemoSchool s;
+  static tmpl::DemoSchool school(std::vector<tmpl::DemoClass> classes) {
+    tmpl::DemoSchool s;
     s.unit = "青山中学";
     s.exam = "期中";
     s.scope_word = "县";

@@ -29,9 +29,9 @@ namespace testing_support {
 using Scores = std::vector<std::optional<double>>;
 
 // A class of named students; "" leaves a blank line in the class sheet.
-inline templates::DemoClass make_class(std::string name,
+inline tmpl::DemoClass make_class(std::string name,
                                        std::vector<std::pair<std::string, Scores>> students) {
-  templates::DemoClass c{std::move(name), {}};
+  tmpl::DemoClass c{std::move(name), {}};
   for (auto& [n, s] : students) c.students.push_back({n, s});
   return c;
 }
@@ -49,9 +49,9 @@ class SchoolTest : public ::testing::Test {
   ~SchoolTest() override { std::filesystem::remove_all(dir_); }
 
   // The assistant workbook for `school`, saved in the test's folder when `save`.
-  host::Workbook& open_school(const templates::DemoSchool& school, bool save = false) {
+  host::Workbook& open_school(const tmpl::DemoSchool& school, bool save = false) {
     book_ = &host_.create_assistant();
-    templates::fill_assistant(*book_, school, host_.settings().protection_password);
+    tmpl::fill_assistant(*book_, school, host_.settings().protection_password);
     if (save) book_->save_as((dir_ / "助手.xlsx").string());
     book_->sheet("设置").select();
     return *book_;
