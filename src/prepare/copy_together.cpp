@@ -91,7 +91,8 @@ bool clsCopyTogether::collect() {
                          fmt::format("=ROUND(AVERAGE(RC4:RC{}),1)", u + 3));
   table.select();
   const std::int32_t last = report_util::MyFunction().TotalRow().to_int32();
-  table.fill_down({f, total_col, last, average_col});
+  // Filling a single row would copy the headings above into it.
+  if (last > f) table.fill_down({f, total_col, last, average_col});
 
   host::SortOptions by_total;
   by_total.keys = {{total_col, true}, {3, false}};
@@ -100,7 +101,7 @@ bool clsCopyTogether::collect() {
 
   table.set_formula_r1c1(host::Rect::cell(f, rank_col),
                          fmt::format("=RANK(RC[-2],R{}C[-2]:R{}C[-2],0)", f, last));
-  table.fill_down({f, rank_col, last, rank_col});
+  if (last > f) table.fill_down({f, rank_col, last, rank_col});
 
   // Values only from here on.
   const host::Rect used = table.used_range();

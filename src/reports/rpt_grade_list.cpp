@@ -93,7 +93,8 @@ void clsRptGradeList::RptGradeList() {
     // Class rank next to the unit-wide rank, then a running number 1..s.
     one.set_formula_r1c1(host::Rect::cell(kFirstRow, w + 1),
                          fmt::format("=RANK(RC[-3],R{}C[-3]:R{}C[-3],0)", kFirstRow, m));
-    one.fill_down({kFirstRow, w + 1, m, w + 1});
+    // Filling a single row would copy the heading above into it.
+    if (m > kFirstRow) one.fill_down({kFirstRow, w + 1, m, w + 1});
     one.set_value(kFirstRow, 1, 1);
     one.data_series({kFirstRow, 1, m, 1}, true, 1, s);
     const host::Rect used = one.used_range();

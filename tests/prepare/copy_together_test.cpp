@@ -80,6 +80,16 @@ TEST_F(CopyTogetherTest, TakesOnlyCountedRowsAndHeadingsFromTheFirstClass) {
   for (const auto& v : names.cells) EXPECT_NE(v, host::Value("孙八"));
 }
 
+TEST_F(CopyTogetherTest, SingleStudentGetsTotalAverageAndRank) {
+  auto s = school();
+  s.classes = {make_class("一班", {{"王五", {{100}, {95}}}})};
+  open_school(s);
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  host::Sheet& t = book_->sheet("classes");
+  EXPECT_EQ(row_texts(t, 2, 8), (V{"序号", "班级", "姓名", "语文", "数学", "总分", "平均分", "校名次"}));
+  EXPECT_EQ(row_texts(t, 3, 8), (V{"", "一班", "王五", "100", "95", "195", "97.5", "1"}));
+}
+
 TEST_F(CopyTogetherTest, RankHeadingFollowsTheScopeWord) {
   for (const char* scope : {"", "县", "片区"}) {
     auto s = school();

@@ -52,7 +52,11 @@ class SchoolTest : public ::testing::Test {
   host::Workbook& open_school(const tmpl::DemoSchool& school, bool save = false) {
     book_ = &host_.create_assistant();
     tmpl::fill_assistant(*book_, school, host_.settings().protection_password);
-    if (save) book_->save_as((dir_ / "助手.xlsx").string());
+    if (save) {
+      host_.set_display_alerts(false);  // a case table saves over the last case's file
+      book_->save_as((dir_ / "助手.xlsx").string());
+      host_.set_display_alerts(true);
+    }
     book_->sheet("设置").select();
     return *book_;
   }
