@@ -10,6 +10,7 @@
 #include "app/engine_host.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
+#include "reports/report_classes.hpp"
 
 namespace app {
 
@@ -44,6 +45,7 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
     return 1;
   }
 
+  reports::register_classes(host::ClassTable::instance());
   ScriptedUi ui;
   ui.echo = true;
   EngineHost engine_host(ui);
@@ -51,7 +53,7 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   try {
     const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
     host::Workbook& book = engine_host.create_assistant();
-    tmpl::fill_assistant(book, school, engine_host.settings().protection_password);
+    tmpl::fill_assistant(engine_host, book, school);
     const fs::path workbook_path = fs::absolute(fs::path(options.dir) / kWorkbookName);
     book.save_as(workbook_path.string());
     out << fmt::format("演示工作簿：{}\n", workbook_path.string());

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "template/assistant_template.hpp"
 #include "workbook/model.hpp"
 
 namespace tmpl {
@@ -150,50 +151,34 @@ DemoSchool make_demo_school(const DemoOptions& o) {
   return school;
 }
 
-void fill_assistant(host::Workbook& book, const DemoSchool& school, const std::string& password) {
-  host::Sheet* found = book.find_sheet(workbook::kSettingsSheet);
-  host::Sheet& settings = found ? *found : book.add_sheet();
-  if (!found) settings.set_name(workbook::kSettingsSheet);
-  const bool was_protected = settings.is_protected();
-  if (was_protected) settings.unprotect(password);
+void fill_assistant(host::Application& app, host::Workbook& book, const DemoSchool& school) {
+  AssistantOptions options{school.unit, school.exam, {}, school.subjects};
+  for (const DemoClass& c : school.classes) options.classes.push_back(c.name);
+  build_assistant(app, book, options);
 
-  const auto n_classes = static_cast<std::int32_t>(school.classes.size());
-  const auto u = static_cast<std::int32_t>(school.subjects.size());
+  const std::string& password = app.settings().protection_password;
+  host::Sheet& settings = book.sheet(workbook::kSettingsSheet);
+  settings.unprotect(password);
   namespace cell = workbook::cell;
   settings.set_value(cell::kScopeWord.row, cell::kScopeWord.col, school.scope_word);
-  settings.set_value(cell::kUnitName.row, cell::kUnitName.col, school.unit);
-  settings.set_value(cell::kExamName.row, cell::kExamName.col, school.exam);
-  settings.set_value(cell::kClassCount.row, cell::kClassCount.col, n_classes);
-  settings.set_value(cell::kSubjectCount.row, cell::kSubjectCount.col, u);
-
-  host::Grid subjects{1, workbook::kMaxSubjects, std::vector<host::Value>(workbook::kMaxSubjects)};
-  for (std::int32_t k = 0; k < u; ++k) subjects.at(0, k) = school.subjects[k];
-  settings.set_values({workbook::kSubjectRow, workbook::kSubjectColumn, workbook::kSubjectRow,
-                       workbook::kSubjectColumn + workbook::kMaxSubjects - 1},
-                      subjects);
-
-  // Class list: name, (B left to the template), student count, counted number.
-  host::Grid list{n_classes, 4, std::vector<host::Value>(static_cast<std::size_t>(n_classes) * 4)};
+  // The counts as typed numbers: a class sheet may hold blank lines among its students.
+  const auto n_classes = static_cast<std::int32_t>(school.classes.size());
+  host::Grid counts{n_classes, 2,
+                    std::vector<host::Value>(static_cast<std::size_t>(n_classes) * 2)};
   for (std::int32_t c = 0; c < n_classes; ++c) {
     const auto n = static_cast<std::int32_t>(school.classes[c].students.size());
-    list.at(c, 0) = school.classes[c].name;
-    list.at(c, 2) = n;
-    list.at(c, 3) = n;
+    counts.at(c, 0) = n;
+    counts.at(c, 1) = n;
   }
-  const std::int32_t r0 = workbook::kClassListRow;
-  settings.set_values({r0, 1, r0 + n_classes - 1, 4}, list);
-  settings.clear_contents({r0 + n_classes, 1, r0 + n_classes, 4});  // the list ends here
-  host::Grid switches{2, 9, std::vector<host::Value>(18, host::Value("否"))};
-  settings.set_values({n_classes + 24, 2, n_classes + 25, 10}, switches);
-  if (was_protected) settings.protect(password, true);
+  if (n_classes > 0)
+    settings.set_values({workbook::kClassListRow, 3, workbook::kClassListRow + n_classes - 1, 4},
+                        counts);
+  settings.protect(password, true);
 
+  const auto u = static_cast<std::int32_t>(school.subjects.size());
   const std::int32_t rows = workbook::kClassSheetLastRow;
   for (const DemoClass& cls : school.classes) {
-    host::Sheet* sheet = book.find_sheet(cls.name);
-    if (!sheet) {
-      sheet = &book.add_sheet_after(book.sheet(book.sheet_count()));
-      sheet->set_name(cls.name);
-    }
+    host::Sheet* sheet = &book.sheet(cls.name);
     host::Grid g{
         rows, 2 + workbook::kMaxSubjects,
         std::vector<host::Value>(static_cast<std::size_t>(rows) * (2 + workbook::kMaxSubjects))};

@@ -45,9 +45,9 @@ std::string check_demo_options(const DemoOptions& options);
 // The same options and seed give the same school.
 DemoSchool make_demo_school(const DemoOptions& options);
 
-// Writes the school into an assistant workbook: the settings cells (unit, exam, scope
-// word, subject list, class list with student counts, report switches set to "否") and
-// one class sheet per class, created where the workbook lacks it.
-void fill_assistant(host::Workbook& book, const DemoSchool& school, const std::string& password);
+// Makes `book` the assistant workbook of the school: the built-in template for its
+// classes and subjects, the scope word, the student counts as numbers, and every
+// class sheet filled with names and scores. The settings sheet stays protected.
+void fill_assistant(host::Application& app, host::Workbook& book, const DemoSchool& school);
 
 }  // namespace tmpl

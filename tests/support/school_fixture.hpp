@@ -30,7 +30,7 @@ using Scores = std::vector<std::optional<double>>;
 
 // A class of named students; "" leaves a blank line in the class sheet.
 inline tmpl::DemoClass make_class(std::string name,
-                                       std::vector<std::pair<std::string, Scores>> students) {
+                                  std::vector<std::pair<std::string, Scores>> students) {
   tmpl::DemoClass c{std::move(name), {}};
   for (auto& [n, s] : students) c.students.push_back({n, s});
   return c;
@@ -51,7 +51,7 @@ class SchoolTest : public ::testing::Test {
   // The assistant workbook for `school`, saved in the test's folder when `save`.
   host::Workbook& open_school(const tmpl::DemoSchool& school, bool save = false) {
     book_ = &host_.create_assistant();
-    tmpl::fill_assistant(*book_, school, host_.settings().protection_password);
+    tmpl::fill_assistant(host_, *book_, school);
     if (save) {
       host_.set_display_alerts(false);  // a case table saves over the last case's file
       book_->save_as((dir_ / "助手.xlsx").string());
