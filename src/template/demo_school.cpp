@@ -175,6 +175,10 @@ void fill_assistant(host::Application& app, host::Workbook& book, const DemoScho
                         counts);
   settings.protect(password, true);
 
+  fill_class_sheets(book, school);
+}
+
+void fill_class_sheets(host::Workbook& book, const DemoSchool& school) {
   const auto u = static_cast<std::int32_t>(school.subjects.size());
   const std::int32_t rows = workbook::kClassSheetLastRow;
   for (const DemoClass& cls : school.classes) {

@@ -50,4 +50,7 @@ DemoSchool make_demo_school(const DemoOptions& options);
 // class sheet filled with names and scores. The settings sheet stays protected.
 void fill_assistant(host::Application& app, host::Workbook& book, const DemoSchool& school);
 
+// Names and scores into the existing class sheets (rows 2 to 100; A repeats the class).
+void fill_class_sheets(host::Workbook& book, const DemoSchool& school);
+
 }  // namespace tmpl
