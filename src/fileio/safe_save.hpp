@@ -4,6 +4,7 @@
 // complete.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace fileio {
