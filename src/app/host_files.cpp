@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/application.hpp"
+#include "fileio/fileio.hpp"
 
 extern char** environ;
 

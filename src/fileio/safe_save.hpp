@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace fileio {

@@ -259,14 +259,16 @@ class SheetHandler : public SaxHandler {
     ColSpan span{static_cast<std::int32_t>(mn), static_cast<std::int32_t>(mx), {}, {}};
     if (const char* w = a.get("width")) {
       // Widths written without customWidth are still widths the column shows.
-      span.width = width_from_file(to_double(w, 9.14));
+      double chars = width_from_file(to_double(w, 9.14));
+      if (truthy(a.get("customWidth")) || std::abs(chars - sheet_.default_column_width) > 1e-9)
+        span.width = chars;
     }
     if (const char* s = a.get("style")) span.style = style_of_xf(s);
     cols_.push_back(span);
   }
 
   // A span reaching the last column with a style is the whole sheet's format;
-  // spans of that same style without a width just fill the gaps for it.
+  // columns of that same style need no format of their own.
   void finish_columns() {
     std::optional<engine::StyleId> sheet_style;
     for (const auto& c : cols_)
@@ -274,9 +276,8 @@ class SheetHandler : public SaxHandler {
     if (sheet_style) sheet_.set_sheet_style(*sheet_style);
     for (const auto& c : cols_) {
       for (std::int32_t col = c.min; col <= c.max; ++col) {
-        if (c.width && std::abs(*c.width - sheet_.default_column_width) > 1e-9)
-          sheet_.set_column_width(col, *c.width);
-        if (c.style && (!sheet_style || *c.style != *sheet_style || c.width))
+        if (c.width) sheet_.set_column_width(col, *c.width);
+        if (c.style && (!sheet_style || *c.style != *sheet_style))
           sheet_.set_column_style(col, *c.style);
       }
     }
@@ -316,8 +317,11 @@ class SheetHandler : public SaxHandler {
       if (r < 1 || r > engine::kMaxRows) fail("行号 " + std::to_string(r) + " 超出工作表范围");
       row_ = static_cast<std::int32_t>(r);
       col_ = 0;
-      if (truthy(a.get("customHeight")) && a.get("ht"))
-        sheet_.set_row_height(row_, std::clamp(to_double(a.get("ht"), 13.5), 0.0, 409.5));
+      if (truthy(a.get("customHeight")) && a.get("ht")) {
+        // Writers mark rows of the sheet's default height custom too.
+        double h = std::clamp(to_double(a.get("ht"), 13.5), 0.0, 409.5);
+        if (h != sheet_.default_row_height) sheet_.set_row_height(row_, h);
+      }
       if (truthy(a.get("customFormat")) && a.get("s")) sheet_.set_row_style(row_, style_of_xf(a.get("s")));
     } else if (name == "c") {
       cell_start(a);

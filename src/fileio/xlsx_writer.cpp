@@ -250,21 +250,22 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
   if (widths.empty() && styles.empty() && !sheet_styled) return;
   struct Spec {
     double width;
-    std::optional<StyleId> style;
-    bool operator==(const Spec& o) const {
-      return width == o.width && style.has_value() == o.style.has_value() &&
-             (!style || *style == *o.style);
-    }
+    bool styled;
+    StyleId style;
+  };
+  auto same = [](const std::optional<Spec>& p, const std::optional<Spec>& q) {
+    if (!p || !q) return !p && !q;
+    return p->width == q->width && p->styled == q->styled && p->style == q->style;
   };
   auto spec_of = [&](std::int32_t col) -> std::optional<Spec> {
     auto w = widths.find(col);
     auto st = styles.find(col);
     if (w == widths.end() && st == styles.end() && !sheet_styled) return std::nullopt;
-    Spec sp{w != widths.end() ? w->second : s.default_column_width, std::nullopt};
+    Spec sp{w != widths.end() ? w->second : s.default_column_width, false, 0};
     if (st != styles.end())
-      sp.style = st->second;
+      sp = {sp.width, true, st->second};
     else if (sheet_styled)
-      sp.style = s.sheet_style();
+      sp = {sp.width, true, s.sheet_style()};
     return sp;
   };
   // Runs of equal columns; with a sheet-wide format every column is covered.
@@ -278,9 +279,9 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
   while (col <= last) {
     auto sp = spec_of(col);
     std::int32_t end = col;
-    while (end + 1 <= last && spec_of(end + 1) == sp) ++end;
+    while (end + 1 <= last && same(spec_of(end + 1), sp)) ++end;
     if (sp) {
-      lxw_format* f = sp->style ? formats.get(*sp->style) : nullptr;
+      lxw_format* f = sp->styled ? formats.get(sp->style) : nullptr;
       check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
                                  static_cast<lxw_col_t>(end - 1), sp->width, f),
             "无法写入列宽");

@@ -74,3 +74,28 @@ TEST_F(EngineTest, BadFormulaTextIsRefusedAndTheCellKeepsWhatItHad) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, TextFunctionsUseTheRealFormatsAndCollation) {
+  struct Case {
+    const char* formula;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"=TEXT(2.675,\"0.00\")", Value("2.68")},
+      {"=TEXT(0.256,\"0.0%\")", Value("25.6%")},
+      {"=\"a\"<\"B\"", Value::boolean(true)},
+      {"=\"高一(2)班\"<\"高一(10)班\"", Value::boolean(true)},
+      {"=\"ABC\"=\"abc\"", Value::boolean(true)},
+      {"=CONCATENATE(\"第\",1/4,\"名\")", Value("第0.25名")},
+  };
+  for (const Case& c : cases) {
+    s1->set_formula(1, 1, c.formula);
+    EXPECT_EQ(at(*s1, "A1"), c.expected) << c.formula;
+  }
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -1,0 +1,35 @@
+// The scorvane command line: a thin dispatcher over the commands.
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/file_commands.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"scorvane: 成绩工作簿的计算与转换"};
+  cli.require_subcommand(1);
+
+  std::string calc_file;
+  std::vector<std::string> calc_ranges;
+  auto* calc = cli.add_subcommand("calc", "打开工作簿，计算并按制表符分隔输出各区域的值");
+  calc->add_option("FILE", calc_file, "工作簿文件（.xlsx）")->required();
+  calc->add_option("RANGE", calc_ranges,
+                   "区域，如 A1:C3、设置!B9、'高一(1)班'!A1:D10；不写工作表名则为活动工作表")
+      ->required();
+
+  std::string conv_in, conv_out;
+  auto* convert = cli.add_subcommand("convert", "打开工作簿，重新计算后另存为 .xlsx");
+  convert->add_option("IN", conv_in, "输入工作簿")->required();
+  convert->add_option("OUT", conv_out, "输出的 .xlsx 文件")->required();
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (*calc) return app::calc_command(calc_file, calc_ranges, std::cout, std::cerr);
+  if (*convert) return app::convert_command(conv_in, conv_out, std::cerr);
+  return 2;
+}
