@@ -65,8 +65,7 @@ void run_report(benchmark::State& state, void (Report::*method)()) {
   o.students = static_cast<std::int32_t>(state.range(1));
   o.subjects = kTwelveSubjects;
   const tmpl::DemoSchool school = tmpl::make_demo_school(o);
-  const fs::path dir =
-      fs::temp_directory_path() / ("scorvane_bench_" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("scorvane_bench_" + std::to_string(::getpid()));
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(dir);
@@ -107,8 +106,16 @@ void BM_GradeSlips(benchmark::State& state) {
 }
 
 // {classes, students per class}
-BENCHMARK(BM_GradeList)->Args({60, 50})->Args({1000, 50})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_GradeSlips)->Args({60, 50})->Args({1000, 50})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GradeList)
+    ->Args({60, 50})
+    ->Args({1000, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_GradeSlips)
+    ->Args({60, 50})
+    ->Args({1000, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

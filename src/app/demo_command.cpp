@@ -32,6 +32,19 @@ constexpr DemoReport kReports[] = {
 
 }  // namespace
 
+CLI::App* add_demo_subcommand(CLI::App& cli, DemoCommandOptions& o) {
+  auto* demo = cli.add_subcommand("demo", "在文件夹中生成一所演示学校的助手工作簿，并运行全部报表");
+  demo->add_option("DIR", o.dir, "输出文件夹（不存在时创建）")->required();
+  demo->add_option("--seed", o.school.seed, "随机种子：同一种子生成同一所学校")
+      ->capture_default_str();
+  demo->add_option("--classes", o.school.classes, "班级数")->capture_default_str();
+  demo->add_option("--students", o.school.students, "每班学生数（1 到 99）")->capture_default_str();
+  demo->add_option("--subjects", o.school.subjects, "学科名称，以逗号分隔（至多 12 门）")
+      ->delimiter(',')
+      ->capture_default_str();
+  return demo;
+}
+
 int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
   if (const std::string problem = tmpl::check_demo_options(options.school); !problem.empty()) {

@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "template/demo_school.hpp"
 
 namespace app {
@@ -17,5 +19,8 @@ struct DemoCommandOptions {
 // Tells the user on `out` where the workbook and the report folder are and what the
 // folder holds; problems go to `err`. Returns the process exit code.
 int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostream& err);
+
+// Adds the `demo` subcommand to the command line; its options land in `options`.
+CLI::App* add_demo_subcommand(CLI::App& cli, DemoCommandOptions& options);
 
 }  // namespace app

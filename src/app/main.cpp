@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/demo_command.hpp"
 #include "app/file_commands.hpp"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   convert->add_option("IN", conv_in, "输入工作簿")->required();
   convert->add_option("OUT", conv_out, "输出的 .xlsx 文件")->required();
 
+  app::DemoCommandOptions demo_options;
+  auto* demo = app::add_demo_subcommand(cli, demo_options);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -31,5 +35,6 @@ int main(int argc, char** argv) {
   }
   if (*calc) return app::calc_command(calc_file, calc_ranges, std::cout, std::cerr);
   if (*convert) return app::convert_command(conv_in, conv_out, std::cerr);
+  if (*demo) return app::demo_command(demo_options, std::cout, std::cerr);
   return 2;
 }
