@@ -86,7 +86,8 @@ TEST_F(CopyTogetherTest, SingleStudentGetsTotalAverageAndRank) {
   open_school(s);
   ASSERT_TRUE(prepare::clsCopyTogether().collect());
   host::Sheet& t = book_->sheet("classes");
-  EXPECT_EQ(row_texts(t, 2, 8), (V{"序号", "班级", "姓名", "语文", "数学", "总分", "平均分", "校名次"}));
+  EXPECT_EQ(row_texts(t, 2, 8),
+            (V{"序号", "班级", "姓名", "语文", "数学", "总分", "平均分", "校名次"}));
   EXPECT_EQ(row_texts(t, 3, 8), (V{"", "一班", "王五", "100", "95", "195", "97.5", "1"}));
 }
 
