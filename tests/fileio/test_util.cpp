@@ -253,7 +253,8 @@ void write_file(const std::string& path, const std::string& data) {
   out << data;
 }
 
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
+                     bool stored) {
   TempDir dir;
   std::string path = dir.path("made.zip");
   int err = 0;
@@ -263,7 +264,8 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
   for (const auto& [name, data] : entries) {
     keep.push_back(data);
     zip_source_t* src = zip_source_buffer(z, keep.back().data(), keep.back().size(), 0);
-    zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_int64_t i = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (stored) zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
   }
   zip_close(z);
   return read_file(path);
