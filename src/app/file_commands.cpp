@@ -2,6 +2,7 @@
 
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
+#include "fileio/docx_writer.hpp"
 #include "fileio/fileio.hpp"
 
 namespace app {
@@ -95,6 +96,25 @@ int convert_command(const std::string& in, const std::string& out, std::ostream&
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, in);
     fileio::save_workbook(wb, out);
+    return 0;
+  } catch (const engine::Error& e) {
+    err << "错误：" << e.what() << '\n';
+    return 1;
+  }
+}
+
+int debug_docx_command(const std::string& out, std::ostream& err) {
+  fileio::DocxDocument doc;
+  for (int r = 1; r <= 12; ++r)
+    doc.cells.push_back({"座位 " + std::to_string(r), "考生" + std::to_string(r) + "\n高一(1)班"});
+  doc.font_name = "WenQuanYi Zen Hei";
+  doc.font_size = 12;
+  doc.margin_left = doc.margin_right = doc.margin_top = doc.margin_bottom = 36;
+  doc.columns = 4;
+  doc.column_spacing = 12;
+  doc.inside_horizontal = {fileio::DocxLine::Dashed, 4, 0x808080};
+  try {
+    fileio::write_docx(doc, out);
     return 0;
   } catch (const engine::Error& e) {
     err << "错误：" << e.what() << '\n';
