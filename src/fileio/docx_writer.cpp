@@ -46,7 +46,9 @@ std::string paragraph_runs(const std::string& text) {
 std::string styles_xml(const DocxDocument& doc) {
   std::string font = xml_escape(doc.font_name);
   long half_points = std::lround(doc.font_size * 2);
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles xmlns:w=\"") +
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles "
+             "xmlns:w=\"") +
          kW + "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"" + font +
          "\" w:hAnsi=\"" + font + "\" w:eastAsia=\"" + font + "\" w:cs=\"" + font +
          "\"/><w:sz w:val=\"" + std::to_string(half_points) + "\"/><w:szCs w:val=\"" +
@@ -54,7 +56,8 @@ std::string styles_xml(const DocxDocument& doc) {
          "\"/><w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault>"
          "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
          "</w:pPr></w:pPrDefault></w:docDefaults>"
-         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+         "w:val=\"Normal\"/>"
          "</w:style><w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name "
          "w:val=\"Normal Table\"/><w:tblPr><w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/>"
          "<w:right w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style></w:styles>";
@@ -71,8 +74,10 @@ std::string docx_document_xml(const DocxDocument& doc) {
   double column_width = (text_width - doc.column_spacing * (columns - 1)) / columns;
   long cell_width = ncols ? twips(column_width / static_cast<double>(ncols)) : twips(column_width);
 
-  std::string x = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"") +
-                  kW + "\"><w:body>";
+  std::string x =
+      std::string(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"") +
+      kW + "\"><w:body>";
   if (ncols) {
     x += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>" +
          border("top", doc.top) + border("left", doc.left) + border("bottom", doc.bottom) +
@@ -85,7 +90,8 @@ std::string docx_document_xml(const DocxDocument& doc) {
     for (const auto& row : doc.cells) {
       x += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
       for (std::size_t c = 0; c < ncols; ++c) {
-        x += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(cell_width) + "\" w:type=\"dxa\"/></w:tcPr>";
+        x += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(cell_width) +
+             "\" w:type=\"dxa\"/></w:tcPr>";
         x += paragraph_runs(c < row.size() ? row[c] : "");
         x += "</w:tc>";
       }
@@ -120,16 +126,18 @@ void write_docx(const DocxDocument& doc, const std::string& path) {
               "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
               "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
               "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>");
-      zip.put("_rels/.rels",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-              "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-      zip.put("word/_rels/document.xml.rels",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-              "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
+      zip.put(
+          "_rels/.rels",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+          "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+      zip.put(
+          "word/_rels/document.xml.rels",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+          "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
       zip.put("word/document.xml", docx_document_xml(doc));
       zip.put("word/styles.xml", styles_xml(doc));
       zip.close();

@@ -12,16 +12,16 @@ enum class DocxLine : std::uint8_t { Single, Dashed, Dotted, Double, None };
 
 struct DocxBorder {
   DocxLine line = DocxLine::Single;
-  int width = 4;               // eighths of a point
-  std::uint32_t color = 0;     // 0xRRGGBB
+  int width = 4;            // eighths of a point
+  std::uint32_t color = 0;  // 0xRRGGBB
 };
 
 struct DocxDocument {
   std::vector<std::vector<std::string>> cells;  // rows of text cells; '\n' breaks lines
   std::string font_name = "宋体";
-  double font_size = 10.5;  // points
+  double font_size = 10.5;                                                          // points
   double margin_left = 72, margin_right = 72, margin_top = 72, margin_bottom = 72;  // points
-  int columns = 1;            // text columns of the section
+  int columns = 1;             // text columns of the section
   double column_spacing = 36;  // points between columns
   DocxBorder left, right, top, bottom, inside_horizontal, inside_vertical;
 };

@@ -50,7 +50,8 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
   std::string good_zip = make_package(good);
   std::string big_rows;
   for (int r = 1; r <= 40000; ++r)
-    big_rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
+    big_rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\"><v>1</v></c></row>";
   PackageSpec dup;
   dup.sheets = {{"S", sheet_xml(""), "", {}}, {"s", sheet_xml(""), "", {}}};
   PackageSpec escaping = good;
@@ -68,17 +69,18 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
        "xl/worksheets/sheet1.xml 第 1 行 XML 格式错误（mismatched tag）"},
       {"text as number", make_package(one_sheet("<row r=\"1\"><c r=\"A1\"><v>abc</v></c></row>")),
        "xl/worksheets/sheet1.xml：单元格 A1 的数值“abc”无效"},
-      {"column past the sheet", make_package(one_sheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")),
+      {"column past the sheet",
+       make_package(one_sheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")),
        "xl/worksheets/sheet1.xml：单元格引用“XFE1”超出工作表范围"},
-      {"row past the sheet",
-       make_package(one_sheet("<row r=\"1048577\"><c><v>1</v></c></row>")),
+      {"row past the sheet", make_package(one_sheet("<row r=\"1048577\"><c><v>1</v></c></row>")),
        "xl/worksheets/sheet1.xml：行号 1048577 超出工作表范围"},
       {"garbage reference", make_package(one_sheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")),
        "xl/worksheets/sheet1.xml：单元格引用“1A”无效"},
       {"shared string out of range",
        make_package(one_sheet("<row r=\"1\"><c r=\"B2\" t=\"s\"><v>5</v></c></row>")),
        "xl/worksheets/sheet1.xml：共享字符串序号 5 超出范围（单元格 B2）"},
-      {"style out of range", make_package(one_sheet("<row r=\"1\"><c r=\"A1\" s=\"9\"><v>1</v></c></row>")),
+      {"style out of range",
+       make_package(one_sheet("<row r=\"1\"><c r=\"A1\" s=\"9\"><v>1</v></c></row>")),
        "xl/worksheets/sheet1.xml：样式序号 9 超出范围"},
       {"parent entry name", with_entry(good, "xl/../../evil.xml", "x"),
        "压缩包中有不安全的条目名称“xl/../../evil.xml”"},
@@ -90,10 +92,14 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
        "xl/worksheets/_rels/sheet1.xml.rels：关系目标“../../../../comments1.xml”指向压缩包之外"},
       {"duplicate sheet names", make_package(dup), "工作表名称“s”重复"},
       {"corrupt entry", corrupted_stored_sheet(), "部件 xl/worksheets/sheet1.xml 已损坏，无法解压"},
-      {"part inflates past the limit", make_package(one_sheet(big_rows)),
-       "部件 xl/worksheets/sheet1.xml 解压后超过 1 MiB", {1u << 20, 1u << 30}},
-      {"package inflates past the limit", make_package(one_sheet(big_rows)),
-       "解压后的总大小超过 1 MiB", {64u << 20, 1u << 20}},
+      {"part inflates past the limit",
+       make_package(one_sheet(big_rows)),
+       "部件 xl/worksheets/sheet1.xml 解压后超过 1 MiB",
+       {1u << 20, 1u << 30}},
+      {"package inflates past the limit",
+       make_package(one_sheet(big_rows)),
+       "解压后的总大小超过 1 MiB",
+       {64u << 20, 1u << 20}},
   };
   {
     auto e = package_entries(good);
@@ -155,12 +161,11 @@ TEST(BadFiles, MissingFilesAndFoldersAreNamed) {
 // a tiny file claim gigabytes.
 TEST(BadFiles, HugeDeclaredDimensionCostsNothing) {
   PackageSpec spec;
-  spec.sheets.push_back(
-      {"S",
-       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "",
-                 "<dimension ref=\"A1:XFD1048576\"/>"),
-       "",
-       {}});
+  spec.sheets.push_back({"S",
+                         sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "",
+                                   "<dimension ref=\"A1:XFD1048576\"/>"),
+                         "",
+                         {}});
   engine::Application app;
   auto start = std::chrono::steady_clock::now();
   auto wb = fileio::read_xlsx_data(app, make_package(spec), "dim.xlsx");

@@ -58,7 +58,9 @@ TEST(Commands, CalcRefusesBadSheetRangeAndFile) {
   } cases[] = {
       {path, {"无此表!A1"}, "错误：工作簿中没有名为“无此表”的工作表\n"},
       {path, {"设置!A0"}, "错误：区域“设置!A0”无效\n"},
-      {dir.path("none.xlsx"), {"A1"}, "错误：无法打开文件“" + dir.path("none.xlsx") + "”：文件不存在\n"},
+      {dir.path("none.xlsx"),
+       {"A1"},
+       "错误：无法打开文件“" + dir.path("none.xlsx") + "”：文件不存在\n"},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;

@@ -17,7 +17,8 @@ using engine::Value;
 
 std::vector<std::string> folder_entries(const TempDir& dir) {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir.root())) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.root()))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
