@@ -475,6 +475,7 @@ std::string render_number(const Section& sec, double v, bool minus) {
       }
     }
     auto exponent_for = [&](int lead) {
+      if (int_places == 0) return lead + 1;  // ".00E+00": all digits after the point
       return first_is_zero ? lead - (places - 1) : floor_div(lead, places) * places;
     };
     auto mantissa = [&](int e) {
@@ -577,6 +578,125 @@ std::string render_number(const Section& sec, double v, bool minus) {
       }
       default:
         break;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Fractions ("# ?/?", "?/8")
+
+// The literal holding the fraction bar, right after a numerator placeholder; npos
+// when the section is not a fraction.
+std::size_t fraction_bar(const Section& sec) {
+  const std::vector<Token>& toks = sec.tokens;
+  for (const Token& t : toks) {
+    if (t.kind == Tok::Point || t.kind == Tok::Exponent) return std::string_view::npos;
+  }
+  for (std::size_t k = 1; k < toks.size(); ++k) {
+    if (toks[k].kind != Tok::Literal || toks[k].text[0] != '/') continue;
+    if (toks[k - 1].kind != Tok::Digit) continue;
+    bool digit_next = k + 1 < toks.size() && toks[k + 1].kind == Tok::Digit;
+    bool fixed = toks[k].text.size() > 1 && toks[k].text[1] >= '1' && toks[k].text[1] <= '9';
+    if (digit_next || fixed) return k;
+  }
+  return std::string_view::npos;
+}
+
+// Digits right-aligned in placeholders; extra high digits go to the first one.
+std::string fill_right(const std::string& placeholders, const std::string& digits) {
+  std::string out;
+  const int n = static_cast<int>(placeholders.size());
+  const int len = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    int place = n - 1 - i;
+    if (i == 0 && len > n) out += digits.substr(0, static_cast<std::size_t>(len - n));
+    char ph = placeholders[static_cast<std::size_t>(i)];
+    if (place < len) {
+      out += digits[static_cast<std::size_t>(len - 1 - place)];
+    } else if (ph == '0') {
+      out += '0';
+    } else if (ph == '?') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+// Digits left-aligned in placeholders, as denominators line up under each other.
+std::string fill_left(const std::string& placeholders, const std::string& digits) {
+  std::string out = digits;
+  for (std::size_t i = digits.size(); i < placeholders.size(); ++i) {
+    if (placeholders[i] == '?') out += ' ';
+  }
+  return out;
+}
+
+std::string render_fraction(const Section& sec, double v, bool minus, std::size_t bar) {
+  const std::vector<Token>& toks = sec.tokens;
+  std::size_t num_begin = bar;
+  while (num_begin > 0 && toks[num_begin - 1].kind == Tok::Digit) --num_begin;
+  std::size_t den_end = bar + 1;
+  while (den_end < toks.size() && toks[den_end].kind == Tok::Digit) ++den_end;
+  std::string int_ph;
+  std::string num_ph;
+  std::string den_ph;
+  for (std::size_t k = 0; k < num_begin; ++k) {
+    if (toks[k].kind == Tok::Digit) int_ph += toks[k].text;
+  }
+  for (std::size_t k = num_begin; k < bar; ++k) num_ph += toks[k].text;
+  for (std::size_t k = bar + 1; k < den_end; ++k) den_ph += toks[k].text;
+  const std::string& bar_text = toks[bar].text;
+  long fixed_den = den_ph.empty() ? std::strtol(bar_text.c_str() + 1, nullptr, 10) : 0;
+
+  const bool whole_part = !int_ph.empty();
+  double whole = whole_part ? std::floor(v) : 0;
+  double frac = v - whole;
+  long best_num = 0;
+  long best_den = 1;
+  if (fixed_den > 0) {
+    best_den = fixed_den;
+    best_num = std::lround(frac * static_cast<double>(fixed_den));
+  } else {
+    long max_den = 1;
+    for (std::size_t i = 0; i < std::min<std::size_t>(den_ph.size(), 4); ++i) max_den *= 10;
+    --max_den;
+    double best_err = 2;
+    for (long den = 1; den <= max_den; ++den) {
+      long num = std::lround(frac * static_cast<double>(den));
+      double err = std::fabs(frac - static_cast<double>(num) / static_cast<double>(den));
+      if (err < best_err - 1e-12) best_err = err, best_num = num, best_den = den;
+    }
+  }
+  if (best_num == best_den && whole_part) whole += 1, best_num = 0;
+  if (!whole_part) best_num += static_cast<long>(whole) * best_den;
+  const bool hide_fraction = whole_part && best_num == 0;
+
+  std::string whole_digits = to_decimal(whole).integer_digits();
+  if (hide_fraction && whole_digits.empty()) whole_digits = "0";
+
+  std::string out;
+  if (minus) out += '-';
+  bool whole_done = false;
+  for (std::size_t k = 0; k < toks.size(); ++k) {
+    const Token& t = toks[k];
+    if (k == num_begin) {
+      if (hide_fraction) {
+        // A whole number keeps the fraction's width so that columns line up.
+        std::size_t width = bar_text.size();
+        for (char ph : num_ph + den_ph) width += ph == '?' ? 1 : 0;
+        out.append(width, ' ');
+      } else {
+        out += fill_right(num_ph, std::to_string(best_num));
+        out += bar_text;
+        if (fixed_den == 0) out += fill_left(den_ph, std::to_string(best_den));
+      }
+      k = den_end - 1;
+    } else if (t.kind == Tok::Literal) {
+      out += t.text;
+    } else if (t.kind == Tok::Digit && !whole_done) {
+      out += fill_right(int_ph, whole_digits);
+      whole_done = true;
     }
   }
   return out;
@@ -783,6 +903,8 @@ std::string render_section(const Section& sec, double x, bool signed_value) {
     return out;
   }
   if (sec.is_date) return render_date(sec, x);
+  std::size_t bar = fraction_bar(sec);
+  if (bar != std::string_view::npos) return render_fraction(sec, std::fabs(v), v < 0, bar);
   return render_number(sec, std::fabs(v), v < 0);
 }
 

@@ -105,11 +105,12 @@ TEST(Collation, DifferentTextsAreNeverEqualUnlessOnlyCaseDiffers) {
 
 TEST(Collation, SortKeysAgreeWithCompare) {
   const std::vector<std::string> texts = {
-      "",          "a",       "A",      "ａ",       "ab",   "aB",     "AB",        "b",
-      "Z",         "z",       "1",      "2",        "10",   "010",    "9a",        " a",
-      "a b",       "ab ",     "阿",     "安",       "张三", "张三丰", "高一(2)班", "高一(10)班",
-      "高二(1)班", "e\u0301", "\u00e9", "x\u200by", "xy",   "Straße", "STRASSE",   "strasse",
-      "#",         "-1",      "1.5",    "一",       "１",
+      "",       "a",         "A",          "ａ",        "ab",          "aB",      "AB",
+      "b",      "Z",         "z",          "1",         "2",           "10",      "010",
+      "9a",     " a",        "a b",        "ab ",       "阿",          "安",      "张三",
+      "张三丰", "高一(2)班", "高一(10)班", "高二(1)班", "e\u0301",     "\u00e9",  "x\u200by",
+      "xy",     "Straße",    "STRASSE",    "strasse",   "#",           "-1",      "1.5",
+      "一",     "１",        "bad\xff",    "bad\xc3",   "bad\xe5\xbc", "Bad\xff",
   };
   for (bool match_case : {false, true}) {
     std::vector<std::string> keys;
