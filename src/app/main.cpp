@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   cli.footer(
       "\n示例：\n"
       "  scorvane calc 成绩.xlsx \"'设置'!A1:C3\" 设置!B9 A1\n"
-      "      输出各区域的计算结果，每行一行、单元格之间用制表符分隔；\n"
+      "      输出各区域的计算结果：区域的每一行输出一行，单元格之间用制表符分隔；\n"
       "      文本中的制表符、换行和反斜杠写作 \\t、\\n、\\\\。\n"
       "  scorvane convert 旧.xlsx 新.xlsx\n"
       "      打开并重新计算后保存为新的 .xlsx 文件。\n"
