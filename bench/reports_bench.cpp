@@ -119,4 +119,5 @@ BENCHMARK(BM_GradeSlips)
 
 }  // namespace
 
-// main() comes with the engine benchmarks of the same binary.
+
+BENCHMARK_MAIN();

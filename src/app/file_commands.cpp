@@ -2,6 +2,7 @@
 
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
+#include "fileio/docx_writer.hpp"
 #include "fileio/fileio.hpp"
 
 namespace app {
@@ -13,11 +14,20 @@ std::string escape_text(const std::string& s) {
   out.reserve(s.size());
   for (char ch : s) {
     switch (ch) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      default: out += ch;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -25,17 +35,23 @@ std::string escape_text(const std::string& s) {
 
 std::string cell_text(const engine::Value& v) {
   switch (v.type()) {
-    case engine::Value::Type::Empty: return "";
-    case engine::Value::Type::Number: return engine::format_general(v.number());
-    case engine::Value::Type::Text: return escape_text(v.text());
-    case engine::Value::Type::Bool: return v.boolean_value() ? "TRUE" : "FALSE";
-    case engine::Value::Type::Error: return std::string(engine::error_text(v.error_code()));
+    case engine::Value::Type::Empty:
+      return "";
+    case engine::Value::Type::Number:
+      return engine::format_general(v.number());
+    case engine::Value::Type::Text:
+      return escape_text(v.text());
+    case engine::Value::Type::Bool:
+      return v.boolean_value() ? "TRUE" : "FALSE";
+    case engine::Value::Type::Error:
+      return std::string(engine::error_text(v.error_code()));
   }
   return "";
 }
 
 // "'设置'!A1:C3", "设置!B9", "A1" -> sheet and rectangle.
-std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb, const std::string& text) {
+std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb,
+                                                      const std::string& text) {
   std::string sheet_part, ref = text;
   auto bang = text.rfind('!');
   if (bang != std::string::npos) {
@@ -64,8 +80,8 @@ std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb, cons
 
 }  // namespace
 
-int calc_command(const std::string& file, const std::vector<std::string>& ranges,
-                 std::ostream& out, std::ostream& err) {
+int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
+                 std::ostream& err) {
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, file);
@@ -95,6 +111,25 @@ int convert_command(const std::string& in, const std::string& out, std::ostream&
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, in);
     fileio::save_workbook(wb, out);
+    return 0;
+  } catch (const engine::Error& e) {
+    err << "错误：" << e.what() << '\n';
+    return 1;
+  }
+}
+
+int debug_docx_command(const std::string& out, std::ostream& err) {
+  fileio::DocxDocument doc;
+  for (int r = 1; r <= 80; ++r)
+    doc.cells.push_back({"座位 " + std::to_string(r), "考生" + std::to_string(r) + "\n高一(1)班"});
+  doc.font_name = "WenQuanYi Zen Hei";
+  doc.font_size = 12;
+  doc.margin_left = doc.margin_right = doc.margin_top = doc.margin_bottom = 36;
+  doc.columns = 4;
+  doc.column_spacing = 12;
+  doc.inside_horizontal = {fileio::DocxLine::Dashed, 4, 0x808080};
+  try {
+    fileio::write_docx(doc, out);
     return 0;
   } catch (const engine::Error& e) {
     err << "错误：" << e.what() << '\n';

@@ -10,9 +10,13 @@ namespace app {
 
 // Prints each range (A1, optionally sheet-qualified; unqualified means the active
 // sheet) as tab-separated rows. Returns 0, or 1 after writing the error to `err`.
-int calc_command(const std::string& file, const std::vector<std::string>& ranges,
-                 std::ostream& out, std::ostream& err);
+int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
+                 std::ostream& err);
 // Opens `in`, recalculates, writes `out` as .xlsx. Returns 0 or 1.
 int convert_command(const std::string& in, const std::string& out, std::ostream& err);
+
+// Writes a sample .docx of desk labels in four columns (developer check of the
+// .docx writer). Returns 0 or 1.
+int debug_docx_command(const std::string& out, std::ostream& err);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/host_files.hpp"
 
+#include "fileio/docx_writer.hpp"
 #include "fileio/fileio.hpp"
 
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/application.hpp"
+#include "fileio/docx_writer.hpp"
 #include "fileio/fileio.hpp"
 
 extern char** environ;
@@ -23,9 +25,45 @@ void save_workbook_file(engine::Workbook& wb, const std::string& path) {
   fileio::save_workbook(wb, path);
 }
 
+namespace {
+
+fileio::DocxBorder to_docx(const std::optional<host::LabelBorder>& b) {
+  fileio::DocxBorder out;
+  if (!b || b->style == host::BorderStyle::None) {
+    out.line = fileio::DocxLine::None;
+    return out;
+  }
+  switch (b->style) {
+    case host::BorderStyle::Dashed: out.line = fileio::DocxLine::Dashed; break;
+    case host::BorderStyle::Dotted: out.line = fileio::DocxLine::Dotted; break;
+    case host::BorderStyle::Double: out.line = fileio::DocxLine::Double; break;
+    default: out.line = fileio::DocxLine::Single; break;
+  }
+  out.width = b->width_eighths;
+  out.color = static_cast<std::uint32_t>(std::stoul(b->color.empty() ? "0" : b->color, nullptr, 16));
+  return out;
+}
+
+}  // namespace
+
 void save_label_document(const host::LabelDocument& doc, const std::string& path) {
-  (void)doc;
-  throw engine::Error("无法保存文件“" + path + "”：文件读写尚未接入");
+  fileio::DocxDocument d;
+  d.cells = doc.cells;
+  d.font_name = doc.font_name;
+  d.font_size = doc.font_size;
+  d.margin_left = doc.margin_left;
+  d.margin_right = doc.margin_right;
+  d.margin_top = doc.margin_top;
+  d.margin_bottom = doc.margin_bottom;
+  d.columns = doc.columns;
+  d.column_spacing = doc.column_spacing;
+  d.left = to_docx(doc.left);
+  d.right = to_docx(doc.right);
+  d.top = to_docx(doc.top);
+  d.bottom = to_docx(doc.bottom);
+  d.inside_horizontal = to_docx(doc.inside_horizontal);
+  d.inside_vertical = to_docx(doc.inside_vertical);
+  fileio::write_docx(d, path);
 }
 
 void run_print_command(const std::string& command, const std::string& file, int copies) {

@@ -23,7 +23,6 @@ std::string rels_part(const std::string& part);
 std::string resolve_target(const std::string& source_part, const std::string& target);
 // The relationships of a part; none when it has no relationships part.
 std::vector<Relationship> read_relationships(ZipReader& zip, const std::string& part);
-const Relationship* find_relationship(const std::vector<Relationship>& rels,
-                                      const std::string& id);
+const Relationship* find_relationship(const std::vector<Relationship>& rels, const std::string& id);
 
 }  // namespace fileio

@@ -56,7 +56,7 @@ void safe_save(const std::string& path, const std::function<void(const std::stri
   try {
     write(temp);
     // New files get the usual permissions rather than mkstemp's private ones.
-    struct stat st{};
+    struct stat st {};
     mode_t mode = 0644;
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     ::chmod(temp.c_str(), mode);

@@ -116,7 +116,8 @@ class VmlHandler : public SaxHandler {
     }
   }
   void on_text(std::string_view s) override {
-    if (in_macro_) macro_.append(s);
+    if (in_macro_)
+      macro_.append(s);
     else if (in_textbox_ && caption_.size() < 4096) {
       // Layout whitespace between the textbox's tags is not caption text.
       std::string_view t = s;
@@ -182,8 +183,7 @@ std::string write_buttons_part(
     x += "<sheet name=\"" + xml_escape(sheet) + "\">";
     for (const auto& b : buttons) {
       x += "<button name=\"" + xml_escape(b.name) + "\" caption=\"" + xml_escape(b.caption) +
-           "\" macro=\"" + xml_escape(b.macro) + "\" visible=\"" + (b.visible ? "1" : "0") +
-           "\"/>";
+           "\" macro=\"" + xml_escape(b.macro) + "\" visible=\"" + (b.visible ? "1" : "0") + "\"/>";
     }
     x += "</sheet>";
   }

@@ -40,11 +40,20 @@ bool make_very_hidden(std::string& workbook_xml, std::string_view sheet_name) {
   std::string esc;
   for (char ch : sheet_name) {
     switch (ch) {
-      case '&': esc += "&amp;"; break;
-      case '<': esc += "&lt;"; break;
-      case '>': esc += "&gt;"; break;
-      case '"': esc += "&quot;"; break;
-      default: esc += ch;
+      case '&':
+        esc += "&amp;";
+        break;
+      case '<':
+        esc += "&lt;";
+        break;
+      case '>':
+        esc += "&gt;";
+        break;
+      case '"':
+        esc += "&quot;";
+        break;
+      default:
+        esc += ch;
     }
   }
   std::string needle = "name=\"" + esc + "\"";

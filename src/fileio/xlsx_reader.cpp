@@ -217,9 +217,9 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   if (wbh.date1904) add_unkept(*wb, "1904 日期系统");
 
   auto theme = read_theme_colors(zip, theme_part);
-  StylesTable styles =
-      !styles_part.empty() && zip.has(styles_part) ? read_styles(zip, styles_part, theme)
-                                                   : default_styles();
+  StylesTable styles = !styles_part.empty() && zip.has(styles_part)
+                           ? read_styles(zip, styles_part, theme)
+                           : default_styles();
   std::vector<std::string> strings;
   if (!strings_part.empty() && zip.has(strings_part)) {
     SharedStringsHandler sh;
@@ -233,8 +233,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     std::string part;
     engine::Visibility visibility;
   };
-  std::vector<Loaded> loaded;            // worksheets in order
-  std::vector<long> file_to_loaded;      // file sheet index -> loaded index or -1
+  std::vector<Loaded> loaded;        // worksheets in order
+  std::vector<long> file_to_loaded;  // file sheet index -> loaded index or -1
   for (const auto& e : wbh.sheets) {
     const Relationship* r = find_relationship(wb_rels, e.rid);
     if (!r) fail("工作表“" + e.name + "”缺少关系 " + e.rid);
@@ -271,8 +271,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
                           std::to_string(parts.unparsed_formulas) + " 个，如 " +
                           parts.first_unparsed + "，只保留了计算结果）");
     }
-    if (parts.modern_password)
-      add_unkept(*wb, "新式加密的保护密码" + quoted(s.name()));
+    if (parts.modern_password) add_unkept(*wb, "新式加密的保护密码" + quoted(s.name()));
     if (parts.tab_selected) selected.push_back(&s);
 
     auto rels = read_relationships(zip, l.part);
@@ -343,7 +342,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   engine::Sheet* active_sheet = nullptr;
   if (active >= 0 && static_cast<std::size_t>(active) < file_to_loaded.size() &&
       file_to_loaded[static_cast<std::size_t>(active)] >= 0)
-    active_sheet = loaded[static_cast<std::size_t>(file_to_loaded[static_cast<std::size_t>(active)])].sheet;
+    active_sheet =
+        loaded[static_cast<std::size_t>(file_to_loaded[static_cast<std::size_t>(active)])].sheet;
   if (!active_sheet || active_sheet->visibility != engine::Visibility::Visible) {
     active_sheet = nullptr;
     for (auto& l : loaded)

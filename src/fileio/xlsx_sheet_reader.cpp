@@ -322,7 +322,8 @@ class SheetHandler : public SaxHandler {
         double h = std::clamp(to_double(a.get("ht"), 13.5), 0.0, 409.5);
         if (h != sheet_.default_row_height) sheet_.set_row_height(row_, h);
       }
-      if (truthy(a.get("customFormat")) && a.get("s")) sheet_.set_row_style(row_, style_of_xf(a.get("s")));
+      if (truthy(a.get("customFormat")) && a.get("s"))
+        sheet_.set_row_style(row_, style_of_xf(a.get("s")));
     } else if (name == "c") {
       cell_start(a);
     } else if (!in_cell_) {

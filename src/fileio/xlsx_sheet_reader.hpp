@@ -28,7 +28,7 @@ struct SheetParts {
   engine::Protection protection;
   bool modern_password = false;  // protected by a hash the engine cannot check
   int unparsed_formulas = 0;
-  std::string first_unparsed;  // cell of the first formula the engine could not read
+  std::string first_unparsed;       // cell of the first formula the engine could not read
   std::vector<std::string> unkept;  // features of this sheet the engine does not keep
 };
 

@@ -61,7 +61,8 @@ bool parse_bool_attr(const char* s, bool absent) {
 
 std::uint32_t apply_tint(std::uint32_t rgb, double tint) {
   if (tint == 0) return rgb;
-  double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
+  double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0,
+         b = (rgb & 0xFF) / 255.0;
   double mx = std::max({r, g, b}), mn = std::min({r, g, b});
   double l = (mx + mn) / 2, h = 0, s = 0;
   if (mx != mn) {
@@ -108,9 +109,9 @@ class ThemeHandler : public SaxHandler {
     }
     if (!in_scheme_) return;
     static const std::map<std::string_view, int> kSlots = {
-        {"lt1", 0},     {"dk1", 1},     {"lt2", 2},     {"dk2", 3},      {"accent1", 4},
-        {"accent2", 5}, {"accent3", 6}, {"accent4", 7}, {"accent5", 8},  {"accent6", 9},
-        {"hlink", 10},  {"folHlink", 11}};
+        {"lt1", 0},     {"dk1", 1},     {"lt2", 2},     {"dk2", 3},
+        {"accent1", 4}, {"accent2", 5}, {"accent3", 6}, {"accent4", 7},
+        {"accent5", 8}, {"accent6", 9}, {"hlink", 10},  {"folHlink", 11}};
     if (auto it = kSlots.find(name); it != kSlots.end()) {
       slot_ = it->second;
     } else if (slot_ >= 0 && name == "srgbClr") {
@@ -121,9 +122,9 @@ class ThemeHandler : public SaxHandler {
   }
   void on_end(std::string_view name) override {
     if (name == "clrScheme") in_scheme_ = false;
-    if (name.size() > 2 && slot_ >= 0 && (name == "lt1" || name == "dk1" || name == "lt2" ||
-                                          name == "dk2" || name.substr(0, 6) == "accent" ||
-                                          name == "hlink" || name == "folHlink"))
+    if (name.size() > 2 && slot_ >= 0 &&
+        (name == "lt1" || name == "dk1" || name == "lt2" || name == "dk2" ||
+         name.substr(0, 6) == "accent" || name == "hlink" || name == "folHlink"))
       slot_ = -1;
   }
 
@@ -390,7 +391,8 @@ class StylesHandler : public SaxHandler {
                                                   : VAlign::Bottom;
       x.alignment.wrap = parse_bool_attr(a.get("wrapText"), false);
       x.alignment.shrink = parse_bool_attr(a.get("shrinkToFit"), false);
-      x.alignment.indent = static_cast<std::uint8_t>(std::clamp(parse_int(a.get("indent")), 0, 250));
+      x.alignment.indent =
+          static_cast<std::uint8_t>(std::clamp(parse_int(a.get("indent")), 0, 250));
       int rot = parse_int(a.get("textRotation"));
       // The file stores downward angles as 91..180.
       if (rot > 90 && rot <= 180) rot = 90 - rot;

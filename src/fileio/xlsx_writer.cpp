@@ -39,10 +39,14 @@ std::uint8_t lxw_border(const engine::Border& b) {
       return LXW_BORDER_NONE;
     case LineStyle::Continuous:
       switch (b.weight) {
-        case BorderWeight::Hairline: return LXW_BORDER_HAIR;
-        case BorderWeight::Thin: return LXW_BORDER_THIN;
-        case BorderWeight::Medium: return LXW_BORDER_MEDIUM;
-        case BorderWeight::Thick: return LXW_BORDER_THICK;
+        case BorderWeight::Hairline:
+          return LXW_BORDER_HAIR;
+        case BorderWeight::Thin:
+          return LXW_BORDER_THIN;
+        case BorderWeight::Medium:
+          return LXW_BORDER_MEDIUM;
+        case BorderWeight::Thick:
+          return LXW_BORDER_THICK;
       }
       return LXW_BORDER_THIN;
     case LineStyle::Dash:
@@ -82,9 +86,14 @@ class FormatCache {
     if (font.bold) format_set_bold(f);
     if (font.italic) format_set_italic(f);
     switch (font.underline) {
-      case engine::Underline::None: break;
-      case engine::Underline::Single: format_set_underline(f, LXW_UNDERLINE_SINGLE); break;
-      case engine::Underline::Double: format_set_underline(f, LXW_UNDERLINE_DOUBLE); break;
+      case engine::Underline::None:
+        break;
+      case engine::Underline::Single:
+        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        break;
+      case engine::Underline::Double:
+        format_set_underline(f, LXW_UNDERLINE_DOUBLE);
+        break;
       case engine::Underline::SingleAccounting:
         format_set_underline(f, LXW_UNDERLINE_SINGLE_ACCOUNTING);
         break;
@@ -99,20 +108,30 @@ class FormatCache {
     if (font.shadow) format_set_font_shadow(f);
     if (!font.color.automatic) format_set_font_color(f, lxw_color(font.color));
 
-    if (!engine::is_general_format(s.number_format)) format_set_num_format(f, s.number_format.c_str());
+    if (!engine::is_general_format(s.number_format))
+      format_set_num_format(f, s.number_format.c_str());
 
     const engine::Alignment& al = s.alignment;
-    static const std::uint8_t kH[] = {LXW_ALIGN_NONE,        LXW_ALIGN_LEFT,   LXW_ALIGN_CENTER,
-                                      LXW_ALIGN_RIGHT,       LXW_ALIGN_FILL,   LXW_ALIGN_JUSTIFY,
-                                      LXW_ALIGN_CENTER_ACROSS, LXW_ALIGN_DISTRIBUTED};
+    static const std::uint8_t kH[] = {
+        LXW_ALIGN_NONE, LXW_ALIGN_LEFT,    LXW_ALIGN_CENTER,        LXW_ALIGN_RIGHT,
+        LXW_ALIGN_FILL, LXW_ALIGN_JUSTIFY, LXW_ALIGN_CENTER_ACROSS, LXW_ALIGN_DISTRIBUTED};
     if (al.horizontal != engine::HAlign::General)
       format_set_align(f, kH[static_cast<int>(al.horizontal)]);
     switch (al.vertical) {
-      case engine::VAlign::Top: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
-      case engine::VAlign::Center: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
-      case engine::VAlign::Justify: format_set_align(f, LXW_ALIGN_VERTICAL_JUSTIFY); break;
-      case engine::VAlign::Distributed: format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED); break;
-      case engine::VAlign::Bottom: break;
+      case engine::VAlign::Top:
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        break;
+      case engine::VAlign::Center:
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        break;
+      case engine::VAlign::Justify:
+        format_set_align(f, LXW_ALIGN_VERTICAL_JUSTIFY);
+        break;
+      case engine::VAlign::Distributed:
+        format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED);
+        break;
+      case engine::VAlign::Bottom:
+        break;
     }
     if (al.wrap) format_set_text_wrap(f);
     if (al.shrink) format_set_shrink(f);
@@ -163,12 +182,11 @@ class FormatCache {
 // readers without it show #NAME?.
 std::string add_future_prefixes(const std::string& formula) {
   static const char* const kFuture[] = {
-      "CONCAT",         "TEXTJOIN",       "IFS",          "MAXIFS",        "MINIFS",
-      "SWITCH",         "XOR",            "IFNA",         "XLOOKUP",       "XMATCH",
-      "RANK.EQ",        "RANK.AVG",       "STDEV.S",      "STDEV.P",       "VAR.S",
-      "VAR.P",          "PERCENTILE.INC", "PERCENTILE.EXC", "QUARTILE.INC", "QUARTILE.EXC",
-      "MODE.SNGL",      "NORM.DIST",      "FLOOR.MATH",   "CEILING.MATH",  "DAYS",
-      "ISOWEEKNUM",     "FILTER",         "SORT",         "UNIQUE",        "SEQUENCE"};
+      "CONCAT",       "TEXTJOIN",     "IFS",       "MAXIFS",    "MINIFS",         "SWITCH",
+      "XOR",          "IFNA",         "XLOOKUP",   "XMATCH",    "RANK.EQ",        "RANK.AVG",
+      "STDEV.S",      "STDEV.P",      "VAR.S",     "VAR.P",     "PERCENTILE.INC", "PERCENTILE.EXC",
+      "QUARTILE.INC", "QUARTILE.EXC", "MODE.SNGL", "NORM.DIST", "FLOOR.MATH",     "CEILING.MATH",
+      "DAYS",         "ISOWEEKNUM",   "FILTER",    "SORT",      "UNIQUE",         "SEQUENCE"};
   std::string out;
   out.reserve(formula.size() + 16);
   bool in_string = false, in_quote = false;
@@ -440,12 +458,11 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                               static_cast<lxw_col_t>(ac.col - 1), static_cast<lxw_row_t>(r2 - 1),
                               static_cast<lxw_col_t>(c2 - 1));
   } else {
-    worksheet_set_selection(ws, static_cast<lxw_row_t>(sel.top - 1),
-                            static_cast<lxw_col_t>(sel.left - 1),
-                            static_cast<lxw_row_t>(sel.bottom - 1),
-                            static_cast<lxw_col_t>(sel.right - 1));
-    patch.selection = "<selection activeCell=\"" + engine::a1_name(ac.row, ac.col) +
-                      "\" sqref=\"" + engine::a1_name(sel) + "\"/>";
+    worksheet_set_selection(
+        ws, static_cast<lxw_row_t>(sel.top - 1), static_cast<lxw_col_t>(sel.left - 1),
+        static_cast<lxw_row_t>(sel.bottom - 1), static_cast<lxw_col_t>(sel.right - 1));
+    patch.selection = "<selection activeCell=\"" + engine::a1_name(ac.row, ac.col) + "\" sqref=\"" +
+                      engine::a1_name(sel) + "\"/>";
   }
 
   const engine::Protection& p = s.protection();
@@ -583,7 +600,8 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
   lxw_error e = workbook_close(book);
   if (e != LXW_NO_ERROR) {
     int err = errno;
-    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT) throw SaveError(save_reason(err));
+    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
+      throw SaveError(save_reason(err));
     throw SaveError(lxw_strerror(e));
   }
   apply_patches(file, patch);

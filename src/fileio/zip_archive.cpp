@@ -68,6 +68,7 @@ std::unique_ptr<ZipReader> ZipReader::open_buffer(std::string data, ReadLimits l
 
 void ZipReader::index_entries() {
   zip_int64_t n = zip_get_num_entries(archive_, 0);
+  if (n <= 0) fail("压缩包是空的");
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!name) fail("压缩包目录已损坏");

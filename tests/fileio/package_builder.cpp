@@ -41,8 +41,8 @@ std::vector<std::pair<std::string, std::string>> package_entries(const PackageSp
     const auto& s = spec.sheets[i];
     std::string target = "worksheets/sheet" + std::to_string(i + 1) + ".xml";
     std::string id = rel("worksheet", target);
-    wb += "<sheet name=\"" + s.name + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" +
-          id + "\"" + (s.state.empty() ? "" : " state=\"" + s.state + "\"") + "/>";
+    wb += "<sheet name=\"" + s.name + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id +
+          "\"" + (s.state.empty() ? "" : " state=\"" + s.state + "\"") + "/>";
   }
   wb += "</sheets>" + spec.workbook_extra + "</workbook>";
   if (!spec.shared_strings.empty()) rel("sharedStrings", "sharedStrings.xml");

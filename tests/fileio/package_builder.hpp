@@ -8,8 +8,8 @@
 
 struct PackageSheet {
   std::string name;
-  std::string xml;  // the worksheet part, whole
-  std::string state;  // "", "hidden", "veryHidden"
+  std::string xml;                                        // the worksheet part, whole
+  std::string state;                                      // "", "hidden", "veryHidden"
   std::vector<std::pair<std::string, std::string>> rels;  // (type suffix, target) rId1..
 };
 

@@ -65,8 +65,10 @@ TEST(Reader, FormulasSharedArrayUnknownAndUnreadable) {
       "</f><v>2</v></c><c r=\"C1\"><f t=\"array\" ref=\"C1\">SUM(A1:A3)</f><v>6</v></c>"
       "<c r=\"D1\"><f>FOOBAR(1)</f><v>0</v></c><c r=\"E1\"><f>SUM(A1:A2</f><v>42</v></c>"
       "<c r=\"F1\"><f>_xlfn.IFERROR(A1,0)+后表!A1</f><v>8</v></c></row>"
-      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
-      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>";
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
+      "si=\"0\"/><v>4</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" "
+      "si=\"0\"/><v>6</v></c></row>";
   spec.sheets.push_back({"前表", sheet_xml(rows), "", {}});
   spec.sheets.push_back({"后表", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"), "", {}});
   engine::Application app;
@@ -92,7 +94,8 @@ TEST(Reader, StylesByIdThemeAndPalette) {
       "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
       "<numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"0.0&quot;分&quot;\"/></numFmts>"
       "<fonts count=\"3\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"宋体\"/></font>"
-      "<font><b/><i val=\"0\"/><u val=\"double\"/><sz val=\"16\"/><color theme=\"4\" tint=\"-0.5\"/>"
+      "<font><b/><i val=\"0\"/><u val=\"double\"/><sz val=\"16\"/><color theme=\"4\" "
+      "tint=\"-0.5\"/>"
       "<name val=\"黑体\"/><vertAlign val=\"subscript\"/></font>"
       "<font><strike/><sz val=\"9\"/><color indexed=\"10\"/><name val=\"Arial\"/></font></fonts>"
       "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
@@ -127,9 +130,9 @@ TEST(Reader, StylesByIdThemeAndPalette) {
   EXPECT_TRUE(a.font.subscript);
   EXPECT_EQ(a.font.color, engine::Color::from_rgb(0x203864));  // accent1 darkened by half
   EXPECT_EQ(a.fill, (engine::Fill{true, engine::Color::from_rgb(0x92D050)}));
-  EXPECT_EQ(a.borders.left, (engine::Border{engine::LineStyle::Continuous,
-                                            engine::BorderWeight::Thin,
-                                            engine::Color::from_rgb(0xFF0000)}));
+  EXPECT_EQ(a.borders.left,
+            (engine::Border{engine::LineStyle::Continuous, engine::BorderWeight::Thin,
+                            engine::Color::from_rgb(0xFF0000)}));
   EXPECT_EQ(a.borders.right.line, engine::LineStyle::Dash);
   EXPECT_EQ(a.borders.right.weight, engine::BorderWeight::Medium);
   EXPECT_EQ(a.borders.top.weight, engine::BorderWeight::Hairline);
@@ -161,15 +164,16 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
   std::uint16_t hash = engine::legacy_password_hash("abc");
   char hex[8];
   std::snprintf(hex, sizeof hex, "%04X", hash);
-  std::string after = std::string("<sheetProtection password=\"") + hex +
-                      "\" sheet=\"1\" objects=\"1\" scenarios=\"1\"/>"
-                      "<mergeCells count=\"1\"><mergeCell ref=\"A5:C6\"/></mergeCells>"
-                      "<printOptions horizontalCentered=\"1\" gridLines=\"1\"/>"
-                      "<pageMargins left=\"0.25\" right=\"0.5\" top=\"1\" bottom=\"0.75\" "
-                      "header=\"0.3\" footer=\"0.2\"/>"
-                      "<pageSetup paperSize=\"8\" orientation=\"landscape\" scale=\"85\"/>"
-                      "<headerFooter><oddHeader>&amp;C&amp;\"宋体,加粗\"标题&amp;R&amp;D</oddHeader>"
-                      "<oddFooter>第 &amp;P 页&amp;L左 &amp;&amp; 侧</oddFooter></headerFooter>";
+  std::string after =
+      std::string("<sheetProtection password=\"") + hex +
+      "\" sheet=\"1\" objects=\"1\" scenarios=\"1\"/>"
+      "<mergeCells count=\"1\"><mergeCell ref=\"A5:C6\"/></mergeCells>"
+      "<printOptions horizontalCentered=\"1\" gridLines=\"1\"/>"
+      "<pageMargins left=\"0.25\" right=\"0.5\" top=\"1\" bottom=\"0.75\" "
+      "header=\"0.3\" footer=\"0.2\"/>"
+      "<pageSetup paperSize=\"8\" orientation=\"landscape\" scale=\"85\"/>"
+      "<headerFooter><oddHeader>&amp;C&amp;\"宋体,加粗\"标题&amp;R&amp;D</oddHeader>"
+      "<oddFooter>第 &amp;P 页&amp;L左 &amp;&amp; 侧</oddFooter></headerFooter>";
   std::string before =
       "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane xSplit=\"1\" "
       "ySplit=\"1\" topLeftCell=\"B2\" activePane=\"bottomRight\" state=\"frozen\"/>"
@@ -177,9 +181,10 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
       "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"A1 C3:E6\"/></sheetView>"
       "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols><col min=\"2\" max=\"3\" "
       "width=\"13.7109375\" customWidth=\"1\"/></cols>";
-  spec.sheets.push_back({"甲", sheet_xml("<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\"><v>1"
-                                         "</v></c></row>",
-                                         after, before),
+  spec.sheets.push_back({"甲",
+                         sheet_xml("<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\"><v>1"
+                                   "</v></c></row>",
+                                   after, before),
                          "hidden",
                          {}});
   spec.sheets.push_back({"乙", sheet_xml(""), "", {}});
@@ -188,7 +193,8 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
       "<definedNames><definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">甲!$A:$B,甲!$1:$3"
       "</definedName><definedName name=\"总分\">乙!$A$1:$A$9</definedName>"
       "<definedName name=\"局部\" localSheetId=\"2\">丙!$B$2</definedName>"
-      "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">甲!$A$1</definedName>"
+      "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
+      "hidden=\"1\">甲!$A$1</definedName>"
       "</definedNames>";
   engine::Application app;
   auto wb = load(app, spec);
@@ -218,9 +224,8 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
   EXPECT_EQ(ps.left_footer, "左 && 侧");
   EXPECT_EQ(ps.print_title_rows, "$1:$3");
   EXPECT_EQ(ps.print_title_columns, "$A:$B");
-  EXPECT_EQ(wb->defined_names,
-            (std::vector<std::pair<std::string, std::string>>{{"总分", "乙!$A$1:$A$9"},
-                                                              {"丙!局部", "丙!$B$2"}}));
+  EXPECT_EQ(wb->defined_names, (std::vector<std::pair<std::string, std::string>>{
+                                   {"总分", "乙!$A$1:$A$9"}, {"丙!局部", "丙!$B$2"}}));
   ASSERT_TRUE(s.protection().on);
   EXPECT_TRUE(s.protection().drawing_objects);
   EXPECT_TRUE(s.protection().scenarios);
@@ -236,7 +241,8 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   std::string after =
       "<dataValidations count=\"1\"><dataValidation sqref=\"A1\"/></dataValidations>"
       "<drawing r:id=\"rId3\"/><legacyDrawing r:id=\"rId2\"/><picture r:id=\"rId4\"/>"
-      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:AlternateContent "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
       "<mc:Choice Requires=\"x14\"><controls><control shapeId=\"1026\" r:id=\"rId9\" "
       "name=\"btnMake\"/></controls></mc:Choice></mc:AlternateContent>";
   spec.sheets.push_back({"设置",
@@ -278,13 +284,14 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   engine::Sheet& s = wb->sheet(0);
   ASSERT_EQ(s.comments().size(), 1u);
   EXPECT_EQ(s.comments().at({3, 2}), (engine::Comment{"李老师:\n请核对", "李老师"}));
-  EXPECT_EQ(s.buttons, (std::vector<engine::CommandButton>{
-                           {"Button 1", "生成报表", "MakeReport", true},
-                           {"btnMake", "清除", "Clear", false}}));
+  EXPECT_EQ(s.buttons,
+            (std::vector<engine::CommandButton>{{"Button 1", "生成报表", "MakeReport", true},
+                                                {"btnMake", "清除", "Clear", false}}));
   EXPECT_EQ(s.background_image, "JPEGDATA");
   EXPECT_EQ(s.background_image_type, "jpeg");
-  for (const char* what : {"图片（工作表“设置”）", "数据有效性（工作表“设置”）", "条件格式（工作表“设置”）",
-                           "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
+  for (const char* what :
+       {"图片（工作表“设置”）", "数据有效性（工作表“设置”）", "条件格式（工作表“设置”）",
+        "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
     EXPECT_TRUE(has_unkept(*wb, what)) << what;
 }
 

@@ -98,7 +98,8 @@ void build_feature_workbook(engine::Workbook& wb) {
   s2.hidden = true;
   s2.borders.top = {LineStyle::Continuous, BorderWeight::Hairline, {}};
   s2.borders.bottom = {LineStyle::DashDotDot, BorderWeight::Medium, {}};
-  s2.borders.diagonal_down = {LineStyle::Continuous, BorderWeight::Thick, Color::from_rgb(0x00FF00)};
+  s2.borders.diagonal_down = {LineStyle::Continuous, BorderWeight::Thick,
+                              Color::from_rgb(0x00FF00)};
   main.set_style_id(2, 1, intern_style(s2));
   Style s3;
   s3.number_format = "0.0%";
@@ -153,7 +154,8 @@ void build_feature_workbook(engine::Workbook& wb) {
   ps.zoom = 80;
   scores.page_setup.center_footer = std::string(300, 'x') + "&P";  // longer than the library takes
 
-  main.buttons = {{"btnRun", "生成报表", "生成报表", true}, {"btnHidden", "隐藏按钮", "Module1.Hide", false}};
+  main.buttons = {{"btnRun", "生成报表", "生成报表", true},
+                  {"btnHidden", "隐藏按钮", "Module1.Hide", false}};
   main.background_image = tiny_png();
   main.background_image_type = "png";
   main.selection = Rect{2, 2, 5, 4};
@@ -253,7 +255,7 @@ void write_file(const std::string& path, const std::string& data) {
   out << data;
 }
 
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries, bool stored) {
   TempDir dir;
   std::string path = dir.path("made.zip");
   int err = 0;
@@ -263,7 +265,8 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
   for (const auto& [name, data] : entries) {
     keep.push_back(data);
     zip_source_t* src = zip_source_buffer(z, keep.back().data(), keep.back().size(), 0);
-    zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_int64_t i = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (stored) zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
   }
   zip_close(z);
   return read_file(path);
@@ -291,8 +294,10 @@ namespace engine {
 void PrintTo(const Style& s, std::ostream* os) {
   auto color = [](const Color& c) {
     std::ostringstream o;
-    if (c.automatic) o << "auto";
-    else o << std::hex << c.rgb;
+    if (c.automatic)
+      o << "auto";
+    else
+      o << std::hex << c.rgb;
     return o.str();
   };
   auto border = [&](const Border& b) {
@@ -301,15 +306,15 @@ void PrintTo(const Style& s, std::ostream* os) {
     return o.str();
   };
   *os << "{font " << s.font.name << " " << s.font.size << (s.font.bold ? " b" : "")
-      << (s.font.italic ? " i" : "") << " u" << int(s.font.underline) << (s.font.strikethrough ? " s" : "")
-      << (s.font.superscript ? " sup" : "") << (s.font.subscript ? " sub" : "") << " "
-      << color(s.font.color) << "; fill " << s.fill.solid << " " << color(s.fill.color) << "; fmt "
-      << s.number_format << "; align " << int(s.alignment.horizontal) << "/"
-      << int(s.alignment.vertical) << " w" << s.alignment.wrap << " s" << s.alignment.shrink
-      << " i" << int(s.alignment.indent) << " r" << s.alignment.rotation << " o"
-      << int(s.alignment.reading_order) << "; borders " << border(s.borders.left) << " "
-      << border(s.borders.right) << " " << border(s.borders.top) << " " << border(s.borders.bottom)
-      << " " << border(s.borders.diagonal_down) << " " << border(s.borders.diagonal_up)
-      << "; locked " << s.locked << " hidden " << s.hidden << "}";
+      << (s.font.italic ? " i" : "") << " u" << int(s.font.underline)
+      << (s.font.strikethrough ? " s" : "") << (s.font.superscript ? " sup" : "")
+      << (s.font.subscript ? " sub" : "") << " " << color(s.font.color) << "; fill " << s.fill.solid
+      << " " << color(s.fill.color) << "; fmt " << s.number_format << "; align "
+      << int(s.alignment.horizontal) << "/" << int(s.alignment.vertical) << " w" << s.alignment.wrap
+      << " s" << s.alignment.shrink << " i" << int(s.alignment.indent) << " r"
+      << s.alignment.rotation << " o" << int(s.alignment.reading_order) << "; borders "
+      << border(s.borders.left) << " " << border(s.borders.right) << " " << border(s.borders.top)
+      << " " << border(s.borders.bottom) << " " << border(s.borders.diagonal_down) << " "
+      << border(s.borders.diagonal_up) << "; locked " << s.locked << " hidden " << s.hidden << "}";
 }
 }  // namespace engine

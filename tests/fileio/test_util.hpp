@@ -32,7 +32,9 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& data);
 // A zip made of the given entries (name, data), in order.
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+// stored: without compression, so tests can corrupt the bytes of an entry.
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
+                     bool stored = false);
 // The entries of a zip file.
 std::vector<std::pair<std::string, std::string>> unzip(const std::string& zip_path);
 

@@ -1,0 +1,112 @@
+// Saving: the file appears whole or not at all, and what it holds serves
+// readers that do not recalculate.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/application.hpp"
+#include "fileio/fileio.hpp"
+#include "fileio/safe_save.hpp"
+#include "fileio/test_util.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Value;
+
+std::vector<std::string> folder_entries(const TempDir& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir.root()))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(SafeSave, FailedWriteLeavesOldFileAndNoTemporary) {
+  TempDir dir;
+  std::string path = dir.path("old.xlsx");
+  write_file(path, "old content");
+  try {
+    fileio::safe_save(path, [](const std::string& temp) {
+      write_file(temp, "half of the new con");
+      throw fileio::SaveError("磁盘空间不足");
+    });
+    FAIL();
+  } catch (const engine::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "无法保存文件“" + path + "”：磁盘空间不足");
+  }
+  EXPECT_EQ(read_file(path), "old content");
+  EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"old.xlsx"});
+}
+
+TEST(SafeSave, RefusesFolderInTheWayAndMissingFolder) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  fs::create_directory(dir.path("taken.xlsx"));
+  struct Case {
+    std::string path, reason;
+  } cases[] = {{dir.path("taken.xlsx"), "该位置已有同名的文件夹"},
+               {dir.path("no/such/folder/x.xlsx"), "文件夹不存在"},
+               {dir.path("taken.xlsx/../plain/x.xlsx"), "文件夹不存在"}};
+  write_file(dir.path("plainfile"), "x");
+  for (const auto& c : cases) {
+    try {
+      fileio::save_workbook(wb, c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "无法保存文件“" + c.path + "”：" + c.reason);
+    }
+  }
+  try {
+    fileio::save_workbook(wb, dir.path("plainfile/x.xlsx"));
+    ADD_FAILURE();
+  } catch (const engine::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "无法保存文件“" + dir.path("plainfile/x.xlsx") + "”：路径中有一部分不是文件夹");
+  }
+  EXPECT_FALSE(wb.name() == "x.xlsx");
+}
+
+TEST(SafeSave, ReplacesExistingFileAndMarksSaved) {
+  TempDir dir;
+  std::string path = dir.path("book.xlsx");
+  write_file(path, "old");
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  wb.sheet(0).set_value(1, 1, Value(7));
+  EXPECT_FALSE(wb.saved);
+  fileio::save_workbook(wb, path);
+  EXPECT_TRUE(wb.saved);
+  EXPECT_EQ(wb.full_name(), path);
+  EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"book.xlsx"});
+  EXPECT_EQ(fileio::read_xlsx(app, path)->sheet(0).value(1, 1), Value(7));
+}
+
+// Readers that do not recalculate show the results stored with the formulas.
+TEST(Writer, StoresFormulaResultsAndMergedFirstCells) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  engine::Sheet& s = wb.sheet(0);
+  s.set_value(1, 1, Value(4));
+  s.set_formula(1, 2, "=A1*2.5");
+  s.set_formula(1, 3, "=\"分\"&A1");
+  s.set_formula(1, 4, "=1/0");
+  s.set_value(3, 1, Value("合并后的标题"));
+  s.merge(engine::Rect{3, 1, 3, 4});
+  std::string path = dir.path("f.xlsx");
+  fileio::write_xlsx(wb, path);
+  std::string sheet;
+  for (auto& [name, data] : unzip(path))
+    if (name == "xl/worksheets/sheet1.xml") sheet = data;
+  EXPECT_NE(sheet.find("<f>A1*2.5</f><v>10</v>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<f>\"分\"&amp;A1</f><v>分4</v>"), std::string::npos);
+  EXPECT_NE(sheet.find("<f>1/0</f><v>#DIV/0!</v>"), std::string::npos);
+  auto back = fileio::read_xlsx(app, path);
+  EXPECT_EQ(back->sheet(0).value(3, 1), Value("合并后的标题"));
+  EXPECT_TRUE(back->sheet(0).value(3, 2).is_empty());
+}
+
+}  // namespace

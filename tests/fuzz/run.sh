@@ -1,0 +1,24 @@
+#!/bin/bash
+# Builds the xlsx reader fuzzer with clang into BUILD_DIR and runs it for SECONDS,
+# seeded with workbooks scorvane itself wrote.
+# Usage: tests/fuzz/run.sh BUILD_DIR SECONDS
+set -eu
+BUILD=${1:?usage: run.sh BUILD_DIR SECONDS}
+SECONDS_TO_RUN=${2:?usage: run.sh BUILD_DIR SECONDS}
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+cmake -S "$SRC" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DSCORVANE_FUZZ=ON -DSCORVANE_WERROR=OFF -DSCORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+make -C "$BUILD" -j8 xlsx_reader_fuzz scorvane > "$BUILD/fuzz-build.log" 2>&1 || {
+  tail -30 "$BUILD/fuzz-build.log"; exit 1; }
+BUILD=$(cd "$BUILD" && pwd)
+CORPUS="$BUILD/fuzz-corpus"
+mkdir -p "$CORPUS"
+# Seeds: an openpyxl workbook of every feature, rewritten by scorvane.
+SEEDTMP=$(mktemp -d)
+trap 'rm -rf "$SEEDTMP"' EXIT
+/usr/bin/python3 "$SRC/tests/oracle/oracle.py" make-input "$SEEDTMP/in.xlsx"
+"$BUILD/scorvane" convert "$SEEDTMP/in.xlsx" "$CORPUS/seed-features.xlsx"
+cp "$SEEDTMP/in.xlsx" "$CORPUS/seed-openpyxl.xlsx"
+cd "$BUILD"
+./xlsx_reader_fuzz "$CORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=200000 -rss_limit_mb=2048 \
+  -timeout=20 -print_final_stats=1
