@@ -13,6 +13,7 @@
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
 #include "app/engine_host.hpp"
+#include "app/file_commands.hpp"
 #include "app/installation.hpp"
 #include "app/menu_view.hpp"
 #include "app/shell.hpp"
@@ -291,13 +292,30 @@ int run_cli(int argc, char** argv) {
 
   auto* c_classes = cli.add_subcommand("classes", "列出可按程序标识创建的类及其方法");
 
+  std::string calc_file;
+  std::vector<std::string> calc_ranges;
+  auto* c_calc = cli.add_subcommand("calc", "打开工作簿，计算并按制表符分隔输出各区域的值");
+  c_calc->add_option("FILE", calc_file, "工作簿文件（.xlsx）")->required();
+  c_calc
+      ->add_option("RANGE", calc_ranges,
+                   "区域，如 A1:C3、设置!B9、'高一(1)班'!A1:D10；不写工作表名则为活动工作表")
+      ->required();
+
+  std::string conv_in, conv_out;
+  auto* c_convert = cli.add_subcommand("convert", "打开工作簿，重新计算后另存为 .xlsx");
+  c_convert->add_option("IN", conv_in, "输入工作簿")->required();
+  c_convert->add_option("OUT", conv_out, "输出的 .xlsx 文件")->required();
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
   }
 
   if (c_classes->parsed()) return cmd_classes();
+  if (c_calc->parsed()) return calc_command(calc_file, calc_ranges, std::cout, std::cerr);
+  if (c_convert->parsed()) return convert_command(conv_in, conv_out, std::cerr);
   host::Settings settings = installation_or_exit(install);
   if (c_new->parsed()) {
     if (!classes_text.empty()) new_options.classes = split_list(classes_text);

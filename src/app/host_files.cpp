@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "engine/application.hpp"
+#include "fileio/fileio.hpp"
 
 extern char** environ;
 
 namespace app {
 
 engine::Workbook& open_workbook_file(engine::Application& app, const std::string& path) {
-  (void)app;
-  throw engine::Error("无法打开文件“" + path + "”：文件读写尚未接入");
+  return fileio::open_workbook(app, path);
 }
 
 void save_workbook_file(engine::Workbook& wb, const std::string& path) {
-  (void)wb;
-  throw engine::Error("无法保存文件“" + path + "”：文件读写尚未接入");
+  fileio::save_workbook(wb, path);
 }
 
 void save_label_document(const host::LabelDocument& doc, const std::string& path) {

@@ -118,6 +118,7 @@ class Sheet {
   StyleId sheet_style() const { return sheet_style_; }
   void set_column_style(std::int32_t col, StyleId id) { col_styles_[col] = id; }
   void set_row_style(std::int32_t row, StyleId id) { row_styles_[row] = id; }
+  void set_sheet_style(StyleId id) { sheet_style_ = id; }  // for file readers
 
   // --- layout -------------------------------------------------------------------
   double default_column_width = 8.43;  // in characters of the standard font

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/formula/formula.hpp"
+#include "engine/formula/ast.hpp"
 
 namespace engine::formula {
 

@@ -286,6 +286,9 @@ Value evaluate(const Formula& f, SheetId sheet, CellPos origin, EvalContext& ctx
     return v;
   } catch (const std::bad_alloc&) {
     return Value::error(ErrorCode::Num);
+  } catch (const std::exception&) {
+    // Bad data never escapes as an exception; anything unforeseen is #VALUE!.
+    return Value::error(ErrorCode::Value);
   }
 }
 

@@ -1,0 +1,105 @@
+#include "app/file_commands.hpp"
+
+#include "engine/application.hpp"
+#include "engine/number_text.hpp"
+#include "fileio/fileio.hpp"
+
+namespace app {
+
+namespace {
+
+std::string escape_text(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    switch (ch) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string cell_text(const engine::Value& v) {
+  switch (v.type()) {
+    case engine::Value::Type::Empty: return "";
+    case engine::Value::Type::Number: return engine::format_general(v.number());
+    case engine::Value::Type::Text: return escape_text(v.text());
+    case engine::Value::Type::Bool: return v.boolean_value() ? "TRUE" : "FALSE";
+    case engine::Value::Type::Error: return std::string(engine::error_text(v.error_code()));
+  }
+  return "";
+}
+
+// "'设置'!A1:C3", "设置!B9", "A1" -> sheet and rectangle.
+std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb, const std::string& text) {
+  std::string sheet_part, ref = text;
+  auto bang = text.rfind('!');
+  if (bang != std::string::npos) {
+    sheet_part = text.substr(0, bang);
+    ref = text.substr(bang + 1);
+    if (sheet_part.size() >= 2 && sheet_part.front() == '\'' && sheet_part.back() == '\'') {
+      std::string unq;
+      for (std::size_t i = 1; i + 1 < sheet_part.size(); ++i) {
+        unq += sheet_part[i];
+        if (sheet_part[i] == '\'' && sheet_part[i + 1] == '\'') ++i;
+      }
+      sheet_part = unq;
+    }
+  }
+  engine::Sheet* s = sheet_part.empty() ? &wb.active_sheet() : wb.find_sheet(sheet_part);
+  if (!s) throw engine::Error("工作簿中没有名为“" + sheet_part + "”的工作表");
+  auto rect = engine::parse_a1_rect(ref);
+  if (!rect) throw engine::Error("区域“" + text + "”无效");
+  std::int32_t bottom = rect->bottom, right = rect->right;
+  // Whole columns or rows print only as far as the sheet is used.
+  engine::Rect used = s->used_range();
+  if (rect->top == 1 && rect->bottom == engine::kMaxRows) bottom = std::max(used.bottom, rect->top);
+  if (rect->left == 1 && rect->right == engine::kMaxCols) right = std::max(used.right, rect->left);
+  return {s, engine::Rect{rect->top, rect->left, bottom, right}};
+}
+
+}  // namespace
+
+int calc_command(const std::string& file, const std::vector<std::string>& ranges,
+                 std::ostream& out, std::ostream& err) {
+  try {
+    engine::Application app;
+    engine::Workbook& wb = fileio::open_workbook(app, file);
+    std::vector<std::pair<engine::Sheet*, engine::Rect>> resolved;
+    for (const auto& r : ranges) resolved.push_back(resolve_range(wb, r));
+    for (const auto& [sheet, rect] : resolved) {
+      if (rect.size() > 10'000'000) throw engine::Error("区域太大，无法输出");
+      for (std::int32_t row = rect.top; row <= rect.bottom; ++row) {
+        std::string line;
+        for (std::int32_t col = rect.left; col <= rect.right; ++col) {
+          if (col > rect.left) line += '\t';
+          line += cell_text(sheet->value(row, col));
+        }
+        out << line << '\n';
+      }
+    }
+    out.flush();
+    return 0;
+  } catch (const engine::Error& e) {
+    err << "错误：" << e.what() << '\n';
+    return 1;
+  }
+}
+
+int convert_command(const std::string& in, const std::string& out, std::ostream& err) {
+  try {
+    engine::Application app;
+    engine::Workbook& wb = fileio::open_workbook(app, in);
+    fileio::save_workbook(wb, out);
+    return 0;
+  } catch (const engine::Error& e) {
+    err << "错误：" << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace app

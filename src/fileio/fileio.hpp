@@ -1,0 +1,31 @@
+#pragma once
+// Workbook files: reading and writing .xlsx with the engine's whole model, and
+// saving safely. Every failure is an engine::Error naming the file and the problem.
+
+#include <memory>
+#include <string>
+
+#include "engine/application.hpp"
+#include "engine/workbook.hpp"
+#include "fileio/read_error.hpp"
+
+namespace fileio {
+
+// Reads a .xlsx or .xlsm file (macros are not kept; see Workbook::unkept_features).
+// The workbook is not yet part of the application's list.
+std::unique_ptr<engine::Workbook> read_xlsx(engine::Application& app, const std::string& path,
+                                            ReadLimits limits = {});
+// Same for a package held in memory; `display_name` names it in messages.
+std::unique_ptr<engine::Workbook> read_xlsx_data(engine::Application& app, std::string data,
+                                                 const std::string& display_name,
+                                                 ReadLimits limits = {});
+// Reads and adopts the workbook, which becomes the active one.
+engine::Workbook& open_workbook(engine::Application& app, const std::string& path);
+
+// Writes the workbook as .xlsx. The file appears whole or not at all: an existing
+// file is replaced only once the new one is complete.
+void write_xlsx(const engine::Workbook& wb, const std::string& path);
+// write_xlsx, then the workbook takes the file's name and counts as saved.
+void save_workbook(engine::Workbook& wb, const std::string& path);
+
+}  // namespace fileio

@@ -1,0 +1,25 @@
+#pragma once
+// Problems met while reading a package. Readers throw FormatError with a short
+// reason; the top-level reader wraps it into the engine::Error users see.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace fileio {
+
+struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void fail(const std::string& reason) {
+  throw FormatError(reason);
+}
+
+// Caps on what a package may inflate to, checked while inflating.
+struct ReadLimits {
+  std::uint64_t max_part_bytes = std::uint64_t{256} << 20;
+  std::uint64_t max_total_bytes = std::uint64_t{1} << 30;
+};
+
+}  // namespace fileio

@@ -1,0 +1,424 @@
+// Reading a workbook package: the workbook part, shared strings and styles, then
+// every worksheet streamed into the engine once all sheets exist (formulas refer
+// to each other's sheets by name), then the parts around each sheet.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/sheet.hpp"
+#include "fileio/fileio.hpp"
+#include "fileio/package.hpp"
+#include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_sheet_reader.hpp"
+#include "fileio/xlsx_styles_reader.hpp"
+#include "fileio/xml_sax.hpp"
+
+namespace fileio {
+
+namespace {
+
+struct SheetEntry {
+  std::string name;
+  std::string rid;
+  engine::Visibility visibility = engine::Visibility::Visible;
+};
+
+struct DefinedName {
+  std::string name;
+  long local_sheet = -1;
+  std::string value;
+};
+
+class WorkbookHandler : public SaxHandler {
+ public:
+  std::vector<SheetEntry> sheets;
+  std::vector<DefinedName> names;
+  long active_tab = 0;
+  bool date1904 = false;
+  bool pivot_caches = false;
+  bool external_refs = false;
+
+  void on_start(std::string_view name, const XmlAttrs& a) override {
+    if (name == "sheet") {
+      SheetEntry e;
+      const char* n = a.get("name");
+      const char* id = a.get_qualified("r:id");
+      if (!id) id = a.get("id");
+      if (!n || !id) fail("工作簿部件中的工作表缺少名称或关系编号");
+      e.name = decode_ooxml_escapes(n);
+      e.rid = id;
+      std::string_view st = a.get("state") ? a.get("state") : "visible";
+      e.visibility = st == "hidden"       ? engine::Visibility::Hidden
+                     : st == "veryHidden" ? engine::Visibility::VeryHidden
+                                          : engine::Visibility::Visible;
+      sheets.push_back(std::move(e));
+    } else if (name == "workbookView") {
+      if (const char* t = a.get("activeTab")) active_tab = std::strtol(t, nullptr, 10);
+    } else if (name == "workbookPr") {
+      const char* d = a.get("date1904");
+      date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
+    } else if (name == "definedName") {
+      DefinedName d;
+      d.name = a.get("name") ? a.get("name") : "";
+      if (const char* l = a.get("localSheetId")) d.local_sheet = std::strtol(l, nullptr, 10);
+      names.push_back(std::move(d));
+      collect_ = true;
+    } else if (name == "pivotCache") {
+      pivot_caches = true;
+    } else if (name == "externalReference") {
+      external_refs = true;
+    }
+  }
+  void on_end(std::string_view name) override {
+    if (name == "definedName") collect_ = false;
+  }
+  void on_text(std::string_view s) override {
+    if (collect_ && names.back().value.size() < 65536) names.back().value.append(s);
+  }
+
+ private:
+  bool collect_ = false;
+};
+
+class SharedStringsHandler : public SaxHandler {
+ public:
+  std::vector<std::string> strings;
+  void on_start(std::string_view name, const XmlAttrs&) override {
+    if (name == "si") {
+      current_.clear();
+      in_si_ = true;
+    } else if (name == "rPh") {
+      in_rph_ = true;
+    } else if (name == "t" && in_si_ && !in_rph_) {
+      in_t_ = true;
+    }
+  }
+  void on_end(std::string_view name) override {
+    if (name == "si") {
+      strings.push_back(decode_ooxml_escapes(current_));
+      in_si_ = false;
+    } else if (name == "rPh") {
+      in_rph_ = false;
+    } else if (name == "t") {
+      in_t_ = false;
+    }
+  }
+  void on_text(std::string_view s) override {
+    if (!in_t_) return;
+    if (current_.size() + s.size() > (8u << 20)) fail("共享字符串过长");
+    current_.append(s);
+  }
+
+ private:
+  std::string current_;
+  bool in_si_ = false, in_rph_ = false, in_t_ = false;
+};
+
+class ContentTypesHandler : public SaxHandler {
+ public:
+  bool types = false;
+  void on_start(std::string_view name, const XmlAttrs&) override {
+    if (name == "Types") types = true;
+  }
+  void on_end(std::string_view) override {}
+};
+
+std::string quoted(const std::string& sheet) {
+  return "（工作表“" + sheet + "”）";
+}
+
+void add_unkept(engine::Workbook& wb, const std::string& what) {
+  for (const auto& u : wb.unkept_features)
+    if (u == what) return;
+  wb.unkept_features.push_back(what);
+}
+
+// "'Sheet 1'!$1:$2,'Sheet 1'!$A:$B" -> rows "$1:$2", columns "$A:$B".
+void apply_print_titles(const std::string& value, engine::PageSetup& ps) {
+  std::vector<std::string> pieces;
+  std::string cur;
+  bool quote = false;
+  for (char ch : value) {
+    if (ch == '\'') quote = !quote;
+    if (ch == ',' && !quote) {
+      pieces.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  pieces.push_back(cur);
+  for (std::string p : pieces) {
+    auto bang = p.rfind('!');
+    if (bang != std::string::npos) p.erase(0, bang + 1);
+    if (p.empty()) continue;
+    bool columns = (p[0] == '$' ? p.size() > 1 && std::isalpha(static_cast<unsigned char>(p[1]))
+                                : std::isalpha(static_cast<unsigned char>(p[0])));
+    (columns ? ps.print_title_columns : ps.print_title_rows) = p;
+  }
+}
+
+void read_drawing_features(ZipReader& zip, const std::string& drawing, engine::Workbook& wb,
+                           const std::string& sheet) {
+  bool image = false, chart = false;
+  for (const auto& r : read_relationships(zip, drawing)) {
+    if (r.type == "image") image = true;
+    if (r.type == "chart") chart = true;
+  }
+  if (image) add_unkept(wb, "图片" + quoted(sheet));
+  if (chart) add_unkept(wb, "图表" + quoted(sheet));
+  if (!image && !chart) add_unkept(wb, "图形对象" + quoted(sheet));
+}
+
+std::string lower_ext(const std::string& part) {
+  auto dot = part.rfind('.');
+  std::string e = dot == std::string::npos ? "" : part.substr(dot + 1);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (e == "jpg") e = "jpeg";
+  return e;
+}
+
+std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipReader& zip,
+                                               const std::string& file_name) {
+  if (!zip.has("[Content_Types].xml")) fail("缺少 [Content_Types].xml");
+  ContentTypesHandler ct;
+  parse_part(zip, "[Content_Types].xml", ct);
+  if (!ct.types) fail("[Content_Types].xml 内容无效");
+
+  std::string wb_part;
+  for (const auto& r : read_relationships(zip, ""))
+    if (r.type == "officeDocument" && !r.external) wb_part = r.target;
+  if (wb_part.empty()) wb_part = "xl/workbook.xml";
+  if (!zip.has(wb_part)) fail("缺少工作簿部件 " + wb_part);
+
+  WorkbookHandler wbh;
+  parse_part(zip, wb_part, wbh);
+  auto wb_rels = read_relationships(zip, wb_part);
+
+  auto wb = std::make_unique<engine::Workbook>(app, file_name);
+
+  std::string theme_part, styles_part, strings_part;
+  for (const auto& r : wb_rels) {
+    if (r.type == "theme") theme_part = r.target;
+    if (r.type == "styles") styles_part = r.target;
+    if (r.type == "sharedStrings") strings_part = r.target;
+    if (r.type == "vbaProject") add_unkept(*wb, "宏（VBA 工程）");
+    if (r.type == "externalLink") add_unkept(*wb, "外部链接");
+    if (r.type == "connections") add_unkept(*wb, "数据连接");
+    if (r.type == "customXml" || r.type == "calcChain") continue;
+  }
+  for (const auto& n : zip.names())
+    if (n.size() > 14 && n.find("vbaProject") != std::string::npos)
+      add_unkept(*wb, "宏（VBA 工程）");
+  if (wbh.external_refs) add_unkept(*wb, "外部链接");
+  if (wbh.pivot_caches) add_unkept(*wb, "数据透视表");
+  if (wbh.date1904) add_unkept(*wb, "1904 日期系统");
+
+  auto theme = read_theme_colors(zip, theme_part);
+  StylesTable styles =
+      !styles_part.empty() && zip.has(styles_part) ? read_styles(zip, styles_part, theme)
+                                                   : default_styles();
+  std::vector<std::string> strings;
+  if (!strings_part.empty() && zip.has(strings_part)) {
+    SharedStringsHandler sh;
+    parse_part(zip, strings_part, sh);
+    strings = std::move(sh.strings);
+  }
+
+  // All sheets first, so that formulas can name any of them.
+  struct Loaded {
+    engine::Sheet* sheet = nullptr;
+    std::string part;
+    engine::Visibility visibility;
+  };
+  std::vector<Loaded> loaded;            // worksheets in order
+  std::vector<long> file_to_loaded;      // file sheet index -> loaded index or -1
+  for (const auto& e : wbh.sheets) {
+    const Relationship* r = find_relationship(wb_rels, e.rid);
+    if (!r) fail("工作表“" + e.name + "”缺少关系 " + e.rid);
+    if (r->type != "worksheet") {
+      std::string kind = r->type == "chartsheet" ? "图表工作表" : "宏表或对话框工作表";
+      add_unkept(*wb, kind + "“" + e.name + "”");
+      file_to_loaded.push_back(-1);
+      continue;
+    }
+    if (r->external || !zip.has(r->target)) fail("缺少工作表部件 " + r->target);
+    if (auto problem = engine::sheet_name_problem(e.name); !problem.empty())
+      fail("工作表名称“" + e.name + "”无效：" + problem);
+    if (wb->find_sheet(e.name)) fail("工作表名称“" + e.name + "”重复");
+    engine::Sheet& s = wb->add_sheet(nullptr, e.name);
+    file_to_loaded.push_back(static_cast<long>(loaded.size()));
+    loaded.push_back({&s, r->target, e.visibility});
+  }
+  if (loaded.empty()) fail("工作簿中没有工作表");
+
+  auto buttons_part = read_buttons_part(zip);
+  bool own_buttons = zip.has(kButtonsPart);
+  engine::formula::SheetNames names = wb->sheet_names();
+  std::vector<engine::Sheet*> selected;
+  std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
+
+  for (auto& l : loaded) {
+    engine::Sheet& s = *l.sheet;
+    SheetInput in{s, strings, styles, names};
+    SheetParts parts = read_sheet(zip, l.part, in);
+    s.visibility = l.visibility;
+    for (const auto& u : parts.unkept) add_unkept(*wb, u + quoted(s.name()));
+    if (parts.unparsed_formulas > 0) {
+      add_unkept(*wb, "无法识别的公式（工作表“" + s.name() + "”，共 " +
+                          std::to_string(parts.unparsed_formulas) + " 个，如 " +
+                          parts.first_unparsed + "，只保留了计算结果）");
+    }
+    if (parts.modern_password)
+      add_unkept(*wb, "新式加密的保护密码" + quoted(s.name()));
+    if (parts.tab_selected) selected.push_back(&s);
+
+    auto rels = read_relationships(zip, l.part);
+    for (const auto& r : rels) {
+      if (r.external) continue;
+      if (r.type == "comments" && zip.has(r.target)) {
+        for (auto& c : read_comments(zip, r.target)) s.set_comment(c.row, c.col, c.comment);
+      } else if (r.type == "pivotTable") {
+        add_unkept(*wb, "数据透视表" + quoted(s.name()));
+      } else if (r.type == "slicer") {
+        add_unkept(*wb, "切片器" + quoted(s.name()));
+      } else if (r.type == "oleObject" || r.type == "package") {
+        add_unkept(*wb, "嵌入对象" + quoted(s.name()));
+      }
+    }
+    if (!parts.drawing_rid.empty()) {
+      if (const Relationship* r = find_relationship(rels, parts.drawing_rid); r && !r->external)
+        read_drawing_features(zip, r->target, *wb, s.name());
+    }
+    if (!parts.legacy_drawing_rid.empty()) {
+      const Relationship* r = find_relationship(rels, parts.legacy_drawing_rid);
+      if (r && !r->external && zip.has(r->target)) {
+        try {
+          VmlContent vml = read_vml(zip, r->target, parts.control_names);
+          if (!own_buttons) s.buttons = std::move(vml.buttons);
+          if (vml.other_controls) add_unkept(*wb, "窗体控件" + quoted(s.name()));
+        } catch (const FormatError&) {
+          // VML from old writers is not always well-formed XML; comments come
+          // from their own part, so only controls are lost.
+          add_unkept(*wb, "窗体控件" + quoted(s.name()));
+        }
+      }
+    }
+    if (own_buttons) {
+      if (auto it = buttons_part.find(s.name()); it != buttons_part.end()) s.buttons = it->second;
+    }
+    if (!parts.background_rid.empty()) {
+      const Relationship* r = find_relationship(rels, parts.background_rid);
+      if (r && !r->external && zip.has(r->target)) {
+        s.background_image = zip.read(r->target);
+        s.background_image_type = lower_ext(r->target);
+      }
+    }
+    protections.emplace_back(&s, parts.protection);
+  }
+
+  for (const auto& d : wbh.names) {
+    std::string value = decode_ooxml_escapes(d.value);
+    engine::Sheet* local = nullptr;
+    if (d.local_sheet >= 0) {
+      if (static_cast<std::size_t>(d.local_sheet) >= file_to_loaded.size()) continue;
+      long li = file_to_loaded[static_cast<std::size_t>(d.local_sheet)];
+      if (li < 0) continue;
+      local = loaded[static_cast<std::size_t>(li)].sheet;
+    }
+    if (d.name == "_xlnm.Print_Titles") {
+      if (local) apply_print_titles(value, local->page_setup);
+      continue;
+    }
+    if (d.name.rfind("_xlnm.", 0) == 0 && d.name != "_xlnm.Print_Area") continue;
+    wb->defined_names.emplace_back(local ? local->name() + "!" + d.name : d.name, value);
+  }
+
+  // Protection last: the sheet refuses changes once it is on.
+  for (auto& [s, p] : protections) s->set_protection(p);
+
+  long active = wbh.active_tab;
+  engine::Sheet* active_sheet = nullptr;
+  if (active >= 0 && static_cast<std::size_t>(active) < file_to_loaded.size() &&
+      file_to_loaded[static_cast<std::size_t>(active)] >= 0)
+    active_sheet = loaded[static_cast<std::size_t>(file_to_loaded[static_cast<std::size_t>(active)])].sheet;
+  if (!active_sheet || active_sheet->visibility != engine::Visibility::Visible) {
+    active_sheet = nullptr;
+    for (auto& l : loaded)
+      if (l.sheet->visibility == engine::Visibility::Visible) {
+        active_sheet = l.sheet;
+        break;
+      }
+    if (!active_sheet) {
+      // A workbook needs one visible sheet to show.
+      active_sheet = loaded.front().sheet;
+      active_sheet->visibility = engine::Visibility::Visible;
+    }
+  }
+  std::vector<engine::Sheet*> sel{active_sheet};
+  for (engine::Sheet* s : selected)
+    if (s != active_sheet) sel.push_back(s);
+  wb->select_sheets(sel);
+  wb->saved = true;
+  return wb;
+}
+
+std::string message_for(const std::string& path, const std::string& reason) {
+  return "无法打开文件“" + path + "”：不是有效的 xlsx 文件（" + reason + "）";
+}
+
+std::unique_ptr<engine::Workbook> guarded_read(
+    engine::Application& app, const std::function<std::unique_ptr<ZipReader>()>& open,
+    const std::string& shown, const std::string& file_name) {
+  try {
+    auto zip = open();
+    return read_package(app, *zip, file_name);
+  } catch (const FormatError& e) {
+    throw engine::Error(message_for(shown, e.what()));
+  } catch (const engine::Error& e) {
+    throw engine::Error(message_for(shown, e.what()));
+  } catch (const std::bad_alloc&) {
+    throw engine::Error("无法打开文件“" + shown + "”：内存不足");
+  } catch (const std::length_error&) {
+    throw engine::Error("无法打开文件“" + shown + "”：内存不足");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Workbook> read_xlsx(engine::Application& app, const std::string& path,
+                                            ReadLimits limits) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) throw engine::Error("无法打开文件“" + path + "”：文件不存在");
+  if (fs::is_directory(status)) throw engine::Error("无法打开文件“" + path + "”：这是一个文件夹");
+  {
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+      throw engine::Error("无法打开文件“" + path + "”：" +
+                          (errno == EACCES ? std::string("权限不够") : std::strerror(errno)));
+    }
+  }
+  std::string file_name = fs::path(path).filename().string();
+  auto wb = guarded_read(
+      app, [&] { return ZipReader::open_file(path, limits); }, path, file_name);
+  wb->set_file(fs::absolute(path).lexically_normal().string());
+  return wb;
+}
+
+std::unique_ptr<engine::Workbook> read_xlsx_data(engine::Application& app, std::string data,
+                                                 const std::string& display_name,
+                                                 ReadLimits limits) {
+  return guarded_read(
+      app, [&] { return ZipReader::open_buffer(std::move(data), limits); }, display_name,
+      display_name);
+}
+
+engine::Workbook& open_workbook(engine::Application& app, const std::string& path) {
+  return app.adopt_workbook(read_xlsx(app, path));
+}
+
+}  // namespace fileio

@@ -1,0 +1,518 @@
+#include "fileio/xlsx_sheet_reader.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "engine/workbook.hpp"
+#include "fileio/xml_sax.hpp"
+
+namespace fileio {
+
+using engine::CellPos;
+using engine::Value;
+
+namespace {
+
+bool truthy(const char* s, bool absent = false) {
+  if (!s) return absent;
+  std::string_view v(s);
+  return v == "1" || v == "true";
+}
+
+double to_double(const char* s, double fallback) {
+  if (!s) return fallback;
+  std::string_view v(s);
+  double d = fallback;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+  return r.ec == std::errc() && std::isfinite(d) ? d : fallback;
+}
+
+long to_long(const char* s, long fallback) {
+  if (!s) return fallback;
+  std::string_view v(s);
+  long n = fallback;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+  return r.ec == std::errc() ? n : fallback;
+}
+
+// "B7" -> {7, 2}; false when it is no cell reference. Bounds are checked by the caller.
+bool parse_cell_ref(std::string_view ref, std::int64_t& row, std::int64_t& col) {
+  std::size_t i = 0;
+  col = 0;
+  while (i < ref.size() && ref[i] == '$') ++i;
+  std::size_t letters = 0;
+  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    char c = static_cast<char>(ref[i] & ~0x20);
+    col = col * 26 + (c - 'A' + 1);
+    if (++letters > 4) return false;
+    ++i;
+  }
+  while (i < ref.size() && ref[i] == '$') ++i;
+  if (letters == 0 || i == ref.size()) return false;
+  row = 0;
+  std::size_t digits = 0;
+  for (; i < ref.size(); ++i) {
+    if (ref[i] < '0' || ref[i] > '9') return false;
+    row = row * 10 + (ref[i] - '0');
+    if (++digits > 8) return false;
+  }
+  return true;
+}
+
+// ISO 8601 date-times (t="d") -> serial day numbers of the 1900 system.
+std::optional<double> iso_to_serial(std::string_view s) {
+  int y = 0, m = 0, d = 0, hh = 0, mm = 0;
+  double ss = 0;
+  if (std::sscanf(std::string(s).c_str(), "%d-%d-%dT%d:%d:%lf", &y, &m, &d, &hh, &mm, &ss) < 3)
+    return std::nullopt;
+  if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  // Days from civil (proleptic Gregorian), relative to 1899-12-30.
+  auto days = [](int yy, int mo, int dd) {
+    yy -= mo <= 2;
+    long era = (yy >= 0 ? yy : yy - 399) / 400;
+    long yoe = yy - era * 400;
+    long doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+  };
+  double serial = static_cast<double>(days(y, m, d) - days(1899, 12, 30));
+  if (serial < 61) serial -= 1;  // the format's phantom 1900-02-29
+  return serial + (hh * 3600 + mm * 60 + ss) / 86400.0;
+}
+
+std::string strip_future_prefixes(std::string text) {
+  for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+    std::size_t at;
+    std::size_t n = std::strlen(p);
+    while ((at = text.find(p)) != std::string::npos) text.erase(at, n);
+  }
+  return text;
+}
+
+struct ColSpan {
+  std::int32_t min, max;
+  std::optional<double> width;
+  std::optional<engine::StyleId> style;
+};
+
+class SheetHandler : public SaxHandler {
+ public:
+  SheetHandler(SheetInput& in, SheetParts& out) : in_(in), out_(out), sheet_(in.sheet) {}
+
+  void on_start(std::string_view name, const XmlAttrs& a) override {
+    if (in_data_) {
+      data_start(name, a);
+      return;
+    }
+    if (name == "sheetData") {
+      in_data_ = true;
+    } else if (name == "sheetView") {
+      out_.tab_selected = truthy(a.get("tabSelected"));
+      in_view_ = true;
+    } else if (name == "pane" && in_view_) {
+      if (const char* p = a.get("activePane")) active_pane_ = p;
+      if (const char* st = a.get("state"); st && std::string_view(st) != "split")
+        unkept("冻结窗格");
+      else
+        unkept("拆分窗格");
+    } else if (name == "selection" && in_view_) {
+      selection(a);
+    } else if (name == "sheetFormatPr") {
+      if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
+      if (const char* w = a.get("defaultColWidth"))
+        sheet_.default_column_width = width_from_file(to_double(w, 9.14));
+    } else if (name == "col") {
+      column(a);
+    } else if (name == "sheetProtection") {
+      protection(a);
+    } else if (name == "mergeCell") {
+      merge(a);
+    } else if (name == "printOptions") {
+      sheet_.page_setup.print_gridlines = truthy(a.get("gridLines"));
+      sheet_.page_setup.center_horizontally = truthy(a.get("horizontalCentered"));
+      sheet_.page_setup.center_vertically = truthy(a.get("verticalCentered"));
+    } else if (name == "pageMargins") {
+      auto& ps = sheet_.page_setup;
+      ps.left_margin = to_double(a.get("left"), ps.left_margin / 72) * 72;
+      ps.right_margin = to_double(a.get("right"), ps.right_margin / 72) * 72;
+      ps.top_margin = to_double(a.get("top"), ps.top_margin / 72) * 72;
+      ps.bottom_margin = to_double(a.get("bottom"), ps.bottom_margin / 72) * 72;
+      ps.header_margin = to_double(a.get("header"), ps.header_margin / 72) * 72;
+      ps.footer_margin = to_double(a.get("footer"), ps.footer_margin / 72) * 72;
+    } else if (name == "pageSetup") {
+      auto& ps = sheet_.page_setup;
+      ps.paper_size = static_cast<int>(to_long(a.get("paperSize"), ps.paper_size));
+      if (const char* o = a.get("orientation"))
+        ps.orientation = std::string_view(o) == "landscape" ? engine::Orientation::Landscape
+                                                            : engine::Orientation::Portrait;
+      ps.zoom = static_cast<int>(std::clamp(to_long(a.get("scale"), 100), 10L, 400L));
+    } else if (name == "oddHeader" || name == "oddFooter") {
+      collect_ = &text_;
+      text_.clear();
+    } else if (name == "legacyDrawing") {
+      if (const char* id = a.get("id")) out_.legacy_drawing_rid = id;
+    } else if (name == "drawing") {
+      if (const char* id = a.get("id")) out_.drawing_rid = id;
+    } else if (name == "picture") {
+      if (const char* id = a.get("id")) out_.background_rid = id;
+    } else if (name == "control") {
+      const char* sid = a.get("shapeId");
+      const char* cname = a.get("name");
+      if (sid && cname) out_.control_names[sid] = cname;
+    } else if (name == "dataValidation") {
+      unkept("数据有效性");
+    } else if (name == "conditionalFormatting") {
+      unkept("条件格式");
+    } else if (name == "hyperlink") {
+      unkept("超链接");
+    } else if (name == "autoFilter") {
+      unkept("自动筛选");
+    } else if (name == "tablePart") {
+      unkept("表格");
+    } else if (name == "sparklineGroup") {
+      unkept("迷你图");
+    } else if (name == "oleObject") {
+      unkept("嵌入对象");
+    } else if (name == "rowBreaks" || name == "colBreaks") {
+      unkept("分页符");
+    } else if (name == "scenarios") {
+      unkept("方案");
+    }
+  }
+
+  void on_end(std::string_view name) override {
+    if (in_data_) {
+      data_end(name);
+      return;
+    }
+    if (name == "sheetView") {
+      in_view_ = false;
+    } else if (name == "cols") {
+      finish_columns();
+    } else if (name == "oddHeader" || name == "oddFooter") {
+      auto& ps = sheet_.page_setup;
+      std::string t = decode_ooxml_escapes(text_);
+      if (name == "oddHeader")
+        split_header_footer(t, ps.left_header, ps.center_header, ps.right_header);
+      else
+        split_header_footer(t, ps.left_footer, ps.center_footer, ps.right_footer);
+      collect_ = nullptr;
+    }
+  }
+
+  void on_text(std::string_view s) override {
+    if (!collect_) return;
+    if (collect_->size() + s.size() > kMaxText) fail("单元格文本过长");
+    collect_->append(s);
+  }
+
+ private:
+  static constexpr std::size_t kMaxText = 8 << 20;
+
+  void unkept(const std::string& what) {
+    for (const auto& u : out_.unkept)
+      if (u == what) return;
+    out_.unkept.push_back(what);
+  }
+
+  engine::StyleId style_of_xf(const char* s) const {
+    long i = to_long(s, -1);
+    if (!s) i = 0;
+    if (i < 0 || static_cast<std::size_t>(i) >= in_.styles.cell_xfs.size()) {
+      fail("样式序号 " + std::string(s ? s : "?") + " 超出范围");
+    }
+    return in_.styles.cell_xfs[static_cast<std::size_t>(i)];
+  }
+
+  void selection(const XmlAttrs& a) {
+    const char* pane = a.get("pane");
+    if (pane && active_pane_ != pane) return;
+    CellPos active = sheet_.active_cell;
+    if (const char* ac = a.get("activeCell")) {
+      if (auto r = engine::parse_a1_rect(ac)) active = {r->top, r->left};
+    }
+    engine::Rect sel = engine::Rect::cell(active.row, active.col);
+    if (const char* sq = a.get("sqref")) {
+      std::string_view all(sq);
+      bool first = true;
+      while (!all.empty()) {
+        auto sp = all.find(' ');
+        auto piece = all.substr(0, sp);
+        if (auto r = engine::parse_a1_rect(piece)) {
+          if (first || r->contains(active.row, active.col)) sel = *r;
+          first = false;
+        }
+        if (sp == std::string_view::npos) break;
+        all.remove_prefix(sp + 1);
+      }
+    }
+    sheet_.active_cell = active;
+    sheet_.selection = sel;
+  }
+
+  void column(const XmlAttrs& a) {
+    long mn = to_long(a.get("min"), 0), mx = to_long(a.get("max"), 0);
+    if (mn < 1 || mx < mn) fail("列定义的范围无效");
+    mx = std::min<long>(mx, engine::kMaxCols);
+    if (mn > mx) return;
+    ColSpan span{static_cast<std::int32_t>(mn), static_cast<std::int32_t>(mx), {}, {}};
+    if (const char* w = a.get("width")) {
+      // Widths written without customWidth are still widths the column shows.
+      double chars = width_from_file(to_double(w, 9.14));
+      if (truthy(a.get("customWidth")) || std::abs(chars - sheet_.default_column_width) > 1e-9)
+        span.width = chars;
+    }
+    if (const char* s = a.get("style")) span.style = style_of_xf(s);
+    cols_.push_back(span);
+  }
+
+  // A span reaching the last column with a style is the whole sheet's format;
+  // columns of that same style need no format of their own.
+  void finish_columns() {
+    std::optional<engine::StyleId> sheet_style;
+    for (const auto& c : cols_)
+      if (c.max == engine::kMaxCols && c.style && c.max - c.min > 255) sheet_style = c.style;
+    if (sheet_style) sheet_.set_sheet_style(*sheet_style);
+    for (const auto& c : cols_) {
+      for (std::int32_t col = c.min; col <= c.max; ++col) {
+        if (c.width) sheet_.set_column_width(col, *c.width);
+        if (c.style && (!sheet_style || *c.style != *sheet_style))
+          sheet_.set_column_style(col, *c.style);
+      }
+    }
+    cols_.clear();
+  }
+
+  void protection(const XmlAttrs& a) {
+    engine::Protection p;
+    p.on = truthy(a.get("sheet"));
+    if (const char* pw = a.get("password")) {
+      std::uint32_t h = 0;
+      std::string_view v(pw);
+      std::from_chars(v.data(), v.data() + v.size(), h, 16);
+      p.password_hash = static_cast<std::uint16_t>(h);
+    } else if (a.get("hashValue")) {
+      out_.modern_password = true;
+    }
+    p.drawing_objects = truthy(a.get("objects"));
+    p.scenarios = truthy(a.get("scenarios"));
+    p.contents = true;
+    out_.protection = p;
+  }
+
+  void merge(const XmlAttrs& a) {
+    const char* ref = a.get("ref");
+    if (!ref) return;
+    auto r = engine::parse_a1_rect(ref);
+    if (!r) fail("合并区域“" + std::string(ref) + "”无效");
+    if (r->size() > 1) sheet_.merge(*r);
+  }
+
+  // --- sheetData ---------------------------------------------------------------
+
+  void data_start(std::string_view name, const XmlAttrs& a) {
+    if (name == "row") {
+      long r = a.get("r") ? to_long(a.get("r"), -1) : row_ + 1;
+      if (r < 1 || r > engine::kMaxRows) fail("行号 " + std::to_string(r) + " 超出工作表范围");
+      row_ = static_cast<std::int32_t>(r);
+      col_ = 0;
+      if (truthy(a.get("customHeight")) && a.get("ht")) {
+        // Writers mark rows of the sheet's default height custom too.
+        double h = std::clamp(to_double(a.get("ht"), 13.5), 0.0, 409.5);
+        if (h != sheet_.default_row_height) sheet_.set_row_height(row_, h);
+      }
+      if (truthy(a.get("customFormat")) && a.get("s")) sheet_.set_row_style(row_, style_of_xf(a.get("s")));
+    } else if (name == "c") {
+      cell_start(a);
+    } else if (!in_cell_) {
+      return;
+    } else if (name == "v") {
+      collect_ = &v_;
+    } else if (name == "f") {
+      has_f_ = true;
+      f_type_ = a.get("t") ? a.get("t") : "normal";
+      f_si_ = a.get("si") ? a.get("si") : "";
+      f_ref_ = a.get("ref") ? a.get("ref") : "";
+      collect_ = &f_;
+    } else if (name == "is") {
+      in_is_ = true;
+    } else if (name == "rPh") {
+      in_rph_ = true;
+    } else if (name == "t" && in_is_ && !in_rph_) {
+      collect_ = &is_;
+    }
+  }
+
+  void data_end(std::string_view name) {
+    if (name == "sheetData") {
+      in_data_ = false;
+    } else if (name == "c") {
+      if (in_cell_) cell_end();
+      in_cell_ = false;
+    } else if (name == "v" || name == "f" || name == "t") {
+      collect_ = nullptr;
+    } else if (name == "is") {
+      in_is_ = false;
+    } else if (name == "rPh") {
+      in_rph_ = false;
+    }
+  }
+
+  void cell_start(const XmlAttrs& a) {
+    if (row_ == 0) row_ = 1;
+    std::int64_t r = row_, c = col_ + 1;
+    if (const char* ref = a.get("r")) {
+      if (!parse_cell_ref(ref, r, c)) fail("单元格引用“" + std::string(ref) + "”无效");
+      if (r < 1 || r > engine::kMaxRows || c < 1 || c > engine::kMaxCols)
+        fail("单元格引用“" + std::string(ref) + "”超出工作表范围");
+    }
+    if (c > engine::kMaxCols) fail("单元格超出工作表的最后一列");
+    row_ = static_cast<std::int32_t>(r);
+    col_ = static_cast<std::int32_t>(c);
+    in_cell_ = true;
+    style_ = style_of_xf(a.get("s"));
+    const char* t = a.get("t");
+    type_ = t ? t : "n";
+    v_.clear();
+    f_.clear();
+    is_.clear();
+    has_f_ = false;
+    in_is_ = in_rph_ = false;
+  }
+
+  Value cached_value() {
+    if (type_ == "s") {
+      if (v_.empty()) return {};
+      long i = to_long(v_.c_str(), -1);
+      if (i < 0 || static_cast<std::size_t>(i) >= in_.shared_strings.size())
+        fail("共享字符串序号 " + v_ + " 超出范围（单元格 " + engine::a1_name(row_, col_) + "）");
+      return Value(in_.shared_strings[static_cast<std::size_t>(i)]);
+    }
+    if (type_ == "inlineStr") return Value(decode_ooxml_escapes(is_));
+    if (type_ == "str") return v_.empty() && !has_f_ ? Value() : Value(decode_ooxml_escapes(v_));
+    if (type_ == "b") return Value::boolean(v_ == "1" || v_ == "true");
+    if (type_ == "e") {
+      auto e = engine::parse_error_text(v_);
+      return Value::error(e ? *e : engine::ErrorCode::NA);
+    }
+    if (v_.empty()) return {};
+    if (type_ == "d") {
+      if (auto d = iso_to_serial(v_)) return Value(*d);
+      fail("单元格 " + engine::a1_name(row_, col_) + " 的日期“" + v_ + "”无效");
+    }
+    std::string_view s(v_);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
+    double d = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d))
+      fail("单元格 " + engine::a1_name(row_, col_) + " 的数值“" + v_ + "”无效");
+    return Value(d);
+  }
+
+  engine::formula::FormulaPtr parse_formula(const std::string& text, CellPos at) {
+    try {
+      return engine::formula::parse_a1("=" + strip_future_prefixes(decode_ooxml_escapes(text)), at,
+                                       in_.names);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+
+  void cell_end() {
+    Value cached = cached_value();
+    CellPos at{row_, col_};
+    engine::formula::FormulaPtr f;
+    bool wanted_formula = false;
+    if (has_f_ && f_type_ == "shared") {
+      wanted_formula = true;
+      if (!f_.empty()) {
+        f = parse_formula(f_, at);
+        shared_[f_si_] = {f, at};
+      } else if (auto it = shared_.find(f_si_); it != shared_.end() && it->second.first) {
+        f = engine::formula::moved(it->second.first, it->second.second, at);
+      } else if (it == shared_.end()) {
+        wanted_formula = false;  // a dangling child keeps its value
+      }
+    } else if (has_f_ && f_type_ == "dataTable") {
+      unkept("模拟运算表");
+    } else if (has_f_ && !f_.empty()) {
+      wanted_formula = true;
+      if (auto e = engine::parse_error_text(f_)) {
+        // A formula that is nothing but an error constant is how plain error cells
+        // are written, since the writer cannot write them otherwise.
+        wanted_formula = false;
+        cached = Value::error(*e);
+      } else {
+        f = parse_formula(f_, at);
+      }
+    }
+    if (f) {
+      sheet_.set_formula_ptr(row_, col_, std::move(f));
+    } else {
+      if (wanted_formula) {
+        if (out_.unparsed_formulas++ == 0) out_.first_unparsed = engine::a1_name(row_, col_);
+      }
+      if (!cached.is_empty()) sheet_.set_value(row_, col_, cached);
+    }
+    sheet_.set_style_id(row_, col_, style_);
+  }
+
+  SheetInput& in_;
+  SheetParts& out_;
+  engine::Sheet& sheet_;
+  bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
+  std::string active_pane_ = "none";
+  std::vector<ColSpan> cols_;
+  std::string* collect_ = nullptr;
+  std::string text_;
+  std::int32_t row_ = 0, col_ = 0;
+  engine::StyleId style_ = engine::kDefaultStyle;
+  std::string type_, v_, f_, is_, f_type_, f_si_, f_ref_;
+  bool has_f_ = false;
+  std::map<std::string, std::pair<engine::formula::FormulaPtr, CellPos>> shared_;
+};
+
+}  // namespace
+
+double width_from_file(double w) {
+  if (w <= 0) return 0;
+  // Widths are stored with the cell padding; users see whole pixels of the
+  // standard font's 7-pixel digit turned back into characters.
+  double pixels = std::trunc(w * 7 + 0.5);
+  double chars = pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+  return std::trunc(chars * 100 + 0.5) / 100;
+}
+
+void split_header_footer(const std::string& text, std::string& left, std::string& center,
+                         std::string& right) {
+  left.clear();
+  center.clear();
+  right.clear();
+  std::string* cur = &center;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      char c = text[i + 1];
+      if (c == 'L' || c == 'C' || c == 'R') {
+        cur = c == 'L' ? &left : c == 'C' ? &center : &right;
+        ++i;
+        continue;
+      }
+      if (c == '&') {
+        *cur += "&&";
+        ++i;
+        continue;
+      }
+    }
+    *cur += text[i];
+  }
+}
+
+SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
+  SheetParts out;
+  SheetHandler h(in, out);
+  parse_part(zip, part, h);
+  return out;
+}
+
+}  // namespace fileio

@@ -1,0 +1,44 @@
+#pragma once
+// One worksheet part, streamed straight into an engine sheet.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/sheet.hpp"
+#include "fileio/xlsx_styles_reader.hpp"
+#include "fileio/zip_archive.hpp"
+
+namespace fileio {
+
+struct SheetInput {
+  engine::Sheet& sheet;
+  const std::vector<std::string>& shared_strings;
+  const StylesTable& styles;
+  const engine::formula::SheetNames& names;
+};
+
+// What the sheet part refers to elsewhere, and what the caller applies last.
+struct SheetParts {
+  std::string legacy_drawing_rid;  // comments' and form controls' VML
+  std::string drawing_rid;         // pictures, charts, shapes
+  std::string background_rid;
+  std::map<std::string, std::string> control_names;  // VML shape id -> control name
+  bool tab_selected = false;
+  engine::Protection protection;
+  bool modern_password = false;  // protected by a hash the engine cannot check
+  int unparsed_formulas = 0;
+  std::string first_unparsed;  // cell of the first formula the engine could not read
+  std::vector<std::string> unkept;  // features of this sheet the engine does not keep
+};
+
+SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in);
+
+// Splits "&Lleft&Ccentre&Rright" into its three sections (text before any section
+// code belongs to the centre).
+void split_header_footer(const std::string& text, std::string& left, std::string& center,
+                         std::string& right);
+// Column width as the file stores it (with padding) -> width in characters.
+double width_from_file(double file_width);
+
+}  // namespace fileio

@@ -1,0 +1,604 @@
+// Writing a workbook with libxlsxwriter, then amending the package for what its
+// API cannot say (see xlsx_patch.hpp).
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+
+#include "engine/number_format.hpp"
+#include "engine/sheet.hpp"
+#include "fileio/fileio.hpp"
+#include "fileio/safe_save.hpp"
+#include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_patch.hpp"
+#include "fileio/xml_escape.hpp"
+#include "fileio/zip_archive.hpp"
+
+namespace fileio {
+
+namespace {
+
+using engine::Style;
+using engine::StyleId;
+
+constexpr std::size_t kMaxCellText = 32767;
+
+lxw_color_t lxw_color(const engine::Color& c) {
+  return c.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : c.rgb;
+}
+
+std::uint8_t lxw_border(const engine::Border& b) {
+  using engine::BorderWeight;
+  using engine::LineStyle;
+  bool heavy = b.weight == BorderWeight::Medium || b.weight == BorderWeight::Thick;
+  switch (b.line) {
+    case LineStyle::None:
+      return LXW_BORDER_NONE;
+    case LineStyle::Continuous:
+      switch (b.weight) {
+        case BorderWeight::Hairline: return LXW_BORDER_HAIR;
+        case BorderWeight::Thin: return LXW_BORDER_THIN;
+        case BorderWeight::Medium: return LXW_BORDER_MEDIUM;
+        case BorderWeight::Thick: return LXW_BORDER_THICK;
+      }
+      return LXW_BORDER_THIN;
+    case LineStyle::Dash:
+      return heavy ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+    case LineStyle::Dot:
+      return LXW_BORDER_DOTTED;
+    case LineStyle::Double:
+      return LXW_BORDER_DOUBLE;
+    case LineStyle::DashDot:
+      return heavy ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
+    case LineStyle::DashDotDot:
+      return heavy ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+    case LineStyle::SlantDashDot:
+      return LXW_BORDER_SLANT_DASH_DOT;
+  }
+  return LXW_BORDER_NONE;
+}
+
+class FormatCache {
+ public:
+  explicit FormatCache(lxw_workbook* book) : book_(book) {}
+
+  lxw_format* get(StyleId id) {
+    auto it = cache_.find(id);
+    if (it != cache_.end()) return it->second;
+    lxw_format* f = make(engine::style_of(id));
+    cache_.emplace(id, f);
+    return f;
+  }
+
+ private:
+  lxw_format* make(const Style& s) {
+    lxw_format* f = workbook_add_format(book_);
+    const engine::Font& font = s.font;
+    format_set_font_name(f, font.name.c_str());
+    format_set_font_size(f, font.size);
+    if (font.bold) format_set_bold(f);
+    if (font.italic) format_set_italic(f);
+    switch (font.underline) {
+      case engine::Underline::None: break;
+      case engine::Underline::Single: format_set_underline(f, LXW_UNDERLINE_SINGLE); break;
+      case engine::Underline::Double: format_set_underline(f, LXW_UNDERLINE_DOUBLE); break;
+      case engine::Underline::SingleAccounting:
+        format_set_underline(f, LXW_UNDERLINE_SINGLE_ACCOUNTING);
+        break;
+      case engine::Underline::DoubleAccounting:
+        format_set_underline(f, LXW_UNDERLINE_DOUBLE_ACCOUNTING);
+        break;
+    }
+    if (font.strikethrough) format_set_font_strikeout(f);
+    if (font.superscript) format_set_font_script(f, LXW_FONT_SUPERSCRIPT);
+    if (font.subscript) format_set_font_script(f, LXW_FONT_SUBSCRIPT);
+    if (font.outline) format_set_font_outline(f);
+    if (font.shadow) format_set_font_shadow(f);
+    if (!font.color.automatic) format_set_font_color(f, lxw_color(font.color));
+
+    if (!engine::is_general_format(s.number_format)) format_set_num_format(f, s.number_format.c_str());
+
+    const engine::Alignment& al = s.alignment;
+    static const std::uint8_t kH[] = {LXW_ALIGN_NONE,        LXW_ALIGN_LEFT,   LXW_ALIGN_CENTER,
+                                      LXW_ALIGN_RIGHT,       LXW_ALIGN_FILL,   LXW_ALIGN_JUSTIFY,
+                                      LXW_ALIGN_CENTER_ACROSS, LXW_ALIGN_DISTRIBUTED};
+    if (al.horizontal != engine::HAlign::General)
+      format_set_align(f, kH[static_cast<int>(al.horizontal)]);
+    switch (al.vertical) {
+      case engine::VAlign::Top: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
+      case engine::VAlign::Center: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
+      case engine::VAlign::Justify: format_set_align(f, LXW_ALIGN_VERTICAL_JUSTIFY); break;
+      case engine::VAlign::Distributed: format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED); break;
+      case engine::VAlign::Bottom: break;
+    }
+    if (al.wrap) format_set_text_wrap(f);
+    if (al.shrink) format_set_shrink(f);
+    if (al.indent) format_set_indent(f, al.indent);
+    if (al.rotation == 255)
+      format_set_rotation(f, 270);
+    else if (al.rotation != 0)
+      format_set_rotation(f, al.rotation);
+    if (al.reading_order == engine::ReadingOrder::LeftToRight) format_set_reading_order(f, 1);
+    if (al.reading_order == engine::ReadingOrder::RightToLeft) format_set_reading_order(f, 2);
+
+    if (s.fill.solid) {
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      if (!s.fill.color.automatic) format_set_bg_color(f, lxw_color(s.fill.color));
+    }
+
+    const engine::Borders& b = s.borders;
+    auto side = [&](const engine::Border& border, void (*set)(lxw_format*, uint8_t),
+                    void (*set_color)(lxw_format*, lxw_color_t)) {
+      if (border.line == engine::LineStyle::None) return;
+      set(f, lxw_border(border));
+      if (!border.color.automatic) set_color(f, lxw_color(border.color));
+    };
+    side(b.left, format_set_left, format_set_left_color);
+    side(b.right, format_set_right, format_set_right_color);
+    side(b.top, format_set_top, format_set_top_color);
+    side(b.bottom, format_set_bottom, format_set_bottom_color);
+    bool up = b.diagonal_up.line != engine::LineStyle::None;
+    bool down = b.diagonal_down.line != engine::LineStyle::None;
+    if (up || down) {
+      const engine::Border& d = up ? b.diagonal_up : b.diagonal_down;
+      format_set_diag_type(f, up && down ? LXW_DIAGONAL_BORDER_UP_DOWN
+                              : up       ? LXW_DIAGONAL_BORDER_UP
+                                         : LXW_DIAGONAL_BORDER_DOWN);
+      format_set_diag_border(f, lxw_border(d));
+      if (!d.color.automatic) format_set_diag_color(f, lxw_color(d.color));
+    }
+    if (!s.locked) format_set_unlocked(f);
+    if (s.hidden) format_set_hidden(f);
+    return f;
+  }
+
+  lxw_workbook* book_;
+  std::unordered_map<StyleId, lxw_format*> cache_;
+};
+
+// Functions newer than the file format's first edition are stored with a prefix;
+// readers without it show #NAME?.
+std::string add_future_prefixes(const std::string& formula) {
+  static const char* const kFuture[] = {
+      "CONCAT",         "TEXTJOIN",       "IFS",          "MAXIFS",        "MINIFS",
+      "SWITCH",         "XOR",            "IFNA",         "XLOOKUP",       "XMATCH",
+      "RANK.EQ",        "RANK.AVG",       "STDEV.S",      "STDEV.P",       "VAR.S",
+      "VAR.P",          "PERCENTILE.INC", "PERCENTILE.EXC", "QUARTILE.INC", "QUARTILE.EXC",
+      "MODE.SNGL",      "NORM.DIST",      "FLOOR.MATH",   "CEILING.MATH",  "DAYS",
+      "ISOWEEKNUM",     "FILTER",         "SORT",         "UNIQUE",        "SEQUENCE"};
+  std::string out;
+  out.reserve(formula.size() + 16);
+  bool in_string = false, in_quote = false;
+  for (std::size_t i = 0; i < formula.size(); ++i) {
+    char ch = formula[i];
+    if (ch == '"' && !in_quote) in_string = !in_string;
+    if (ch == '\'' && !in_string) in_quote = !in_quote;
+    if (!in_string && !in_quote && std::isalpha(static_cast<unsigned char>(ch)) &&
+        (i == 0 || !(std::isalnum(static_cast<unsigned char>(formula[i - 1])) ||
+                     formula[i - 1] == '.' || formula[i - 1] == '_'))) {
+      for (const char* name : kFuture) {
+        std::size_t n = std::strlen(name);
+        if (formula.size() > i + n && formula[i + n] == '(' &&
+            strncasecmp(formula.c_str() + i, name, n) == 0) {
+          out += "_xlfn.";
+          break;
+        }
+      }
+    }
+    out += ch;
+  }
+  return out;
+}
+
+std::string truncate_text(const std::string& s) {
+  if (s.size() <= kMaxCellText) return s;  // bytes >= code points
+  std::size_t cps = 0, i = 0;
+  for (; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (cps == kMaxCellText) break;
+      ++cps;
+    }
+  }
+  return s.substr(0, i);
+}
+
+void check(lxw_error e, const std::string& what) {
+  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_strerror(e) + "）");
+}
+
+std::string quote_sheet(const std::string& name) {
+  bool plain = true;
+  for (unsigned char ch : name)
+    if (!(std::isalnum(ch) || ch == '_' || ch >= 0x80)) plain = false;
+  if (plain && !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) return name;
+  std::string q = "'";
+  for (char ch : name) {
+    if (ch == '\'') q += '\'';
+    q += ch;
+  }
+  return q + "'";
+}
+
+std::string header_footer_text(const std::string& l, const std::string& c, const std::string& r) {
+  std::string out;
+  if (!l.empty()) out += "&L" + l;
+  if (!c.empty()) out += "&C" + c;
+  if (!r.empty()) out += "&R" + r;
+  return out;
+}
+
+struct SheetPatch {
+  std::string protection;     // replacement <sheetProtection/>
+  std::string header_footer;  // replacement <headerFooter>
+  std::string selection;      // replacement <selection/>
+  bool any() const { return !protection.empty() || !header_footer.empty() || !selection.empty(); }
+};
+
+struct PackagePatch {
+  std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
+  std::vector<std::string> very_hidden;
+  std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
+};
+
+void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
+  const auto& widths = s.column_widths();
+  const auto& styles = s.column_styles();
+  bool sheet_styled = s.sheet_style() != engine::kDefaultStyle;
+  if (widths.empty() && styles.empty() && !sheet_styled) return;
+  struct Spec {
+    double width;
+    bool styled;
+    StyleId style;
+  };
+  auto same = [](const std::optional<Spec>& p, const std::optional<Spec>& q) {
+    if (!p || !q) return !p && !q;
+    return p->width == q->width && p->styled == q->styled && p->style == q->style;
+  };
+  auto spec_of = [&](std::int32_t col) -> std::optional<Spec> {
+    auto w = widths.find(col);
+    auto st = styles.find(col);
+    if (w == widths.end() && st == styles.end() && !sheet_styled) return std::nullopt;
+    Spec sp{w != widths.end() ? w->second : s.default_column_width, false, 0};
+    if (st != styles.end())
+      sp = {sp.width, true, st->second};
+    else if (sheet_styled)
+      sp = {sp.width, true, s.sheet_style()};
+    return sp;
+  };
+  // Runs of equal columns; with a sheet-wide format every column is covered.
+  std::int32_t last = engine::kMaxCols;
+  if (!sheet_styled) {
+    last = 0;
+    if (!widths.empty()) last = std::max(last, widths.rbegin()->first);
+    if (!styles.empty()) last = std::max(last, styles.rbegin()->first);
+  }
+  std::int32_t col = 1;
+  while (col <= last) {
+    auto sp = spec_of(col);
+    std::int32_t end = col;
+    while (end + 1 <= last && same(spec_of(end + 1), sp)) ++end;
+    if (sp) {
+      lxw_format* f = sp->styled ? formats.get(sp->style) : nullptr;
+      check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
+                                 static_cast<lxw_col_t>(end - 1), sp->width, f),
+            "无法写入列宽");
+    }
+    col = end + 1;
+  }
+}
+
+void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
+                 FormatCache& formats, SheetPatch& patch) {
+  worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
+  write_columns(ws, s, formats);
+
+  std::map<std::int32_t, double> row_h(s.row_heights().begin(), s.row_heights().end());
+  std::set<std::int32_t> rows;
+  for (const auto& [r, h] : row_h) rows.insert(r);
+  for (const auto& [r, st] : s.row_styles()) rows.insert(r);
+  for (std::int32_t r : rows) {
+    auto h = row_h.find(r);
+    auto st = s.row_styles().find(r);
+    check(worksheet_set_row(ws, static_cast<lxw_row_t>(r - 1),
+                            h != row_h.end() ? h->second : LXW_DEF_ROW_HEIGHT,
+                            st != s.row_styles().end() ? formats.get(st->second) : nullptr),
+          "无法写入行高");
+  }
+
+  // Merges before cells: merge_range writes its own first cell, which the real
+  // cell then overwrites.
+  for (const auto& m : s.merged_areas()) {
+    check(worksheet_merge_range(ws, static_cast<lxw_row_t>(m.top - 1),
+                                static_cast<lxw_col_t>(m.left - 1),
+                                static_cast<lxw_row_t>(m.bottom - 1),
+                                static_cast<lxw_col_t>(m.right - 1), "", nullptr),
+          "无法写入合并区域");
+    if (!s.has_formula(m.top, m.left) && s.value(m.top, m.left).is_empty()) {
+      worksheet_write_blank(ws, static_cast<lxw_row_t>(m.top - 1),
+                            static_cast<lxw_col_t>(m.left - 1),
+                            formats.get(s.style_id(m.top, m.left)));
+    }
+  }
+
+  s.for_each_cell([&](std::int32_t row, std::int32_t col) {
+    auto r = static_cast<lxw_row_t>(row - 1);
+    auto c = static_cast<lxw_col_t>(col - 1);
+    lxw_format* f = formats.get(s.style_id(row, col));
+    engine::Value v = s.value(row, col);
+    lxw_error e = LXW_NO_ERROR;
+    if (auto text = s.formula_a1(row, col)) {
+      std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
+      switch (v.type()) {
+        case engine::Value::Type::Number:
+          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.number());
+          break;
+        case engine::Value::Type::Bool:
+          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.boolean_value() ? 1 : 0);
+          break;
+        case engine::Value::Type::Text:
+          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
+                                          truncate_text(v.text()).c_str());
+          break;
+        case engine::Value::Type::Error:
+          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
+                                          std::string(engine::error_text(v.error_code())).c_str());
+          break;
+        case engine::Value::Type::Empty:
+          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f, "");
+          break;
+      }
+    } else {
+      switch (v.type()) {
+        case engine::Value::Type::Number:
+          e = worksheet_write_number(ws, r, c, v.number(), f);
+          break;
+        case engine::Value::Type::Bool:
+          e = worksheet_write_boolean(ws, r, c, v.boolean_value(), f);
+          break;
+        case engine::Value::Type::Text:
+          e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
+          break;
+        case engine::Value::Type::Error: {
+          // No API writes a plain error value; a formula of just the error
+          // constant has the same value and reads back as a plain error.
+          std::string et(engine::error_text(v.error_code()));
+          e = worksheet_write_formula_str(ws, r, c, et.c_str(), f, et.c_str());
+          break;
+        }
+        case engine::Value::Type::Empty:
+          e = worksheet_write_blank(ws, r, c, f);
+          break;
+      }
+    }
+    check(e, "无法写入单元格 " + engine::a1_name(row, col));
+  });
+
+  for (const auto& [pos, comment] : s.comments()) {
+    lxw_comment_options opt{};
+    std::string author = comment.author;
+    opt.author = author.empty() ? nullptr : author.data();
+    std::string text = truncate_text(comment.text);
+    check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
+                                      static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
+          "无法写入批注");
+  }
+
+  // Page set-up.
+  const engine::PageSetup& ps = s.page_setup;
+  worksheet_set_paper(ws, static_cast<std::uint8_t>(std::clamp(ps.paper_size, 0, 255)));
+  if (ps.orientation == engine::Orientation::Landscape)
+    worksheet_set_landscape(ws);
+  else
+    worksheet_set_portrait(ws);
+  worksheet_set_margins(ws, ps.left_margin / 72, ps.right_margin / 72, ps.top_margin / 72,
+                        ps.bottom_margin / 72);
+  lxw_header_footer_options hopt{};
+  hopt.margin = ps.header_margin / 72;
+  lxw_header_footer_options fopt{};
+  fopt.margin = ps.footer_margin / 72;
+  std::string header = header_footer_text(ps.left_header, ps.center_header, ps.right_header);
+  std::string footer = header_footer_text(ps.left_footer, ps.center_footer, ps.right_footer);
+  bool header_ok = worksheet_set_header_opt(ws, header.c_str(), &hopt) == LXW_NO_ERROR;
+  bool footer_ok = worksheet_set_footer_opt(ws, footer.c_str(), &fopt) == LXW_NO_ERROR;
+  if (!header_ok || !footer_ok) {
+    // Texts the library refuses (long ones) are written into the part directly;
+    // placeholders keep the element and margins in place.
+    if (!header_ok) worksheet_set_header_opt(ws, "&C ", &hopt);
+    if (!footer_ok) worksheet_set_footer_opt(ws, "&C ", &fopt);
+    patch.header_footer = "<headerFooter><oddHeader>" + xml_escape(header) +
+                          "</oddHeader><oddFooter>" + xml_escape(footer) +
+                          "</oddFooter></headerFooter>";
+  }
+  if (ps.center_horizontally) worksheet_center_horizontally(ws);
+  if (ps.center_vertically) worksheet_center_vertically(ws);
+  worksheet_gridlines(ws, ps.print_gridlines ? LXW_SHOW_ALL_GRIDLINES : LXW_SHOW_SCREEN_GRIDLINES);
+  if (ps.zoom != 100) worksheet_set_print_scale(ws, static_cast<std::uint16_t>(ps.zoom));
+  if (!ps.print_title_rows.empty()) {
+    if (auto r = engine::parse_a1_rect(ps.print_title_rows))
+      worksheet_repeat_rows(ws, static_cast<lxw_row_t>(r->top - 1),
+                            static_cast<lxw_row_t>(r->bottom - 1));
+  }
+  if (!ps.print_title_columns.empty()) {
+    if (auto r = engine::parse_a1_rect(ps.print_title_columns))
+      worksheet_repeat_columns(ws, static_cast<lxw_col_t>(r->left - 1),
+                               static_cast<lxw_col_t>(r->right - 1));
+  }
+
+  // Selection: the library makes the first corner given the active cell.
+  const engine::Rect& sel = s.selection;
+  engine::CellPos ac = s.active_cell;
+  bool corner_row = ac.row == sel.top || ac.row == sel.bottom;
+  bool corner_col = ac.col == sel.left || ac.col == sel.right;
+  if (sel.contains(ac.row, ac.col) && corner_row && corner_col) {
+    std::int32_t r2 = ac.row == sel.top ? sel.bottom : sel.top;
+    std::int32_t c2 = ac.col == sel.left ? sel.right : sel.left;
+    if (!(sel.size() == 1 && ac.row == 1 && ac.col == 1))
+      worksheet_set_selection(ws, static_cast<lxw_row_t>(ac.row - 1),
+                              static_cast<lxw_col_t>(ac.col - 1), static_cast<lxw_row_t>(r2 - 1),
+                              static_cast<lxw_col_t>(c2 - 1));
+  } else {
+    worksheet_set_selection(ws, static_cast<lxw_row_t>(sel.top - 1),
+                            static_cast<lxw_col_t>(sel.left - 1),
+                            static_cast<lxw_row_t>(sel.bottom - 1),
+                            static_cast<lxw_col_t>(sel.right - 1));
+    patch.selection = "<selection activeCell=\"" + engine::a1_name(ac.row, ac.col) +
+                      "\" sqref=\"" + engine::a1_name(sel) + "\"/>";
+  }
+
+  const engine::Protection& p = s.protection();
+  if (p.on) {
+    worksheet_protect(ws, nullptr, nullptr);
+    // The library wants the password itself; we keep only its hash.
+    char hash[8];
+    std::snprintf(hash, sizeof hash, "%04X", p.password_hash);
+    patch.protection = "<sheetProtection";
+    if (p.password_hash) patch.protection += std::string(" password=\"") + hash + "\"";
+    patch.protection += " sheet=\"1\"";
+    if (p.drawing_objects) patch.protection += " objects=\"1\"";
+    if (p.scenarios) patch.protection += " scenarios=\"1\"";
+    patch.protection += "/>";
+  }
+
+  if (!s.background_image.empty()) {
+    check(worksheet_set_background_buffer(
+              ws, reinterpret_cast<const unsigned char*>(s.background_image.data()),
+              s.background_image.size()),
+          "无法写入工作表背景图片");
+  }
+  (void)book;
+}
+
+void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
+                         const std::vector<lxw_worksheet*>& sheets) {
+  for (const auto& [key, value] : wb.defined_names) {
+    auto bang = key.rfind('!');
+    std::string local = bang == std::string::npos ? "" : key.substr(0, bang);
+    std::string name = bang == std::string::npos ? key : key.substr(bang + 1);
+    if (name == "_xlnm.Print_Area") {
+      engine::Sheet* s = wb.find_sheet(local);
+      if (!s) continue;
+      std::string ref = value;
+      if (auto b = ref.rfind('!'); b != std::string::npos) ref.erase(0, b + 1);
+      if (ref.find(',') != std::string::npos) continue;
+      if (auto r = engine::parse_a1_rect(ref)) {
+        worksheet_print_area(sheets[wb.index_of(*s)], static_cast<lxw_row_t>(r->top - 1),
+                             static_cast<lxw_col_t>(r->left - 1),
+                             static_cast<lxw_row_t>(r->bottom - 1),
+                             static_cast<lxw_col_t>(r->right - 1));
+      }
+      continue;
+    }
+    std::string full = local.empty() ? name : quote_sheet(local) + "!" + name;
+    // Names the library refuses cannot be written; the rest of the file still is.
+    workbook_define_name(book, full.c_str(), value.c_str());
+  }
+}
+
+void apply_patches(const std::string& file, const PackagePatch& patch) {
+  bool buttons = false;
+  for (const auto& [sheet, list] : patch.buttons) buttons = buttons || !list.empty();
+  if (patch.sheets.empty() && patch.very_hidden.empty() && !buttons) return;
+  try {
+    ZipWriter zip(file, false);
+    for (const auto& [n, sp] : patch.sheets) {
+      std::string part = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+      std::string xml = zip.read(part);
+      if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
+      if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
+      if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+      zip.put(part, std::move(xml));
+    }
+    if (!patch.very_hidden.empty()) {
+      std::string xml = zip.read("xl/workbook.xml");
+      for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
+      zip.put("xl/workbook.xml", std::move(xml));
+    }
+    if (buttons) {
+      zip.put(kButtonsPart, write_buttons_part(patch.buttons));
+      std::string types = zip.read("[Content_Types].xml");
+      add_content_type(types, std::string("/") + kButtonsPart,
+                       "application/vnd.scorvane.command-buttons+xml");
+      zip.put("[Content_Types].xml", std::move(types));
+    }
+    zip.close();
+  } catch (const std::runtime_error& e) {
+    throw SaveError(e.what());
+  }
+}
+
+void write_package(const engine::Workbook& wb, const std::string& file) {
+  std::string folder = std::filesystem::path(file).parent_path().string();
+  if (folder.empty()) folder = ".";
+  lxw_workbook_options opt{};
+  opt.constant_memory = LXW_FALSE;
+  opt.tmpdir = folder.data();
+  opt.use_zip64 = LXW_TRUE;
+  lxw_workbook* book = workbook_new_opt(file.c_str(), &opt);
+  if (!book) throw SaveError(save_reason(errno));
+  struct Guard {
+    lxw_workbook* book;
+    ~Guard() {
+      if (book) workbook_close(book);
+    }
+  } guard{book};
+
+  FormatCache formats(book);
+  PackagePatch patch;
+  std::vector<lxw_worksheet*> sheets;
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const engine::Sheet& s = wb.sheet(i);
+    lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
+    if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
+    sheets.push_back(ws);
+  }
+  const engine::Sheet* active = nullptr;
+  try {
+    active = &wb.active_sheet();
+  } catch (const engine::Error&) {
+  }
+  auto selected = wb.selected_sheets();
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const engine::Sheet& s = wb.sheet(i);
+    lxw_worksheet* ws = sheets[i];
+    SheetPatch sp;
+    write_sheet(book, ws, s, formats, sp);
+    if (&s == active) {
+      worksheet_activate(ws);
+    } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
+      worksheet_select(ws);
+    }
+    if (s.visibility != engine::Visibility::Visible && &s != active) {
+      worksheet_hide(ws);
+      if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
+    }
+    if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
+    patch.buttons.emplace_back(s.name(), s.buttons);
+  }
+  write_defined_names(book, wb, sheets);
+
+  guard.book = nullptr;
+  lxw_error e = workbook_close(book);
+  if (e != LXW_NO_ERROR) {
+    int err = errno;
+    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT) throw SaveError(save_reason(err));
+    throw SaveError(lxw_strerror(e));
+  }
+  apply_patches(file, patch);
+}
+
+}  // namespace
+
+void write_xlsx(const engine::Workbook& wb, const std::string& path) {
+  safe_save(path, [&](const std::string& temp) { write_package(wb, temp); });
+}
+
+void save_workbook(engine::Workbook& wb, const std::string& path) {
+  write_xlsx(wb, path);
+  wb.set_file(std::filesystem::absolute(path).lexically_normal().string());
+  wb.saved = true;
+}
+
+}  // namespace fileio

@@ -1,0 +1,44 @@
+#pragma once
+// Streaming XML (expat): parts are parsed chunk by chunk as they inflate, so a
+// sheet never exists as a tree. Element and attribute names reach handlers without
+// their namespace prefix ("x:c" -> "c"), since writers differ in prefixes.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "fileio/zip_archive.hpp"
+
+namespace fileio {
+
+class XmlAttrs {
+ public:
+  explicit XmlAttrs(const char** atts) : atts_(atts) {}
+  // The value of the attribute with this local name, or nullptr.
+  const char* get(std::string_view local) const;
+  // Same, matching the qualified name exactly ("r:id", "o:spid").
+  const char* get_qualified(std::string_view qname) const;
+
+ private:
+  const char** atts_;
+};
+
+class SaxHandler {
+ public:
+  virtual ~SaxHandler() = default;
+  virtual void on_start(std::string_view name, const XmlAttrs& attrs) = 0;
+  virtual void on_end(std::string_view name) = 0;
+  virtual void on_text(std::string_view) {}
+};
+
+// Parses one part of the package. Malformed XML, a document type declaration and
+// an exception of the handler all end the parse with FormatError naming the part.
+void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler);
+// Same for XML held in memory (parts read whole, tests).
+void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler);
+
+std::string_view local_name(std::string_view qname);
+// Decodes the _xHHHH_ escapes that spreadsheet files use for control characters.
+std::string decode_ooxml_escapes(std::string_view s);
+
+}  // namespace fileio

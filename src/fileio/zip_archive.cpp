@@ -1,0 +1,195 @@
+#include "fileio/zip_archive.hpp"
+
+#include <zip.h>
+
+#include <cstring>
+
+namespace fileio {
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+// Entry names that would escape a folder when unpacked are refused outright:
+// they only appear in crafted files.
+bool unsafe_name(std::string_view name) {
+  if (name.empty()) return true;
+  if (name.front() == '/' || name.front() == '\\') return true;
+  if (name.size() >= 2 && name[1] == ':') return true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+std::unique_ptr<ZipReader> ZipReader::open_file(const std::string& path, ReadLimits limits) {
+  std::unique_ptr<ZipReader> r(new ZipReader());
+  r->limits_ = limits;
+  int err = 0;
+  r->archive_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!r->archive_) fail("不是 zip 压缩文件或压缩包已损坏");
+  r->index_entries();
+  return r;
+}
+
+std::unique_ptr<ZipReader> ZipReader::open_buffer(std::string data, ReadLimits limits) {
+  std::unique_ptr<ZipReader> r(new ZipReader());
+  r->limits_ = limits;
+  r->buffer_ = std::move(data);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(r->buffer_.data(), r->buffer_.size(), 0, &error);
+  if (!src) {
+    zip_error_fini(&error);
+    fail("无法读取数据");
+  }
+  r->archive_ = zip_open_from_source(src, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (!r->archive_) {
+    zip_source_free(src);
+    fail("不是 zip 压缩文件或压缩包已损坏");
+  }
+  r->index_entries();
+  return r;
+}
+
+void ZipReader::index_entries() {
+  zip_int64_t n = zip_get_num_entries(archive_, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!name) fail("压缩包目录已损坏");
+    std::string_view nv(name);
+    if (unsafe_name(nv)) fail("压缩包中有不安全的条目名称“" + std::string(nv) + "”");
+    if (nv.back() == '/') continue;
+    index_.emplace(lower(nv), static_cast<std::uint64_t>(i));
+  }
+}
+
+ZipReader::~ZipReader() {
+  if (archive_) zip_discard(archive_);
+}
+
+bool ZipReader::has(std::string_view name) const {
+  return index_.count(lower(name)) != 0;
+}
+
+std::vector<std::string> ZipReader::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, i] : index_) {
+    const char* n = zip_get_name(archive_, i, ZIP_FL_ENC_RAW);
+    out.emplace_back(n ? n : name);
+  }
+  return out;
+}
+
+void ZipReader::stream(std::string_view name, const std::function<void(std::string_view)>& sink) {
+  auto it = index_.find(lower(name));
+  if (it == index_.end()) fail("缺少部件 " + std::string(name));
+  zip_file_t* f = zip_fopen_index(archive_, it->second, 0);
+  if (!f) fail("无法解压部件 " + std::string(name));
+  struct Closer {
+    zip_file_t* f;
+    ~Closer() { zip_fclose(f); }
+  } closer{f};
+  std::string buf(kChunk, '\0');
+  std::uint64_t part = 0;
+  for (;;) {
+    zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+    if (n < 0) fail("部件 " + std::string(name) + " 已损坏，无法解压");
+    if (n == 0) break;
+    part += static_cast<std::uint64_t>(n);
+    total_read_ += static_cast<std::uint64_t>(n);
+    if (part > limits_.max_part_bytes) {
+      fail("部件 " + std::string(name) + " 解压后超过 " +
+           std::to_string(limits_.max_part_bytes >> 20) + " MiB");
+    }
+    if (total_read_ > limits_.max_total_bytes) {
+      fail("解压后的总大小超过 " + std::to_string(limits_.max_total_bytes >> 20) + " MiB");
+    }
+    sink(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+std::string ZipReader::read(std::string_view name) {
+  std::string out;
+  stream(name, [&](std::string_view chunk) { out.append(chunk); });
+  return out;
+}
+
+// --- writer --------------------------------------------------------------------
+
+ZipWriter::ZipWriter(const std::string& path, bool create) {
+  int err = 0;
+  archive_ = zip_open(path.c_str(), create ? (ZIP_CREATE | ZIP_TRUNCATE) : 0, &err);
+  if (!archive_) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    std::string why = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    throw std::runtime_error(why);
+  }
+}
+
+ZipWriter::~ZipWriter() {
+  if (archive_) zip_discard(archive_);
+}
+
+bool ZipWriter::has(const std::string& name) const {
+  return zip_name_locate(archive_, name.c_str(), 0) >= 0;
+}
+
+std::string ZipWriter::read(const std::string& name) const {
+  zip_file_t* f = zip_fopen(archive_, name.c_str(), 0);
+  if (!f) throw std::runtime_error("缺少部件 " + name);
+  std::string out, buf(kChunk, '\0');
+  for (;;) {
+    zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+    if (n < 0) {
+      zip_fclose(f);
+      throw std::runtime_error("部件 " + name + " 已损坏");
+    }
+    if (n == 0) break;
+    out.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  zip_fclose(f);
+  return out;
+}
+
+void ZipWriter::put(const std::string& name, std::string data) {
+  keep_.push_back(std::make_unique<std::string>(std::move(data)));
+  const std::string& d = *keep_.back();
+  zip_source_t* src = zip_source_buffer(archive_, d.data(), d.size(), 0);
+  if (!src) throw std::runtime_error(zip_strerror(archive_));
+  zip_int64_t idx = zip_file_add(archive_, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (idx < 0) {
+    zip_source_free(src);
+    throw std::runtime_error(zip_strerror(archive_));
+  }
+  zip_set_file_compression(archive_, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+}
+
+void ZipWriter::close() {
+  if (zip_close(archive_) != 0) {
+    std::string why = zip_strerror(archive_);
+    zip_discard(archive_);
+    archive_ = nullptr;
+    throw std::runtime_error(why);
+  }
+  archive_ = nullptr;
+  keep_.clear();
+}
+
+}  // namespace fileio

@@ -1,0 +1,67 @@
+#pragma once
+// Zip packages: a reader that streams entries under inflation limits and refuses
+// unsafe entry names, and a writer that builds or amends a package.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileio/read_error.hpp"
+
+struct zip;
+struct zip_source;
+
+namespace fileio {
+
+class ZipReader {
+ public:
+  // Throws FormatError when the data is no zip archive or an entry name is unsafe.
+  static std::unique_ptr<ZipReader> open_file(const std::string& path, ReadLimits limits = {});
+  static std::unique_ptr<ZipReader> open_buffer(std::string data, ReadLimits limits = {});
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  // Part names are matched ignoring case, as the package format asks.
+  bool has(std::string_view name) const;
+  // Hands the inflated bytes over in chunks; throws FormatError when the entry is
+  // missing or corrupt, or the part or package inflates past the limits.
+  void stream(std::string_view name, const std::function<void(std::string_view)>& sink);
+  std::string read(std::string_view name);
+  std::vector<std::string> names() const;
+
+ private:
+  ZipReader() = default;
+  void index_entries();
+  zip* archive_ = nullptr;
+  std::string buffer_;  // backing store for open_buffer
+  ReadLimits limits_;
+  std::uint64_t total_read_ = 0;
+  std::map<std::string, std::uint64_t> index_;  // lower-cased name -> entry index
+};
+
+// Builds a new archive, or amends an existing one (replaced and added entries), on close.
+class ZipWriter {
+ public:
+  // create: a new archive (an existing file is truncated); otherwise amend `path`.
+  ZipWriter(const std::string& path, bool create);
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  bool has(const std::string& name) const;
+  std::string read(const std::string& name) const;
+  // Adds or replaces an entry.
+  void put(const std::string& name, std::string data);
+  // Writes the archive; throws std::runtime_error with libzip's reason on failure.
+  void close();
+
+ private:
+  zip* archive_ = nullptr;
+  std::vector<std::unique_ptr<std::string>> keep_;  // data must live until close
+};
+
+}  // namespace fileio

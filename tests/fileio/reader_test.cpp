@@ -1,0 +1,305 @@
+// Files laid out the way other programs write them: the reader must understand
+// the variations of the format, not only what our writer produces.
+
+#include <gtest/gtest.h>
+
+#include "engine/application.hpp"
+#include "fileio/fileio.hpp"
+#include "fileio/package_builder.hpp"
+#include "fileio/test_util.hpp"
+
+namespace {
+
+using engine::ErrorCode;
+using engine::Value;
+
+std::unique_ptr<engine::Workbook> load(engine::Application& app, const PackageSpec& spec) {
+  return fileio::read_xlsx_data(app, make_package(spec), "test.xlsx");
+}
+
+bool has_unkept(const engine::Workbook& wb, const std::string& what) {
+  for (const auto& u : wb.unkept_features)
+    if (u == what) return true;
+  return false;
+}
+
+TEST(Reader, CellValuesInEveryEncoding) {
+  PackageSpec spec;
+  spec.shared_strings =
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\">"
+      "<si><t>plain</t></si>"
+      "<si><r><rPr><b/></rPr><t>富</t></r><r><t xml:space=\"preserve\"> 文本</t></r>"
+      "<rPh sb=\"0\" eb=\"1\"><t>フリガナ</t></rPh></si>"
+      "<si><t>line_x000D_\nbreak</t></si></sst>";
+  // Prefixed elements, cells without references, every value type.
+  spec.sheets.push_back(
+      {"数据",
+       "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+       "<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+       "<x:c t=\"s\"><x:v>1</x:v></x:c><x:c t=\"s\"><x:v>2</x:v></x:c></x:row>"
+       "<x:row><x:c t=\"inlineStr\"><x:is><x:r><x:t>内</x:t></x:r><x:r><x:t>联</x:t></x:r></x:is>"
+       "</x:c><x:c t=\"b\"><x:v>1</x:v></x:c><x:c t=\"e\"><x:v>#DIV/0!</x:v></x:c>"
+       "<x:c r=\"E2\"><x:v>1.5E-3</x:v></x:c><x:c r=\"F2\" t=\"d\"><x:v>2024-03-01T12:00:00</x:v>"
+       "</x:c><x:c r=\"G2\" t=\"n\"><x:v></x:v></x:c></x:row></x:sheetData></x:worksheet>",
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.value(1, 1), Value("plain"));
+  EXPECT_EQ(s.value(1, 2), Value("富 文本"));  // runs joined, phonetic text left out
+  EXPECT_EQ(s.value(1, 3), Value("line\r\nbreak"));
+  EXPECT_EQ(s.value(2, 1), Value("内联"));
+  EXPECT_EQ(s.value(2, 2), Value::boolean(true));
+  EXPECT_EQ(s.value(2, 3), Value::error(ErrorCode::Div0));
+  EXPECT_EQ(s.value(2, 5), Value(0.0015));
+  EXPECT_EQ(s.value(2, 6), Value(45352.5));
+  EXPECT_TRUE(s.value(2, 7).is_empty());
+  EXPECT_TRUE(wb->saved);
+}
+
+TEST(Reader, FormulasSharedArrayUnknownAndUnreadable) {
+  PackageSpec spec;
+  std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2"
+      "</f><v>2</v></c><c r=\"C1\"><f t=\"array\" ref=\"C1\">SUM(A1:A3)</f><v>6</v></c>"
+      "<c r=\"D1\"><f>FOOBAR(1)</f><v>0</v></c><c r=\"E1\"><f>SUM(A1:A2</f><v>42</v></c>"
+      "<c r=\"F1\"><f>_xlfn.IFERROR(A1,0)+后表!A1</f><v>8</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>";
+  spec.sheets.push_back({"前表", sheet_xml(rows), "", {}});
+  spec.sheets.push_back({"后表", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"), "", {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.formula_a1(3, 2), "=A3*2");
+  EXPECT_EQ(s.value(3, 2), Value(6));
+  EXPECT_EQ(s.formula_a1(1, 3), "=SUM(A1:A3)");
+  EXPECT_EQ(s.value(1, 3), Value(6));
+  EXPECT_TRUE(s.has_formula(1, 4));
+  EXPECT_EQ(s.value(1, 4), Value::error(ErrorCode::Name));
+  // A formula the engine cannot read keeps its cached result and is reported.
+  EXPECT_FALSE(s.has_formula(1, 5));
+  EXPECT_EQ(s.value(1, 5), Value(42));
+  EXPECT_TRUE(has_unkept(*wb, "无法识别的公式（工作表“前表”，共 1 个，如 E1，只保留了计算结果）"));
+  // A reference to a sheet that comes later in the file.
+  EXPECT_EQ(s.value(1, 6), Value(8));
+}
+
+TEST(Reader, StylesByIdThemeAndPalette) {
+  PackageSpec spec;
+  spec.styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"0.0&quot;分&quot;\"/></numFmts>"
+      "<fonts count=\"3\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"宋体\"/></font>"
+      "<font><b/><i val=\"0\"/><u val=\"double\"/><sz val=\"16\"/><color theme=\"4\" tint=\"-0.5\"/>"
+      "<name val=\"黑体\"/><vertAlign val=\"subscript\"/></font>"
+      "<font><strike/><sz val=\"9\"/><color indexed=\"10\"/><name val=\"Arial\"/></font></fonts>"
+      "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+      "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor "
+      "rgb=\"FF92D050\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>"
+      "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+      "<border diagonalDown=\"1\"><left style=\"thin\"><color rgb=\"FFFF0000\"/></left>"
+      "<right style=\"mediumDashed\"/><top style=\"hair\"/><bottom style=\"double\"><color "
+      "auto=\"1\"/></bottom><diagonal style=\"thick\"/></border></borders>"
+      "<cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+      "<xf numFmtId=\"10\" fontId=\"1\" fillId=\"2\" borderId=\"1\" applyAlignment=\"1\">"
+      "<alignment horizontal=\"centerContinuous\" vertical=\"center\" wrapText=\"1\" "
+      "textRotation=\"135\" indent=\"3\"/><protection locked=\"0\" hidden=\"1\"/></xf>"
+      "<xf numFmtId=\"170\" fontId=\"2\" fillId=\"0\" borderId=\"0\"/>"
+      "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellXfs></styleSheet>";
+  spec.sheets.push_back(
+      {"S",
+       sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0.5</v></c><c r=\"B1\" s=\"2\"><v>1</v></c>"
+                 "<c r=\"C1\" s=\"3\"><v>45000</v></c><c r=\"D1\"><v>1</v></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  const engine::Style& a = s.style(1, 1);
+  EXPECT_EQ(a.number_format, "0.00%");
+  EXPECT_EQ(a.font.name, "黑体");
+  EXPECT_EQ(a.font.size, 16);
+  EXPECT_TRUE(a.font.bold);
+  EXPECT_FALSE(a.font.italic);
+  EXPECT_EQ(a.font.underline, engine::Underline::Double);
+  EXPECT_TRUE(a.font.subscript);
+  EXPECT_EQ(a.font.color, engine::Color::from_rgb(0x203864));  // accent1 darkened by half
+  EXPECT_EQ(a.fill, (engine::Fill{true, engine::Color::from_rgb(0x92D050)}));
+  EXPECT_EQ(a.borders.left, (engine::Border{engine::LineStyle::Continuous,
+                                            engine::BorderWeight::Thin,
+                                            engine::Color::from_rgb(0xFF0000)}));
+  EXPECT_EQ(a.borders.right.line, engine::LineStyle::Dash);
+  EXPECT_EQ(a.borders.right.weight, engine::BorderWeight::Medium);
+  EXPECT_EQ(a.borders.top.weight, engine::BorderWeight::Hairline);
+  EXPECT_EQ(a.borders.bottom.line, engine::LineStyle::Double);
+  EXPECT_TRUE(a.borders.bottom.color.automatic);
+  EXPECT_EQ(a.borders.diagonal_down.weight, engine::BorderWeight::Thick);
+  EXPECT_EQ(a.borders.diagonal_up.line, engine::LineStyle::None);
+  EXPECT_EQ(a.alignment.horizontal, engine::HAlign::CenterAcrossSelection);
+  EXPECT_EQ(a.alignment.vertical, engine::VAlign::Center);
+  EXPECT_TRUE(a.alignment.wrap);
+  EXPECT_EQ(a.alignment.rotation, -45);
+  EXPECT_EQ(a.alignment.indent, 3);
+  EXPECT_FALSE(a.locked);
+  EXPECT_TRUE(a.hidden);
+  const engine::Style& b = s.style(1, 2);
+  EXPECT_EQ(b.number_format, "0.0\"分\"");
+  EXPECT_EQ(b.font.color, engine::Color::from_rgb(0xFF0000));  // legacy palette
+  EXPECT_TRUE(b.font.strikethrough);
+  EXPECT_FALSE(b.fill.solid);
+  EXPECT_EQ(s.style(1, 3).number_format, "yyyy/m/d");
+  // Default font colour is automatic.
+  EXPECT_TRUE(s.style(1, 4).font.color.automatic);
+  EXPECT_EQ(s.style(1, 4).font.name, "宋体");
+}
+
+TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
+  PackageSpec spec;
+  spec.book_views = "<bookViews><workbookView activeTab=\"1\"/></bookViews>";
+  std::uint16_t hash = engine::legacy_password_hash("abc");
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%04X", hash);
+  std::string after = std::string("<sheetProtection password=\"") + hex +
+                      "\" sheet=\"1\" objects=\"1\" scenarios=\"1\"/>"
+                      "<mergeCells count=\"1\"><mergeCell ref=\"A5:C6\"/></mergeCells>"
+                      "<printOptions horizontalCentered=\"1\" gridLines=\"1\"/>"
+                      "<pageMargins left=\"0.25\" right=\"0.5\" top=\"1\" bottom=\"0.75\" "
+                      "header=\"0.3\" footer=\"0.2\"/>"
+                      "<pageSetup paperSize=\"8\" orientation=\"landscape\" scale=\"85\"/>"
+                      "<headerFooter><oddHeader>&amp;C&amp;\"宋体,加粗\"标题&amp;R&amp;D</oddHeader>"
+                      "<oddFooter>第 &amp;P 页&amp;L左 &amp;&amp; 侧</oddFooter></headerFooter>";
+  std::string before =
+      "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane xSplit=\"1\" "
+      "ySplit=\"1\" topLeftCell=\"B2\" activePane=\"bottomRight\" state=\"frozen\"/>"
+      "<selection pane=\"topRight\" activeCell=\"B1\" sqref=\"B1\"/>"
+      "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"A1 C3:E6\"/></sheetView>"
+      "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols><col min=\"2\" max=\"3\" "
+      "width=\"13.7109375\" customWidth=\"1\"/></cols>";
+  spec.sheets.push_back({"甲", sheet_xml("<row r=\"2\" ht=\"30\" customHeight=\"1\"><c r=\"A2\"><v>1"
+                                         "</v></c></row>",
+                                         after, before),
+                         "hidden",
+                         {}});
+  spec.sheets.push_back({"乙", sheet_xml(""), "", {}});
+  spec.sheets.push_back({"丙", sheet_xml(""), "veryHidden", {}});
+  spec.workbook_extra =
+      "<definedNames><definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">甲!$A:$B,甲!$1:$3"
+      "</definedName><definedName name=\"总分\">乙!$A$1:$A$9</definedName>"
+      "<definedName name=\"局部\" localSheetId=\"2\">丙!$B$2</definedName>"
+      "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">甲!$A$1</definedName>"
+      "</definedNames>";
+  engine::Application app;
+  auto wb = load(app, spec);
+  EXPECT_EQ(wb->active_sheet().name(), "乙");
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.visibility, engine::Visibility::Hidden);
+  EXPECT_EQ(wb->sheet(2).visibility, engine::Visibility::VeryHidden);
+  EXPECT_EQ(s.active_cell, (engine::CellPos{4, 4}));
+  EXPECT_EQ(s.selection, (engine::Rect{3, 3, 6, 5}));
+  EXPECT_DOUBLE_EQ(s.default_row_height, 15);
+  EXPECT_DOUBLE_EQ(s.row_height(2), 30);
+  EXPECT_DOUBLE_EQ(s.column_width(3), 13);
+  EXPECT_FALSE(s.has_column_width(4));
+  EXPECT_EQ(s.merged_areas(), std::vector<engine::Rect>{(engine::Rect{5, 1, 6, 3})});
+  const engine::PageSetup& ps = s.page_setup;
+  EXPECT_EQ(ps.paper_size, 8);
+  EXPECT_EQ(ps.orientation, engine::Orientation::Landscape);
+  EXPECT_EQ(ps.zoom, 85);
+  EXPECT_DOUBLE_EQ(ps.left_margin, 18);
+  EXPECT_DOUBLE_EQ(ps.header_margin, 0.3 * 72);
+  EXPECT_TRUE(ps.center_horizontally);
+  EXPECT_FALSE(ps.center_vertically);
+  EXPECT_TRUE(ps.print_gridlines);
+  EXPECT_EQ(ps.center_header, "&\"宋体,加粗\"标题");
+  EXPECT_EQ(ps.right_header, "&D");
+  EXPECT_EQ(ps.center_footer, "第 &P 页");
+  EXPECT_EQ(ps.left_footer, "左 && 侧");
+  EXPECT_EQ(ps.print_title_rows, "$1:$3");
+  EXPECT_EQ(ps.print_title_columns, "$A:$B");
+  EXPECT_EQ(wb->defined_names,
+            (std::vector<std::pair<std::string, std::string>>{{"总分", "乙!$A$1:$A$9"},
+                                                              {"丙!局部", "丙!$B$2"}}));
+  ASSERT_TRUE(s.protection().on);
+  EXPECT_TRUE(s.protection().drawing_objects);
+  EXPECT_TRUE(s.protection().scenarios);
+  EXPECT_THROW(s.set_value(1, 1, Value(1)), engine::Error);
+  EXPECT_THROW(s.unprotect("wrong"), engine::Error);
+  s.unprotect("abc");
+  EXPECT_FALSE(s.protection().on);
+  EXPECT_TRUE(has_unkept(*wb, "冻结窗格（工作表“甲”）"));
+}
+
+TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
+  PackageSpec spec;
+  std::string after =
+      "<dataValidations count=\"1\"><dataValidation sqref=\"A1\"/></dataValidations>"
+      "<drawing r:id=\"rId3\"/><legacyDrawing r:id=\"rId2\"/><picture r:id=\"rId4\"/>"
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Choice Requires=\"x14\"><controls><control shapeId=\"1026\" r:id=\"rId9\" "
+      "name=\"btnMake\"/></controls></mc:Choice></mc:AlternateContent>";
+  spec.sheets.push_back({"设置",
+                         sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", after,
+                                   "<conditionalFormatting sqref=\"A1\"/>"),
+                         "",
+                         {{"comments", "../comments1.xml"},
+                          {"vmlDrawing", "../drawings/vmlDrawing1.vml"},
+                          {"drawing", "../drawings/drawing1.xml"},
+                          {"image", "../media/bg.jpg"}}});
+  spec.extra_workbook_rels = {{"vbaProject", "vbaProject.bin"}};
+  spec.extra_parts = {
+      {"xl/comments1.xml",
+       "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>"
+       "<author>张老师</author><author>李老师</author></authors><commentList>"
+       "<comment ref=\"B3\" authorId=\"1\"><text><r><rPr><b/></rPr><t>李老师:</t></r><r><t "
+       "xml:space=\"preserve\">\n请核对</t></r></text></comment></commentList></comments>"},
+      {"xl/drawings/vmlDrawing1.vml",
+       "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:"
+       "office\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+       "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t201\" style=\"position:absolute\">"
+       "<v:textbox><div><font face=\"宋体\">生成</font><font>报表</font></div></v:textbox>"
+       "<x:ClientData ObjectType=\"Button\"><x:FmlaMacro>[0]!MakeReport</x:FmlaMacro>"
+       "</x:ClientData></v:shape>"
+       "<v:shape id=\"_x0000_s1026\" style=\"position:absolute;visibility:hidden\"><v:textbox>"
+       "<div>清除</div></v:textbox><x:ClientData ObjectType=\"Button\"><x:FmlaMacro>Clear"
+       "</x:FmlaMacro></x:ClientData></v:shape>"
+       "<v:shape id=\"_x0000_s1027\"><x:ClientData ObjectType=\"Note\"/></v:shape>"
+       "<v:shape id=\"_x0000_s1028\"><x:ClientData ObjectType=\"Checkbox\"/></v:shape></xml>"},
+      {"xl/drawings/drawing1.xml", "<wsDr/>"},
+      {"xl/drawings/_rels/drawing1.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "relationships/image\" Target=\"../media/image1.png\"/></Relationships>"},
+      {"xl/media/bg.jpg", "JPEGDATA"},
+      {"xl/vbaProject.bin", "VBA"}};
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  ASSERT_EQ(s.comments().size(), 1u);
+  EXPECT_EQ(s.comments().at({3, 2}), (engine::Comment{"李老师:\n请核对", "李老师"}));
+  EXPECT_EQ(s.buttons, (std::vector<engine::CommandButton>{
+                           {"Button 1", "生成报表", "MakeReport", true},
+                           {"btnMake", "清除", "Clear", false}}));
+  EXPECT_EQ(s.background_image, "JPEGDATA");
+  EXPECT_EQ(s.background_image_type, "jpeg");
+  for (const char* what : {"图片（工作表“设置”）", "数据有效性（工作表“设置”）", "条件格式（工作表“设置”）",
+                           "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
+    EXPECT_TRUE(has_unkept(*wb, what)) << what;
+}
+
+TEST(Reader, OpenWorkbookAdoptsAndNamesTheFile) {
+  TempDir dir;
+  std::string path = dir.path("成绩.xlsx");
+  PackageSpec spec;
+  spec.sheets.push_back({"S", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"), "", {}});
+  write_file(path, make_package(spec));
+  engine::Application app;
+  engine::Workbook& wb = fileio::open_workbook(app, path);
+  EXPECT_EQ(app.active_workbook(), &wb);
+  EXPECT_EQ(wb.name(), "成绩.xlsx");
+  EXPECT_EQ(wb.full_name(), path);
+  EXPECT_EQ(wb.sheet(0).value(1, 1), Value(5));
+}
+
+}  // namespace
