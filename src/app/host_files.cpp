@@ -1,5 +1,7 @@
 #include "app/host_files.hpp"
 
+#include "fileio/fileio.hpp"
+
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -70,6 +70,18 @@ Snapshot take(const Sheet& s, const Rect& r) {
   return snap;
 }
 
+// Writes a copied cell's content: its formula moved to the new place, or its value.
+void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot::Cell& c, CellPos from, CellPos to,
+                 bool with_formulas) {
+  if (with_formulas && c.formula) {
+    im.release(e);
+    e.kind = CellKind::Formula;
+    e.data.id = im.new_slot(formula::moved(c.formula, from, to));
+  } else {
+    im.set_plain(e, c.result);
+  }
+}
+
 }  // namespace
 
 void Application::copy(const Sheet& s, const Rect& r) {
@@ -143,14 +155,8 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     CellEntry& e = im.get_or_create(row, col, dest.default_style_at(row, col));
     if (kind == PasteKind::All || kind == PasteKind::Formats) e.style = c.entry.style;
     if (kind == PasteKind::Formats) continue;
-    if ((kind == PasteKind::All || kind == PasteKind::Formulas) && c.formula) {
-      im.release(e);
-      e.kind = CellKind::Formula;
-      e.data.id =
-          im.new_slot(formula::moved(c.formula, {r.top + c.drow, r.left + c.dcol}, {row, col}));
-    } else {
-      im.set_plain(e, c.result);
-    }
+    put_content(im, e, c, {r.top + c.drow, r.left + c.dcol}, {row, col},
+                kind == PasteKind::All || kind == PasteKind::Formulas);
   }
   im.trim();
   dest.workbook().saved = false;
@@ -185,14 +191,7 @@ void Application::insert_cut_columns(Sheet& dest, std::int32_t before_col) {
     std::int32_t row = r.top + c.drow, col = at + c.dcol;
     CellEntry& e = im.get_or_create(row, col, c.entry.style);
     e.style = c.entry.style;
-    if (c.formula) {
-      im.release(e);
-      e.kind = CellKind::Formula;
-      e.data.id =
-          im.new_slot(formula::moved(c.formula, {r.top + c.drow, r.left + c.dcol}, {row, col}));
-    } else {
-      im.set_plain(e, c.result);
-    }
+    put_content(im, e, c, {r.top + c.drow, r.left + c.dcol}, {row, col}, true);
   }
   for (const auto& [dc, w] : widths) dest.set_column_width(at + dc, w);
   for (const auto& [pos, c] : snap.comments)

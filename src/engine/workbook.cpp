@@ -136,12 +136,12 @@ std::string Workbook::unique_copy_name(const std::string& base) const {
   for (int n = 2;; ++n) {
     std::string suffix = " (" + std::to_string(n) + ")";
     std::string stem = base;
-    // Keep the copy's name within 31 characters by shortening the stem.
-    while (code_points(stem) + code_points(suffix) > 31 && !stem.empty()) {
-      do {
-        stem.pop_back();
-      } while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80);
-      if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
+    // Keep the copy's name within 31 characters by shortening the stem, never
+    // cutting a character in half.
+    while (!stem.empty() && code_points(stem) + code_points(suffix) > 31) {
+      std::size_t cut = stem.size() - 1;
+      while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+      stem.resize(cut);
     }
     std::string name = stem + suffix;
     if (!find_sheet(name)) return name;

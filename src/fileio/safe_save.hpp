@@ -3,6 +3,7 @@
 // temporary file in the target's folder and is renamed over the target only when
 // complete.
 
+#include <stdexcept>
 #include <functional>
 #include <stdexcept>
 #include <string>

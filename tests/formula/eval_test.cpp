@@ -403,3 +403,37 @@ TEST(EvalRank, ManyRanksOverOneLongColumnShareTheSortedColumn) {
 
 }  // namespace
 }  // namespace engine::formula
+
+namespace engine::formula {
+namespace {
+
+// Exact lookups into one table share one read of it and one index; the index must
+// still give the first of equal keys, case-insensitively.
+TEST(EvalLookup, ManyExactLookupsShareOneIndex) {
+  testing::FakeBook book;
+  SheetId s = book.add_sheet("Students");
+  constexpr int kRows = 5000;
+  for (int i = 1; i <= kRows; ++i) {
+    book.set(s, i, 1, "ID" + std::to_string(i));
+    book.set(s, i, 2, i * 2);
+  }
+  book.set(s, kRows + 1, 1, "id7");  // a later duplicate of ID7, differing in case
+  book.set(s, kRows + 1, 2, -1);
+  for (int i = 1; i <= 1000; ++i) book.set(s, i, 4, i * 3);  // keys to look up in D
+  book.set(s, 1001, 4, 7);
+  book.set(s, 1002, 4, 999999);
+  // Filled down column E/F: each row looks up its own D cell.
+  auto vlookup = parse_a1("=VLOOKUP(\"id\"&D1,A:B,2,FALSE)", {1, 5}, book.sheet_names());
+  auto match = parse_a1("=MATCH(\"ID\"&D1,A:A,0)", {1, 6}, book.sheet_names());
+  int reads = book.range_reads;
+  for (int i = 1; i <= 1000; ++i) {
+    EXPECT_EQ(evaluate(*vlookup, s, {i, 5}, book), Value(i * 6.0)) << i;
+    EXPECT_EQ(evaluate(*match, s, {i, 6}, book), Value(i * 3.0)) << i;
+  }
+  EXPECT_EQ(evaluate(*vlookup, s, {1001, 5}, book), Value(14.0));
+  EXPECT_EQ(evaluate(*vlookup, s, {1002, 5}, book), Value::error(ErrorCode::NA));
+  EXPECT_EQ(book.range_reads - reads, 2);  // A:B once, A:A once
+}
+
+}  // namespace
+}  // namespace engine::formula

@@ -241,15 +241,10 @@ std::optional<std::size_t> scan_ref(std::string_view s, std::size_t i, const Lex
   return o.r1c1 ? scan_r1c1_ref(s, i, o.origin, out) : scan_a1_ref(s, i, o.origin, out);
 }
 
-SheetId resolve_sheet(std::string_view s, std::size_t pos, const std::string& name,
-                      const SheetNames& names) {
+SheetId resolve_sheet(const std::string& name, const SheetNames& names) {
   std::optional<SheetId> id;
   if (names.find) id = names.find(name);
-  if (!id) {
-    (void)s;
-    (void)pos;
-    fail("找不到工作表“" + name + "”");
-  }
+  if (!id) fail("找不到工作表“" + name + "”");
   return *id;
 }
 
@@ -355,7 +350,7 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         name += s[k++];
       }
       if (at(s, k + 1) != '!') fail_at(s, k + 1, "缺少“!”");
-      SheetId sheet = resolve_sheet(s, i, name, names);
+      SheetId sheet = resolve_sheet(name, names);
       i = ref_after_sheet(k + 2, sheet, i);
       continue;
     }
@@ -364,7 +359,7 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
       std::size_t k = i;
       while (is_name_char(at(s, k))) ++k;
       if (k > i && at(s, k) == '!') {
-        SheetId sheet = resolve_sheet(s, i, std::string(s.substr(i, k - i)), names);
+        SheetId sheet = resolve_sheet(std::string(s.substr(i, k - i)), names);
         i = ref_after_sheet(k + 1, sheet, i);
         continue;
       }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <variant>
 #include <vector>
 
 #include "engine/address.hpp"
@@ -54,24 +53,33 @@ using ArrayPtr = std::shared_ptr<const Array>;
 class Operand {
  public:
   Operand() = default;
-  Operand(Value v) : v_(std::move(v)) {}     // NOLINT(google-explicit-constructor)
-  Operand(RangeRef r) : v_(r) {}             // NOLINT
-  Operand(ArrayPtr a) : v_(std::move(a)) {}  // NOLINT
+  // Not inlined: GCC 12 otherwise warns (falsely) about the unused string of a
+  // moved Value at every call site.
+  [[gnu::noinline]] Operand(Value v)
+      : value_(std::move(v)) {}                       // NOLINT(google-explicit-constructor)
+  Operand(RangeRef r) : kind_(Kind::Ref), ref_(r) {}  // NOLINT
+  Operand(ArrayPtr a) : kind_(Kind::Array), array_(std::move(a)) {}  // NOLINT
   static Operand error(ErrorCode e) { return Operand(Value::error(e)); }
 
-  bool is_value() const { return v_.index() == 0; }
-  bool is_ref() const { return v_.index() == 1; }
-  bool is_array() const { return v_.index() == 2; }
-  const Value& value() const { return std::get<0>(v_); }
-  const RangeRef& ref() const { return std::get<1>(v_); }
-  const ArrayPtr& array() const { return std::get<2>(v_); }
+  bool is_value() const { return kind_ == Kind::Value; }
+  bool is_ref() const { return kind_ == Kind::Ref; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  const Value& value() const { return value_; }
+  const RangeRef& ref() const { return ref_; }
+  const ArrayPtr& array() const { return array_; }
   // A reference or array of more than one cell.
   bool is_multi() const {
     return (is_ref() && ref().rect.size() > 1) || (is_array() && array()->size() > 1);
   }
 
  private:
-  std::variant<Value, RangeRef, ArrayPtr> v_;
+  // Plain members rather than a variant of variants: simpler for the optimiser
+  // and cheap, since only one of them is ever filled.
+  enum class Kind : std::uint8_t { Value, Ref, Array };
+  Kind kind_ = Kind::Value;
+  Value value_;
+  RangeRef ref_;
+  ArrayPtr array_;
 };
 
 }  // namespace engine::formula

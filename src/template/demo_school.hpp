@@ -1,0 +1,56 @@
+#pragma once
+// A plausible school for the demo and the benchmarks: classes of students with
+// common Chinese names and scores that differ from class to class, with the cases
+// reports must handle (shared names, missing scores, an absent student, equal totals).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace tmpl {
+
+struct DemoOptions {
+  std::uint64_t seed = 20240601;
+  std::int32_t classes = 6;
+  std::int32_t students = 45;  // per class, at most 99 (a class sheet's rows)
+  std::vector<std::string> subjects = {"语文", "数学", "英语", "物理", "化学", "生物"};
+};
+
+struct DemoStudent {
+  std::string name;
+  std::vector<std::optional<double>> scores;  // one per subject; nullopt: missing
+};
+
+struct DemoClass {
+  std::string name;
+  std::vector<DemoStudent> students;
+};
+
+struct DemoSchool {
+  std::string unit = "青山县第一中学";
+  std::string exam = "2024年春季期中考试";
+  std::string scope_word = "校";
+  std::vector<std::string> subjects;
+  std::vector<DemoClass> classes;
+  std::int64_t student_count() const;
+};
+
+// HostError-free validation of the options: the reason they cannot make a school, or
+// "" when they can.
+std::string check_demo_options(const DemoOptions& options);
+
+// The same options and seed give the same school.
+DemoSchool make_demo_school(const DemoOptions& options);
+
+// Makes `book` the assistant workbook of the school: the built-in template for its
+// classes and subjects, the scope word, the student counts as numbers, and every
+// class sheet filled with names and scores. The settings sheet stays protected.
+void fill_assistant(host::Application& app, host::Workbook& book, const DemoSchool& school);
+
+// Names and scores into the existing class sheets (rows 2 to 100; A repeats the class).
+void fill_class_sheets(host::Workbook& book, const DemoSchool& school);
+
+}  // namespace tmpl

@@ -1,0 +1,136 @@
+#include "engine_fixture.hpp"
+
+namespace engine_test {
+namespace {
+
+using engine::ErrorCode;
+
+TEST_F(EngineTest, TypedInputBecomesTheValueAUserWouldGet) {
+  struct Case {
+    const char* typed;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"85", Value(85.0)},
+      {"-2.5", Value(-2.5)},
+      {"1e3", Value(1000.0)},
+      {"'0085", Value("0085")},
+      {"高一(1)班", Value("高一(1)班")},
+      {"true", Value::boolean(true)},
+      {"#N/A", err(ErrorCode::NA)},
+      {" ", Value(" ")},
+      {"=1+2", Value(3.0)},
+      {"", Value()},
+  };
+  for (const Case& c : cases) {
+    s1->set_input(1, 1, c.typed);
+    EXPECT_EQ(s1->value(1, 1), c.expected) << c.typed;
+  }
+}
+
+TEST_F(EngineTest, RectanglesRoundTripAndBadRectanglesAreRefused) {
+  engine::Rect r{2, 2, 3, 4};
+  std::vector<Value> vals = {Value(1.0), Value("a"), Value(), Value::boolean(false),
+                             Value(5.5), Value("末")};
+  s1->set_values(r, vals);
+  EXPECT_EQ(s1->values(r), vals);
+  EXPECT_EQ(s1->used_range(), (engine::Rect{2, 2, 3, 4}));
+
+  for (engine::Rect bad : {engine::Rect{5, 1, 4, 1}, engine::Rect{0, 1, 1, 1},
+                           engine::Rect{1, 1, 1048577, 1}, engine::Rect{1, 16385, 1, 16385}}) {
+    EXPECT_THROW(s1->values(bad), engine::Error);
+    EXPECT_THROW(s1->clear_contents(bad), engine::Error);
+    EXPECT_THROW(s1->sort(bad, {{{1}}}), engine::Error);
+  }
+  EXPECT_THROW(s1->set_values(r, {Value(1.0)}), engine::Error);
+  EXPECT_EQ(s1->values(r), vals) << "a refused write changes nothing";
+}
+
+TEST_F(EngineTest, UsedRangeIgnoresFormattingButCountsComments) {
+  EXPECT_EQ(s1->used_range(), engine::Rect::cell(1, 1));
+  s1->modify_style({10, 10, 20, 20}, [](engine::Style& s) { s.font.bold = true; });
+  EXPECT_TRUE(s1->is_blank());
+  s1->set_input(3, 2, "x");
+  s1->set_comment(7, 5, {"备注", "me"});
+  EXPECT_EQ(s1->used_range(), (engine::Rect{3, 2, 7, 5}));
+  EXPECT_EQ(s1->last_cell(), (engine::CellPos{7, 5}));
+}
+
+TEST_F(EngineTest, DisplayedTextFollowsTheNumberFormat) {
+  s1->set_value(1, 1, Value(2.675));
+  s1->modify_style(engine::Rect::cell(1, 1), [](engine::Style& s) { s.number_format = "0.00"; });
+  EXPECT_EQ(s1->displayed_text(1, 1), "2.68");
+  s1->set_value(1, 2, Value(0.1 + 0.2));
+  EXPECT_EQ(s1->displayed_text(1, 2), "0.3");
+  s1->set_input(1, 3, "=1/0");
+  EXPECT_EQ(s1->displayed_text(1, 3), "#DIV/0!");
+}
+
+TEST_F(EngineTest, StylesAreInternedNotCopiedPerCell) {
+  std::size_t before = engine::style_count();
+  s1->modify_style({1, 1, 1000, 20}, [](engine::Style& s) {
+    s.font.name = "华文中宋";
+    s.font.size = 16;
+  });
+  EXPECT_LE(engine::style_count(), before + 1);
+  EXPECT_EQ(s1->style_id(1, 1), s1->style_id(1000, 20));
+  EXPECT_EQ(s1->style(500, 7).font.name, "华文中宋");
+}
+
+TEST_F(EngineTest, WholeSheetFormattingIsCheapAndReachesNewCells) {
+  s1->set_input(5, 5, "old");
+  s1->modify_style({1, 1, engine::kMaxRows, engine::kMaxCols}, [](engine::Style& s) {
+    s.font.size = 10;
+    s.alignment.horizontal = engine::HAlign::Center;
+  });
+  EXPECT_EQ(s1->style(5, 5).font.size, 10);
+  s1->set_input(900000, 16000, "new");
+  EXPECT_EQ(s1->style(900000, 16000).alignment.horizontal, engine::HAlign::Center);
+}
+
+TEST_F(EngineTest, TableBordersByIndexSetEdgesAndInsideLines) {
+  engine::Border thin{engine::LineStyle::Continuous, engine::BorderWeight::Thin, {}};
+  engine::Border hair{engine::LineStyle::Continuous, engine::BorderWeight::Hairline, {}};
+  engine::Rect r{2, 1, 4, 3};
+  for (auto i : {engine::BorderIndex::EdgeLeft, engine::BorderIndex::EdgeTop,
+                 engine::BorderIndex::EdgeBottom, engine::BorderIndex::EdgeRight})
+    s1->set_border(r, i, thin);
+  s1->set_border(r, engine::BorderIndex::InsideVertical, hair);
+  s1->set_border(r, engine::BorderIndex::InsideHorizontal, hair);
+  const auto& corner = s1->style(2, 1).borders;
+  EXPECT_EQ(corner.left, thin);
+  EXPECT_EQ(corner.top, thin);
+  EXPECT_EQ(corner.right, hair);
+  EXPECT_EQ(corner.bottom, hair);
+  const auto& middle = s1->style(3, 2).borders;
+  EXPECT_EQ(middle.left, hair);
+  EXPECT_EQ(middle.top, hair);
+  EXPECT_EQ(s1->style(4, 3).borders.bottom, thin);
+  EXPECT_EQ(s1->style(4, 3).borders.right, thin);
+  EXPECT_EQ(s1->style(5, 3).borders.top.line, engine::LineStyle::None);
+}
+
+TEST_F(EngineTest, AutofitCountsWideCharactersTwice) {
+  s1->set_input(1, 1, "abcd");
+  s1->set_input(1, 2, "高一二班");
+  s1->set_input(2, 3, "x");
+  s1->autofit_columns(1, 3);
+  EXPECT_NEAR(s1->column_width(2), 2 * s1->column_width(1) - 0.75, 0.5);
+  EXPECT_LT(s1->column_width(3), s1->column_width(1));
+  s1->modify_style(engine::Rect::cell(1, 1), [](engine::Style& s) { s.font.size = 22; });
+  s1->autofit_rows(1, 2);
+  EXPECT_GT(s1->row_height(1), s1->row_height(2));
+}
+
+TEST_F(EngineTest, MergeKeepsTopLeftValueOnly) {
+  type(*s1, "A1", {{"标题", "x"}, {"y", "z"}});
+  s1->merge({1, 1, 2, 2});
+  EXPECT_EQ(at(*s1, "A1"), Value("标题"));
+  EXPECT_TRUE(at(*s1, "B2").is_empty());
+  ASSERT_EQ(s1->merged_areas().size(), 1u);
+  s1->unmerge(engine::Rect::cell(2, 2));
+  EXPECT_TRUE(s1->merged_areas().empty());
+}
+
+}  // namespace
+}  // namespace engine_test

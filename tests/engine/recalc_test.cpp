@@ -1,0 +1,101 @@
+#include "engine_fixture.hpp"
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, FormulaValuesAreCurrentWheneverRead) {
+  type(*s1, "A1", {{"1", "=A1*2", "=B1+Sheet2!A1"}});
+  EXPECT_EQ(at(*s1, "C1"), Value(2.0));
+  s2->set_input(1, 1, "40");
+  s1->set_input(1, 1, "5");
+  EXPECT_EQ(at(*s1, "C1"), Value(50.0));
+}
+
+TEST_F(EngineTest, LongChainsEvaluateWithoutDeepRecursion) {
+  const int n = 100000;
+  s1->set_value(1, 1, Value(1.0));
+  s1->set_formula_r1c1(2, 1, "=R[-1]C+1");
+  s1->fill_down({2, 1, n, 1});
+  EXPECT_EQ(s1->value(n, 1), Value(double(n)));
+  s1->set_value(1, 1, Value(10.0));
+  EXPECT_EQ(s1->value(n, 1), Value(double(n + 9)));
+}
+
+TEST_F(EngineTest, CircularReferencesGiveAnErrorValue) {
+  type(*s1, "A1", {{"=B1+1", "=C1", "=A1"}, {"=A2"}});
+  EXPECT_TRUE(at(*s1, "A1").is_error());
+  EXPECT_TRUE(at(*s1, "B1").is_error());
+  EXPECT_TRUE(at(*s1, "A2").is_error());
+  s1->set_input(1, 3, "7");
+  EXPECT_EQ(at(*s1, "A1"), Value(8.0));
+}
+
+TEST_F(EngineTest, RankOverAWholeFilledColumnIsComputedForEveryRow) {
+  const int n = 20000;
+  for (int r = 3; r < n + 3; ++r) s1->set_value(r, 1, Value(double((r * 7919) % 1000)));
+  s1->set_formula_r1c1(3, 2, "=RC1");
+  s1->fill_down({3, 2, n + 2, 2});
+  s1->set_formula_r1c1(3, 3, "=RANK(RC[-1],R3C[-1]:R" + std::to_string(n + 2) + "C[-1],0)");
+  s1->fill_down({3, 3, n + 2, 3});
+  // Check against a count done here: rank = 1 + number of larger values.
+  std::vector<int> counts(1000, 0);
+  for (int r = 3; r < n + 3; ++r) counts[(r * 7919) % 1000]++;
+  std::vector<int> larger(1000, 0);
+  for (int v = 998; v >= 0; --v) larger[v] = larger[v + 1] + counts[v + 1];
+  for (int r = 3; r < n + 3; r += 997) {
+    EXPECT_EQ(s1->value(r, 3), Value(double(1 + larger[(r * 7919) % 1000]))) << r;
+  }
+}
+
+TEST_F(EngineTest, IndirectAndRandomComeFromTheWorkbookAndTheSeededSource) {
+  wb->rename_sheet(*s2, "设置");
+  s2->set_input(21, 1, "高一(1)班");
+  s1->set_formula(1, 1, "=INDIRECT(\"设置!A21\")");
+  EXPECT_EQ(at(*s1, "A1"), Value("高一(1)班"));
+  app.seed(42);
+  s1->set_formula(2, 1, "=RAND()");
+  Value first = at(*s1, "A2");
+  app.seed(42);
+  s1->set_input(3, 1, "touch");  // a change makes the formula recompute from the reseeded source
+  EXPECT_EQ(at(*s1, "A2"), first);
+  EXPECT_GE(first.number(), 0.0);
+  EXPECT_LT(first.number(), 1.0);
+}
+
+TEST_F(EngineTest, BadFormulaTextIsRefusedAndTheCellKeepsWhatItHad) {
+  s1->set_input(1, 1, "keep");
+  for (const char* bad : {"=SUM(1", "=1+", "=A1:", "=NoSuchSheet!A1", "=\"open"}) {
+    EXPECT_THROW(s1->set_formula(1, 1, bad), engine::Error) << bad;
+    EXPECT_EQ(at(*s1, "A1"), Value("keep"));
+  }
+  s1->set_formula(1, 2, "=NOSUCHFUNCTION(1)");
+  EXPECT_EQ(at(*s1, "B1"), err(engine::ErrorCode::Name));
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, TextFunctionsUseTheRealFormatsAndCollation) {
+  struct Case {
+    const char* formula;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"=TEXT(2.675,\"0.00\")", Value("2.68")},
+      {"=TEXT(0.256,\"0.0%\")", Value("25.6%")},
+      {"=\"a\"<\"B\"", Value::boolean(true)},
+      {"=\"高一(2)班\"<\"高一(10)班\"", Value::boolean(true)},
+      {"=\"ABC\"=\"abc\"", Value::boolean(true)},
+      {"=CONCATENATE(\"第\",1/4,\"名\")", Value("第0.25名")},
+  };
+  for (const Case& c : cases) {
+    s1->set_formula(1, 1, c.formula);
+    EXPECT_EQ(at(*s1, "A1"), c.expected) << c.formula;
+  }
+}
+
+}  // namespace
+}  // namespace engine_test

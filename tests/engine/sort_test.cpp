@@ -1,0 +1,79 @@
+#include "engine_fixture.hpp"
+
+namespace engine_test {
+namespace {
+
+using engine::SortOrder;
+using engine::SortSpec;
+
+std::vector<Value> column(engine::Sheet& s, int col, int first, int last) {
+  return s.values({first, col, last, col});
+}
+
+TEST_F(EngineTest, MixedTypesSortNumbersTextBooleansErrorsWithBlanksLast) {
+  type(*s1, "A1", {{"b"}, {"TRUE"}, {"#N/A"}, {"10"}, {""}, {"A"}, {"2"}, {"FALSE"}});
+  s1->set_value(9, 1, Value(""));  // an empty text sorts like a blank
+  s1->set_input(10, 2, "x");       // widens the used range below the data
+  SortSpec asc{{{1, SortOrder::Ascending}}};
+  s1->sort({1, 1, 9, 1}, asc);
+  EXPECT_EQ(
+      column(*s1, 1, 1, 7),
+      (std::vector<Value>{Value(2.0), Value(10.0), Value("A"), Value("b"), Value::boolean(false),
+                          Value::boolean(true), err(engine::ErrorCode::NA)}));
+  SortSpec desc{{{1, SortOrder::Descending}}};
+  s1->sort({1, 1, 9, 1}, desc);
+  EXPECT_EQ(column(*s1, 1, 1, 3),
+            (std::vector<Value>{err(engine::ErrorCode::NA), Value::boolean(true),
+                                Value::boolean(false)}));
+  EXPECT_TRUE(s1->value(8, 1).is_empty() || s1->value(8, 1) == Value(""));
+  EXPECT_TRUE(s1->value(9, 1).is_empty() || s1->value(9, 1) == Value(""));
+  EXPECT_EQ(at(*s1, "B10"), Value("x")) << "cells outside the rectangle stay";
+}
+
+TEST_F(EngineTest, SortIsStableWithPinyinNamesAndClassNumbersInOrder) {
+  type(*s1, "A1",
+       {{"班级", "姓名", "总分"},
+        {"高一(10)班", "张三", "500"},
+        {"高一(2)班", "李四", "480"},
+        {"高一(10)班", "王五", "480"},
+        {"高一(2)班", "安然", "480"},
+        {"高一(1)班", "赵六", "470"}});
+  SortSpec by_total_then_name{{{3, SortOrder::Descending}, {2, SortOrder::Ascending}}, true};
+  s1->sort({1, 1, 6, 3}, by_total_then_name);
+  EXPECT_EQ(column(*s1, 2, 1, 6),
+            (std::vector<Value>{Value("姓名"), Value("张三"), Value("安然"), Value("李四"),
+                                Value("王五"), Value("赵六")}));
+  SortSpec by_class{{{1, SortOrder::Ascending}}, true};
+  s1->sort({1, 1, 6, 3}, by_class);
+  EXPECT_EQ(column(*s1, 2, 2, 6), (std::vector<Value>{Value("赵六"), Value("安然"), Value("李四"),
+                                                      Value("张三"), Value("王五")}))
+      << "classes in numeric order, students keep their order within a class";
+}
+
+TEST_F(EngineTest, SortMovesWholeRowsOfTheRectangleWithFormulasAndComments) {
+  type(*s1, "A1", {{"3", "c"}, {"1", "a"}, {"2", "b"}});
+  for (int r = 1; r <= 3; ++r) s1->set_formula(r, 3, "=A" + std::to_string(r) + "*10");
+  s1->set_comment(1, 2, {"third", ""});
+  s1->sort({1, 1, 3, 3}, SortSpec{{{1}}});
+  EXPECT_EQ(column(*s1, 2, 1, 3), (std::vector<Value>{Value("a"), Value("b"), Value("c")}));
+  EXPECT_EQ(column(*s1, 3, 1, 3), (std::vector<Value>{Value(10.0), Value(20.0), Value(30.0)}));
+  EXPECT_EQ(formula_at(*s1, "C1"), "=A1*10");
+  EXPECT_EQ(s1->comments().count({3, 2}), 1u);
+}
+
+TEST_F(EngineTest, ThreeKeysMatchCaseAndLeftToRight) {
+  type(*s1, "A1", {{"x", "1", "b"}, {"x", "1", "a"}, {"x", "0", "c"}, {"a", "9", "z"}});
+  s1->sort({1, 1, 4, 3}, SortSpec{{{1}, {2}, {3}}});
+  EXPECT_EQ(column(*s1, 3, 1, 4),
+            (std::vector<Value>{Value("z"), Value("c"), Value("a"), Value("b")}));
+
+  type(*s2, "A1", {{"B", "a", "A", "b"}});
+  s2->sort({1, 1, 1, 4}, SortSpec{{{1}}, false, true, false});
+  EXPECT_EQ(s2->values({1, 1, 1, 4}),
+            (std::vector<Value>{Value("a"), Value("A"), Value("b"), Value("B")}));
+  EXPECT_THROW(s2->sort({1, 1, 1, 4}, SortSpec{{{5}}, false, false, false}), engine::Error)
+      << "a key outside the rectangle is refused";
+}
+
+}  // namespace
+}  // namespace engine_test

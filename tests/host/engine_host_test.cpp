@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/engine_host.hpp"
+#include "host/attach.hpp"
+#include "host/automation.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineHostTest : public ::testing::Test {
+ protected:
+  EngineHostTest() : host_(ui_), running_(host_) {
+    dir_ = fs::temp_directory_path() / ("scorvane_host_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  ~EngineHostTest() override { fs::remove_all(dir_); }
+
+  app::ScriptedUi ui_;
+  app::EngineHost host_;
+  host::RunningHost running_;
+  fs::path dir_;
+};
+
+TEST_F(EngineHostTest, AttachReachesTheRunningHostAndFailsWhenNoneRuns) {
+  EXPECT_EQ(&host::attach(), &host_);
+  host::register_running(nullptr);
+  EXPECT_THROW(host::attach(), host::HostError);
+  host::register_running(&host_);
+}
+
+TEST_F(EngineHostTest, EngineRefusalsArriveAsHostErrorsWithTheirDescription) {
+  host::Workbook& wb = host_.create_assistant();
+  host::Sheet& s = wb.active_sheet();
+  try {
+    wb.sheet("没有这张表");
+    FAIL();
+  } catch (const host::HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("没有这张表"), std::string::npos);
+  }
+  s.protect("pw", true);
+  EXPECT_THROW(s.set_value(1, 1, host::Value("x")), host::HostError);
+  EXPECT_THROW(s.unprotect("wrong"), host::HostError);
+  EXPECT_THROW(s.set_formula_r1c1(host::Rect::cell(1, 1), "=SUM("), host::HostError);
+}
+
+TEST_F(EngineHostTest, ValuesBeginningWithEqualsBecomeFormulasAndR1C1FillsARange) {
+  host::Workbook& wb = host_.create_assistant();
+  host::Sheet& s = wb.active_sheet();
+  s.set_values({1, 1, 3, 1}, {3, 1, {host::Value(1), host::Value(2), host::Value(3)}});
+  s.set_value(1, 3, host::Value("=SUM(A1:A3)"));
+  EXPECT_EQ(s.value(1, 3), host::Value(6.0));
+  s.set_formula_r1c1({1, 2, 3, 2}, "=RC[-1]*10");
+  EXPECT_EQ(s.values({1, 2, 3, 2}).cells,
+            (std::vector<host::Value>{host::Value(10), host::Value(20), host::Value(30)}));
+  EXPECT_EQ(s.formula_r1c1(3, 2).value_or(""), "=RC[-1]*10");
+  EXPECT_EQ(s.formula_a1(3, 2).value_or(""), "=A3*10");
+}
+
+TEST_F(EngineHostTest, SavingAddsTheExtensionAsksBeforeReplacingWhileAlertsAreOn) {
+  host::Workbook& report = host_.add_workbook();
+  report.active_sheet().set_value(1, 1, host::Value("成绩表"));
+  std::string base = (dir_ / "高一(1)班成绩表").string();
+  report.save_as(base);
+  EXPECT_TRUE(fs::exists(base + ".xlsx"));
+  EXPECT_TRUE(report.saved());
+  EXPECT_EQ(report.name(), "高一(1)班成绩表.xlsx");
+
+  // Alerts on: the user is asked, and No keeps the file and fails the save.
+  EXPECT_THROW(report.save_as(base), host::HostError);
+  ASSERT_FALSE(ui_.records.empty());
+  EXPECT_EQ(ui_.records.back().answer, "no");
+  host_.set_display_alerts(false);
+  report.active_sheet().set_value(1, 1, host::Value("第二次"));
+  report.save_as(base);
+  report.close();
+
+  host::Workbook& again = host_.open(base + ".xlsx");
+  EXPECT_EQ(again.active_sheet().value(1, 1), host::Value("第二次"));
+}
+
+TEST_F(EngineHostTest, HiddenSheetsCannotBeSelectedAndDeletionAsksWhileAlertsAreOn) {
+  host::Workbook& wb = host_.create_assistant();
+  host::Sheet& keep = wb.sheet(1);
+  host::Sheet& hidden = wb.add_sheet();
+  hidden.set_name("temp");
+  hidden.set_visibility(host::Visibility::VeryHidden);
+  EXPECT_THROW(hidden.select(), host::HostError);
+  std::int32_t before = wb.sheet_count();
+  ui_.answers.push_back(host::Answer::Cancel);
+  hidden.remove();
+  EXPECT_EQ(wb.sheet_count(), before) << "cancelled";
+  host_.set_display_alerts(false);
+  wb.sheet("temp").remove();
+  EXPECT_EQ(wb.sheet_count(), before - 1);
+  EXPECT_EQ(wb.find_sheet("temp"), nullptr);
+  keep.select();
+  EXPECT_EQ(&wb.active_sheet(), &keep);
+}
+
+TEST_F(EngineHostTest, PrintingIsRecordedWhenNoPrintCommandIsSet) {
+  host::Workbook& report = host_.add_workbook();
+  host_.set_display_alerts(false);
+  report.save_as((dir_ / "r.xlsx").string());
+  report.print_selected(1, true);
+  ASSERT_EQ(host_.print_requests().size(), 1u);
+  EXPECT_EQ(host_.print_requests()[0].second, 1);
+}
+
+TEST_F(EngineHostTest, MenusAddTemporaryControlsThatGoWithTheHost) {
+  host::CommandBar& bar = host_.menu_bar();
+  int builtin = bar.count();
+  host::CommandBarControl& popup = bar.add(10, true);
+  popup.set_caption("分析报表(&B)");
+  host::CommandBarControl& item = popup.add(1, true);
+  item.set_on_action("toclass");
+  EXPECT_EQ(bar.count(), builtin + 1);
+  EXPECT_EQ(bar.control(builtin + 1).control(1).on_action(), "toclass");
+  EXPECT_GE(host_.command_bar("Format").count(), 14);
+  EXPECT_GE(host_.command_bar("Tools").count(), 14);
+  EXPECT_THROW(host_.command_bar("Nope"), host::HostError);
+  host_.quit();
+  EXPECT_EQ(bar.count(), builtin);
+  EXPECT_TRUE(host_.quit_requested());
+}
+
+TEST(Variant, ConversionsMatchLateBoundCalls) {
+  EXPECT_EQ(host::Variant(2.5).to_int16(), 2);
+  EXPECT_EQ(host::Variant(3.5).to_int16(), 4);
+  EXPECT_EQ(host::Variant("12").to_int16(), 12);
+  EXPECT_THROW(host::Variant(40000.0).to_int16(), host::HostError);
+  EXPECT_THROW(host::Variant("abc").to_double(), host::HostError);
+  EXPECT_EQ(host::Variant(0.1 + 0.2).to_text(), "0.3");
+}
+
+}  // namespace

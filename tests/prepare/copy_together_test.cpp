@@ -1,0 +1,135 @@
+#include "prepare/copy_together.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/school_fixture.hpp"
+
+namespace {
+
+using testing_support::make_class;
+using testing_support::row_texts;
+using V = std::vector<std::string>;
+
+class CopyTogetherTest : public testing_support::SchoolTest {
+ protected:
+  // Two subjects; the class list is not in pinyin order, and a class sheet has a blank
+  // line among its counted rows and a student beyond its count.
+  tmpl::DemoSchool school() {
+    tmpl::DemoSchool s;
+    s.unit = "青山中学";
+    s.exam = "期中";
+    s.scope_word = "校";
+    s.subjects = {"语文", "数学"};
+    s.classes = {
+        make_class("二班", {{"张三", {{90}, {80}}}, {"", {{}, {}}}, {"李四", {{85}, {85}}}}),
+        make_class("一班", {{"王五", {{100}, {95}}}, {"赵六", {{70}, {}}}, {"陈七", {{}, {}}}}),
+    };
+    return s;
+  }
+};
+
+TEST_F(CopyTogetherTest, GathersRanksAndOrdersAllStudentsAsValues) {
+  open_school(school());
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+
+  host::Sheet& t = book_->active_sheet();
+  EXPECT_EQ(t.name(), "classes");
+  EXPECT_EQ(t.selection(), host::Rect::all());
+  // Inserted just before the settings sheet.
+  std::int32_t pos = 0;
+  for (std::int32_t i = 1; i <= book_->sheet_count(); ++i)
+    if (book_->sheet(i).name() == "classes") pos = i;
+  EXPECT_EQ(book_->sheet(pos + 1).name(), "设置");
+
+  EXPECT_EQ(row_texts(t, 1, 7), V(7, ""));
+  EXPECT_EQ(row_texts(t, 2, 8),
+            (V{"序号", "班级", "姓名", "语文", "数学", "总分", "平均分", "校名次"}));
+  // Total descending; equal totals (170) by pinyin name: 李 before 张. The blank
+  // line and the absent student total 0 and share the last rank.
+  EXPECT_EQ(row_texts(t, 3, 8), (V{"", "一班", "王五", "100", "95", "195", "97.5", "1"}));
+  EXPECT_EQ(row_texts(t, 4, 8), (V{"", "二班", "李四", "85", "85", "170", "85", "2"}));
+  EXPECT_EQ(row_texts(t, 5, 8), (V{"", "二班", "张三", "90", "80", "170", "85", "2"}));
+  EXPECT_EQ(row_texts(t, 6, 8), (V{"", "一班", "赵六", "70", "", "70", "70", "4"}));
+  EXPECT_EQ(t.value(7, 6), host::Value(0));
+  EXPECT_EQ(t.value(8, 6), host::Value(0));
+  EXPECT_EQ(t.value(7, 8), host::Value(5));
+  EXPECT_EQ(t.value(8, 8), host::Value(5));
+  // No score at all: the average is the spreadsheet's division error.
+  EXPECT_TRUE(t.value(7, 7).is_error() && t.value(8, 7).is_error());
+  EXPECT_EQ(t.used_range().bottom, 8);
+  for (std::int32_t r = 3; r <= 8; ++r)
+    for (std::int32_t c = 1; c <= 8; ++c) EXPECT_FALSE(t.formula_r1c1(r, c)) << r << "," << c;
+}
+
+TEST_F(CopyTogetherTest, TakesOnlyCountedRowsAndHeadingsFromTheFirstClass) {
+  auto s = school();
+  s.classes.insert(s.classes.begin(), make_class("三班", {{"孙八", {{60}, {60}}}}));
+  open_school(s);
+  // The first class has no students counted; the headings still come from its sheet.
+  set_setting(21, 3, 0);
+  book_->sheet("三班").set_value(1, 3, "国文");
+  set_setting(22, 3, 1);  // 二班: only 张三
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+
+  host::Sheet& t = book_->sheet("classes");
+  EXPECT_EQ(t.value(2, 4), host::Value("国文"));
+  EXPECT_EQ(t.used_range().bottom, 6);  // 张三 and 一班's three
+  const host::Grid names = t.values({3, 3, 6, 3});
+  EXPECT_EQ(names.at(0, 0), host::Value("王五"));
+  EXPECT_EQ(names.at(1, 0), host::Value("张三"));
+  for (const auto& v : names.cells) EXPECT_NE(v, host::Value("孙八"));
+}
+
+TEST_F(CopyTogetherTest, SingleStudentGetsTotalAverageAndRank) {
+  auto s = school();
+  s.classes = {make_class("一班", {{"王五", {{100}, {95}}}})};
+  open_school(s);
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  host::Sheet& t = book_->sheet("classes");
+  EXPECT_EQ(row_texts(t, 2, 8),
+            (V{"序号", "班级", "姓名", "语文", "数学", "总分", "平均分", "校名次"}));
+  EXPECT_EQ(row_texts(t, 3, 8), (V{"", "一班", "王五", "100", "95", "195", "97.5", "1"}));
+}
+
+TEST_F(CopyTogetherTest, RankHeadingFollowsTheScopeWord) {
+  for (const char* scope : {"", "县", "片区"}) {
+    auto s = school();
+    s.scope_word = scope;
+    open_school(s);
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+    EXPECT_EQ(book_->sheet("classes").value(2, 8), host::Value(std::string(scope) + "名次"));
+    book_->close();
+  }
+}
+
+TEST_F(CopyTogetherTest, NoStudentTellsTheUserAndLeavesNothingBehind) {
+  auto s = school();
+  s.classes = {make_class("一班", {{"", {{}, {}}}, {"", {{}, {}}}}), make_class("二班", {})};
+  open_school(s);
+  const std::int32_t sheets = book_->sheet_count();
+  EXPECT_FALSE(prepare::clsCopyTogether().collect());
+
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "由于没有学生，程序无法继续执行！");
+  EXPECT_EQ(boxes()[0].title, "没有学生");
+  EXPECT_EQ(boxes()[0].style, host::mb::kOkOnly | host::mb::kCritical);
+  EXPECT_EQ(book_->find_sheet("classes"), nullptr);
+  EXPECT_EQ(book_->sheet_count(), sheets);
+  EXPECT_EQ(book_->active_sheet().name(), "设置");
+  EXPECT_FALSE(host_.quit_requested());
+}
+
+TEST_F(CopyTogetherTest, LeftoverTableIsRefusedBeforeAnythingChanges) {
+  open_school(school());
+  book_->add_sheet().set_name("classes");
+  const std::int32_t sheets = book_->sheet_count();
+  try {
+    prepare::clsCopyTogether().copytogether();
+    FAIL() << "a leftover classes sheet was accepted";
+  } catch (const host::HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("classes"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(book_->sheet_count(), sheets);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "app/demo_command.hpp"
+#include "template/demo_school.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double total(const tmpl::DemoStudent& s) {
+  double t = 0;
+  for (auto& v : s.scores) t += v.value_or(0);
+  return t;
+}
+
+TEST(DemoSchoolTest, CarriesTheCasesReportsMustHandle) {
+  tmpl::DemoOptions o;
+  o.classes = 4;
+  o.students = 30;
+  const tmpl::DemoSchool school = tmpl::make_demo_school(o);
+  ASSERT_EQ(school.classes.size(), 4u);
+  EXPECT_EQ(school.student_count(), 120);
+
+  std::map<std::string, std::set<std::size_t>> classes_of;  // name -> classes
+  std::map<std::pair<std::size_t, std::string>, int> in_class;
+  std::map<double, int> totals;
+  int missing = 0, absent = 0;
+  for (std::size_t c = 0; c < school.classes.size(); ++c) {
+    for (const auto& s : school.classes[c].students) {
+      EXPECT_GE(s.name.size(), 6u) << s.name;  // surname and given name, two Han at least
+      classes_of[s.name].insert(c);
+      ++in_class[{c, s.name}];
+      ++totals[total(s)];
+      int blanks = 0;
+      for (auto& v : s.scores) blanks += !v;
+      if (blanks == static_cast<int>(s.scores.size()))
+        ++absent;
+      else
+        missing += blanks;
+    }
+  }
+  bool same_class_pair = false, cross_class_pair = false;
+  for (auto& [key, n] : in_class) same_class_pair = same_class_pair || n >= 2;
+  for (auto& [name, cs] : classes_of) cross_class_pair = cross_class_pair || cs.size() >= 2;
+  EXPECT_TRUE(same_class_pair);
+  EXPECT_TRUE(cross_class_pair);
+  EXPECT_EQ(absent, 1);
+  EXPECT_GT(missing, 0);
+  bool tie = false;
+  for (auto& [t, n] : totals) tie = tie || (t > 0 && n >= 2);
+  EXPECT_TRUE(tie);
+
+  // Classes differ: the class means of the first subject are not all alike.
+  std::set<long> means;
+  for (const auto& c : school.classes) {
+    double sum = 0;
+    for (const auto& s : c.students) sum += s.scores[0].value_or(0);
+    means.insert(std::lround(sum / static_cast<double>(c.students.size())));
+  }
+  EXPECT_GT(means.size(), 1u);
+
+  // The seed makes it repeatable.
+  const tmpl::DemoSchool again = tmpl::make_demo_school(o);
+  EXPECT_EQ(again.classes[3].students[7].name, school.classes[3].students[7].name);
+  EXPECT_EQ(again.classes[3].students[7].scores, school.classes[3].students[7].scores);
+}
+
+TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
+  const fs::path dir = fs::temp_directory_path() / ("scorvane_demo_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  app::DemoCommandOptions o;
+  o.dir = dir.string();
+  o.school.classes = 3;
+  o.school.students = 12;
+  o.school.subjects = {"语文", "数学", "英语"};
+  std::ostringstream out, err;
+  ASSERT_EQ(app::demo_command(o, out, err), 0) << err.str();
+
+  const fs::path folder = dir / "2024年春季期中考试";
+  EXPECT_TRUE(fs::exists(dir / "成绩分析助手（演示）.xlsx"));
+  for (const char* cls : {"高一(1)班", "高一(2)班", "高一(3)班"}) {
+    EXPECT_TRUE(fs::exists(
+        folder / (std::string("青山县第一中学2024年春季期中考试（") + cls + "）成绩表.xlsx")))
+        << cls;
+  }
+  EXPECT_TRUE(fs::exists(folder / "青山县第一中学2024年春季期中考试学生成绩条.xlsx"));
+  EXPECT_NE(out.str().find(fs::absolute(folder).string()), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("共 4 个报表文件"), std::string::npos) << out.str();
+
+  // Bad options are refused before anything is written.
+  o.dir = (dir / "bad").string();
+  o.school.students = 100;
+  EXPECT_EQ(app::demo_command(o, out, err), 2);
+  EXPECT_FALSE(fs::exists(dir / "bad"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
