@@ -110,3 +110,60 @@ TEST(MyFunction, PathComponentKeepsUserTextInsideOneFolder) {
   EXPECT_EQ(report_util::with_workbook_extension("a/报表"), "a/报表.xlsx");
   EXPECT_EQ(report_util::with_workbook_extension("a/报表.XLSX"), "a/报表.XLSX");
 }
+
+TEST(MyFunction, ReportFolderBesideTheWorkbookAsOneComponent) {
+  TempDir dir("my_pre_dir");
+  struct Case {
+    const char* exam;
+    const char* folder;
+  } cases[] = {{"期中考试", "期中考试"},
+               {"../../逃出去", "逃出去"},
+               {"", "未命名考试"},
+               {"..", "未命名考试"}};
+  for (const auto& c : cases) {
+    Assistant a(options({"一班"}, {"语文"}, c.exam));
+    a.host.set_display_alerts(false);
+    a.book.save_as(dir.str() + "/助手.xlsx");
+    report_util::MyFunction f;
+    std::string first = f.MyPreDir().to_text();
+    EXPECT_EQ(first, dir.str() + "/" + c.folder + "/") << c.exam;
+    EXPECT_TRUE(std::filesystem::is_directory(first)) << c.exam;
+    EXPECT_EQ(f.MyPreDir().to_text(), first);
+  }
+  // Nothing was made outside the workbook's folder.
+  EXPECT_FALSE(std::filesystem::exists(dir.path.parent_path().parent_path() / "逃出去"));
+}
+
+TEST(MyFunction, ReportSaveAsCopiesTheActiveSheetIntoANewWorkbook) {
+  TempDir dir("report_save_as");
+  Assistant a(options({"一班"}, {"语文"}));
+  a.book.save_as(dir.str() + "/助手.xlsx");
+  a.host.set_sheets_in_new_workbook(1);  // as the start-up leaves it
+  report_util::MyFunction f;
+  std::string folder = f.MyPreDir().to_text();
+  host::Sheet& s = scratch(a);
+  s.set_value(1, 1, "第一中学期中考试高一/1班成绩表");
+  s.set_value(2, 2, 95);
+  std::string name = folder + s.value(1, 1).as_text();
+  a.host.set_display_alerts(true);
+  f.ReportSaveAs(name);
+  std::string file = folder + "第一中学期中考试高一1班成绩表.xlsx";
+  EXPECT_TRUE(std::filesystem::exists(file));
+  host::Workbook& report = a.host.active_workbook();
+  EXPECT_NE(&report, &a.book);
+  EXPECT_EQ(report.sheet_count(), 1);
+  EXPECT_EQ(report.active_sheet().value(2, 2), host::Value(95));
+  EXPECT_TRUE(a.host.display_alerts());
+  report.close();
+
+  // A second save under the same name replaces the first without a question.
+  s.select();
+  s.set_value(2, 2, 60);
+  auto boxes = a.ui.records.size();
+  f.ReportSaveAs(name);
+  EXPECT_EQ(a.ui.records.size(), boxes);
+  a.host.active_workbook().close();
+  app::ScriptedUi ui;
+  app::EngineHost reader(ui);
+  EXPECT_EQ(reader.open(file).sheet(1).value(2, 2), host::Value(60));
+}

@@ -1,0 +1,172 @@
+#include "app/class_registration.hpp"
+
+#include <memory>
+
+#include "host/attach.hpp"
+#include "host/automation.hpp"
+#include "report_util/my_function.hpp"
+#include "reports/report_classes.hpp"
+#include "startup/begin_end.hpp"
+#include "startup/menu_commands.hpp"
+#include "startup/update.hpp"
+#include "workbook/chk_class_num.hpp"
+#include "workbook/edit_bj_xk.hpp"
+
+namespace app {
+
+namespace {
+
+// Classes whose commands are still to be built. When one is built: include its
+// header above, register it in register_classes() below and delete its line here.
+struct PendingClass {
+  const char* name;
+  std::vector<std::string> methods;
+};
+const std::vector<PendingClass>& pending_classes() {
+  static const std::vector<PendingClass> kPending = {
+      {"clsRptTestNo", {"TestNo"}},
+      {"clsRptBetter", {"RptBetter"}},
+      {"clsGradeSort", {"GradeSort"}},
+      {"clsRptAnalyse", {"RptAnalyseAll", "RptAnalyseSchool", "RptAnalyseClass"}},
+      {"clsRptAnalyseSubject", {"RptAnalyseSubject"}},
+      {"clsImportGrade", {"ClearGrade", "ImportGrade"}},
+      {"clsRptDynamicTrack", {"RptDynamicTrack", "SaveToLastGrade", "ExportLastGrade"}},
+      {"clsRptBtrContrast", {"RptBtrContrast"}},
+      {"clsOneBtnAnalyse", {"OneBtnAnalyse"}},
+      {"clsHistory", {"SaveHistory", "ExportHistory", "StuHistory", "ClearHistory", "DelOneGrade"}},
+  };
+  return kPending;
+}
+
+// A class not built yet: every method tells the user so and changes nothing.
+class PendingObject : public host::AutomationObject {
+ public:
+  explicit PendingObject(const PendingClass& c) : c_(c) {}
+  std::string class_name() const override { return c_.name; }
+  std::vector<std::string> method_names() const override { return c_.methods; }
+  host::Variant invoke(const std::string& method, std::vector<host::Variant>& args) override {
+    for (const auto& m : c_.methods) {
+      if (!host::same_name(m, method)) continue;
+      if (!args.empty()) host::throw_wrong_arguments(c_.name, m);
+      host::attach().ui().message_box(pending_message(c_.name, m),
+                                      host::mb::kOkOnly | host::mb::kInformation, "");
+      return host::Variant();
+    }
+    host::throw_unknown_method(c_.name, method);
+  }
+
+ private:
+  const PendingClass& c_;
+};
+
+// MyFunction: 16-bit integer arguments by reference, a text by reference, variant
+// results. An argument the method changes goes back to the caller's variant.
+class MyFunctionObject : public host::AutomationObject {
+ public:
+  std::string class_name() const override { return "MyFunction"; }
+  std::vector<std::string> method_names() const override {
+    return {"TotalRow",  "TotalNumber", "DelEmptyRow", "FontHVcenter",
+            "TableLine", "MyPreDir",    "PageSet",     "ReportSaveAs"};
+  }
+  host::Variant invoke(const std::string& method, std::vector<host::Variant>& args) override {
+    auto need = [&](std::size_t n, const char* name) {
+      if (args.size() != n) host::throw_wrong_arguments("MyFunction", name);
+    };
+    using host::same_name;
+    if (same_name(method, "TotalRow")) return need(0, "TotalRow"), f_.TotalRow();
+    if (same_name(method, "TotalNumber")) {
+      need(1, "TotalNumber");
+      std::int16_t column = args[0].to_int16();
+      host::Variant out = f_.TotalNumber(column);
+      args[0] = host::Variant(column);
+      return out;
+    }
+    if (same_name(method, "DelEmptyRow")) {
+      need(2, "DelEmptyRow");
+      std::int16_t column = args[0].to_int16(), row = args[1].to_int16();
+      host::Variant out = f_.DelEmptyRow(column, row);
+      args[0] = host::Variant(column);
+      args[1] = host::Variant(row);
+      return out;
+    }
+    if (same_name(method, "FontHVcenter")) return need(0, "FontHVcenter"), f_.FontHVcenter();
+    if (same_name(method, "TableLine")) return need(0, "TableLine"), f_.TableLine();
+    if (same_name(method, "MyPreDir")) return need(0, "MyPreDir"), f_.MyPreDir();
+    if (same_name(method, "PageSet")) return need(0, "PageSet"), f_.PageSet();
+    if (same_name(method, "ReportSaveAs")) {
+      need(1, "ReportSaveAs");
+      std::string name = args[0].to_text();
+      host::Variant out = f_.ReportSaveAs(name);
+      args[0] = host::Variant(name);
+      return out;
+    }
+    host::throw_unknown_method("MyFunction", method);
+  }
+
+ private:
+  report_util::MyFunction f_;
+};
+
+template <class T>
+void add_simple(const char* name, std::vector<std::pair<std::string, void (T::*)()>> methods) {
+  std::vector<std::string> names;
+  for (auto& m : methods) names.push_back(m.first);
+  host::ClassTable::instance().add(
+      {name, names, [name, methods]() -> std::unique_ptr<host::AutomationObject> {
+         return std::make_unique<host::SimpleAutomation<T>>(name, methods);
+       }});
+}
+
+}  // namespace
+
+bool is_pending_class(const std::string& class_name) {
+  // Asks the table, so a class registered over its slot counts as built.
+  const host::ClassEntry* e =
+      host::ClassTable::instance().find(std::string(host::kLibraryName) + "." + class_name);
+  if (!e) return false;
+  auto object = e->create();
+  return dynamic_cast<PendingObject*>(object.get()) != nullptr;
+}
+
+std::string pending_message(const std::string& class_name, const std::string& method) {
+  return "此功能尚未实现：" + std::string(host::kLibraryName) + "." + class_name + "." + method +
+         "。工作簿没有任何改动。";
+}
+
+void register_classes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  host::ClassTable& table = host::ClassTable::instance();
+  for (const auto& c : pending_classes()) {
+    const PendingClass* slot = &c;
+    table.add({c.name, c.methods, [slot]() -> std::unique_ptr<host::AutomationObject> {
+                 return std::make_unique<PendingObject>(*slot);
+               }});
+  }
+
+  table.add({"MyFunction",
+             {"TotalRow", "TotalNumber", "DelEmptyRow", "FontHVcenter", "TableLine", "MyPreDir",
+              "PageSet", "ReportSaveAs"},
+             []() -> std::unique_ptr<host::AutomationObject> {
+               return std::make_unique<MyFunctionObject>();
+             }});
+  add_simple<workbook::clsChkClassNum>("clsChkClassNum",
+                                       {{"ChkClassNum", &workbook::clsChkClassNum::ChkClassNum}});
+  add_simple<workbook::clsEditBjXk>("clsEditBjXk",
+                                    {{"EditBJ", &workbook::clsEditBjXk::EditBJ},
+                                     {"EditBJok", &workbook::clsEditBjXk::EditBJok},
+                                     {"EditXK", &workbook::clsEditBjXk::EditXK},
+                                     {"EditXKok", &workbook::clsEditBjXk::EditXKok}});
+  add_simple<startup::clsBeginEnd>("clsBeginEnd", {{"BeginBl", &startup::clsBeginEnd::BeginBl},
+                                                   {"EndBl", &startup::clsBeginEnd::EndBl}});
+  add_simple<startup::clsMenu>("clsMenu", {{"AboutReg", &startup::clsMenu::AboutReg},
+                                           {"mymenu1", &startup::clsMenu::mymenu1},
+                                           {"mymenu2", &startup::clsMenu::mymenu2}});
+  add_simple<startup::clsupdate>("clsupdate", {{"update", &startup::clsupdate::update}});
+  // Built classes of the reports, preparation and tracking go here, each replacing
+  // its pending slot (ClassTable::add replaces an entry of the same name).
+  reports::register_classes(table);
+}
+
+}  // namespace app

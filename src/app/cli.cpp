@@ -1,0 +1,346 @@
+#include "app/cli.hpp"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/class_registration.hpp"
+#include "app/command_frame.hpp"
+#include "app/demo_command.hpp"
+#include "app/engine_host.hpp"
+#include "app/file_commands.hpp"
+#include "app/installation.hpp"
+#include "app/menu_view.hpp"
+#include "app/shell.hpp"
+#include "app/terminal_ui.hpp"
+#include "app/workbook_session.hpp"
+#include "host/automation.hpp"
+#include "template/assistant_template.hpp"
+
+namespace app {
+
+namespace {
+
+std::vector<std::string> split_list(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  std::istringstream in(s);
+  while (std::getline(in, cur, ',')) out.push_back(cur);
+  // "，" (full-width comma) separates too.
+  std::vector<std::string> parts;
+  for (const auto& p : out) {
+    std::size_t start = 0, at;
+    while ((at = p.find("，", start)) != std::string::npos) {
+      parts.push_back(p.substr(start, at - start));
+      start = at + std::string("，").size();
+    }
+    parts.push_back(p.substr(start));
+  }
+  return parts;
+}
+
+void add_installation_options(CLI::App* cmd, InstallationOptions& o) {
+  cmd->add_option_function<std::string>(
+      "--settings", [&o](const std::string& v) { o.settings_file = v; }, "安装设置文件");
+  cmd->add_option_function<std::string>(
+      "--scope", [&o](const std::string& v) { o.scope = v; }, "统计范围：县、片区、镇、乡、校");
+  cmd->add_option_function<std::string>(
+      "--seed", [&o](const std::string& v) { o.seed = v; }, "随机种子（使随机座位可重复）");
+  cmd->add_option_function<std::string>(
+      "--print-command", [&o](const std::string& v) { o.print_command = v; },
+      "打印命令（文件名作为最后一个参数）");
+  cmd->footer(installation_help());
+}
+
+host::Settings installation_or_exit(const InstallationOptions& o) {
+  try {
+    return load_installation(o);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "设置有误：" << e.what() << "\n";
+    std::exit(2);
+  }
+}
+
+// --- new -----------------------------------------------------------------------------
+
+int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
+            const host::Settings& settings) {
+  std::string target = file;
+  if (std::filesystem::path(target).extension().empty()) target += ".xlsx";
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec) && !force) {
+    std::cerr << "文件“" << target << "”已存在；要覆盖它请加 --force（原文件将保留为 .bak）。\n";
+    return 1;
+  }
+  if (std::string why = tmpl::check_options(options); !why.empty() && !options.classes.empty()) {
+    std::cerr << "无法生成助手工作簿：" << why << "\n";
+    return 2;
+  }
+  std::ostringstream quiet;
+  TerminalUi ui(quiet, std::cin, false);
+  EngineHost engine(ui, settings);
+  host::RunningHost running(engine);
+  try {
+    host::Workbook& book = engine.create_assistant();
+    tmpl::build_assistant(engine, book, options);
+    if (std::filesystem::exists(target, ec))
+      std::filesystem::copy_file(target, target + ".bak",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    book.save_as(target);
+  } catch (const host::HostError& e) {
+    std::cerr << "无法生成助手工作簿：" << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "已生成助手工作簿：" << target << "\n";
+  return 0;
+}
+
+// --- run -----------------------------------------------------------------------------
+
+struct RunOptions {
+  std::string file, item;
+  bool no_save = false;
+  std::string answers;
+  std::vector<std::string> inputs;
+  std::string transcript;
+};
+
+int cmd_run(const RunOptions& o, const host::Settings& settings) {
+  std::ofstream transcript;
+  TerminalUi ui(std::cout, std::cin, isatty(0) != 0);
+  if (!o.transcript.empty()) {
+    transcript.open(o.transcript, std::ios::trunc);
+    if (!transcript) {
+      std::cerr << "无法写入记录文件“" << o.transcript << "”\n";
+      return 2;
+    }
+    ui.transcript = &transcript;
+  }
+  if (!o.answers.empty())
+    for (auto& a : split_list(o.answers)) ui.answers.push_back(a);
+  for (const auto& i : o.inputs) ui.inputs.push_back(i);
+  try {
+    WorkbookSession session(ui, settings, o.file, std::cerr);
+    session.begin();
+    try {
+      run_item(session.host(), o.item);
+    } catch (const ItemError& e) {
+      std::cerr << e.what() << "\n";
+      return 2;
+    }
+    if (ui.unused_answers() > 0)
+      std::cerr << "注意：有 " << ui.unused_answers() << " 个回答没有用到。\n";
+    if (session.changed()) {
+      if (o.no_save) {
+        std::cout << "工作簿已改动，按 --no-save 没有保存。\n";
+      } else {
+        session.save();
+        std::cout << "已保存工作簿（原文件保留为 " << session.book().full_name() << ".bak）。\n";
+      }
+    }
+    session.end();
+  } catch (const host::HostError& e) {
+    std::cerr << "运行时错误：" << e.what() << "\n工作簿文件没有改动。\n";
+    return 1;
+  }
+  return 0;
+}
+
+// --- set -----------------------------------------------------------------------------
+
+host::Value typed_value(const std::string& text) {
+  if (text.empty()) return host::Value();
+  if (text[0] == '\'') return host::Value(text.substr(1));
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double d = std::strtod(begin, &end);
+  bool numeric = end != begin && *end == '\0' && text.find_first_of("xXpP") == std::string::npos &&
+                 text.find_first_not_of(" \t") == 0;
+  if (numeric && std::isfinite(d)) return host::Value(d);
+  return host::Value(text);
+}
+
+int cmd_set(const std::string& file, const std::vector<std::string>& assignments,
+            const host::Settings& settings) {
+  std::ostringstream quiet;
+  TerminalUi ui(quiet, std::cin, false);
+  try {
+    WorkbookSession session(ui, settings, file, std::cerr);
+    host::Workbook& book = session.book();
+    for (const auto& a : assignments) {
+      std::size_t eq = a.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::cerr << "应写成 单元格=值，例如 设置!G5=期中考试：" << a << "\n";
+        return 2;
+      }
+      std::string where = a.substr(0, eq), text = a.substr(eq + 1);
+      std::size_t bang = where.rfind('!');
+      host::Sheet* sheet = &book.active_sheet();
+      std::string address = where;
+      if (bang != std::string::npos) {
+        std::string name = where.substr(0, bang);
+        if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+          name = name.substr(1, name.size() - 2);
+        sheet = &book.sheet(name);
+        address = where.substr(bang + 1);
+      }
+      host::Rect r = host::parse_address(address);
+      if (r.top != r.bottom || r.left != r.right) {
+        std::cerr << "一次只能写一个单元格：" << where << "\n";
+        return 2;
+      }
+      sheet->set_value(r.top, r.left, typed_value(text));
+    }
+    if (session.changed()) session.save();
+    std::cout << "已写入 " << assignments.size() << " 个单元格并保存。\n";
+  } catch (const host::HostError& e) {
+    std::cerr << e.what() << "\n工作簿文件没有改动。\n";
+    return 1;
+  }
+  return 0;
+}
+
+// --- menu, classes -------------------------------------------------------------------
+
+int cmd_menu(const std::string& file, const host::Settings& settings) {
+  std::ostringstream quiet;
+  TerminalUi ui(quiet, std::cin, false);
+  try {
+    WorkbookSession session(ui, settings, file, std::cerr);
+    session.begin();
+    std::cout << quiet.str();
+    print_menu_bar(session.host(), std::cout);
+  } catch (const host::HostError& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int cmd_classes() {
+  register_classes();
+  for (const auto& e : host::ClassTable::instance().entries()) {
+    std::cout << host::kLibraryName << "." << e.name << "\t";
+    for (std::size_t i = 0; i < e.methods.size(); ++i) std::cout << (i ? ", " : "") << e.methods[i];
+    if (is_pending_class(e.name)) std::cout << "\t（尚未实现）";
+    std::cout << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv) {
+  CLI::App cli{"岚舟成绩分析助手（scorvane）：助手工作簿的命令行"};
+  cli.require_subcommand(1);
+  InstallationOptions install;
+
+  auto* c_new = cli.add_subcommand("new", "生成一个完整的助手工作簿");
+  std::string new_file, classes_text, subjects_text;
+  int class_count = 0;
+  bool force = false;
+  tmpl::AssistantOptions new_options;
+  c_new->add_option("FILE", new_file, "新工作簿的文件名")->required();
+  c_new->add_option("--unit", new_options.unit, "单位名称");
+  c_new->add_option("--exam", new_options.exam, "考试名称");
+  auto* o_classes = c_new->add_option("--classes", classes_text, "班级名称，逗号分隔");
+  c_new->add_option("--class-count", class_count, "班级数（名称为 高一(1)班 …）")
+      ->check(CLI::Range(1, 500))
+      ->excludes(o_classes);
+  c_new->add_option("--subjects", subjects_text, "学科名称，逗号分隔（至多 12 个）");
+  c_new->add_flag("--force", force, "覆盖已有文件（原文件保留为 .bak）");
+  add_installation_options(c_new, install);
+
+  auto* c_run = cli.add_subcommand("run", "打开工作簿，运行一个菜单项、宏、类方法或按钮，然后关闭");
+  RunOptions run;
+  c_run->add_option("FILE", run.file, "助手工作簿")->required();
+  c_run
+      ->add_option("ITEM", run.item,
+                   "菜单标题、OnAction 宏名、scorvane.类名.方法名，或当前工作表上显示的按钮")
+      ->required();
+  c_run->add_flag("--no-save", run.no_save, "不保存改动");
+  c_run->add_option("--answer", run.answers,
+                    "依次回答提问：yes,no,ok,cancel（或 是,否,确定,取消）");
+  c_run->add_option("--input", run.inputs, "输入框的输入（可多次给出）");
+  c_run->add_option("--transcript", run.transcript, "把每个消息框按 JSON 行写入此文件");
+  add_installation_options(c_run, install);
+
+  auto* c_set = cli.add_subcommand("set", "像用户输入一样写单元格并保存（受工作表保护）");
+  std::string set_file;
+  std::vector<std::string> assignments;
+  c_set->add_option("FILE", set_file, "助手工作簿")->required();
+  c_set
+      ->add_option("CELL=VALUE", assignments,
+                   "如 设置!A21=高一(1)班；像数字的写成数字，以 ' 开头保持文本，以 = 开头写公式")
+      ->required();
+  add_installation_options(c_set, install);
+
+  auto* c_menu = cli.add_subcommand("menu", "显示打开宏安装的菜单");
+  std::string menu_file;
+  c_menu->add_option("FILE", menu_file, "助手工作簿")->required();
+  add_installation_options(c_menu, install);
+
+  auto* c_shell = cli.add_subcommand("shell", "交互式使用助手工作簿：菜单、消息框与提问");
+  std::string shell_file;
+  c_shell->add_option("FILE", shell_file, "助手工作簿")->required();
+  add_installation_options(c_shell, install);
+
+  auto* c_classes = cli.add_subcommand("classes", "列出可按程序标识创建的类及其方法");
+
+  std::string calc_file;
+  std::vector<std::string> calc_ranges;
+  auto* c_calc = cli.add_subcommand("calc", "打开工作簿，计算并按制表符分隔输出各区域的值");
+  c_calc->add_option("FILE", calc_file, "工作簿文件（.xlsx）")->required();
+  c_calc
+      ->add_option("RANGE", calc_ranges,
+                   "区域，如 A1:C3、设置!B9、'高一(1)班'!A1:D10；不写工作表名则为活动工作表")
+      ->required();
+
+  std::string conv_in, conv_out;
+  auto* c_convert = cli.add_subcommand("convert", "打开工作簿，重新计算后另存为 .xlsx");
+  c_convert->add_option("IN", conv_in, "输入工作簿")->required();
+  c_convert->add_option("OUT", conv_out, "输出的 .xlsx 文件")->required();
+
+  DemoCommandOptions demo_options;
+  auto* c_demo = add_demo_subcommand(cli, demo_options);
+
+  std::string docx_out;
+  auto* c_debug_docx = cli.add_subcommand("debug-docx", "");  // developer check, not listed
+  c_debug_docx->group("");
+  c_debug_docx->add_option("OUT", docx_out)->required();
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  if (c_classes->parsed()) return cmd_classes();
+  if (c_calc->parsed()) return calc_command(calc_file, calc_ranges, std::cout, std::cerr);
+  if (c_convert->parsed()) return convert_command(conv_in, conv_out, std::cerr);
+  if (c_demo->parsed()) return demo_command(demo_options, std::cout, std::cerr);
+  if (c_debug_docx->parsed()) return debug_docx_command(docx_out, std::cerr);
+  host::Settings settings = installation_or_exit(install);
+  if (c_new->parsed()) {
+    if (!classes_text.empty()) new_options.classes = split_list(classes_text);
+    if (class_count > 0) new_options.classes = tmpl::default_class_names(class_count);
+    if (!subjects_text.empty()) new_options.subjects = split_list(subjects_text);
+    if (new_options.classes.empty()) new_options.classes = tmpl::default_class_names(3);
+    if (new_options.subjects.empty()) new_options.subjects = tmpl::default_subjects();
+    return cmd_new(new_file, new_options, force, settings);
+  }
+  if (c_run->parsed()) return cmd_run(run, settings);
+  if (c_set->parsed()) return cmd_set(set_file, assignments, settings);
+  if (c_menu->parsed()) return cmd_menu(menu_file, settings);
+  if (c_shell->parsed()) return run_shell(shell_file, settings);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+#pragma once
+// The assistant workbook's macros: each OnAction name (menu items and sheet
+// buttons) and what it runs.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace app {
+
+struct MacroStep {
+  enum class Kind { Call, DropSheet, Builtin };
+  Kind kind = Kind::Call;
+  std::string prog_id;  // Call: "scorvane.clsRptGradeList"
+  std::string method;   // Call: "RptGradeList"; DropSheet: the sheet name
+  std::function<void(host::Application&)> builtin;
+};
+
+struct Macro {
+  std::string name;     // "toclass"
+  std::string purpose;  // what the user gets, for listings
+  std::vector<MacroStep> steps;
+};
+
+const std::vector<Macro>& macros();
+const Macro* find_macro(const std::string& name);  // any letter case
+
+// The first command of the macro that is not built yet ("" when all are).
+std::string pending_step(const Macro& m);
+
+// Runs the steps in order; a class created once serves the later steps of the same
+// macro. HostError from a step ends the macro.
+void run_macro(host::Application& app, const Macro& m);
+
+}  // namespace app

@@ -1,0 +1,146 @@
+#include "app/shell.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/command_frame.hpp"
+#include "app/menu_view.hpp"
+#include "app/terminal_ui.hpp"
+#include "app/workbook_session.hpp"
+#include "host/automation.hpp"
+
+namespace app {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// "分析报表(&B)" shown as "分析报表(B)", the accelerator underlined on a terminal.
+std::string shown_caption(const std::string& caption, bool colour) {
+  std::string out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (colour) {
+        out += "\033[4m";
+        out.push_back(caption[++i]);
+        out += "\033[0m";
+      } else {
+        out.push_back(caption[++i]);
+      }
+      continue;
+    }
+    out.push_back(caption[i]);
+  }
+  return out;
+}
+
+void show_menus(const std::vector<MenuChoice>& choices, std::ostream& out, bool colour) {
+  out << "菜单栏：\n";
+  for (const auto& c : choices) {
+    std::string indent(static_cast<std::size_t>(c.level) * 3, ' ');
+    if (c.begin_group && c.level > 0) out << indent << "  ──────────\n";
+    if (c.level == 0) {
+      out << (c.begin_group ? " │ " : "   ") << shown_caption(c.caption, colour) << "   [" << c.path
+          << "]\n";
+    } else {
+      out << indent << "  " << c.path << "  " << shown_caption(c.caption, colour)
+          << (c.on_action.empty() ? " ▸" : "") << "\n";
+    }
+  }
+  out << "输入编号（如 B1、L9.1）、菜单标题、宏名或按钮名运行；m 菜单，b 按钮，s 保存，q 退出。\n";
+}
+
+const MenuChoice* find_choice(const std::vector<MenuChoice>& choices, const std::string& line) {
+  for (const auto& c : choices) {
+    if (c.path.size() != line.size()) continue;
+    if (host::same_name(c.path, line)) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int run_shell(const std::string& file, const host::Settings& settings) {
+  return run_shell(file, settings, std::cin, std::cout, isatty(1) != 0);
+}
+
+int run_shell(const std::string& file, const host::Settings& settings, std::istream& in,
+              std::ostream& out, bool colour) {
+  TerminalUi ui(out, in, true);
+  try {
+    WorkbookSession session(ui, settings, file, out);
+    session.begin();
+    out << "岚舟成绩分析助手 — " << file << "\n";
+    std::vector<MenuChoice> choices = menu_choices(session.host());
+    show_menus(choices, out, colour);
+    for (;;) {
+      out << "scorvane> " << std::flush;
+      std::string line;
+      if (!std::getline(in, line)) break;
+      line = trim(line);
+      if (line.empty()) continue;
+      if (line == "q" || line == "quit" || line == "退出") break;
+      if (line == "m" || line == "菜单") {
+        show_menus(choices, out, colour);
+        continue;
+      }
+      if (line == "b" || line == "按钮") {
+        host::Sheet& active = session.host().active_workbook().active_sheet();
+        out << "工作表“" << active.name() << "”上的按钮：\n";
+        for (host::CommandButton* btn : active.buttons())
+          if (btn->visible()) out << "  " << btn->name() << "  " << btn->caption() << "\n";
+        continue;
+      }
+      if (line == "s" || line == "保存") {
+        try {
+          session.save();
+          out << "已保存（原文件保留为 .bak）。\n";
+        } catch (const host::HostError& e) {
+          out << "保存失败：" << e.what() << "\n";
+        }
+        continue;
+      }
+      std::string item = line;
+      if (const MenuChoice* c = find_choice(choices, line)) {
+        if (c->on_action.empty()) {
+          out << "“" << shown_caption(c->caption, colour) << "”是菜单，请选其中的一项：\n";
+          for (const auto& sub : choices)
+            if (sub.path.size() > c->path.size() &&
+                sub.path.compare(0, c->path.size(), c->path) == 0)
+              out << "  " << sub.path << "  " << shown_caption(sub.caption, colour) << "\n";
+          continue;
+        }
+        item = c->on_action;
+      }
+      try {
+        run_item(session.host(), item);
+      } catch (const ItemError& e) {
+        out << e.what() << "\n";
+      } catch (const host::HostError& e) {
+        out << "运行时错误：" << e.what() << "\n";
+      }
+    }
+    if (session.changed()) {
+      host::Answer a =
+          ui.message_box("工作簿已改动，是否保存？", host::mb::kYesNo | host::mb::kQuestion, "");
+      if (a == host::Answer::Yes) {
+        session.save();
+        out << "已保存（原文件保留为 .bak）。\n";
+      } else {
+        out << "没有保存。\n";
+      }
+    }
+    session.end();
+  } catch (const host::HostError& e) {
+    out << "运行时错误：" << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace app

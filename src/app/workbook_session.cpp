@@ -1,0 +1,52 @@
+#include "app/workbook_session.hpp"
+
+#include <filesystem>
+#include <ostream>
+
+#include "app/class_registration.hpp"
+#include "host/automation.hpp"
+
+namespace app {
+
+WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const std::string& file,
+                                 std::ostream& err)
+    : host_(ui, std::move(settings)), running_(host_), file_(file), err_(err) {
+  register_classes();
+  book_ = &host_.open(file);
+  auto unkept = book_->unkept_features();
+  if (!unkept.empty()) {
+    err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存时它们将丢失：\n";
+    for (const auto& f : unkept) err_ << "  · " << f << "\n";
+  }
+}
+
+void WorkbookSession::begin() {
+  std::vector<host::Variant> none;
+  host::create_object("scorvane.clsBeginEnd")->invoke("BeginBl", none);
+  book_->set_saved(true);
+}
+
+void WorkbookSession::end() {
+  std::vector<host::Variant> none;
+  host::create_object("scorvane.clsBeginEnd")->invoke("EndBl", none);
+}
+
+void WorkbookSession::save() {
+  auto unkept = book_->unkept_features();
+  if (!unkept.empty()) {
+    err_ << "警告：保存后以下内容不再保留在工作簿中：\n";
+    for (const auto& f : unkept) err_ << "  · " << f << "\n";
+  }
+  std::string target = book_->full_name();
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec)) {
+    std::filesystem::copy_file(target, target + ".bak",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+      throw host::HostError("无法保留备份“" + target + ".bak”：" + ec.message() +
+                            "；工作簿没有保存");
+  }
+  book_->save();
+}
+
+}  // namespace app

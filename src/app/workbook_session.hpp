@@ -1,0 +1,42 @@
+#pragma once
+// One assistant workbook open in the embedded host, as the command line uses it:
+// open, start-up, items, save with a backup, shut-down.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/engine_host.hpp"
+#include "app/terminal_ui.hpp"
+#include "host/attach.hpp"
+
+namespace app {
+
+class WorkbookSession {
+ public:
+  // Opens `file` (HostError when it cannot be read); unkept features are told on `err`.
+  WorkbookSession(host::Ui& ui, host::Settings settings, const std::string& file,
+                  std::ostream& err);
+
+  EngineHost& host() { return host_; }
+  host::Workbook& book() { return *book_; }
+  const std::string& file() const { return file_; }
+
+  // The open macro; its own writes (scope word, saved sheet count) do not count as a
+  // change of the workbook.
+  void begin();
+  // The close macro: restores the host and ends the session.
+  void end();
+  bool changed() const { return !book_->saved(); }
+  // Keeps the previous file as FILE.bak, warns about unkept features, saves.
+  void save();
+
+ private:
+  EngineHost host_;
+  host::RunningHost running_;
+  host::Workbook* book_ = nullptr;
+  std::string file_;
+  std::ostream& err_;
+};
+
+}  // namespace app
