@@ -10,6 +10,7 @@
 #include "app/host_files.hpp"
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
+#include "engine/pivot.hpp"
 #include "host/automation.hpp"
 
 namespace app {
@@ -749,6 +750,29 @@ class WorkbookAdapter : public host::Workbook {
     impl_.printer.print_file(wb_.full_name(), copies, collate);
   }
   std::vector<std::string> unkept_features() override { return wb_.unkept_features; }
+  host::Sheet& add_pivot_table(const host::PivotTableSpec& spec, host::Rect& table) override {
+    return guard([&]() -> host::Sheet& {
+      engine::Sheet& source = wb_.sheet_named(spec.source_sheet);
+      engine::PivotSpec p{to_engine(spec.source),
+                          spec.row_field,
+                          spec.column_field,
+                          spec.data_field,
+                          {spec.row, spec.col}};
+      engine::Sheet* before = nullptr;
+      try {
+        before = &wb_.active_sheet();
+      } catch (const engine::Error&) {
+      }
+      engine::Sheet& dest = wb_.add_sheet(before);
+      try {
+        table = to_host(engine::build_count_pivot(source, p, dest));
+      } catch (...) {
+        wb_.delete_sheet(dest);  // a refused table leaves no empty sheet behind
+        throw;
+      }
+      return adapter(dest);
+    });
+  }
 
  private:
   EngineHost::Impl& impl_;

@@ -138,6 +138,15 @@ struct SortOptions {
   bool top_to_bottom = true;
 };
 
+// A counting pivot table: row items down, column items across, the number of
+// records (non-blank data-field cells) in each cell, with totals.
+struct PivotTableSpec {
+  std::string source_sheet;
+  Rect source;  // heading row first
+  std::string row_field, column_field, data_field;
+  std::int32_t row = 3, col = 1;  // where the table is placed on its new sheet
+};
+
 class CommandButton {
  public:
   virtual ~CommandButton() = default;
@@ -265,6 +274,9 @@ class Workbook {
   virtual Sheet& copy_sheet(Sheet& source, Sheet& before) = 0;
   // Prints the selected sheets.
   virtual void print_selected(int copies, bool collate) = 0;
+  // Builds a pivot table on a new sheet added before the active one (it becomes
+  // active); `table` receives the rectangle the table covers.
+  virtual Sheet& add_pivot_table(const PivotTableSpec& spec, Rect& table) = 0;
   // Workbook content this host cannot keep (listed when it was opened).
   virtual std::vector<std::string> unkept_features() = 0;
 };

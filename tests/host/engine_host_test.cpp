@@ -126,6 +126,23 @@ TEST_F(EngineHostTest, MenusAddTemporaryControlsThatGoWithTheHost) {
   EXPECT_TRUE(host_.quit_requested());
 }
 
+TEST_F(EngineHostTest, PivotTablesGoOnANewSheetAndARefusalLeavesNone) {
+  host::Workbook& wb = host_.create_assistant();
+  host::Sheet& data = wb.sheet(1);
+  data.set_name("classes");
+  data.set_values({2, 1, 4, 2}, {3, 2, {"班级", "姓名", "一班", "甲", "二班", "乙"}});
+  std::int32_t before = wb.sheet_count();
+  host::Rect table;
+  EXPECT_THROW(wb.add_pivot_table({"classes", {2, 1, 4, 2}, "分数线", "班级", "姓名"}, table),
+               host::HostError);
+  EXPECT_EQ(wb.sheet_count(), before);
+  host::Sheet& pivot = wb.add_pivot_table({"classes", {2, 1, 4, 2}, "班级", "班级", "姓名"}, table);
+  EXPECT_EQ(wb.sheet_count(), before + 1);
+  EXPECT_EQ(&wb.active_sheet(), &pivot);
+  EXPECT_EQ(table, (host::Rect{3, 1, 7, 4}));
+  EXPECT_EQ(pivot.value(7, 4), host::Value(2.0));
+}
+
 TEST(Variant, ConversionsMatchLateBoundCalls) {
   EXPECT_EQ(host::Variant(2.5).to_int16(), 2);
   EXPECT_EQ(host::Variant(3.5).to_int16(), 4);
