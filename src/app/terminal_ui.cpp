@@ -1,5 +1,7 @@
 #include "app/terminal_ui.hpp"
 
+#include "app/browser.hpp"
+
 #include <istream>
 #include <ostream>
 
@@ -228,11 +230,20 @@ void TerminalUi::show_about(const host::AboutForm& f) {
          f.welcome + "\n" + f.version_label + "\n" + f.motto + "\n" + f.web_label + "\n" +
              f.download_label,
          "ok", "none", 1, "ok");
+  // The links of the form: at a terminal the user may follow one before closing it.
+  while (interactive_) {
+    out_ << "  w 打开网址，d 打开下载地址，回车 " << f.ok_caption << "：" << std::flush;
+    std::string line;
+    if (!std::getline(in_, line) || line.empty()) break;
+    if (line == "w" || line == "W") open_address(f.web_address);
+    if (line == "d" || line == "D") open_address(f.download_address);
+  }
 }
 
 void TerminalUi::open_address(const std::string& address) {
-  out_ << "（请在浏览器中打开：" << address << "）\n";
-  record("open", "", address, "ok", "none", 1, "");
+  std::string problem = open_in_browser(address);
+  if (!problem.empty()) out_ << "（" << problem << "，请在浏览器中打开：" << address << "）\n";
+  record("open", "", address, "ok", "none", 1, problem.empty() ? "opened" : problem);
 }
 
 }  // namespace app

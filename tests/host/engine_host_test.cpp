@@ -153,3 +153,19 @@ TEST(Variant, ConversionsMatchLateBoundCalls) {
 }
 
 }  // namespace
+
+#include "app/browser.hpp"
+
+namespace {
+
+TEST(Browser, OnlyPlainHttpAndHttpsAddressesAreHandedOn) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://example.cn/下载", true}, {"HTTP://example.cn", true},    {"http://", false},
+      {"file:///etc/passwd", false},     {"javascript:alert(1)", false}, {"https://a b", false},
+      {"https://a\n--x", false},         {"-https://a", false},
+  };
+  for (const auto& [address, ok] : cases) EXPECT_EQ(app::is_web_address(address), ok) << address;
+  EXPECT_NE(app::open_in_browser("file:///etc/passwd"), "");
+}
+
+}  // namespace
