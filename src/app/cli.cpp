@@ -134,6 +134,7 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
       std::cerr << e.what() << "\n";
       return 2;
     }
+    session.tell_print_requests(std::cout);
     if (ui.unused_answers() > 0)
       std::cerr << "注意：有 " << ui.unused_answers() << " 个回答没有用到。\n";
     if (session.changed()) {

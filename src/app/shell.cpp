@@ -124,6 +124,7 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
       } catch (const host::HostError& e) {
         out << "运行时错误：" << e.what() << "\n";
       }
+      session.tell_print_requests(out);
     }
     if (session.changed()) {
       host::Answer a =

@@ -49,4 +49,12 @@ void WorkbookSession::save() {
   book_->save();
 }
 
+void WorkbookSession::tell_print_requests(std::ostream& out) {
+  const auto& requests = host_.print_requests();
+  for (; told_prints_ < requests.size(); ++told_prints_) {
+    const auto& [file, copies] = requests[told_prints_];
+    out << "打印请求已记录（未设置打印命令，没有打印）：" << file << "，" << copies << " 份\n";
+  }
+}
+
 }  // namespace app

@@ -30,6 +30,9 @@ class WorkbookSession {
   bool changed() const { return !book_->saved(); }
   // Keeps the previous file as FILE.bak, warns about unkept features, saves.
   void save();
+  // Tells `out` of the print requests recorded since the last call (no print command
+  // is set, so nothing was printed).
+  void tell_print_requests(std::ostream& out);
 
  private:
   EngineHost host_;
@@ -37,6 +40,7 @@ class WorkbookSession {
   host::Workbook* book_ = nullptr;
   std::string file_;
   std::ostream& err_;
+  std::size_t told_prints_ = 0;
 };
 
 }  // namespace app
