@@ -17,12 +17,14 @@ struct Snapshot {
   bool screen_updating = true, display_alerts = true;
   std::set<std::string> sheets;
   std::set<std::string> protected_sheets;
+  std::set<const host::Workbook*> workbooks;
 };
 
 Snapshot take_snapshot(host::Application& app) {
   Snapshot s;
   s.screen_updating = app.screen_updating();
   s.display_alerts = app.display_alerts();
+  for (host::Workbook* wb : app.workbooks()) s.workbooks.insert(wb);
   try {
     host::Workbook& book = app.this_workbook();
     for (std::int32_t i = 1; i <= book.sheet_count(); ++i) {
@@ -52,6 +54,11 @@ void restore(host::Application& app, const Snapshot& before) {
     }
   };
   quietly([&] { app.clear_cut_copy_mode(); });
+  // A report workbook the failed command left open is closed unsaved.
+  quietly([&] {
+    for (host::Workbook* wb : app.workbooks())
+      if (!before.workbooks.count(wb)) quietly([&] { wb->close(); });
+  });
   quietly([&] {
     host::Workbook& book = app.this_workbook();
     std::vector<std::string> doomed;

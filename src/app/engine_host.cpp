@@ -971,6 +971,13 @@ host::Workbook& EngineHost::add_workbook() {
   return impl_->adapter(impl_->engine.add_workbook());
 }
 
+std::vector<host::Workbook*> EngineHost::workbooks() {
+  std::vector<host::Workbook*> out;
+  for (std::size_t i = 0; i < impl_->engine.workbook_count(); ++i)
+    out.push_back(&impl_->adapter(impl_->engine.workbook(i)));
+  return out;
+}
+
 void EngineHost::quit() {
   quit_requested_ = true;
   impl_->engine.remove_temporary_controls();

@@ -76,6 +76,7 @@ class EngineHost : public host::Application {
   host::Workbook& active_workbook() override;
   host::Workbook& this_workbook() override;
   host::Workbook& add_workbook() override;
+  std::vector<host::Workbook*> workbooks() override;
   void quit() override;
   host::CommandBar& menu_bar() override;
   host::CommandBar& command_bar(const std::string& name) override;

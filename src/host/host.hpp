@@ -331,6 +331,7 @@ class Application {
   // The workbook whose macros are running (the assistant workbook).
   virtual Workbook& this_workbook() = 0;
   virtual Workbook& add_workbook() = 0;  // becomes active
+  virtual std::vector<Workbook*> workbooks() = 0;  // the open workbooks, in opening order
   virtual void quit() = 0;
 
   virtual CommandBar& menu_bar() = 0;

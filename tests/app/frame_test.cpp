@@ -26,6 +26,7 @@ struct Failing {
     book.sheet("设置").unprotect(app.settings().protection_password);
     for (const char* n : {"classes", "综合分析 (2)", "oneclass"}) book.add_sheet().set_name(n);
     book.add_sheet().set_name("学生自己的表");
+    app.add_workbook();          // a report workbook, left open
     book.sheet("不存在的班级");  // the host refuses
   }
 };
@@ -126,6 +127,8 @@ TEST(RunItem, AFailedCommandLeavesNoWorkingSheetsAndNoHostSettingsBehind) {
     EXPECT_EQ(a.book.find_sheet(n), nullptr) << n;
   EXPECT_NE(a.book.find_sheet("学生自己的表"), nullptr);  // not a working sheet
   EXPECT_TRUE(a.settings().is_protected());
+  EXPECT_EQ(a.host.workbooks().size(), 1u) << "the report workbook left open is closed";
+  EXPECT_EQ(&a.host.active_workbook(), &a.book);
 }
 
 TEST(RunItem, ACopyOfAnOpenNameEditSurvivesAFailure) {
