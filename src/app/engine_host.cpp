@@ -894,6 +894,10 @@ engine::Application& EngineHost::engine() {
   return impl_->engine;
 }
 
+engine::Workbook& EngineHost::engine_workbook(host::Workbook& wb) {
+  return dynamic_cast<WorkbookAdapter&>(wb).book();
+}
+
 host::Workbook& EngineHost::open(const std::string& path) {
   engine::Workbook& wb =
       guard([&]() -> engine::Workbook& { return open_workbook_file(impl_->engine, path); });

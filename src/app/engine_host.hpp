@@ -51,6 +51,8 @@ class EngineHost : public host::Application {
   ~EngineHost() override;
 
   engine::Application& engine();
+  // The engine's workbook behind a workbook of this host.
+  engine::Workbook& engine_workbook(host::Workbook& wb);
   // Opens a workbook file (it becomes active and the workbook whose macros run).
   host::Workbook& open(const std::string& path);
   // A new empty workbook that becomes the assistant workbook (for building one).

@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "app/class_registration.hpp"
+#include "engine/application.hpp"
+#include "engine/fingerprint.hpp"
 #include "host/automation.hpp"
 
 namespace app {
@@ -24,6 +26,16 @@ void WorkbookSession::begin() {
   std::vector<host::Variant> none;
   host::create_object("scorvane.clsBeginEnd")->invoke("BeginBl", none);
   book_->set_saved(true);
+  saved_fingerprint_ = fingerprint();
+}
+
+std::uint64_t WorkbookSession::fingerprint() {
+  return engine::content_fingerprint(host_.engine_workbook(*book_));
+}
+
+bool WorkbookSession::changed() {
+  if (book_->saved()) return false;
+  return fingerprint() != saved_fingerprint_;
 }
 
 void WorkbookSession::end() {
@@ -47,6 +59,7 @@ void WorkbookSession::save() {
                             "；工作簿没有保存");
   }
   book_->save();
+  saved_fingerprint_ = fingerprint();
 }
 
 void WorkbookSession::tell_print_requests(std::ostream& out) {

@@ -2,6 +2,7 @@
 // One assistant workbook open in the embedded host, as the command line uses it:
 // open, start-up, items, save with a backup, shut-down.
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -27,7 +28,9 @@ class WorkbookSession {
   void begin();
   // The close macro: restores the host and ends the session.
   void end();
-  bool changed() const { return !book_->saved(); }
+  // True when the workbook's content differs from the file's: working sheets that
+  // came and went, or a sheet merely selected, do not count.
+  bool changed();
   // Keeps the previous file as FILE.bak, warns about unkept features, saves.
   void save();
   // Tells `out` of the print requests recorded since the last call (no print command
@@ -41,6 +44,8 @@ class WorkbookSession {
   std::string file_;
   std::ostream& err_;
   std::size_t told_prints_ = 0;
+  std::uint64_t saved_fingerprint_ = 0;
+  std::uint64_t fingerprint();
 };
 
 }  // namespace app

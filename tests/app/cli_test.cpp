@@ -69,6 +69,21 @@ TEST(Cli, NewSetRunAndCalcThroughTheClassEdit) {
   EXPECT_EQ(bytes(f), before);
 }
 
+TEST(Cli, AReportWritesReportFilesAndLeavesTheWorkbookFileAlone) {
+  TempDir dir("cli_report");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班 --subjects 语文").code,
+            0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 设置!C21=1").code, 0);
+  std::string before = bytes(f);
+  Result report = scorvane("run " + f + " 分班成绩报表");
+  EXPECT_EQ(report.code, 0) << report.out;
+  EXPECT_EQ(report.out.find("已保存"), std::string::npos) << report.out;
+  EXPECT_EQ(bytes(f), before) << "working sheets came and went: nothing to save";
+  Result title = scorvane("calc '" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx' A1 C3");
+  EXPECT_EQ(title.out, "一中期中（甲班）成绩表\n张三\n");
+}
+
 TEST(Cli, HostErrorsLeaveTheFileExactlyAsItWas) {
   TempDir dir("cli_error");
   std::string f = dir.str() + "/助手.xlsx";

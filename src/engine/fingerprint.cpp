@@ -1,0 +1,108 @@
+#include "engine/fingerprint.hpp"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/sheet_impl.hpp"
+
+namespace engine {
+
+namespace {
+
+// FNV-1a over the bytes fed in.
+class Hasher {
+ public:
+  void bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ULL;
+  }
+  void text(const std::string& s) {
+    num(static_cast<std::int64_t>(s.size()));
+    bytes(s.data(), s.size());
+  }
+  void num(std::int64_t v) { bytes(&v, sizeof v); }
+  void real(double d) { num(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d))); }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+void hash_page_setup(Hasher& h, const PageSetup& p) {
+  h.num(p.paper_size);
+  h.num(static_cast<int>(p.orientation));
+  for (double m : {p.left_margin, p.right_margin, p.top_margin, p.bottom_margin, p.header_margin,
+                   p.footer_margin})
+    h.real(m);
+  h.num(p.center_horizontally * 2 + p.center_vertically + p.print_gridlines * 4);
+  for (const std::string* t :
+       {&p.left_header, &p.center_header, &p.right_header, &p.left_footer, &p.center_footer,
+        &p.right_footer, &p.print_title_rows, &p.print_title_columns})
+    h.text(*t);
+  h.num(p.zoom);
+}
+
+void hash_sheet(Hasher& h, const Sheet& s) {
+  h.text(s.name());
+  h.num(static_cast<int>(s.visibility));
+  const Protection& pr = s.protection();
+  h.num(pr.on * 8 + pr.drawing_objects * 4 + pr.contents * 2 + pr.scenarios);
+  h.num(pr.password_hash);
+  hash_page_setup(h, s.page_setup);
+  for (const CommandButton& b : s.buttons) {
+    h.text(b.name);
+    h.text(b.caption);
+    h.text(b.macro);
+    h.num(b.visible);
+  }
+  h.text(s.background_image);
+  h.real(s.default_column_width);
+  h.real(s.default_row_height);
+  for (const auto& [c, w] : s.column_widths()) h.num(c), h.real(w);
+  h.num(-1);
+  for (const auto& [r, ht] : s.row_heights()) h.num(r), h.real(ht);
+  h.num(-2);
+  for (const auto& [c, st] : s.column_styles()) h.num(c), h.num(st);
+  for (const auto& [r, st] : s.row_styles()) h.num(r), h.num(st);
+  h.num(s.sheet_style());
+  for (const Rect& m : s.merged_areas())
+    h.num(m.top), h.num(m.left), h.num(m.bottom), h.num(m.right);
+  for (const auto& [pos, c] : s.comments()) h.num(pos.first), h.num(pos.second), h.text(c.text);
+  const Sheet::Impl& im = s.impl();
+  for (std::size_t r = 0; r < im.rows.size(); ++r) {
+    for (const CellEntry& e : im.rows[r].cells) {
+      h.num(static_cast<std::int64_t>(r));
+      h.num(e.col0);
+      h.num(static_cast<int>(e.kind));
+      h.num(e.style);
+      switch (e.kind) {
+        case CellKind::Number:
+          h.real(e.data.number);
+          break;
+        case CellKind::Text:
+          h.text(text_of(e.data.id));
+          break;
+        case CellKind::Bool:
+        case CellKind::Error:
+          h.num(e.small);
+          break;
+        case CellKind::Formula:
+          h.text(*s.formula_r1c1(static_cast<std::int32_t>(r + 1), e.col()));
+          break;
+        case CellKind::StyleOnly:
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::uint64_t content_fingerprint(const Workbook& wb) {
+  Hasher h;
+  for (const Sheet* s : wb.sheets()) hash_sheet(h, *s);
+  for (const auto& [name, ref] : wb.defined_names) h.text(name), h.text(ref);
+  return h.value();
+}
+
+}  // namespace engine
