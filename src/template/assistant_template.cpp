@@ -191,6 +191,8 @@ void build_analysis(host::Sheet& s, const AssistantOptions& o) {
   s.set_comment(3, 15, "低分率 = 低分人数 ÷ 参考人数。");
   bold(s, {1, 1, 4, 18});
 
+  // "$E5:$E8", never "E$5": a column letter followed by "$" would be taken for a
+  // score column and moved when the table is re-targeted to another subject.
   auto col_range = [&](const char* letter) {
     return std::string("$") + letter + std::to_string(first) + ":$" + letter + std::to_string(last);
   };
