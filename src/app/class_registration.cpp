@@ -16,8 +16,9 @@ namespace app {
 
 namespace {
 
-// Classes whose commands are still to be built. When one is built: include its
-// header above, register it in register_classes() below and delete its line here.
+// Every class of the library, in the order of its registration record. Each starts
+// as a slot whose methods say the command is not built yet; register_classes() then
+// puts the built classes in their slots (ClassTable::add replaces in place).
 struct PendingClass {
   const char* name;
   std::vector<std::string> methods;
@@ -25,14 +26,25 @@ struct PendingClass {
 const std::vector<PendingClass>& pending_classes() {
   static const std::vector<PendingClass> kPending = {
       {"clsRptTestNo", {"TestNo"}},
+      {"MyFunction",
+       {"TotalRow", "TotalNumber", "DelEmptyRow", "FontHVcenter", "TableLine", "MyPreDir",
+        "PageSet", "ReportSaveAs"}},
+      {"clsCopyTogether", {"copytogether"}},
+      {"clsChkClassNum", {"ChkClassNum"}},
       {"clsRptBetter", {"RptBetter"}},
+      {"clsRptGradeList", {"RptGradeList"}},
       {"clsGradeSort", {"GradeSort"}},
       {"clsRptAnalyse", {"RptAnalyseAll", "RptAnalyseSchool", "RptAnalyseClass"}},
       {"clsRptAnalyseSubject", {"RptAnalyseSubject"}},
+      {"clsRptStuGradeBar", {"RptStuGradeBar"}},
       {"clsImportGrade", {"ClearGrade", "ImportGrade"}},
+      {"clsEditBjXk", {"EditBJ", "EditBJok", "EditXK", "EditXKok"}},
+      {"clsBeginEnd", {"BeginBl", "EndBl"}},
       {"clsRptDynamicTrack", {"RptDynamicTrack", "SaveToLastGrade", "ExportLastGrade"}},
       {"clsRptBtrContrast", {"RptBtrContrast"}},
+      {"clsMenu", {"AboutReg", "mymenu1", "mymenu2"}},
       {"clsOneBtnAnalyse", {"OneBtnAnalyse"}},
+      {"clsupdate", {"update"}},
       {"clsHistory", {"SaveHistory", "ExportHistory", "StuHistory", "ClearHistory", "DelOneGrade"}},
   };
   return kPending;
