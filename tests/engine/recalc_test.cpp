@@ -99,3 +99,21 @@ TEST_F(EngineTest, TextFunctionsUseTheRealFormatsAndCollation) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, NamesThatTheOtherNotationReadsAsReferencesAreRefused) {
+  EXPECT_THROW(s1->set_formula_r1c1(1, 1, "=A1+1"), engine::Error);
+  EXPECT_THROW(s1->set_formula_r1c1(1, 1, "=SUM(A0:A5)"), engine::Error);
+  EXPECT_THROW(s1->set_formula(1, 1, "=RC+1"), engine::Error);
+  EXPECT_THROW(s1->set_formula(1, 1, "=R2C3"), engine::Error);
+  // A function whose name looks like a cell is still a function.
+  s1->set_formula_r1c1(1, 1, "=LOG10(100)");
+  EXPECT_EQ(formula_at(*s1, "A1"), "=LOG10(100)");
+  s1->set_formula(1, 2, "=MYNAME+1");  // an ordinary name: #NAME? when computed
+  EXPECT_EQ(at(*s1, "B1"), err(engine::ErrorCode::Name));
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -8,7 +8,7 @@ SECONDS_TO_RUN=${2:?usage: run.sh BUILD_DIR SECONDS}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSCORVANE_FUZZ=ON -DSCORVANE_WERROR=OFF -DSCORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-make -C "$BUILD" -j8 xlsx_reader_fuzz scorvane > "$BUILD/fuzz-build.log" 2>&1 || {
+make -C "$BUILD" -j8 xlsx_reader_fuzz formula_fuzz scorvane > "$BUILD/fuzz-build.log" 2>&1 || {
   tail -30 "$BUILD/fuzz-build.log"; exit 1; }
 BUILD=$(cd "$BUILD" && pwd)
 CORPUS="$BUILD/fuzz-corpus"
@@ -21,4 +21,16 @@ trap 'rm -rf "$SEEDTMP"' EXIT
 cp "$SEEDTMP/in.xlsx" "$CORPUS/seed-openpyxl.xlsx"
 cd "$BUILD"
 ./xlsx_reader_fuzz "$CORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=200000 -rss_limit_mb=2048 \
+  -timeout=20 -print_final_stats=1
+# Formula texts: seeds from the forms users and templates write.
+FCORPUS="$BUILD/fuzz-formula-corpus"
+mkdir -p "$FCORPUS"
+i=0
+for seed in 'SUM(A1:A10)' "RANK(RC[-2],R3C[-2]:R40C[-2],0)" "IF(设置!F3>0,'高一(1)班'!C\$2:C\$100,\"x\")" \
+  'COUNTIF(A:A,">=60")/COUNT(B1:B9)*100%' 'ROUND(AVERAGE(A1:A5),1)&"分"' 'INDIRECT("设置!F"&ROW())' \
+  'MID(B2,2,3)=TEXT(A1,"0.0")' '-A1^2+$B$3-Sheet1!C4:D5'; do
+  printf '%s' "$seed" > "$FCORPUS/seed$i"
+  i=$((i + 1))
+done
+./formula_fuzz "$FCORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=512 -rss_limit_mb=2048 \
   -timeout=20 -print_final_stats=1

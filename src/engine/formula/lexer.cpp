@@ -241,6 +241,21 @@ std::optional<std::size_t> scan_ref(std::string_view s, std::size_t i, const Lex
   return o.r1c1 ? scan_r1c1_ref(s, i, o.origin, out) : scan_a1_ref(s, i, o.origin, out);
 }
 
+// A bare name that the other notation would read as a reference ("A1" in an R1C1
+// formula, "RC" in an A1 one) would change meaning when the formula is printed in
+// that notation, so such names are refused.
+bool reads_as_reference_in_other_notation(const std::string& word, const LexOptions& o) {
+  LexOptions other = o;
+  other.r1c1 = !o.r1c1;
+  RefSpec ref;
+  try {
+    auto end = scan_ref(word, 0, other, ref);
+    return end && *end == word.size();
+  } catch (const Error&) {
+    return true;  // shaped like a reference there, if an invalid one
+  }
+}
+
 SheetId resolve_sheet(const std::string& name, const SheetNames& names) {
   std::optional<SheetId> id;
   if (names.find) id = names.find(name);
@@ -410,6 +425,11 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         t.kind = TokKind::Bool;
         t.boolean = up == "TRUE";
       } else {
+        std::size_t after = k;
+        while (at(s, after) == ' ') ++after;
+        if (at(s, after) != '(' && reads_as_reference_in_other_notation(word, o)) {
+          fail_at(s, i, "的“" + word + "”不是有效的引用");
+        }
         t.kind = TokKind::Name;
         t.text = word;
       }
