@@ -113,6 +113,13 @@ TEST_F(EngineTest, NamesThatTheOtherNotationReadsAsReferencesAreRefused) {
   EXPECT_EQ(formula_at(*s1, "A1"), "=LOG10(100)");
   s1->set_formula(1, 2, "=MYNAME+1");  // an ordinary name: #NAME? when computed
   EXPECT_EQ(at(*s1, "B1"), err(engine::ErrorCode::Name));
+  // Names or numbers joined by ':' print in parentheses, so the A1 text cannot turn
+  // into a column or row range.
+  s1->set_formula_r1c1(1, 3, "=COUNT(OFA:A)+SUM(1:3)");
+  std::string a1 = formula_at(*s1, "C1");
+  EXPECT_EQ(a1, "=COUNT((OFA):(A))+SUM((1):(3))");
+  s1->set_formula(1, 4, a1);
+  EXPECT_EQ(formula_at(*s1, "D1"), a1);
 }
 
 }  // namespace

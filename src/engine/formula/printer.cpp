@@ -88,9 +88,9 @@ class Printer {
         out_ += '%';
         break;
       case NodeKind::Binary:
-        node(n.kids[0]);
+        operand(n, 0);
         out_ += op_text(n.op);
-        node(n.kids[1]);
+        operand(n, 1);
         break;
       case NodeKind::Paren:
         out_ += '(';
@@ -112,6 +112,16 @@ class Printer {
   std::string out_ = "=";
 
  private:
+  // Names and numbers beside ':' are parenthesized: "OFA:A" or "1:3" would read as a
+  // column or row range in the other notation.
+  void operand(const Node& n, std::size_t k) {
+    const Node& kid = f_.nodes[static_cast<std::size_t>(n.kids[k])];
+    bool wrap = n.op == Op::Range && (kid.kind == NodeKind::Name || kid.kind == NodeKind::Number);
+    if (wrap) out_ += '(';
+    node(n.kids[k]);
+    if (wrap) out_ += ')';
+  }
+
   static const char* op_text(Op op) {
     switch (op) {
       case Op::Add:
