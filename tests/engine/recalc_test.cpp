@@ -120,6 +120,11 @@ TEST_F(EngineTest, NamesThatTheOtherNotationReadsAsReferencesAreRefused) {
   EXPECT_EQ(a1, "=COUNT((OFA):(A))+SUM((1):(3))");
   s1->set_formula(1, 4, a1);
   EXPECT_EQ(formula_at(*s1, "D1"), a1);
+  // A range of two single columns keeps both in R1C1 text.
+  s1->set_formula(1, 5, "=COUNT(E:E:E:E)");
+  std::string r1c1 = s1->formula_r1c1(1, 5).value();
+  s1->set_formula_r1c1(1, 6, r1c1);
+  EXPECT_EQ(s1->formula_r1c1(1, 6).value(), r1c1);
 }
 
 }  // namespace

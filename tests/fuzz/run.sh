@@ -5,6 +5,8 @@
 set -eu
 BUILD=${1:?usage: run.sh BUILD_DIR SECONDS}
 SECONDS_TO_RUN=${2:?usage: run.sh BUILD_DIR SECONDS}
+# A fixed seed makes a run repeatable: what passed here passes in CI.
+SEED=${SCORVANE_FUZZ_SEED:-1}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSCORVANE_FUZZ=ON -DSCORVANE_WERROR=OFF -DSCORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
@@ -21,7 +23,7 @@ trap 'rm -rf "$SEEDTMP"' EXIT
 cp "$SEEDTMP/in.xlsx" "$CORPUS/seed-openpyxl.xlsx"
 cd "$BUILD"
 ./xlsx_reader_fuzz "$CORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=200000 -rss_limit_mb=2048 \
-  -timeout=20 -print_final_stats=1
+  -timeout=20 -seed="$SEED" -print_final_stats=1
 # Formula texts: seeds from the forms users and templates write.
 FCORPUS="$BUILD/fuzz-formula-corpus"
 mkdir -p "$FCORPUS"
@@ -33,4 +35,4 @@ for seed in 'SUM(A1:A10)' "RANK(RC[-2],R3C[-2]:R40C[-2],0)" "IF(设置!F3>0,'高
   i=$((i + 1))
 done
 ./formula_fuzz "$FCORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=512 -rss_limit_mb=2048 \
-  -timeout=20 -print_final_stats=1
+  -timeout=20 -seed="$SEED" -print_final_stats=1

@@ -112,11 +112,16 @@ class Printer {
   std::string out_ = "=";
 
  private:
-  // Names and numbers beside ':' are parenthesized: "OFA:A" or "1:3" would read as a
-  // column or row range in the other notation.
+  // Beside ':' some operands are parenthesized so the text reads back the same: names
+  // and numbers ("OFA:A", "1:3" would read as a column or row range in the other
+  // notation) and, in R1C1, a single whole column or row ("C:C" would read as one).
   void operand(const Node& n, std::size_t k) {
     const Node& kid = f_.nodes[static_cast<std::size_t>(n.kids[k])];
-    bool wrap = n.op == Op::Range && (kid.kind == NodeKind::Name || kid.kind == NodeKind::Number);
+    bool single_line = kid.kind == NodeKind::Ref &&
+                       ((kid.ref.kind == RefKind::Cols && kid.ref.col1 == kid.ref.col2) ||
+                        (kid.ref.kind == RefKind::Rows && kid.ref.row1 == kid.ref.row2));
+    bool wrap = n.op == Op::Range && (kid.kind == NodeKind::Name || kid.kind == NodeKind::Number ||
+                                      (r1c1_ && single_line));
     if (wrap) out_ += '(';
     node(n.kids[k]);
     if (wrap) out_ += ')';
