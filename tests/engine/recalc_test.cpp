@@ -125,6 +125,12 @@ TEST_F(EngineTest, NamesThatTheOtherNotationReadsAsReferencesAreRefused) {
   std::string r1c1 = s1->formula_r1c1(1, 5).value();
   s1->set_formula_r1c1(1, 6, r1c1);
   EXPECT_EQ(s1->formula_r1c1(1, 6).value(), r1c1);
+  // Cells joined by ':' after a computed range stay apart in the text.
+  s1->set_formula(1, 7, "=COUNT(INDEX(A:A,1):B5 :C9)");
+  std::string chain = formula_at(*s1, "G1");
+  EXPECT_EQ(chain, "=COUNT(INDEX(A:A,1):(B5):C9)");
+  s1->set_formula(1, 8, chain);
+  EXPECT_EQ(formula_at(*s1, "H1"), chain);
 }
 
 }  // namespace

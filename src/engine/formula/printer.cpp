@@ -53,6 +53,8 @@ class Printer {
 
   void node(std::int32_t i) {
     const Node& n = f_.nodes[static_cast<std::size_t>(i)];
+    const bool colon_follows = colon_follows_;  // only this node, not what it contains
+    colon_follows_ = false;
     switch (n.kind) {
       case NodeKind::Number:
         out_ += number_text(n.number);
@@ -87,11 +89,12 @@ class Printer {
         node(n.kids[0]);
         out_ += '%';
         break;
-      case NodeKind::Binary:
-        operand(n, 0);
+      case NodeKind::Binary: {
+        operand(n, 0, false);
         out_ += op_text(n.op);
-        operand(n, 1);
+        operand(n, 1, colon_follows);
         break;
+      }
       case NodeKind::Paren:
         out_ += '(';
         node(n.kids[0]);
@@ -114,18 +117,26 @@ class Printer {
  private:
   // Beside ':' some operands are parenthesized so the text reads back the same: names
   // and numbers ("OFA:A", "1:3" would read as a column or row range in the other
-  // notation) and, in R1C1, a single whole column or row ("C:C" would read as one).
-  void operand(const Node& n, std::size_t k) {
+  // notation), in R1C1 a single whole column or row ("C:C" would read as one), and a
+  // cell that ends a range which another ':' follows ("X:A1" then ":B2" would read
+  // "A1:B2" as one area).
+  void operand(const Node& n, std::size_t k, bool colon_follows) {
     const Node& kid = f_.nodes[static_cast<std::size_t>(n.kids[k])];
+    bool range = n.op == Op::Range;
     bool single_line = kid.kind == NodeKind::Ref &&
                        ((kid.ref.kind == RefKind::Cols && kid.ref.col1 == kid.ref.col2) ||
                         (kid.ref.kind == RefKind::Rows && kid.ref.row1 == kid.ref.row2));
-    bool wrap = n.op == Op::Range && (kid.kind == NodeKind::Name || kid.kind == NodeKind::Number ||
-                                      (r1c1_ && single_line));
+    bool cell_before_colon =
+        colon_follows && kid.kind == NodeKind::Ref && kid.ref.kind == RefKind::Cell;
+    bool wrap = range && (kid.kind == NodeKind::Name || kid.kind == NodeKind::Number ||
+                          (r1c1_ && single_line) || cell_before_colon);
     if (wrap) out_ += '(';
+    colon_follows_ = range && k == 0 && !wrap;
     node(n.kids[k]);
+    colon_follows_ = false;
     if (wrap) out_ += ')';
   }
+  bool colon_follows_ = false;  // the node being printed is the left side of a ':'
 
   static const char* op_text(Op op) {
     switch (op) {
