@@ -90,6 +90,8 @@ TEST_F(EngineTest, TextFunctionsUseTheRealFormatsAndCollation) {
       {"=\"高一(2)班\"<\"高一(10)班\"", Value::boolean(true)},
       {"=\"ABC\"=\"abc\"", Value::boolean(true)},
       {"=CONCATENATE(\"第\",1/4,\"名\")", Value("第0.25名")},
+      {"=0.1+0.2=0.3", Value::boolean(true)},  // equal to 15 significant digits
+      {"=Z99=\"\"", Value::boolean(true)},     // a blank compares as the other kind
   };
   for (const Case& c : cases) {
     s1->set_formula(1, 1, c.formula);

@@ -70,49 +70,11 @@ Result<bool> to_bool(const Value& v) {
   return ErrorCode::Value;
 }
 
-namespace {
-int rank_of(Value::Type t) {
-  switch (t) {
-    case Value::Type::Number:
-      return 0;
-    case Value::Type::Text:
-      return 1;
-    case Value::Type::Bool:
-      return 2;
-    default:
-      return 3;
-  }
-}
-}  // namespace
-
-int compare_values(const Value& a_in, const Value& b_in) {
-  // A blank takes the kind of the other side.
-  auto blank_like = [](const Value& other) {
-    switch (other.type()) {
-      case Value::Type::Text:
-        return Value("");
-      case Value::Type::Bool:
-        return Value::boolean(false);
-      default:
-        return Value(0.0);
-    }
-  };
-  const Value a = a_in.is_empty() ? blank_like(b_in) : a_in;
-  const Value b = b_in.is_empty() ? blank_like(a) : b_in;
-  int ra = rank_of(a.type()), rb = rank_of(b.type());
-  if (ra != rb) return ra < rb ? -1 : 1;
-  switch (a.type()) {
-    case Value::Type::Number:
-      return a.number() < b.number() ? -1 : a.number() > b.number() ? 1 : 0;
-    case Value::Type::Bool:
-      return static_cast<int>(a.boolean_value()) - static_cast<int>(b.boolean_value());
-    case Value::Type::Text: {
-      int c = compare_for_formula(a, b);
-      return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-    default:
-      return 0;
-  }
+int compare_values(const Value& a, const Value& b) {
+  // One comparison for formulas, criteria and lookups: the collation's (a blank takes
+  // the other side's kind, numbers equal to 15 significant digits, text in pinyin order).
+  int c = compare_for_formula(a, b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 Value number_value(double x) {
