@@ -133,6 +133,8 @@ TEST_F(EngineTest, NamesThatTheOtherNotationReadsAsReferencesAreRefused) {
   EXPECT_EQ(chain, "=COUNT(INDEX(A:A,1):(B5):C9)");
   s1->set_formula(1, 8, chain);
   EXPECT_EQ(formula_at(*s1, "H1"), chain);
+  s1->set_formula(1, 9, "=COUNT($B2: A2:A14)");
+  EXPECT_EQ(formula_at(*s1, "I1"), "=COUNT($B2:(A2:A14))");
 }
 
 }  // namespace

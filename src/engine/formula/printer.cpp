@@ -117,9 +117,9 @@ class Printer {
  private:
   // Beside ':' some operands are parenthesized so the text reads back the same: names
   // and numbers ("OFA:A", "1:3" would read as a column or row range in the other
-  // notation), in R1C1 a single whole column or row ("C:C" would read as one), and a
+  // notation), in R1C1 a single whole column or row ("C:C" would read as one), a
   // cell that ends a range which another ':' follows ("X:A1" then ":B2" would read
-  // "A1:B2" as one area).
+  // "A1:B2" as one area), and an area right after a cell.
   void operand(const Node& n, std::size_t k, bool colon_follows) {
     const Node& kid = f_.nodes[static_cast<std::size_t>(n.kids[k])];
     bool range = n.op == Op::Range;
@@ -128,8 +128,12 @@ class Printer {
                         (kid.ref.kind == RefKind::Rows && kid.ref.row1 == kid.ref.row2));
     bool cell_before_colon =
         colon_follows && kid.kind == NodeKind::Ref && kid.ref.kind == RefKind::Cell;
+    // "A1:" then "B2:C3" would read "A1:B2" as the area.
+    const Node& left = f_.nodes[static_cast<std::size_t>(n.kids[0])];
+    bool area_after_cell = k == 1 && left.kind == NodeKind::Ref && left.ref.kind == RefKind::Cell &&
+                           kid.kind == NodeKind::Ref && kid.ref.kind == RefKind::Area;
     bool wrap = range && (kid.kind == NodeKind::Name || kid.kind == NodeKind::Number ||
-                          (r1c1_ && single_line) || cell_before_colon);
+                          (r1c1_ && single_line) || cell_before_colon || area_after_cell);
     if (wrap) out_ += '(';
     colon_follows_ = range && k == 0 && !wrap;
     node(n.kids[k]);
