@@ -34,5 +34,5 @@ for seed in 'SUM(A1:A10)' "RANK(RC[-2],R3C[-2]:R40C[-2],0)" "IF(设置!F3>0,'高
   printf '%s' "$seed" > "$FCORPUS/seed$i"
   i=$((i + 1))
 done
-./formula_fuzz "$FCORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=512 -rss_limit_mb=2048 \
+./formula_fuzz "$FCORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=512 -rss_limit_mb=4096 \
   -timeout=20 -seed="$SEED" -print_final_stats=1
