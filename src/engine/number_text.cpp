@@ -18,25 +18,33 @@ std::string format_general(double x) {
   if (negative) s.erase(0, 1);
   auto e_pos = s.find('e');
   int exponent = std::stoi(s.substr(e_pos + 1));
-  std::string digits = s.substr(0, 1) + s.substr(2, e_pos - 2);
+  std::string digits(1, s[0]);
+  digits.append(s, 2, e_pos - 2);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -9) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
     char exp_buf[16];
     std::snprintf(exp_buf, sizeof exp_buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + exp_buf;
   }
   if (exponent < 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
     return out;
   }
   auto int_len = static_cast<std::size_t>(exponent) + 1;
   if (digits.size() <= int_len) {
     out += digits + std::string(int_len - digits.size(), '0');
   } else {
-    out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+    out.append(digits, 0, int_len);
+    out += '.';
+    out.append(digits, int_len);
   }
   return out;
 }

@@ -164,13 +164,16 @@ TEST(RowBatch, EqualsTheSameEditsOneByOneAcrossSheets) {
       std::sort(places.rbegin(), places.rend());
       for (auto [at, count] : places) single.sheet(0).insert_rows(at, count);
       for (auto [at, count] : k.places)
-        label += " " + std::to_string(at) + "x" + std::to_string(count);
+        label.append(1, ' ')
+            .append(std::to_string(at))
+            .append(1, 'x')
+            .append(std::to_string(count));
     } else {
       batch.sheet(0).delete_row_set(k.rows);
       auto rows = k.rows;
       std::sort(rows.rbegin(), rows.rend());
       for (std::int32_t r : rows) single.sheet(0).delete_rows(r, 1);
-      for (std::int32_t r : k.rows) label += " " + std::to_string(r);
+      for (std::int32_t r : k.rows) label.append(1, ' ').append(std::to_string(r));
     }
     EXPECT_EQ(book_picture(batch), book_picture(single)) << label;
   }
