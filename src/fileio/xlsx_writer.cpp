@@ -3,7 +3,9 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
@@ -546,71 +548,96 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
   }
 }
 
-void write_package(const engine::Workbook& wb, const std::string& file) {
-  std::string folder = std::filesystem::path(file).parent_path().string();
-  if (folder.empty()) folder = ".";
-  lxw_workbook_options opt{};
-  opt.constant_memory = LXW_FALSE;
-  opt.tmpdir = folder.data();
-  opt.use_zip64 = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(file.c_str(), &opt);
-  if (!book) throw SaveError(save_reason(errno));
-  struct Guard {
-    lxw_workbook* book;
-    ~Guard() {
-      if (book) workbook_close(book);
-    }
-  } guard{book};
-
-  FormatCache formats(book);
-  PackagePatch patch;
-  std::vector<lxw_worksheet*> sheets;
-  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
-    const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
-    if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
-    sheets.push_back(ws);
-  }
-  const engine::Sheet* active = nullptr;
-  try {
-    active = &wb.active_sheet();
-  } catch (const engine::Error&) {
-  }
-  auto selected = wb.selected_sheets();
-  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
-    const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = sheets[i];
-    SheetPatch sp;
-    write_sheet(book, ws, s, formats, sp);
-    if (&s == active) {
-      worksheet_activate(ws);
-    } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
-      worksheet_select(ws);
-    }
-    if (s.visibility != engine::Visibility::Visible && &s != active) {
-      worksheet_hide(ws);
-      if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
-    }
-    if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
-    patch.buttons.emplace_back(s.name(), s.buttons);
-  }
-  write_defined_names(book, wb, sheets);
-
-  guard.book = nullptr;
-  lxw_error e = workbook_close(book);
-  if (e != LXW_NO_ERROR) {
-    int err = errno;
-    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
-      throw SaveError(save_reason(err));
-    throw SaveError(lxw_strerror(e));
-  }
-  apply_patches(file, patch);
-}
-
 }  // namespace
 
+// A workbook read into libxlsxwriter's model, not yet written anywhere.
+struct PreparedXlsx::Parts {
+  lxw_workbook* book = nullptr;
+  std::string folder;  // libxlsxwriter's working folder, kept with the book
+  PackagePatch patch;
+  ~Parts() {
+    if (book) lxw_workbook_free(book);
+  }
+};
+
+PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts)
+    : path_(std::move(path)), parts_(std::move(parts)) {}
+
+PreparedXlsx::~PreparedXlsx() = default;
+
+std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
+  auto parts = std::make_unique<PreparedXlsx::Parts>();
+  parts->folder = std::filesystem::path(path).parent_path().string();
+  if (parts->folder.empty()) parts->folder.assign(1, '.');
+  lxw_workbook_options opt{};
+  opt.constant_memory = LXW_FALSE;
+  opt.tmpdir = parts->folder.data();
+  opt.use_zip64 = LXW_TRUE;
+  // The name is a placeholder: finish() points the book at the temporary file.
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);
+  if (!book) throw engine::Error("无法保存文件“" + path + "”：" + save_reason(errno));
+  parts->book = book;
+  try {
+    FormatCache formats(book);
+    std::vector<lxw_worksheet*> sheets;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+      const engine::Sheet& s = wb.sheet(i);
+      lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
+      if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
+      sheets.push_back(ws);
+    }
+    const engine::Sheet* active = nullptr;
+    try {
+      active = &wb.active_sheet();
+    } catch (const engine::Error&) {
+    }
+    auto selected = wb.selected_sheets();
+    PackagePatch& patch = parts->patch;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+      const engine::Sheet& s = wb.sheet(i);
+      lxw_worksheet* ws = sheets[i];
+      SheetPatch sp;
+      write_sheet(book, ws, s, formats, sp);
+      if (&s == active) {
+        worksheet_activate(ws);
+      } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
+        worksheet_select(ws);
+      }
+      if (s.visibility != engine::Visibility::Visible && &s != active) {
+        worksheet_hide(ws);
+        if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
+      }
+      if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
+      patch.buttons.emplace_back(s.name(), s.buttons);
+    }
+    write_defined_names(book, wb, sheets);
+  } catch (const SaveError& e) {
+    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
+  }
+  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts)));
+}
+
+void PreparedXlsx::finish() {
+  if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
+  safe_save(path_, [&](const std::string& temp) {
+    lxw_workbook* book = parts_->book;
+    std::free(book->filename);
+    book->filename = lxw_strdup(temp.c_str());
+    parts_->book = nullptr;  // closing frees it, whatever the outcome
+    lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) {
+      int err = errno;
+      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
+        throw SaveError(save_reason(err));
+      throw SaveError(lxw_strerror(e));
+    }
+    apply_patches(temp, parts_->patch);
+  });
+  parts_.reset();
+}
+
 void write_xlsx(const engine::Workbook& wb, const std::string& path) {
-  safe_save(path, [&](const std::string& temp) { write_package(wb, temp); });
+  prepare_xlsx(wb, path)->finish();
 }
 
 void save_workbook(engine::Workbook& wb, const std::string& path) {
