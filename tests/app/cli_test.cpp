@@ -84,6 +84,30 @@ TEST(Cli, AReportWritesReportFilesAndLeavesTheWorkbookFileAlone) {
   EXPECT_EQ(title.out, "一中期中（甲班）成绩表\n张三\n");
 }
 
+TEST(Cli, TheSaveThreadsSettingIsCheckedAndHonoured) {
+  TempDir dir("cli_threads");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(
+      scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班,乙班 --subjects 语文").code,
+      0);
+  ASSERT_EQ(scorvane("set " + f +
+                     " 甲班!B2=张三 甲班!C2=88 乙班!B2=李四 乙班!C2=77 设置!C21=1 设置!C22=1")
+                .code,
+            0);
+  for (const char* threads : {"0", "1", "3"}) {
+    std::filesystem::remove_all(dir.str() + "/期中");
+    Result report = scorvane("run " + f + " 分班成绩报表 --save-threads " + threads);
+    EXPECT_EQ(report.code, 0) << threads << report.out;
+    Result title = scorvane("calc '" + dir.str() + "/期中/一中期中（乙班）成绩表.xlsx' C3");
+    EXPECT_EQ(title.out, "李四\n") << threads;
+  }
+  for (const char* bad : {"-1", "许多", "1000"}) {
+    Result refused = scorvane("run " + f + " 分班成绩报表 --save-threads " + bad);
+    EXPECT_EQ(refused.code, 2) << bad;
+    EXPECT_NE(refused.out.find("保存线程数"), std::string::npos) << refused.out;
+  }
+}
+
 TEST(Cli, HostErrorsLeaveTheFileExactlyAsItWas) {
   TempDir dir("cli_error");
   std::string f = dir.str() + "/助手.xlsx";
