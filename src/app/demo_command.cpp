@@ -76,7 +76,18 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
 
     for (const DemoReport& r : kReports) {
       std::vector<host::Variant> args;
-      host::create_object(r.prog_id)->invoke(r.method, args);
+      // As a command: the report files are finished in the background.
+      engine_host.begin_background_saves();
+      try {
+        host::create_object(r.prog_id)->invoke(r.method, args);
+      } catch (...) {
+        try {
+          engine_host.end_background_saves();
+        } catch (const host::HostError&) {
+        }
+        throw;
+      }
+      engine_host.end_background_saves();
       out << fmt::format("已生成：{}\n", r.caption);
     }
 

@@ -10,10 +10,16 @@ std::string format_general(double x) {
   if (std::isnan(x)) return "#NUM!";
   if (std::isinf(x)) return "#NUM!";
   if (x == 0) return "0";
-  // 15 significant digits, rounded from the exact binary value.
+  // Whole numbers below 10^15 show all their digits: the common case, done directly.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(x)).ptr;
+    return std::string(digits, end);
+  }
+  // 15 significant digits, rounded from the exact binary value (as printf's "%.14e").
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", x);
-  std::string s(buf);
+  auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14).ptr;
+  std::string s(buf, end);
   bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   auto e_pos = s.find('e');
