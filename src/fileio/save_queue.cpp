@@ -27,17 +27,12 @@ void check_can_save(const std::string& path) {
   if (path.empty()) refuse("文件名为空");
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) refuse(save_reason(EISDIR));
-  std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
-  std::string hidden = target.filename().string();
-  hidden.insert(hidden.begin(), '.');
-  hidden += ".XXXXXX";
-  std::string probe = (folder / hidden).string();
-  int fd = ::mkstemp(probe.data());
-  if (fd < 0) refuse(save_reason(errno));
-  ::close(fd);
-  ::unlink(probe.c_str());
+  // The save makes a file in the folder and renames it over the target: it needs to
+  // write to the folder, and nothing more.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) refuse(save_reason(errno));
+  if (!std::filesystem::is_directory(folder, ec)) refuse(save_reason(ENOTDIR));
 }
 
 SaveQueue::SaveQueue(unsigned threads) : threads_(threads) {

@@ -393,7 +393,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           break;
       }
     }
-    check(e, "无法写入单元格 " + engine::a1_name(row, col));
+    if (e != LXW_NO_ERROR) check(e, "无法写入单元格 " + engine::a1_name(row, col));
   });
 
   for (const auto& [pos, comment] : s.comments()) {
