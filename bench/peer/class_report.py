@@ -2,7 +2,8 @@
 """The class grade report with openpyxl: one workbook per class, students by total with
 a running number, class rank and unit-wide rank, title, fonts, lines and page set-up.
 
-usage: class_report.py ASSISTANT.xlsx OUT_DIR   (prints the seconds it took)"""
+usage: class_report.py ASSISTANT.xlsx OUT_DIR   (prints the seconds it took: in all,
+reading the workbook, making the report files)"""
 
 import os
 import sys
@@ -20,6 +21,7 @@ from school import School, column_widths
 def main(source, out_dir):
     start = time.perf_counter()
     school = School(source)
+    loaded = time.perf_counter()
     folder = os.path.join(out_dir, school.exam)
     os.makedirs(folder, exist_ok=True)
 
@@ -91,7 +93,8 @@ def main(source, out_dir):
         for r, row in enumerate(rows, 3):
             ws.append(cells(row, r, last_row))
         wb.save(os.path.join(folder, title.replace("/", "") + ".xlsx"))
-    print(f"{time.perf_counter() - start:.3f}")
+    end = time.perf_counter()
+    print(f"{end - start:.3f} s in all, {loaded - start:.3f} s reading, {end - loaded:.3f} s the report")
 
 
 if __name__ == "__main__":

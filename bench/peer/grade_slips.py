@@ -2,7 +2,8 @@
 """The grade slips with openpyxl: one workbook, a heading line above every student, by
 class then total, fonts, print titles and gridlines.
 
-usage: grade_slips.py ASSISTANT.xlsx OUT_DIR   (prints the seconds it took)"""
+usage: grade_slips.py ASSISTANT.xlsx OUT_DIR   (prints the seconds it took: in all,
+reading the workbook, making the report files)"""
 
 import os
 import sys
@@ -19,6 +20,7 @@ from school import School, column_widths
 def main(source, out_dir):
     start = time.perf_counter()
     school = School(source)
+    loaded = time.perf_counter()
     folder = os.path.join(out_dir, school.exam)
     os.makedirs(folder, exist_ok=True)
 
@@ -53,7 +55,8 @@ def main(source, out_dir):
         ws.append(cells(headings))
         ws.append(cells(s))
     wb.save(os.path.join(folder, f"{school.unit}{school.exam}学生成绩条.xlsx"))
-    print(f"{time.perf_counter() - start:.3f}")
+    end = time.perf_counter()
+    print(f"{end - start:.3f} s in all, {loaded - start:.3f} s reading, {end - loaded:.3f} s the report")
 
 
 if __name__ == "__main__":
