@@ -91,7 +91,7 @@ void SaveQueue::submit(std::unique_ptr<PreparedXlsx> file) {
   }
   std::unique_lock lock(mutex_);
   const std::string path = file->path();
-  const std::size_t limit = 2 * static_cast<std::size_t>(threads_);
+  const std::size_t limit = 8 * static_cast<std::size_t>(threads_);
   job_done_.wait(lock, [&] { return !pending_paths_.count(path) && in_flight_ < limit; });
   if (!failures_.empty()) throw_failure(lock, failures_.begin());
   pending_paths_.insert(path);

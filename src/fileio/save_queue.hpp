@@ -32,9 +32,10 @@ class SaveQueue {
   SaveQueue(const SaveQueue&) = delete;
   SaveQueue& operator=(const SaveQueue&) = delete;
 
-  // Queues a file: after an earlier file of the same path, and only while few enough
-  // files wait (so prepared files never pile up in memory). An earlier failure not yet
-  // collected is thrown here, and this file is then dropped.
+  // Queues a file: after an earlier file of the same path, and only while fewer than
+  // eight per worker wait (prepared files must not pile up in memory while the disk
+  // syncs). An earlier failure not yet collected is thrown here, and this file is then
+  // dropped.
   void submit(std::unique_ptr<PreparedXlsx> file);
   // True while a file of `path` is queued or being written.
   bool pending(const std::string& path);

@@ -263,6 +263,76 @@ struct PackagePatch {
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
 };
 
+// The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
+// the file is finished (possibly on another thread). Texts live in one buffer, each
+// followed by a NUL.
+class CellWrites {
+ public:
+  enum class Kind : std::uint8_t { Blank, Number, Bool, Text, Error, FormulaNumber, FormulaText };
+
+  void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
+           std::string_view text = {}, std::string_view formula = {}) {
+    cells_.push_back({row, col, kind, format, number, keep(text), keep(formula)});
+  }
+
+  // Writes every cell into the worksheet, in the order they came.
+  void write(lxw_worksheet* ws) const {
+    for (const Cell& c : cells_) {
+      const char* text = chars_.data() + c.text;
+      const char* formula = chars_.data() + c.formula;
+      lxw_error e = LXW_NO_ERROR;
+      switch (c.kind) {
+        case Kind::Blank:
+          e = worksheet_write_blank(ws, c.row, c.col, c.format);
+          break;
+        case Kind::Number:
+          e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
+          break;
+        case Kind::Bool:
+          e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
+          break;
+        case Kind::Text:
+          e = worksheet_write_string(ws, c.row, c.col, text, c.format);
+          break;
+        case Kind::Error:
+          // No API writes a plain error value; a formula of just the error constant has
+          // the same value and reads back as a plain error.
+          e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
+          break;
+        case Kind::FormulaNumber:
+          e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
+          break;
+        case Kind::FormulaText:
+          e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
+          break;
+      }
+      if (e != LXW_NO_ERROR) {
+        check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
+                                                     static_cast<std::int32_t>(c.col) + 1));
+      }
+    }
+  }
+
+ private:
+  struct Cell {
+    lxw_row_t row;
+    lxw_col_t col;
+    Kind kind;
+    lxw_format* format;
+    double number;
+    std::size_t text, formula;  // offsets into chars_
+  };
+  std::size_t keep(std::string_view s) {
+    if (s.empty()) return 0;  // chars_ starts with a NUL: the empty text
+    std::size_t at = chars_.size();
+    chars_.append(s);
+    chars_.push_back('\0');
+    return at;
+  }
+  std::vector<Cell> cells_;
+  std::string chars_ = std::string(1, '\0');
+};
+
 void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
   const auto& widths = s.column_widths();
   const auto& styles = s.column_styles();
@@ -311,7 +381,7 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
 }
 
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
-                 FormatCache& formats, SheetPatch& patch) {
+                 FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
   write_columns(ws, s, formats);
 
@@ -344,56 +414,49 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   }
 
   s.for_each_cell([&](std::int32_t row, std::int32_t col) {
+    using Kind = CellWrites::Kind;
     auto r = static_cast<lxw_row_t>(row - 1);
     auto c = static_cast<lxw_col_t>(col - 1);
     lxw_format* f = formats.get(s.style_id(row, col));
     engine::Value v = s.value(row, col);
-    lxw_error e = LXW_NO_ERROR;
     if (auto text = s.formula_a1(row, col)) {
       std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
       switch (v.type()) {
         case engine::Value::Type::Number:
-          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.number());
+          cells.add(r, c, Kind::FormulaNumber, f, v.number(), {}, formula);
           break;
         case engine::Value::Type::Bool:
-          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.boolean_value() ? 1 : 0);
+          cells.add(r, c, Kind::FormulaNumber, f, v.boolean_value() ? 1 : 0, {}, formula);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          truncate_text(v.text()).c_str());
+          cells.add(r, c, Kind::FormulaText, f, 0, truncate_text(v.text()), formula);
           break;
         case engine::Value::Type::Error:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          std::string(engine::error_text(v.error_code())).c_str());
+          cells.add(r, c, Kind::FormulaText, f, 0, engine::error_text(v.error_code()), formula);
           break;
         case engine::Value::Type::Empty:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f, "");
+          cells.add(r, c, Kind::FormulaText, f, 0, {}, formula);
           break;
       }
     } else {
       switch (v.type()) {
         case engine::Value::Type::Number:
-          e = worksheet_write_number(ws, r, c, v.number(), f);
+          cells.add(r, c, Kind::Number, f, v.number());
           break;
         case engine::Value::Type::Bool:
-          e = worksheet_write_boolean(ws, r, c, v.boolean_value(), f);
+          cells.add(r, c, Kind::Bool, f, v.boolean_value() ? 1 : 0);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
+          cells.add(r, c, Kind::Text, f, 0, truncate_text(v.text()));
           break;
-        case engine::Value::Type::Error: {
-          // No API writes a plain error value; a formula of just the error
-          // constant has the same value and reads back as a plain error.
-          std::string et(engine::error_text(v.error_code()));
-          e = worksheet_write_formula_str(ws, r, c, et.c_str(), f, et.c_str());
+        case engine::Value::Type::Error:
+          cells.add(r, c, Kind::Error, f, 0, engine::error_text(v.error_code()));
           break;
-        }
         case engine::Value::Type::Empty:
-          e = worksheet_write_blank(ws, r, c, f);
+          cells.add(r, c, Kind::Blank, f);
           break;
       }
     }
-    if (e != LXW_NO_ERROR) check(e, "无法写入单元格 " + engine::a1_name(row, col));
   });
 
   for (const auto& [pos, comment] : s.comments()) {
@@ -555,6 +618,9 @@ struct PreparedXlsx::Parts {
   lxw_workbook* book = nullptr;
   std::string folder;  // libxlsxwriter's working folder, kept with the book
   PackagePatch patch;
+  // The cells go to libxlsxwriter only when the file is finished: that is most of the
+  // library's work short of the file itself, and none of it needs the engine.
+  std::vector<std::pair<lxw_worksheet*, CellWrites>> cells;
   ~Parts() {
     if (book) lxw_workbook_free(book);
   }
@@ -597,7 +663,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       const engine::Sheet& s = wb.sheet(i);
       lxw_worksheet* ws = sheets[i];
       SheetPatch sp;
-      write_sheet(book, ws, s, formats, sp);
+      write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
@@ -620,6 +686,8 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
 void PreparedXlsx::finish() {
   if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
   safe_save(path_, [&](const std::string& temp) {
+    for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+    parts_->cells.clear();
     lxw_workbook* book = parts_->book;
     std::free(book->filename);
     book->filename = lxw_strdup(temp.c_str());
