@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/number_format.hpp"
@@ -272,7 +273,8 @@ class CellWrites {
 
   void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
            std::string_view text = {}, std::string_view formula = {}) {
-    cells_.push_back({row, col, kind, format, number, keep(text), keep(formula)});
+    const std::uint32_t t = keep(text), fo = keep(formula);
+    cells_.push_back({row, col, kind, t, fo, format, number});
   }
 
   // Writes every cell into the worksheet, in the order they came.
@@ -318,13 +320,15 @@ class CellWrites {
     lxw_row_t row;
     lxw_col_t col;
     Kind kind;
+    std::uint32_t text, formula;  // offsets into chars_
     lxw_format* format;
     double number;
-    std::size_t text, formula;  // offsets into chars_
   };
-  std::size_t keep(std::string_view s) {
+  std::uint32_t keep(std::string_view s) {
     if (s.empty()) return 0;  // chars_ starts with a NUL: the empty text
-    std::size_t at = chars_.size();
+    if (chars_.size() + s.size() >= std::numeric_limits<std::uint32_t>::max())
+      throw SaveError("工作表的文字太多");
+    auto at = static_cast<std::uint32_t>(chars_.size());
     chars_.append(s);
     chars_.push_back('\0');
     return at;
