@@ -36,6 +36,10 @@ Snapshot take(const Sheet& s, const Rect& r) {
   const Sheet::Impl& im = s.impl();
   // Straight over the stored cells; a plain cell needs only its entry (see put_content).
   const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  std::size_t stored = 0;
+  for (std::int32_t row = r.top; row <= last; ++row)
+    stored += im.rows[static_cast<std::size_t>(row - 1)].cells.size();
+  snap.cells.reserve(stored);
   for (std::int32_t row = r.top; row <= last; ++row) {
     const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
