@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "assistant_fixture.hpp"
+#include "fileio/zip_archive.hpp"
 
 using testing_support::TempDir;
 
@@ -106,6 +108,40 @@ TEST(Cli, TheSaveThreadsSettingIsCheckedAndHonoured) {
     EXPECT_EQ(refused.code, 2) << bad;
     EXPECT_NE(refused.out.find("保存线程数"), std::string::npos) << refused.out;
   }
+}
+
+TEST(Cli, AKilledReportRunLeavesOnlyWholeReportFiles) {
+  TempDir dir("cli_killed");
+  ASSERT_EQ(scorvane("demo " + dir.str() + " --classes 40 --students 60").code, 0);
+  const std::string book = dir.str() + "/成绩分析助手（演示）.xlsx";
+  std::filesystem::path folder;
+  for (auto& e : std::filesystem::directory_iterator(dir.path))
+    if (e.is_directory()) folder = e.path();
+  ASSERT_FALSE(folder.empty());
+  std::size_t whole = 0;
+  for (const char* after : {"0.05", "0.1", "0.2", "0.4", "1.5"}) {
+    std::filesystem::remove_all(folder);
+    std::string cmd = "cd / && SCORVANE_SETTINGS= HOME=/nonexistent timeout -s KILL " +
+                      std::string(after) + " " + SCORVANE_BINARY_DIR + "/scorvane run '" + book +
+                      "' 分班成绩报表 --no-save >/dev/null 2>&1";
+    (void)std::system(cmd.c_str());
+    if (!std::filesystem::exists(folder)) continue;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      // Temporary files of the killed run (the save's own, the library's "tmp.*") are
+      // not reports; a file under a report's name must be whole.
+      if (name.front() == '.' || !name.ends_with(".xlsx")) continue;
+      try {
+        auto zip = fileio::ZipReader::open_file(e.path().string());
+        EXPECT_FALSE(zip->read("xl/worksheets/sheet1.xml").empty()) << name;
+        ++whole;
+      } catch (const std::exception& x) {
+        ADD_FAILURE() << name << " after " << after << " s: " << x.what() << ", "
+                      << std::filesystem::file_size(e.path()) << " bytes";
+      }
+    }
+  }
+  EXPECT_GT(whole, 0u) << "no run got as far as a report file";
 }
 
 TEST(Cli, HostErrorsLeaveTheFileExactlyAsItWas) {
