@@ -6,6 +6,8 @@
 #include "host/automation.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/report_classes.hpp"
+#include "reports/rpt_better.hpp"
+#include "reports/rpt_btr_contrast.hpp"
 #include "startup/begin_end.hpp"
 #include "startup/menu_commands.hpp"
 #include "startup/update.hpp"
@@ -179,6 +181,10 @@ void register_classes() {
   // Built classes of the reports, preparation and tracking go here, each replacing
   // its pending slot (ClassTable::add replaces an entry of the same name).
   reports::register_classes(table);
+  add_simple<reports::clsRptBetter>("clsRptBetter",
+                                    {{"RptBetter", &reports::clsRptBetter::RptBetter}});
+  add_simple<reports::clsRptBtrContrast>(
+      "clsRptBtrContrast", {{"RptBtrContrast", &reports::clsRptBtrContrast::RptBtrContrast}});
 }
 
 }  // namespace app
