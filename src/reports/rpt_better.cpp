@@ -114,6 +114,11 @@ void clsRptBetter::RptBetter() {
   table.set_value(kFirstRow, 1, 1);
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);
   util.FontHVcenter();
+  // Widths fit the roster; a class name wider than its column in the statistics
+  // below shrinks to fit (the standard alignment), so the roster stays one page wide.
+  table.autofit_columns(1, w);
+  table.select_range({kHeadingRow, 1, e, w});
+  util.TableLine();
 
   // Band statistics from the counting pivot over the roster and its labels.
   host::PivotTableSpec spec;
@@ -133,11 +138,17 @@ void clsRptBetter::RptBetter() {
   table.set_values(stats, bands);
   table.select_range(stats);
   util.TableLine();
+  // The band labels get their column's width (the running numbers are narrower);
+  // class names wider than the roster's score columns wrap, whole and readable,
+  // instead of shrinking, so the roster stays as narrow as it was.
+  table.autofit_columns(1, 1);
+  host::AlignmentChange wrap;
+  wrap.wrap = true;
+  wrap.shrink_to_fit = false;
+  table.set_alignment({stats.top, 2, stats.top, stats.right}, wrap);
   table.clear_contents({1, w + 1, e + 1, w + 1});
 
-  // Widths fit both tables, not the titles.
   const host::Rect used = table.used_range();
-  table.autofit_columns(1, used.right);
 
   table.set_value(e + 3, 4, "优秀学生分段统计表");
   host::AlignmentChange no_shrink;
