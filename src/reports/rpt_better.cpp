@@ -21,16 +21,6 @@ constexpr std::size_t kBandNumberChars = 2;
 constexpr const char* kTitleFont = "华文中宋";
 
 // Name, total and rank of every student row, for the band passes.
-host::Grid name_total_rank(host::Sheet& table, std::int32_t last, std::int32_t w) {
-  const host::Grid all = table.values({kFirstRow, 1, last, w});
-  host::Grid out{all.rows, 3, std::vector<host::Value>(static_cast<std::size_t>(all.rows) * 3)};
-  for (std::int32_t r = 0; r < all.rows; ++r) {
-    out.at(r, 0) = all.at(r, 2);
-    out.at(r, 1) = all.at(r, w - 3);
-    out.at(r, 2) = all.at(r, w - 1);
-  }
-  return out;
-}
 
 // The counting pivot's table (caption row, heading row, band rows in the pivot's own
 // order, grand-total row) as the band statistics: the heading row, the bands that
@@ -90,7 +80,7 @@ void clsRptBetter::RptBetter() {
   const std::int32_t last = util.TotalRow().to_int32();
 
   const TopMarks marks =
-      mark_top_students(standard, name_total_rank(table, last, w), kFirstBandNumber);
+      mark_top_students(standard, name_total_rank(table, kFirstRow, last, w), kFirstBandNumber);
   if (marks.picked == 0) {
     prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
     model.settings().select();
@@ -100,11 +90,7 @@ void clsRptBetter::RptBetter() {
   }
 
   // Label column; the students who reached no band go.
-  std::vector<host::Value> labels;
-  for (const std::string& m : marks.marks)
-    labels.push_back(m.empty() ? host::Value() : host::Value(m));
-  table.set_values({kFirstRow, w + 1, last, w + 1},
-                   host::Grid{last - kFirstRow + 1, 1, std::move(labels)});
+  table.set_values({kFirstRow, w + 1, last, w + 1}, mark_column(marks));
   table.set_value(kHeadingRow, w + 1, marks.heading);
   std::int16_t label_col = static_cast<std::int16_t>(w + 1), from_row = kFirstRow;
   util.DelEmptyRow(label_col, from_row);

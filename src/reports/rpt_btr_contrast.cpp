@@ -1,5 +1,6 @@
 #include "reports/rpt_btr_contrast.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,17 +24,7 @@ constexpr std::int32_t kFirstRow = prepare::kAllStudentFirstRow;
 constexpr std::int32_t kHeadingRow = prepare::kAllStudentHeadingRow;
 constexpr std::int32_t kFirstSubject = 4;  // D
 constexpr const char* kTitleFont = "华文中宋";
-
-host::Grid name_total_rank(host::Sheet& table, std::int32_t last, std::int32_t w) {
-  const host::Grid all = table.values({kFirstRow, 1, last, w});
-  host::Grid out{all.rows, 3, std::vector<host::Value>(static_cast<std::size_t>(all.rows) * 3)};
-  for (std::int32_t r = 0; r < all.rows; ++r) {
-    out.at(r, 0) = all.at(r, 2);
-    out.at(r, 1) = all.at(r, w - 3);
-    out.at(r, 2) = all.at(r, w - 1);
-  }
-  return out;
-}
+constexpr double kComparisonWidth = 4.5;  // two characters of a heading line
 
 // A difference as a spreadsheet shows it (15 significant digits): 90.3 - 95.1 is -4.8.
 double shown(double x) {
@@ -92,7 +83,7 @@ void clsRptBtrContrast::RptBtrContrast() {
   const bool print = model.print_switch(workbook::ReportColumn::BtrContrast);
   const std::int32_t last = util.TotalRow().to_int32();
 
-  const TopMarks marks = mark_top_students(standard, name_total_rank(table, last, w), 1);
+  const TopMarks marks = mark_top_students(standard, name_total_rank(table, kFirstRow, last, w), 1);
   if (marks.picked == 0) {
     prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
     model.settings().select();
@@ -102,11 +93,7 @@ void clsRptBtrContrast::RptBtrContrast() {
   }
 
   // Only the top students stay; the mark column was a working device.
-  std::vector<host::Value> mark_cells;
-  for (const std::string& m : marks.marks)
-    mark_cells.push_back(m.empty() ? host::Value() : host::Value(m));
-  table.set_values({kFirstRow, w + 1, last, w + 1},
-                   host::Grid{last - kFirstRow + 1, 1, std::move(mark_cells)});
+  table.set_values({kFirstRow, w + 1, last, w + 1}, mark_column(marks));
   table.set_value(kHeadingRow, w + 1, marks.heading);
   std::int16_t mark_col = static_cast<std::int16_t>(w + 1), from_row = kFirstRow;
   util.DelEmptyRow(mark_col, from_row);
@@ -140,8 +127,6 @@ void clsRptBtrContrast::RptBtrContrast() {
   // Two comparison columns after each remaining subject, right to left.
   for (std::int32_t c = last_subject; c >= kFirstSubject; --c) {
     table.insert(host::Rect::columns(c + 1, c + 2), host::Shift::Right);
-    table.set_value(kHeadingRow, c + 1, "与最高比");
-    table.set_value(kHeadingRow, c + 2, "与平均比");
     const host::Grid scores = table.values({kFirstRow, c, r + 1, c});
     const double best = score_of(scores.at(scores.rows - 2, 0));
     const double mean = score_of(scores.at(scores.rows - 1, 0));
@@ -156,7 +141,19 @@ void clsRptBtrContrast::RptBtrContrast() {
   const std::int32_t width = table.used_range().right;
 
   util.FontHVcenter();
+  // The comparison columns are as wide as their numbers, their headings on two
+  // lines, so that the table is no wider than it needs to be.
   table.autofit_columns(1, width);
+  host::AlignmentChange wrap;
+  wrap.wrap = true;
+  wrap.shrink_to_fit = false;
+  for (std::int32_t c = kFirstSubject; c < width - 3; c += 3) {
+    for (std::int32_t k = 1; k <= 2; ++k) {
+      table.set_value(kHeadingRow, c + k, k == 1 ? "与最高比" : "与平均比");
+      table.set_alignment(host::Rect::cell(kHeadingRow, c + k), wrap);
+      table.set_column_width(c + k, std::max(table.column_width(c + k), kComparisonWidth));
+    }
+  }
   table.select_range({kHeadingRow, 1, e, width});
   util.TableLine();
   const std::string title = unit + exam + "优生横向分析报表";
@@ -190,6 +187,14 @@ void clsRptBtrContrast::RptBtrContrast() {
     for (std::int32_t k = 0; k < last_student - 2; ++k)
       table.set_values({3 + 2 * k, 1, 3 + 2 * k, width}, heading);
   }
+  // Each slip, a heading and its student, boxed on its own for cutting.
+  for (std::int32_t k = 0; k < marks.picked; ++k) {
+    const std::int32_t h = 1 + 2 * k;
+    table.set_alignment({h, 1, h, width}, wrap);
+    table.select_range({h, 1, h + 1, width});
+    util.TableLine();
+  }
+  table.autofit_rows(1, 2 * marks.picked + 2);
   save_report(util, app, util.MyPreDir().to_text() + unit + exam + "优生横向对比成绩条", "$1:$1",
               print);
 

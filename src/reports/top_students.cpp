@@ -65,6 +65,27 @@ TopStandard read_top_standard(workbook::Model& model) {
   return s;
 }
 
+host::Grid name_total_rank(host::Sheet& table, std::int32_t first, std::int32_t last,
+                           std::int32_t w) {
+  const host::Grid all = table.values({first, 1, last, w});
+  host::Grid out{all.rows, 3, std::vector<host::Value>(static_cast<std::size_t>(all.rows) * 3)};
+  for (std::int32_t r = 0; r < all.rows; ++r) {
+    out.at(r, 0) = all.at(r, 2);
+    out.at(r, 1) = all.at(r, w - 3);
+    out.at(r, 2) = all.at(r, w - 1);
+  }
+  return out;
+}
+
+host::Grid mark_column(const TopMarks& marks) {
+  host::Grid g{static_cast<std::int32_t>(marks.marks.size()), 1, {}};
+  g.cells.resize(marks.marks.size());
+  for (std::size_t i = 0; i < marks.marks.size(); ++i) {
+    if (!marks.marks[i].empty()) g.cells[i] = host::Value(marks.marks[i]);
+  }
+  return g;
+}
+
 std::string standard_problem(const TopStandard& standard) {
   if (standard.kind == LimitKind::None)
     return "设置中的优生标准（E9）应为“总分”或“名次”，现在是“" + standard.kind_text + "”";

@@ -40,6 +40,14 @@ struct TopMarks {
 // without a name is no student and gets no mark.
 TopMarks mark_top_students(const TopStandard& standard, const host::Grid& rows, int first_number);
 
+// Name, total and rank of the student rows first..last of the all-student table,
+// whose rank stands in column w, for mark_top_students().
+host::Grid name_total_rank(host::Sheet& table, std::int32_t first, std::int32_t last,
+                           std::int32_t w);
+
+// The marks as one column of cells, blank for a student not picked.
+host::Grid mark_column(const TopMarks& marks);
+
 // Why no student can be picked before the table is even built ("" when the standard
 // is usable): the kind is neither "总分" nor "名次", a limit is no number, or no
 // limit is set.
