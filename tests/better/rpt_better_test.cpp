@@ -153,6 +153,7 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
   } cases[] = {
       {"wrong order: the first line takes all", {"总分", {90, 150}}, kScoreFile},
       {"a band nobody reaches keeps the labels", {"总分", {195, 180, 150}}, kScoreFile},
+      {"the first line reached by nobody", {"总分", {999, 150}}, kScoreFile},
       {"the list ends at 0", {"总分", {150, 0, 90}}, kScoreFile},
       {"a tie on the last rank is in", {"名次", {2, 4}}, kRankFile},
       {"everybody placed before the limits run out", {"名次", {3, 100, 200}}, kRankFile},
