@@ -89,9 +89,12 @@ host::Grid mark_column(const TopMarks& marks) {
 std::string standard_problem(const TopStandard& standard) {
   if (standard.kind == LimitKind::None)
     return "设置中的优生标准（E9）应为“总分”或“名次”，现在是“" + standard.kind_text + "”";
+  const std::string by = "按“" + standard.kind_text + "”选优秀学生，";
   if (!standard.bad_limit.empty())
-    return "优生标准（F9 至 Q9）中的“" + standard.bad_limit + "”不是数字";
-  if (standard.limits.empty()) return "设置中没有填写优生标准（F9 起的总分线或名次）";
+    return by + "但优生标准（F9 至 Q9）中的“" + standard.bad_limit + "”不是数字";
+  if (standard.limits.empty())
+    return by + "但设置中没有填写优生标准（F9 起的" +
+           (standard.kind == LimitKind::TotalScore ? "总分线" : "名次") + "）";
   return "";
 }
 

@@ -44,6 +44,7 @@ TEST_F(BetterTest, NoTopStudentIsToldAndChangesNothing) {
       EXPECT_EQ(box.title, "没有优秀学生");
       EXPECT_NE(box.text.find("考试“期中”"), std::string::npos) << box.text;
       EXPECT_NE(box.text.find(c.says), std::string::npos) << box.text;
+      EXPECT_NE(box.text.find("“" + c.st.kind + "”"), std::string::npos) << box.text;
       EXPECT_NE(box.text.find("未生成报表"), std::string::npos) << box.text;
       EXPECT_TRUE(files().empty());
       EXPECT_EQ(sheet_names(), sheets);
