@@ -100,8 +100,7 @@ void clsRptBetter::RptBetter() {
   table.set_value(kFirstRow, 1, 1);
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);
   util.FontHVcenter();
-  // Widths fit the roster; a class name wider than its column in the statistics
-  // below shrinks to fit (the standard alignment), so the roster stays one page wide.
+  // Widths fit the roster, so that it stays one page wide.
   table.autofit_columns(1, w);
   table.select_range({kHeadingRow, 1, e, w});
   util.TableLine();
@@ -133,7 +132,6 @@ void clsRptBetter::RptBetter() {
   wrap.shrink_to_fit = false;
   table.set_alignment({stats.top, 2, stats.top, stats.right}, wrap);
   table.clear_contents({1, w + 1, e + 1, w + 1});
-
   const host::Rect used = table.used_range();
 
   table.set_value(e + 3, 4, "优秀学生分段统计表");
