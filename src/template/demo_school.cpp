@@ -1,6 +1,7 @@
 #include "template/demo_school.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -198,6 +199,39 @@ void fill_class_sheets(host::Workbook& book, const DemoSchool& school) {
     }
     sheet->set_values({1, 1, rows, 2 + workbook::kMaxSubjects}, g);
   }
+}
+
+}  // namespace tmpl
+
+namespace tmpl {
+
+void fill_examinees_and_rooms(host::Workbook& book, const DemoSchool& school,
+                              std::int32_t seats_per_room) {
+  std::vector<std::array<std::string, 3>> examinees;  // class, code part 2, name
+  for (std::size_t c = 0; c < school.classes.size(); ++c)
+    for (const DemoStudent& s : school.classes[c].students)
+      if (!s.name.empty())
+        examinees.push_back({school.classes[c].name, fmt::format("{:02}", c + 1), s.name});
+  const auto n = static_cast<std::int32_t>(examinees.size());
+  if (n == 0) return;
+  host::Sheet& list = book.sheet("考号");
+  host::Grid g{n, 5, std::vector<host::Value>(static_cast<std::size_t>(n) * 5)};
+  for (std::int32_t i = 0; i < n; ++i) {
+    g.at(i, 0) = examinees[i][0];
+    g.at(i, 1) = "24";
+    g.at(i, 2) = examinees[i][1];
+    g.at(i, 4) = examinees[i][2];
+  }
+  list.set_values({2, 1, n + 1, 5}, g);
+
+  const std::int32_t rooms = (n + seats_per_room - 1) / seats_per_room;
+  host::Grid r{rooms, 3, std::vector<host::Value>(static_cast<std::size_t>(rooms) * 3)};
+  for (std::int32_t i = 0; i < rooms; ++i) {
+    r.at(i, 0) = fmt::format("第{}考室", i + 1);
+    r.at(i, 1) = fmt::format("{:02}", i + 1);
+    r.at(i, 2) = static_cast<double>(seats_per_room);
+  }
+  book.sheet("考室").set_values({2, 1, rooms + 1, 3}, r);
 }
 
 }  // namespace tmpl

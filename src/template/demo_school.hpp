@@ -54,3 +54,12 @@ void fill_assistant(host::Application& app, host::Workbook& book, const DemoScho
 void fill_class_sheets(host::Workbook& book, const DemoSchool& school);
 
 }  // namespace tmpl
+
+namespace tmpl {
+
+// The examinee list (`考号`: class, code parts, name) of every named student and enough
+// exam rooms (`考室`) of `seats_per_room` seats for them.
+void fill_examinees_and_rooms(host::Workbook& book, const DemoSchool& school,
+                              std::int32_t seats_per_room = 30);
+
+}  // namespace tmpl

@@ -92,8 +92,24 @@ TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
         << cls;
   }
   EXPECT_TRUE(fs::exists(folder / "青山县第一中学2024年春季期中考试学生成绩条.xlsx"));
-  EXPECT_NE(out.str().find(fs::absolute(folder).string()), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("共 4 个报表文件"), std::string::npos) << out.str();
+  // One line for each file the run wrote, and nothing else written.
+  std::size_t listed = 0;
+  for (std::size_t at = 0; (at = out.str().find("已写入：", at)) != std::string::npos; ++at)
+    ++listed;
+  std::size_t reports = 0;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    reports += e.is_regular_file() && e.path().parent_path() != dir;  // not the workbook
+  EXPECT_EQ(listed, reports) << out.str();
+  EXPECT_NE(out.str().find("已写入：" +
+                           (folder / "青山县第一中学2024年春季期中考试学生成绩条.xlsx").string()),
+            std::string::npos)
+      << out.str();
+
+  // A second run replaces its own output without a question.
+  std::ostringstream again;
+  EXPECT_EQ(app::demo_command(o, again, err), 0) << err.str();
+  EXPECT_EQ(again.str().substr(again.str().find("共写入")),
+            out.str().substr(out.str().find("共写入")));
 
   // Bad options are refused before anything is written.
   o.dir = (dir / "bad").string();
