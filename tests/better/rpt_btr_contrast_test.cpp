@@ -13,23 +13,24 @@ constexpr const char* kTableFile = "青山中学期中优生横向分析报表.x
 constexpr const char* kSlipsFile = "青山中学期中优生横向对比成绩条.xlsx";
 
 // Three subjects: nobody among the best has an English score (blank, or 0 for 孙八),
-// so English goes; 周九's maths is the text "缺考", a missing score. The tie 李四 and
-// 张三 is listed in the table's order (by name in pinyin).
+// so English, in the middle, goes; 周九's maths is the text "缺考", a missing score. The tie 李四
+// and 张三 is listed in the table's order (by name in pinyin).
 std::vector<RawStudent> contrast_students() {
   return {
-      {"一班", "王五", {{100}, {95}, {}}}, {"一班", "赵六", {{75}, {75}, {}}},
-      {"二班", "李四", {{85}, {85}, {}}},  {"二班", "张三", {{90}, {80}, {}}},
-      {"二班", "周九", {{60}, {}, {}}},    {"三班", "孙八", {{30}, {20}, {0}}},
-      {"四班", "郑一", {{10}, {10}, {}}},
+      {"一班", "王五", {{100}, {}, {95}}}, {"一班", "赵六", {{75}, {}, {75}}},
+      {"二班", "李四", {{85}, {}, {85}}},  {"二班", "张三", {{90}, {}, {80}}},
+      {"二班", "周九", {{60}, {}, {}}},    {"三班", "孙八", {{30}, {0}, {20}}},
+      {"四班", "郑一", {{10}, {}, {10}}},
   };
 }
-const V kSubjects = {"语文", "数学", "英语"};
+const V kSubjects = {"语文", "英语", "数学"};
+constexpr std::size_t kKept[] = {0, 2};  // 语文 and 数学 stay
 
 class ContrastTest : public BetterTest {
  protected:
   void open_contrast(const Standard& st) {
     open_with(contrast_students(), st, kSubjects);
-    book_->sheet("二班").set_value(4, 4, "缺考");  // 周九, 数学
+    book_->sheet("二班").set_value(4, 5, "缺考");  // 周九, 数学
   }
 };
 
@@ -56,8 +57,8 @@ Expected expected_figures(const std::vector<RawStudent>& raw, const Standard& st
   for (int k = 0; k < 2; ++k) {
     double best = 0, sum = 0, n = 0;
     for (const RawStudent* s : e.top)
-      if (s->scores[static_cast<std::size_t>(k)]) {
-        const double v = *s->scores[static_cast<std::size_t>(k)];
+      if (s->scores[kKept[k]]) {
+        const double v = *s->scores[kKept[k]];
         best = std::max(best, v), sum += v, ++n;
       }
     e.best[k] = best;
@@ -108,7 +109,7 @@ TEST_F(ContrastTest, CrossTableComparesEachScoreWithBestAndRoundedAverage) {
     EXPECT_EQ(s.value(row, 3).as_text(), st_i.name);
     for (int k = 0; k < 2; ++k) {
       const std::int32_t c = 4 + 3 * k;
-      const auto& score = st_i.scores[static_cast<std::size_t>(k)];
+      const auto& score = st_i.scores[kKept[k]];
       const double v = score.value_or(0);  // a missing score counts as 0
       EXPECT_EQ(s.value(row, c + 1), host::Value(v - e.best[k]));
       EXPECT_EQ(s.value(row, c + 2), host::Value(v - e.mean[k]));
