@@ -1,8 +1,6 @@
 #include "reports/rpt_btr_contrast.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,14 +23,6 @@ constexpr std::int32_t kHeadingRow = prepare::kAllStudentHeadingRow;
 constexpr std::int32_t kFirstSubject = 4;  // D
 constexpr const char* kTitleFont = "华文中宋";
 constexpr double kComparisonWidth = 4.5;  // two characters of a heading line
-
-// A difference as a spreadsheet shows it (15 significant digits): 90.3 - 95.1 is -4.8.
-double shown(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.15g", x);
-  const double v = std::strtod(buf, nullptr);
-  return v == 0 ? 0 : v;  // no -0
-}
 
 // A score in the comparisons: a number, or 0 for a missing score (blank, or a text
 // such as "缺考" keyed in its place).
@@ -133,8 +123,8 @@ void clsRptBtrContrast::RptBtrContrast() {
     host::Grid gaps{marks.picked, 2, {}};
     for (std::int32_t k = 0; k < marks.picked; ++k) {
       const double s = score_of(scores.at(k, 0));
-      gaps.cells.emplace_back(shown(s - best));
-      gaps.cells.emplace_back(shown(s - mean));
+      gaps.cells.emplace_back(shown_value(s - best));
+      gaps.cells.emplace_back(shown_value(s - mean));
     }
     table.set_values({kFirstRow, c + 1, e, c + 2}, gaps);
   }

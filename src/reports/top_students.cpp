@@ -34,14 +34,6 @@ std::optional<double> limit_number(const host::Value& v) {
   return n;
 }
 
-// A total as it is shown (15 significant digits), so that a sum such as
-// 0.1 + 0.2 + ... that prints as the line is on the line.
-double shown(double x) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.15g", x);
-  return std::strtod(buf, nullptr);
-}
-
 }  // namespace
 
 TopStandard read_top_standard(workbook::Model& model) {
@@ -116,7 +108,7 @@ TopMarks mark_top_students(const TopStandard& standard, const host::Grid& rows, 
     for (; row < rows.rows; ++row) {
       const host::Value& key = rows.at(row, by_score ? 1 : 2);
       if (!key.is_number()) break;
-      if (by_score ? shown(key.number()) < t : key.number() > t) break;
+      if (by_score ? shown_value(key.number()) < t : key.number() > t) break;
       if (rows.at(row, 0).is_empty_cell()) continue;
       out.marks[static_cast<std::size_t>(row)] = label;
       ++out.picked;
@@ -125,6 +117,13 @@ TopMarks mark_top_students(const TopStandard& standard, const host::Grid& rows, 
     ++number;
   }
   return out;
+}
+
+double shown_value(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", x);
+  const double v = std::strtod(buf, nullptr);
+  return v == 0 ? 0 : v;  // no -0
 }
 
 void tell_no_top_student(host::Application& app, const std::string& exam,

@@ -58,6 +58,10 @@ std::string standard_problem(const TopStandard& standard);
 void tell_no_top_student(host::Application& app, const std::string& exam,
                          const TopStandard& standard, const std::string& reason);
 
+// A figure as a spreadsheet shows it, to 15 significant digits: a total of
+// 0.1 + 0.2 + ... that reads 550 is 550, and 90.3 - 95.1 is -4.8.
+double shown_value(double x);
+
 inline constexpr const char* kNoTopStudentTitle = "没有优秀学生";
 
 }  // namespace reports

@@ -184,6 +184,18 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
   }
 }
 
+TEST_F(RosterTest, DecimalScoresThatAddUpToTheLineAreOnIt) {
+  // 85.6 + 75.8 + 60.6 reads 222 but adds up to 221.99999999999997 in binary.
+  const std::vector<RawStudent> raw = {{"一班", "甲", {{85.6}, {75.8}, {60.6}}},
+                                       {"一班", "乙", {{80}, {70}, {60}}}};
+  open_with(raw, {"总分", {222}}, {"语文", "数学", "英语"});
+  reports::clsRptBetter().RptBetter();
+  host::Sheet& s = read_back(kScoreFile);
+  EXPECT_EQ(s.value(3, 3), host::Value("甲"));
+  EXPECT_EQ(s.text(3, 7), "222");
+  EXPECT_EQ(stats_of(s).rows, (std::vector<V>{{"222分", "1", "1"}, {"总计", "1", "1"}}));
+}
+
 TEST_F(RosterTest, PrintSwitchPrintsTheReportOnce) {
   for (const char* value : {"是", "否"}) {
     SCOPED_TRACE(value);
