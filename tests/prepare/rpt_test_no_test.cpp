@@ -325,6 +325,17 @@ TEST_F(TestNoTest, MissingExamineesOrSeatsChangeNothing) {
   EXPECT_EQ(boxes()[0].title, "座位不足");
 }
 
+TEST_F(TestNoTest, UnitAndExamNamesNeverLeaveTheReportFolder) {
+  open(people({{"一班", 2}, {"二班", 2}}), {{"甲", "01", 10}});
+  set_setting(5, 3, "../../外面/");
+  set_setting(5, 7, "../期中");
+  prepare::clsRptTestNo().TestNo();
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(files(), (V{"外面..期中成绩登记表.xlsx", "外面..期中考号座签.docx",
+                        "外面..期中考生考号考室对照表.xlsx"}));
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "外面"));
+}
+
 TEST_F(TestNoTest, MissingListSheetIsAHostError) {
   open(people({{"一班", 2}}), {{"甲", "01", 10}});
   host_.set_display_alerts(false);
