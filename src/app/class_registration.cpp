@@ -4,6 +4,8 @@
 
 #include "host/attach.hpp"
 #include "host/automation.hpp"
+#include "prepare/import_grade.hpp"
+#include "prepare/rpt_test_no.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/report_classes.hpp"
 #include "reports/rpt_better.hpp"
@@ -181,6 +183,10 @@ void register_classes() {
   // Built classes of the reports, preparation and tracking go here, each replacing
   // its pending slot (ClassTable::add replaces an entry of the same name).
   reports::register_classes(table);
+  add_simple<prepare::clsRptTestNo>("clsRptTestNo", {{"TestNo", &prepare::clsRptTestNo::TestNo}});
+  add_simple<prepare::clsImportGrade>("clsImportGrade",
+                                      {{"ClearGrade", &prepare::clsImportGrade::ClearGrade},
+                                       {"ImportGrade", &prepare::clsImportGrade::ImportGrade}});
   add_simple<reports::clsRptBetter>("clsRptBetter",
                                     {{"RptBetter", &reports::clsRptBetter::RptBetter}});
   add_simple<reports::clsRptBtrContrast>(
