@@ -8,6 +8,8 @@
 #include "prepare/rpt_test_no.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/report_classes.hpp"
+#include "reports/rpt_better.hpp"
+#include "reports/rpt_btr_contrast.hpp"
 #include "startup/begin_end.hpp"
 #include "startup/menu_commands.hpp"
 #include "startup/update.hpp"
@@ -185,6 +187,10 @@ void register_classes() {
   add_simple<prepare::clsImportGrade>("clsImportGrade",
                                       {{"ClearGrade", &prepare::clsImportGrade::ClearGrade},
                                        {"ImportGrade", &prepare::clsImportGrade::ImportGrade}});
+  add_simple<reports::clsRptBetter>("clsRptBetter",
+                                    {{"RptBetter", &reports::clsRptBetter::RptBetter}});
+  add_simple<reports::clsRptBtrContrast>(
+      "clsRptBtrContrast", {{"RptBtrContrast", &reports::clsRptBtrContrast::RptBtrContrast}});
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "app/background.hpp"
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
+#include "app/macro_table.hpp"
 #include "app/terminal_ui.hpp"
 #include "assistant_fixture.hpp"
 #include "host/automation.hpp"
@@ -85,10 +86,16 @@ TEST(ClassTable, MyFunctionTakesIntegersByReferenceAndReturnsVariants) {
 TEST(ClassTable, PendingCommandsSayItAndChangeNothing) {
   Assistant a(options({"一班"}, {"语文"}));
   a.book.set_saved(true);
-  app::run_item(a.host, "best");
+  // Any one-command macro whose class is not built yet.
+  app::register_classes();
+  const app::Macro* pending = nullptr;
+  for (const app::Macro& m : app::macros())
+    if (!pending && m.steps.size() == 1 && !app::pending_step(m).empty()) pending = &m;
+  if (!pending) GTEST_SKIP() << "every one-command macro is built";
+  app::run_item(a.host, pending->name);
   ASSERT_EQ(a.ui.messages().size(), 1u);
   EXPECT_EQ(a.ui.messages()[0],
-            "此功能尚未实现：scorvane.clsRptBetter.RptBetter。工作簿没有任何改动。");
+            "此功能尚未实现：" + app::pending_step(*pending) + "。工作簿没有任何改动。");
   // The unit analysis needs two commands; one message, nothing run.
   app::run_item(a.host, "单位分析报表");
   EXPECT_EQ(a.ui.messages().size(), 2u);
