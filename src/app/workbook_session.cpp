@@ -7,6 +7,7 @@
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
 #include "host/automation.hpp"
+#include "workbook/model.hpp"
 
 namespace app {
 
@@ -23,6 +24,9 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
 }
 
 void WorkbookSession::begin() {
+  // Refused before the open macro writes anything into it.
+  if (!book_->find_sheet(workbook::kSettingsSheet))
+    throw NotAssistantWorkbook(workbook::not_assistant_text(book_->name()));
   std::vector<host::Variant> none;
   host::create_object("scorvane.clsBeginEnd")->invoke("BeginBl", none);
   book_->set_saved(true);

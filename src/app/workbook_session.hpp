@@ -13,6 +13,11 @@
 
 namespace app {
 
+// A workbook without the settings sheet, refused by begin().
+struct NotAssistantWorkbook : host::HostError {
+  using host::HostError::HostError;
+};
+
 class WorkbookSession {
  public:
   // Opens `file` (HostError when it cannot be read); unkept features are told on `err`.
@@ -23,7 +28,8 @@ class WorkbookSession {
   host::Workbook& book() { return *book_; }
   const std::string& file() const { return file_; }
 
-  // The open macro; its own writes (scope word, saved sheet count) do not count as a
+  // The open macro (NotAssistantWorkbook when the workbook has no settings sheet); its
+  // own writes (scope word, saved sheet count) do not count as a
   // change of the workbook.
   void begin();
   // The close macro: restores the host and ends the session.

@@ -108,5 +108,11 @@ TEST(ChkClassNum, WithoutARunningHostFailsAndWithoutSettingsSheetToo) {
   Assistant a;
   a.host.set_display_alerts(false);
   a.settings().set_name("设置1");
-  EXPECT_THROW(workbook::clsChkClassNum().ChkClassNum(), host::HostError);
+  try {
+    workbook::clsChkClassNum().ChkClassNum();
+    FAIL() << "a workbook without the settings sheet was taken";
+  } catch (const host::HostError& e) {
+    // Says what is wrong with the workbook, not a bare lookup failure.
+    EXPECT_NE(std::string(e.what()).find("不是成绩分析助手工作簿"), std::string::npos) << e.what();
+  }
 }
