@@ -6,6 +6,7 @@
 
 #include "app/class_registration.hpp"
 #include "app/macro_table.hpp"
+#include "app/suggest.hpp"
 #include "host/automation.hpp"
 #include "startup/menu_layout.hpp"
 
@@ -129,6 +130,31 @@ std::optional<std::string> menu_action(host::Application& app, const std::string
   return std::nullopt;
 }
 
+void menu_captions(const std::vector<startup::MenuEntry>& entries, std::vector<std::string>& out) {
+  for (const auto& e : entries) {
+    if (e.items.empty()) out.push_back(plain_caption(e.caption));
+    menu_captions(e.items, out);
+  }
+}
+
+// The refusal of an item that is none, with the menu captions, macro names and buttons
+// that come closest to it.
+std::string unknown_item_text(host::Application& app, const std::string& item) {
+  std::vector<std::string> names;
+  menu_captions(startup::menus(), names);
+  for (const auto& m : macros()) names.push_back(m.name);
+  for (const auto& m : macros()) names.push_back(m.purpose);
+  try {
+    for (host::CommandButton* b : app.active_workbook().active_sheet().buttons())
+      if (b->visible()) names.push_back(b->caption());
+  } catch (const host::HostError&) {
+  }
+  std::string text = "没有这个菜单项、宏或按钮：" + item + "。";
+  if (auto near = closest_names(item, names); !near.empty())
+    text += "您要的是不是 " + quoted_choices(near) + "？";
+  return text + "（scorvane menu 文件名 列出全部菜单项和宏名）";
+}
+
 void run_named_macro(host::Application& app, const std::string& name) {
   const Macro* m = find_macro(name);
   if (!m) throw ItemError("工作簿中没有宏“" + name + "”");
@@ -165,7 +191,7 @@ void dispatch(host::Application& app, const std::string& item) {
     if (!b->visible()) throw ItemError("按钮“" + b->caption() + "”现在没有显示，不能单击");
     return run_named_macro(app, b->macro());
   }
-  throw ItemError("没有这个菜单项、宏或按钮：" + item);
+  throw ItemError(unknown_item_text(app, item));
 }
 
 }  // namespace
