@@ -169,9 +169,10 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
 // --- set -----------------------------------------------------------------------------
 
 int cmd_set(const std::string& file, const std::vector<std::string>& assignments,
-            const host::Settings& settings) {
-  std::ostringstream quiet;
-  TerminalUi ui(quiet, std::cin, false);
+            const std::string& answers, const host::Settings& settings) {
+  // The only question is whether to save over content the engine cannot keep.
+  TerminalUi ui(std::cout, std::cin, isatty(0) != 0);
+  for (auto& a : split_list(answers)) ui.answers.push_back(a);
   try {
     WorkbookSession session(ui, settings, file, std::cerr);
     for (const auto& a : assignments) {
@@ -269,6 +270,9 @@ int run_cli(int argc, char** argv) {
       ->add_option("CELL=VALUE", assignments,
                    "如 设置!A21=高一(1)班；像数字的写成数字，以 ' 开头保持文本，以 = 开头写公式")
       ->required();
+  std::string set_answers;
+  c_set->add_option("--answer", set_answers,
+                    "保存会丢失本程序不能保留的内容时的回答：yes 或 no（是、否）");
   add_installation_options(c_set, install);
 
   auto* c_menu = cli.add_subcommand("menu", "显示打开宏安装的菜单");
@@ -332,7 +336,7 @@ int run_cli(int argc, char** argv) {
     return cmd_new(new_file, new_options, force, settings);
   }
   if (c_run->parsed()) return cmd_run(run, settings);
-  if (c_set->parsed()) return cmd_set(set_file, assignments, settings);
+  if (c_set->parsed()) return cmd_set(set_file, assignments, set_answers, settings);
   if (c_menu->parsed()) return cmd_menu(menu_file, settings);
   if (c_shell->parsed()) return run_shell(shell_file, settings);
   return 0;

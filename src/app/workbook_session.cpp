@@ -18,7 +18,7 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
   book_ = &host_.open(file);
   auto unkept = book_->unkept_features();
   if (!unkept.empty()) {
-    err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存时它们将丢失：\n";
+    err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";
     for (const auto& f : unkept) err_ << "  · " << f << "\n";
   }
 }
