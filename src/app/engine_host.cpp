@@ -2,6 +2,7 @@
 // HostError with the engine's description.
 #include "app/engine_host.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -194,14 +195,25 @@ struct EngineHost::Impl {
     Impl* impl;
     void print_file(const std::string& path, int copies, bool collate) override;
   } printer;
+  std::vector<std::string> written_files;
   struct LabelPort : host::LabelDocuments {
+    Impl* impl;
     void save(const host::LabelDocument& doc, const std::string& path) override {
       guard([&] { save_label_document(doc, path); });
+      impl->note_written(path);
     }
   } labels;
 
+  // A file a command wrote besides the assistant workbook, once however often saved.
+  void note_written(const std::string& path) {
+    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    if (std::find(written_files.begin(), written_files.end(), absolute) == written_files.end())
+      written_files.push_back(absolute);
+  }
+
   Impl(EngineHost& h, host::Ui& u, host::Settings s) : self(h), ui(u), settings(std::move(s)) {
     printer.impl = this;
+    labels.impl = this;
     if (settings.random_seed) engine.seed(*settings.random_seed);
   }
   WorkbookAdapter& adapter(engine::Workbook& wb);
@@ -683,6 +695,7 @@ class WorkbookAdapter : public host::Workbook {
     if (wb_.path().empty())
       throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
     guard([&] { save_workbook_file(wb_, wb_.full_name()); });
+    if (&wb_ != impl_.this_workbook) impl_.note_written(wb_.full_name());
   }
   void save_as(const std::string& path_in) override {
     std::string path = path_in;
@@ -698,6 +711,7 @@ class WorkbookAdapter : public host::Workbook {
         throw host::HostError("Workbook 类的 SaveAs 方法无效：用户取消了保存");
     }
     guard([&] { save_workbook_file(wb_, path); });
+    if (&wb_ != impl_.this_workbook) impl_.note_written(path);
   }
   void close() override {
     const engine::Workbook* key = &wb_;
@@ -909,6 +923,10 @@ host::Workbook& EngineHost::create_assistant() {
   engine::Workbook& wb = impl_->engine.add_workbook();
   impl_->this_workbook = &wb;
   return impl_->adapter(wb);
+}
+
+const std::vector<std::string>& EngineHost::written_files() const {
+  return impl_->written_files;
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {

@@ -1,5 +1,6 @@
 #include "template/assistant_template.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "host/automation.hpp"
@@ -32,12 +33,51 @@ void bold(host::Sheet& s, const Rect& r, double size = 0) {
   s.set_font(r, f);
 }
 
+// How the settings sheet shows a teacher what is what: the cells to fill in have a
+// light fill, the values the program keeps are grey italics, the title row is tall
+// enough for its font, and the sheet prints in landscape.
+void mark_settings_cells(host::Sheet& s, std::int32_t n) {
+  const host::Color input_fill = host::Color::from_rgb(255, 250, 205);
+  for (const Rect& r : {Rect::cell(cell::kUnitName.row, cell::kUnitName.col),
+                        Rect::cell(cell::kExamName.row, cell::kExamName.col),
+                        Rect{9, cell::kLimitKind.col, 9, kLastSubjectColumn},
+                        Rect{kFullMarkRow, workbook::kSubjectColumn, kLowRow, kLastSubjectColumn},
+                        Rect{n + 24, 2, n + 25, 10}})
+    s.set_fill(r, input_fill);
+  if (n > 0)
+    s.set_fill({workbook::kClassListRow, 3, workbook::kClassListRow + n - 1, 4}, input_fill);
+
+  host::FontChange kept;
+  kept.italic = true;
+  kept.color = host::Color::from_rgb(128, 128, 128);
+  for (const Rect& r : {Rect::cell(cell::kScopeWord.row, cell::kScopeWord.col), Rect{2, 7, 2, 8},
+                        Rect::cell(cell::kClassCount.row, cell::kClassCount.col),
+                        Rect::cell(cell::kSubjectCount.row, cell::kSubjectCount.col),
+                        Rect{11, workbook::kSubjectColumn, 11, kLastSubjectColumn}})
+    s.set_font(r, kept);
+  s.set_value(18, 1, "浅黄底色的单元格请填写；灰色斜体的数值由程序自动填写，不必修改。");
+
+  // Labels beside a value stand right-aligned, so that a long one reaches into the
+  // empty cell on its left rather than being cut off by the value.
+  host::AlignmentChange right;
+  right.horizontal = host::HAlign::Right;
+  for (const Rect& r : {Rect::cell(2, 4), Rect::cell(2, 7), Rect::cell(5, 2), Rect::cell(5, 6)})
+    s.set_alignment(r, right);
+
+  s.set_row_height(1, 24);
+  host::PageSetup page = s.page_setup();
+  page.orientation = host::Orientation::Landscape;
+  page.left_margin = page.right_margin = 36;
+  page.top_margin = page.bottom_margin = 43;
+  s.set_page_setup(page);
+}
+
 void build_settings(host::Sheet& s, const AssistantOptions& o) {
   const auto n = static_cast<std::int32_t>(o.classes.size());
   s.set_value(1, 1, "岚舟成绩分析助手 · 设置");
   bold(s, Rect::cell(1, 1), 16);
   s.set_value(2, 4, "统计范围：");
-  s.set_value(2, 7, "新工作簿表数：");
+  s.set_value(2, 7, "新工作簿表数（程序用）：");
   s.set_value(5, 2, "单位名称：");
   s.set_value(cell::kUnitName.row, cell::kUnitName.col, o.unit);
   s.set_value(5, 6, "考试名称：");
@@ -48,20 +88,19 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_value(8, 5, "优生标准");
   for (std::int32_t k = 1; k <= workbook::kMaxSubjects; ++k)
     s.set_value(8, workbook::kSubjectColumn + k - 1, "第" + std::to_string(k) + "档");
-  s.set_value(9, 1, "统计");
   s.set_value(cell::kClassCount.row, cell::kClassCount.col, n);
   s.set_value(cell::kSubjectCount.row, cell::kSubjectCount.col,
               static_cast<std::int32_t>(o.subjects.size()));
   s.set_value(cell::kLimitKind.row, cell::kLimitKind.col, "名次");
   s.set_values({9, 6, 9, 8}, host::Grid{1, 3, {Value(10), Value(30), Value(50)}});
-  s.set_value(10, 5, "优生标准为“名次”时填前多少名，为“总分”时填总分线");
+  s.set_value(10, 5, "“名次”：填前多少名；“总分”：填总分线");
 
   // Score lines per subject column; the analysis template reads them.
-  s.set_value(11, 5, "各科分数线");
-  s.set_value(kFullMarkRow, 5, "满分");
-  s.set_value(kExcellentRow, 5, "优秀线");
-  s.set_value(kPassRow, 5, "及格线");
-  s.set_value(kLowRow, 5, "低分线");
+  s.set_value(11, 5, "各科分数线：");
+  s.set_value(kFullMarkRow, 5, "满分：");
+  s.set_value(kExcellentRow, 5, "优秀线：");
+  s.set_value(kPassRow, 5, "及格线：");
+  s.set_value(kLowRow, 5, "低分线：");
   for (std::int32_t k = 0; k < workbook::kMaxSubjects; ++k) {
     std::int32_t col = workbook::kSubjectColumn + k;
     std::string letter = host::column_name(col);
@@ -80,7 +119,7 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_value(workbook::kSubjectRow, 1, "班级名称");
   s.set_value(workbook::kSubjectRow, 3, "学生人数");
   s.set_value(workbook::kSubjectRow, 4, "统分人数");
-  s.set_value(workbook::kSubjectRow, 5, "学科名称→");
+  s.set_value(workbook::kSubjectRow, 5, "学科名称：");
   bold(s, {workbook::kSubjectRow, 1, workbook::kSubjectRow, 5});
   for (std::size_t k = 0; k < o.subjects.size(); ++k)
     s.set_value(workbook::kSubjectRow, workbook::kSubjectColumn + static_cast<std::int32_t>(k),
@@ -103,8 +142,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   // The switch rows below the class list.
   std::int32_t heading = n + 23, one_button = n + 24, print = n + 25;
   s.set_value(heading, 1, "报表");
-  s.set_value(one_button, 1, "一键分析");
-  s.set_value(print, 1, "自动打印");
+  s.set_value(one_button, 1, "一键分析：");
+  s.set_value(print, 1, "自动打印：");
   for (std::int32_t c = 0; c < 9; ++c) {
     s.set_value(heading, 2 + c, kReportCaptions[c]);
     s.set_value(one_button, 2 + c, "是");
@@ -134,6 +173,7 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.add_button(kButtonEditClasses, "确定修改班级名称", "changeBJok", false);
   s.add_button(kButtonEditSubjects, "确定修改学科名称", "changeXKok", false);
   s.add_button(kButtonOneButton, "一键分析", "MOneBtnAnalyse", true);
+  mark_settings_cells(s, n);
 }
 
 void build_class_sheet(host::Sheet& s, const std::string& name,
@@ -146,6 +186,9 @@ void build_class_sheet(host::Sheet& s, const std::string& name,
   g.cells.assign(static_cast<std::size_t>(g.rows), Value(name));
   s.set_values({2, 1, workbook::kClassSheetLastRow, 1}, g);
   bold(s, {1, 1, 1, 14});
+  // Column A shows the whole class name; a short name keeps the usual width.
+  s.autofit_columns(1, 1);
+  s.set_column_width(1, std::max(s.column_width(1) + 1, 9.0));
 }
 
 void build_examinees(host::Sheet& s) {
@@ -336,6 +379,8 @@ void build_assistant(host::Application& app, host::Workbook& book, AssistantOpti
   host::Sheet& analysis = add(kAnalysisSheet);
   host::Sheet& history = add(kHistorySheet);
   build_settings(settings, o);
+  // The start-up rewrites it on every open; a new workbook shows it already.
+  settings.set_value(cell::kScopeWord.row, cell::kScopeWord.col, app.settings().scope_word);
   for (std::size_t i = 0; i < classes.size(); ++i)
     build_class_sheet(*classes[i], o.classes[i], o.subjects);
   build_examinees(examinees);

@@ -8,6 +8,7 @@
 #include "app/macro_table.hpp"
 #include "app/terminal_ui.hpp"
 #include "assistant_fixture.hpp"
+#include "engine/workbook.hpp"
 #include "host/automation.hpp"
 #include "startup/begin_end.hpp"
 
@@ -179,4 +180,24 @@ TEST(TerminalUi, AnswersInOrderSafeAnswerWhenNoneAndATranscriptLine) {
       "\"icon\":\"exclamation\",\"default_button\":2,\"answer\":\"yes\"}");
   EXPECT_NE(log.str().find("\"title\":\"岚舟成绩分析助手\",\"text\":\"第三次？\""),
             std::string::npos);
+}
+
+TEST(RunItem, AMissingButtonNamesTheMacroThatRunsItsCommand) {
+  Assistant a(options({"一班"}, {"语文"}));
+  a.host.engine_workbook(a.book).find_sheet("设置")->buttons.clear();
+  a.settings().select();
+  for (const char* item : {"CmdBtnchangeBJ", "确定修改班级名称"}) {
+    SCOPED_TRACE(item);
+    try {
+      app::run_item(a.host, item);
+      FAIL() << "a missing button was pressed";
+    } catch (const app::ItemError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("changeBJok"), std::string::npos) << text;
+      EXPECT_NE(text.find("scorvane.clsEditBjXk.EditBJok"), std::string::npos) << text;
+    }
+  }
+  // The macro it names does the work.
+  app::run_item(a.host, "changeBJok");
+  EXPECT_NE(a.ui.records.back().text.find("没有正在进行的班级名称修改"), std::string::npos);
 }
