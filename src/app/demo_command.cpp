@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -26,16 +25,6 @@ namespace fs = std::filesystem;
 constexpr const char* kWorkbookName = "成绩分析助手（演示）.xlsx";
 constexpr const char* kWorkbookStem = "成绩分析助手（演示）";
 constexpr const char* kSecondExam = "2024年春季期末考试";
-
-// Every file below `dir`, as paths relative to it.
-std::set<std::string> files_below(const fs::path& dir) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->is_regular_file()) out.insert(fs::relative(it->path(), dir).string());
-  return out;
-}
 
 // What an earlier demo run wrote into `dir`: the workbook, its backups and lock, and the
 // report folders of the demo's exams. Nothing else in the folder is touched.
@@ -68,6 +57,7 @@ void run_step(const host::Settings& settings, const std::string& file, const std
     throw;
   }
   for (const auto& r : ui.records) out << fmt::format("  【{}】{}\n", r.title, r.text);
+  session.tell_written_files(out);
   if (session.changed()) session.save();
   session.end();
 }
@@ -110,7 +100,6 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   const fs::path workbook_path = dir / kWorkbookName;
   const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
   remove_earlier_output(dir, {school.exam, kSecondExam});
-  const std::set<std::string> before = files_below(dir);
 
   host::Settings settings;
   settings.random_seed = options.school.seed;
@@ -144,12 +133,6 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
     err << "运行出错：" << e.what() << '\n';
     return 1;
   }
-
-  std::vector<std::string> written;
-  for (const auto& f : files_below(dir))
-    if (!before.count(f) && f.rfind(kWorkbookStem, 0) != 0) written.push_back(f);
-  out << fmt::format("共写入 {} 个报表文件：\n", written.size());
-  for (const auto& f : written) out << "已写入：" << (dir / f).string() << '\n';
   return 0;
 }
 

@@ -105,11 +105,10 @@ TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
             std::string::npos)
       << out.str();
 
-  // A second run replaces its own output without a question.
+  // A second run replaces its own output without a question, and tells the same.
   std::ostringstream again;
   EXPECT_EQ(app::demo_command(o, again, err), 0) << err.str();
-  EXPECT_EQ(again.str().substr(again.str().find("共写入")),
-            out.str().substr(out.str().find("共写入")));
+  EXPECT_EQ(again.str(), out.str());
 
   // Bad options are refused before anything is written.
   o.dir = (dir / "bad").string();
