@@ -9,6 +9,8 @@
 #include "startup/begin_end.hpp"
 #include "startup/menu_commands.hpp"
 #include "startup/update.hpp"
+#include "tracking/history.hpp"
+#include "tracking/rpt_dynamic_track.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/edit_bj_xk.hpp"
 
@@ -179,6 +181,16 @@ void register_classes() {
   // Built classes of the reports, preparation and tracking go here, each replacing
   // its pending slot (ClassTable::add replaces an entry of the same name).
   reports::register_classes(table);
+  add_simple<tracking::clsRptDynamicTrack>(
+      "clsRptDynamicTrack", {{"RptDynamicTrack", &tracking::clsRptDynamicTrack::RptDynamicTrack},
+                             {"SaveToLastGrade", &tracking::clsRptDynamicTrack::SaveToLastGrade},
+                             {"ExportLastGrade", &tracking::clsRptDynamicTrack::ExportLastGrade}});
+  add_simple<tracking::clsHistory>("clsHistory",
+                                   {{"SaveHistory", &tracking::clsHistory::SaveHistory},
+                                    {"ExportHistory", &tracking::clsHistory::ExportHistory},
+                                    {"StuHistory", &tracking::clsHistory::StuHistory},
+                                    {"ClearHistory", &tracking::clsHistory::ClearHistory},
+                                    {"DelOneGrade", &tracking::clsHistory::DelOneGrade}});
 }
 
 }  // namespace app
