@@ -429,3 +429,25 @@ TEST_F(TrackTest, DemoSchoolSecondExamAgainstIndependentFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A student absent from every subject has no average: no change there, and the class
+// average of the average column leaves the missing average out.
+TEST_F(TrackTest, AbsentStudentHasNoAverageChangeAndDoesNotSpoilTheClassAverage) {
+  open_school(small({make_class("一班", {{"钱一", {{60}, {70}}}, {"赵二", {{90}, {90}}}})}), true);
+  tracking::clsRptDynamicTrack().SaveToLastGrade();
+  book_->sheet("一班").set_values({2, 3, 2, 4}, host::Grid{1, 2, {host::Value(), host::Value()}});
+  tracking::clsRptDynamicTrack().RptDynamicTrack();
+  host::Sheet& r = read_back(report("期中", "一班"));
+  EXPECT_EQ(r.value(4, 3), host::Value("钱一"));
+  EXPECT_TRUE(r.value(4, 10).is_error());  // the average of no score
+  EXPECT_EQ(row_texts(r, 4, 13), (V{"2", "一班", "钱一", "", "", "", "", "0", "-130",
+                                    r.value(4, 10).as_text(), "", "2", "0"}));
+  EXPECT_EQ(row_texts(r, 5, 13),
+            (V{"", "", "平均分/上升(人)", "90", "0", "90", "0", "90", "0", "90", "0", "1.5", "0"}));
+  EXPECT_EQ(row_texts(r, 6, 13),
+            (V{"", "", "升降均分/下降(人)", "0", "0", "0", "0", "-65", "1", "0", "0", "0", "0"}));
+}
+
+}  // namespace
