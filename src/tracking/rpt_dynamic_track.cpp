@@ -252,7 +252,9 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     one.data_series({kFirstRow, 1, m, 1}, true, 1, s);
     util.FontHVcenter();
 
-    // Widths fit the table; the title is centred across it.
+    // Widths fit the table, not the title (the last class's is still in A1), which is
+    // centred across it.
+    one.clear_contents(host::Rect::cell(1, 1));
     one.autofit_columns(1, w);
     const std::string title =
         unit + exam + "（" + one.value(kFirstRow, 2).as_text() + "）成绩跟踪报表";

@@ -1,5 +1,6 @@
 #include "tracking/track_changes.hpp"
 
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,9 @@ namespace tracking {
 namespace {
 
 constexpr std::int32_t kClassCol = 2, kNameCol = 3, kFirstValueCol = 4;
+// Scores and averages carry a decimal or two; the difference of two of them is taken
+// to ten decimals so that 95.3 - 97.2 reads -1.9, not -1.9000000000000057.
+constexpr double kChangeScale = 1e10;
 
 // The snapshot rows of one student, in snapshot order, and the next one not taken.
 struct Rows {
@@ -60,7 +64,8 @@ std::int32_t fill_changes(host::Grid& table, const host::Grid& snapshot,
       const host::Value& now = table.at(r, c);
       const host::Value& then = snapshot.at(q, columns[k] - 1);
       if (!now.is_number() || !then.is_number()) continue;
-      table.at(r, c + 1) = k == rank ? then.number() - now.number() : now.number() - then.number();
+      const double change = k == rank ? then.number() - now.number() : now.number() - then.number();
+      table.at(r, c + 1) = std::round(change * kChangeScale) / kChangeScale;
     }
   }
   return matched;

@@ -262,6 +262,8 @@ TEST_F(TrackTest, ClassReportLayoutMatchingAndSummary) {
                                     "3", "1.9", "2", "-0.3", "1"}));
   EXPECT_EQ(r.used_range(), (host::Rect{1, 1, 8, 13}));
   EXPECT_FALSE(r.formula_r1c1(7, 4).has_value());  // frozen into values
+  // The second report of the run: its widths fit its table, not the last title.
+  EXPECT_LT(r.column_width(1), r.column_width(3) * 3);
 
   // 班张三 is new; 周七 rises from 6 to 4.
   host::Sheet& one = read_back(report("期末", "一"));
@@ -402,6 +404,10 @@ TEST_F(TrackTest, DemoSchoolSecondExamAgainstIndependentFigures) {
         if (e) {
           ASSERT_TRUE(v.is_number()) << name << " column " << c;
           EXPECT_NEAR(v.number(), *e, 1e-9) << name << " column " << c;
+          // A change of one-decimal figures reads with one decimal at most.
+          const std::string text = v.as_text();
+          const std::size_t dot = text.find('.');
+          EXPECT_TRUE(dot == std::string::npos || dot + 2 == text.size()) << text;
         } else {
           EXPECT_FALSE(v.is_number()) << name << " column " << c;
         }
