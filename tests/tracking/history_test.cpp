@@ -190,6 +190,19 @@ TEST_F(HistoryTest, DeletingTheLastBlockLeavesItsSeparatorAndTheNextSaveFollowsO
   EXPECT_EQ(exam_column(), (V{"", "考试名称", "期中", "期中", "期中", "", "期末", "期末", "期末"}));
 }
 
+// A store edited by hand, one block straight after another: the delete takes the
+// block and never a record of the next exam.
+TEST_F(HistoryTest, DeleteKeepsARecordOfAnotherExamThatFollowsDirectly) {
+  open_school(school(), true);
+  save_as_exam("期中");
+  save_as_exam("月考");
+  store().remove(host::Rect::rows(6, 6), host::Shift::Up);  // the separator row
+  ui_.inputs.push_back(std::string("期中"));
+  ui_.answers.push_back(host::Answer::Yes);
+  tracking::clsHistory().DelOneGrade();
+  EXPECT_EQ(exam_column(), (V{"", "考试名称", "月考", "月考", "月考"}));
+}
+
 TEST_F(HistoryTest, EmptyOrCancelledNameDoesNothing) {
   for (std::optional<std::string> typed :
        {std::optional<std::string>(), std::optional<std::string>("  "),
