@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/school_fixture.hpp"
 
@@ -320,6 +321,20 @@ TEST_F(HistoryTest, LeftoverWorkingCopyIsRefused) {
   EXPECT_THROW(tracking::clsHistory().StuHistory(), host::HostError);
   EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
   EXPECT_FALSE(fs::exists(folder() / "学生历次考试成绩单.xlsx"));
+}
+
+}  // namespace
+
+namespace {
+
+// A report folder that cannot be made: the error reaches the caller and the store is
+// hidden again all the same.
+TEST_F(HistoryTest, FailedExportLeavesTheStoreVeryHidden) {
+  open_school(school(), true);
+  save_as_exam("期中");
+  { std::ofstream(dir_ / "期中") << "a file where the report folder would go"; }
+  EXPECT_THROW(tracking::clsHistory().ExportHistory(), host::HostError);
+  EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
 }
 
 }  // namespace
