@@ -13,6 +13,8 @@
 #include "startup/begin_end.hpp"
 #include "startup/menu_commands.hpp"
 #include "startup/update.hpp"
+#include "tracking/history.hpp"
+#include "tracking/rpt_dynamic_track.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/edit_bj_xk.hpp"
 
@@ -191,6 +193,16 @@ void register_classes() {
                                     {{"RptBetter", &reports::clsRptBetter::RptBetter}});
   add_simple<reports::clsRptBtrContrast>(
       "clsRptBtrContrast", {{"RptBtrContrast", &reports::clsRptBtrContrast::RptBtrContrast}});
+  add_simple<tracking::clsRptDynamicTrack>(
+      "clsRptDynamicTrack", {{"RptDynamicTrack", &tracking::clsRptDynamicTrack::RptDynamicTrack},
+                             {"SaveToLastGrade", &tracking::clsRptDynamicTrack::SaveToLastGrade},
+                             {"ExportLastGrade", &tracking::clsRptDynamicTrack::ExportLastGrade}});
+  add_simple<tracking::clsHistory>("clsHistory",
+                                   {{"SaveHistory", &tracking::clsHistory::SaveHistory},
+                                    {"ExportHistory", &tracking::clsHistory::ExportHistory},
+                                    {"StuHistory", &tracking::clsHistory::StuHistory},
+                                    {"ClearHistory", &tracking::clsHistory::ClearHistory},
+                                    {"DelOneGrade", &tracking::clsHistory::DelOneGrade}});
 }
 
 }  // namespace app

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWorkbookName = "成绩分析助手（演示）.xlsx";
 constexpr const char* kWorkbookStem = "成绩分析助手（演示）";
-constexpr const char* kSecondExam = "2024年春季期末考试";
 
 // What an earlier demo run wrote into `dir`: the workbook, its backups and lock, and the
 // report folders of the demo's exams. Nothing else in the folder is touched.
@@ -99,7 +98,8 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   const fs::path dir = fs::absolute(fs::path(options.dir));
   const fs::path workbook_path = dir / kWorkbookName;
   const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
-  remove_earlier_output(dir, {school.exam, kSecondExam});
+  const tmpl::NextExam next = tmpl::make_next_exam(school, {});
+  remove_earlier_output(dir, {school.exam, next.school.exam});
 
   host::Settings settings;
   settings.random_seed = options.school.seed;
@@ -110,7 +110,6 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
       host::RunningHost running(engine_host);
       host::Workbook& book = engine_host.create_assistant();
       tmpl::fill_assistant(engine_host, book, school);
-      tmpl::fill_examinees_and_rooms(book, school);
       book.save_as(workbook_path.string());
     }
     out << fmt::format("演示工作簿：{}\n", workbook_path.string());
@@ -120,9 +119,17 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
 
     const std::string file = workbook_path.string();
     using A = host::Answer;
-    // The first exam becomes the snapshot and the first entry of the history.
+    // The first exam becomes the snapshot and the first entry of the history; then the
+    // second exam's scores are keyed and stored in the history too.
     run_step(settings, file, "MLastGrade", {A::Yes}, out);
     run_step(settings, file, "xlSaveHistory", {A::Yes}, out);
+    out << fmt::format("第二次考试“{}”：{}转入{}，{}离校，{}新入{}。\n", next.school.exam,
+                       next.moved_name, next.moved_to, next.left_name, next.new_name,
+                       next.new_class);
+    run_step(settings, file, "xlSaveHistory", {A::Yes}, out, [&](host::Workbook& book) {
+      tmpl::fill_exam(host::attach(), book, next.school);
+      tmpl::fill_examinees_and_rooms(book, next.school);
+    });
     run_step(settings, file, "MakeTestNo", {A::Yes}, out);
     // Every report of the exam, the analyses on sorted and cut class sheets.
     run_step(settings, file, "MOneBtnAnalyse", {A::Yes, A::No}, out, all_switches_on);
