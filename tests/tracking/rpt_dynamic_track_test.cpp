@@ -125,10 +125,12 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
     const char* what;
     std::function<void(host::Workbook&)> spoil;
     bool throws;
+    V titles;  // the boxes shown when it does not throw
   } cases[] = {
       {"leftover working sheet", [](host::Workbook& b) { b.add_sheet().set_name("classes"); },
-       true},
-      // The class sheet goes missing: the table fails half-built.
+       true,
+       {}},
+      // The class sheet goes missing: the collection refuses with a message, half-built.
       {"missing class sheet",
        [&](host::Workbook& b) {
          host_.set_display_alerts(false);
@@ -136,9 +138,11 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
          host_.set_display_alerts(true);
          set_setting(22, 3, 1);
        },
-       true},
+       false,
+       {"覆盖提示", "缺少班级工作表"}},
       {"no student", [](host::Workbook& b) { b.sheet("一班").set_value(2, 2, host::Value()); },
-       false},
+       false,
+       {"覆盖提示", "没有学生"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,7 +155,7 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
       EXPECT_THROW(tracking::clsRptDynamicTrack().SaveToLastGrade(), host::HostError);
     } else {
       tracking::clsRptDynamicTrack().SaveToLastGrade();
-      EXPECT_EQ(titles(), (V{"覆盖提示", "没有学生"}));
+      EXPECT_EQ(titles(), c.titles);
       EXPECT_TRUE(host_.screen_updating());
     }
     ASSERT_NE(snapshot(), nullptr);
