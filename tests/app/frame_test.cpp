@@ -89,8 +89,8 @@ TEST(ClassTable, PendingCommandsSayItAndChangeNothing) {
   ASSERT_EQ(a.ui.messages().size(), 1u);
   EXPECT_EQ(a.ui.messages()[0],
             "此功能尚未实现：scorvane.clsRptBetter.RptBetter。工作簿没有任何改动。");
-  // The unit analysis needs two commands; one message, nothing run.
-  app::run_item(a.host, "单位分析报表");
+  // Another command not built yet: one more message, nothing run.
+  app::run_item(a.host, "优生横向分析");
   EXPECT_EQ(a.ui.messages().size(), 2u);
   EXPECT_TRUE(a.book.saved());
 }
