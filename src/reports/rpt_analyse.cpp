@@ -10,6 +10,7 @@
 #include "reports/analysis_charts.hpp"
 #include "reports/analysis_steps.hpp"
 #include "template/analysis_template.hpp"
+#include "workbook/chk_class_num.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -81,7 +82,8 @@ void clsRptAnalyse::RptAnalyseAll() {
   host::Application& app = host::attach();
   workbook::Model model(app);
   host::Workbook& book = model.book();
-  model.settings();
+  // The class and subject counts as the lists now stand: the template follows them.
+  workbook::clsChkClassNum().ChkClassNum();
   if (!class_sheets_present(app, model)) return;
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
   AnalysisRun run(app, book);
