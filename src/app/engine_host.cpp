@@ -807,8 +807,6 @@ void SheetAdapter::add_chart(const host::ChartSpec& c) {
     es.name = hs.name;
     es.categories = to_engine(hs.categories);
     es.values = to_engine(hs.values);
-    es.type =
-        hs.type == host::ChartType::Line ? engine::ChartType::Line : engine::ChartType::Column;
     es.reference_point = hs.reference_point;
     es.reference_label = hs.reference_label;
     chart.series.push_back(std::move(es));
@@ -834,8 +832,6 @@ std::vector<host::ChartSpec> SheetAdapter::charts() {
       hs.name = es.name;
       hs.categories = to_host(es.categories);
       hs.values = to_host(es.values);
-      hs.type =
-          es.type == engine::ChartType::Line ? host::ChartType::Line : host::ChartType::Column;
       hs.reference_point = es.reference_point;
       hs.reference_label = es.reference_label;
       c.series.push_back(std::move(hs));

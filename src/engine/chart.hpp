@@ -1,5 +1,6 @@
 #pragma once
-// A native chart drawn over a sheet: its series read rectangles of that same sheet.
+// A native column chart drawn over a sheet: its series read rectangles of that same
+// sheet.
 
 #include <cstdint>
 #include <string>
@@ -9,13 +10,10 @@
 
 namespace engine {
 
-enum class ChartType : std::uint8_t { Column, Line };
-
 struct ChartSeries {
   std::string name;
   Rect categories;
   Rect values;
-  ChartType type = ChartType::Column;
   std::int32_t reference_point = -1;  // 0-based point drawn apart; -1 for none
   std::string reference_label;
 };

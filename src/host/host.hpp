@@ -147,14 +147,12 @@ struct PivotTableSpec {
   std::int32_t row = 3, col = 1;  // where the table is placed on its new sheet
 };
 
-// A native chart drawn over a sheet. Its data are rectangles of the sheet it sits on;
-// a series of one column (or row) gives one point per cell.
-enum class ChartType { Column, Line };
+// A native column chart drawn over a sheet. Its data are rectangles of the sheet it
+// sits on; a series of one column (or row) gives one bar per cell.
 struct ChartSeries {
   std::string name;
   Rect categories;  // the point labels
   Rect values;
-  ChartType type = ChartType::Column;  // a line series is drawn over the columns
   // One point (0-based) drawn in a colour of its own and labelled with
   // `reference_label`, such as the unit's average among the classes; -1 for none.
   std::int32_t reference_point = -1;

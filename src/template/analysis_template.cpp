@@ -165,10 +165,18 @@ void build_analysis(host::Sheet& s, const std::vector<std::string>& classes,
   for (std::int32_t k = 0; k < blocks; ++k)
     write_block(s, classes, k, kFirstClassRow + k * (n + 1));
 
+  // The standard body font, so that the table fits a landscape page.
+  host::FontChange body;
+  body.name = "宋体";
+  body.size = 10;
+  s.set_font({3, 1, bottom, kAnalysisColumns}, body);
   host::AlignmentChange center;
   center.horizontal = host::HAlign::Center;
   center.vertical = host::VAlign::Center;
   s.set_alignment({3, 1, bottom, kAnalysisColumns}, center);
+  host::AlignmentChange wrap;
+  wrap.wrap = true;
+  s.set_alignment({3, 1, 4, kAnalysisColumns}, wrap);
   // Title and note stand centred over the whole table.
   host::AlignmentChange across;
   across.horizontal = host::HAlign::CenterAcrossSelection;
@@ -181,9 +189,14 @@ void build_analysis(host::Sheet& s, const std::vector<std::string>& classes,
     s.set_border({3, 1, bottom, kAnalysisColumns}, edge, thin);
   s.set_row_height(1, 33.75);
   s.set_row_height(2, 22.5);
-  s.set_column_width(1, 8);
-  s.set_column_width(2, 12);
-  for (std::int32_t c = 3; c <= kAnalysisColumns; ++c) s.set_column_width(c, 8);
+  s.set_column_width(1, 5);
+  s.set_column_width(2, 10);
+  // Counts narrow enough to wrap their captions in two, rates wide enough for 100.00%.
+  for (std::int32_t c = 3; c <= kAnalysisColumns; ++c) {
+    const bool count = c == 3 || c == 4 || c == kAnalysisCountColumn;
+    const bool rate = c == 11 || c == 13 || c == 15;
+    s.set_column_width(c, count ? 4.5 : rate ? 7.5 : 6);
+  }
 }
 
 bool analysis_follows(host::Sheet& s, const std::vector<std::string>& classes,
