@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/zip_archive.hpp"
 #include "support/school_fixture.hpp"
 
 namespace analysis_test {
@@ -50,6 +51,14 @@ class AnalysisTest : public testing_support::SchoolTest {
     for (std::size_t i = from; i < host_.print_requests().size(); ++i)
       out.push_back(fs::path(host_.print_requests()[i].first).filename().string());
     return out;
+  }
+  // The first chart part of a saved workbook ("" when it has none).
+  static std::string chart_xml(const fs::path& p) {
+    auto zip = fileio::ZipReader::open_file(p.string());
+    return zip->has("xl/charts/chart1.xml") ? zip->read("xl/charts/chart1.xml") : "";
+  }
+  static bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
   }
   bool has_formula(host::Sheet& s) {
     const host::Rect u = s.used_range();

@@ -46,6 +46,31 @@ TEST_F(AnalysisTest, UnitReportIsTheResultSheetInOneWorkbook) {
   // The title keeps the template's font, centred across the table.
   EXPECT_EQ(saved.format(1, 1).font.name, "华文中宋");
   EXPECT_EQ(saved.format(1, 18).horizontal, host::HAlign::CenterAcrossSelection);
+
+  // Averages by class, one series per subject; 物理 lacks 二班, so its bars would
+  // stand over the wrong classes and it has no series.
+  const std::string chart = chart_xml(report_file());
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$B$5:$B$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$5:$E$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:v>语文</c:v>"));
+  EXPECT_FALSE(contains(chart, "<c:v>物理</c:v>"));
+}
+
+TEST_F(AnalysisTest, UnitChartHasASeriesPerSubject) {
+  auto school = small_school();
+  school.classes[1].students[0].scores[1] = 70.0;  // 二班 now sat 物理 too
+  open_school(school, true);
+  reports::clsRptAnalyse analyse;
+  analyse.RptAnalyseAll();
+  analyse.RptAnalyseSchool();
+  const std::string chart = chart_xml(report_file());
+  EXPECT_TRUE(contains(chart, "<c:v>语文</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:v>物理</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$9:$E$11</c:f>"));  // 物理's class rows
+  EXPECT_TRUE(contains(chart, "各班各科平均分"));
+  // The class analyses carry no chart.
+  analyse.RptAnalyseClass();
+  EXPECT_EQ(chart_xml(report_file("一班")), "");
 }
 
 TEST_F(AnalysisTest, ClassReportsGroupRowsByClassInPinyinOrder) {

@@ -44,6 +44,14 @@ TEST_F(AnalysisTest, OneWorkbookPerSubjectWithoutItsAbsentClasses) {
   EXPECT_EQ(physics.value(7, 1), host::Value("物理"));
   EXPECT_EQ(physics.value(7, 5), host::Value(63.0));
 
+  // Beside the table, a bar per class and the school's average as a bar of its own.
+  const std::string chart = chart_xml(report_file("物理"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$B$5:$B$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$5:$E$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "物理各班平均分"));
+  EXPECT_TRUE(contains(chart, "<c:dPt><c:idx val=\"2\"/>"));
+  EXPECT_TRUE(contains(chart, "校平均 63"));
+
   // A second run replaces the files.
   book_->sheet("设置").select();
   reports::clsRptAnalyseSubject().RptAnalyseSubject();
