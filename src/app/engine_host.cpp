@@ -651,6 +651,7 @@ class SheetAdapter : public host::Sheet {
     s_.workbook().saved = false;
   }
   bool has_background() override { return !s_.background_image.empty(); }
+  bool can_add_charts() override { return true; }
   void add_chart(const host::ChartSpec& c) override;
   std::vector<host::ChartSpec> charts() override;
 

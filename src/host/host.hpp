@@ -270,7 +270,9 @@ class Sheet {
   virtual void set_background(const std::string& image_bytes, const std::string& type) = 0;
   virtual bool has_background() = 0;
 
-  // Native charts (optional: a host without them refuses add_chart and lists none).
+  // Native charts, an optional capability: a host without them says so here,
+  // refuses add_chart and lists none.
+  virtual bool can_add_charts() { return false; }
   virtual void add_chart(const ChartSpec& chart) {
     (void)chart;
     throw HostError("此程序不支持在工作表中插入图表");

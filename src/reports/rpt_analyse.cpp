@@ -131,7 +131,6 @@ void clsRptAnalyse::RptAnalyseSchool() {
   app.set_screen_updating(false);
   report.select();
   const bool print = model.print_switch(workbook::ReportColumn::School);
-  const std::string scope = model.setting_text(workbook::cell::kScopeWord);
 
   report_util::MyFunction util;
   std::string name = util.MyPreDir().to_text() + report.value(1, 1).as_text();
@@ -141,7 +140,8 @@ void clsRptAnalyse::RptAnalyseSchool() {
   host::Sheet& sheet = out.active_sheet();
   sheet.set_fill(sheet.selection(), std::nullopt);
   analysis_page(util, sheet);
-  if (auto chart = unit_average_chart(sheet)) sheet.add_chart(*chart);
+  if (sheet.can_add_charts())
+    if (auto chart = unit_average_chart(sheet)) sheet.add_chart(*chart);
   sheet.select_range(Rect::cell(2, 3));
   out.save();
   if (print) out.print_selected(1, true);

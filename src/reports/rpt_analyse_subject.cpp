@@ -67,7 +67,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
       page.print_title_rows = "$1:$4";
       sheet.set_page_setup(page);
       sheet.clear_comments({3, 14, 3, 15});
-      if (auto chart = subject_average_chart(sheet, subject, scope)) sheet.add_chart(*chart);
+      if (sheet.can_add_charts())
+        if (auto chart = subject_average_chart(sheet, subject, scope)) sheet.add_chart(*chart);
       sheet.select_range(Rect::cell(2, 3));
       out.save();
       if (print) out.print_selected(1, true);

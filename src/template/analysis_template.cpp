@@ -74,6 +74,11 @@ void write_block(host::Sheet& s, const std::vector<std::string>& classes, std::i
   auto col_range = [&](const char* letter) {
     return std::string("$") + letter + std::to_string(first) + ":$" + letter + std::to_string(last);
   };
+  if (n == 0) {
+    // No class, no figures: the block is its closing row with the subject's name.
+    s.set_value(total, 1, subject);
+    return;
+  }
   const std::string score_col = score_letter(k);
   std::string all_scores;  // every class sheet's score column, for the unit row
   for (std::int32_t i = 0; i < n; ++i) {
@@ -116,12 +121,10 @@ void write_block(host::Sheet& s, const std::vector<std::string>& classes, std::i
   s.set_value(total, 1, subject);
   s.set_value(total, 3, sum_of("C"));
   s.set_value(total, 4, sum_of("D"));
-  if (n > 0) {
-    s.set_value(total, 5, unless_absent("ROUND(AVERAGE(" + all_scores + "),2)"));
-    s.set_value(total, 7, unless_absent("MAX(" + all_scores + ")"));
-    s.set_value(total, 9, unless_absent("MIN(" + all_scores + ")"));
-    s.set_value(total, 16, unless_absent("ROUND(STDEVP(" + all_scores + "),2)"));
-  }
+  s.set_value(total, 5, unless_absent("ROUND(AVERAGE(" + all_scores + "),2)"));
+  s.set_value(total, 7, unless_absent("MAX(" + all_scores + ")"));
+  s.set_value(total, 9, unless_absent("MIN(" + all_scores + ")"));
+  s.set_value(total, 16, unless_absent("ROUND(STDEVP(" + all_scores + "),2)"));
   s.set_value(total, 8, sum_of("H"));
   s.set_value(total, 10, sum_of("J"));
   s.set_value(total, 11, unless_absent("J" + t + "/" + h));
@@ -210,7 +213,7 @@ bool analysis_follows(host::Sheet& s, const std::vector<std::string>& classes,
   // The closing row stands right after the classes, and the table holds one block
   // per subject.
   if (!names.at(n, 0).is_empty_cell()) return false;
-  if (!s.formula_a1(kFirstClassRow + n, kAnalysisCountColumn)) return false;
+  if (n > 0 && !s.formula_a1(kFirstClassRow + n, kAnalysisCountColumn)) return false;
   return s.used_range().bottom == 4 + blocks_for(subject_count) * (n + 1);
 }
 

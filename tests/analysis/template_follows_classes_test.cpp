@@ -91,6 +91,19 @@ TEST_F(FollowTest, RenamedClassIsReportedUnderItsNewName) {
   EXPECT_EQ(read_back(report_file("甲班")).value(5, 5), host::Value(94.33));
 }
 
+TEST_F(FollowTest, EmptyClassListAnalysesNothing) {
+  open_school(small_school(), true);
+  settings_edit([](host::Sheet& s) { s.clear_contents({21, 1, 23, 1}); });
+  reports::clsRptAnalyse().RptAnalyseAll();
+  EXPECT_EQ(book_->sheet("report").used_range().bottom, 4);
+  host_.set_display_alerts(false);
+  book_->sheet("report").remove();
+  host_.set_display_alerts(true);
+  reports::clsRptAnalyseSubject().RptAnalyseSubject();
+  EXPECT_TRUE(files().empty());
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(FollowTest, ClassWithoutItsSheetIsNamedAndNothingIsMade) {
   open_school(small_school(), true);
   set_setting(22, 1, "新二班");  // typed, never confirmed: no such sheet
