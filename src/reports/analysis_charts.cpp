@@ -14,6 +14,8 @@ constexpr std::int32_t kClassColumn = 2;    // B
 constexpr std::int32_t kAverageColumn = 5;  // E
 constexpr std::int32_t kCountColumn = 8;    // H
 constexpr std::int32_t kChartColumn = 20;   // T: one column clear of the table (A to R)
+// Within the printable width of a landscape page, so a chart never prints split.
+constexpr double kMaxChartWidth = 680;
 
 struct Block {
   std::int32_t first, last;  // class rows
@@ -75,7 +77,7 @@ std::optional<host::ChartSpec> subject_average_chart(host::Sheet& s, const std::
   chart.row = 3;
   chart.col = kChartColumn;
   const auto points = static_cast<double>(end - b.first + 1);
-  chart.width = std::clamp(140.0 + 48.0 * points, 360.0, 900.0);
+  chart.width = std::clamp(140.0 + 48.0 * points, 360.0, kMaxChartWidth);
   chart.height = 270;
   chart.data_labels = true;
   return chart;
@@ -100,7 +102,7 @@ std::optional<host::ChartSpec> unit_average_chart(host::Sheet& s) {
   chart.row = 3;
   chart.col = kChartColumn;
   const auto bars = static_cast<double>(first.classes.size() * chart.series.size());
-  chart.width = std::clamp(160.0 + 18.0 * bars, 420.0, 1100.0);
+  chart.width = std::clamp(160.0 + 18.0 * bars, 420.0, kMaxChartWidth);
   chart.height = 300;
   return chart;
 }

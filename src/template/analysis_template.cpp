@@ -198,7 +198,7 @@ void build_analysis(host::Sheet& s, const std::vector<std::string>& classes,
   for (std::int32_t c = 3; c <= kAnalysisColumns; ++c) {
     const bool count = c == 3 || c == 4 || c == kAnalysisCountColumn;
     const bool rate = c == 11 || c == 13 || c == 15;
-    s.set_column_width(c, count ? 4.5 : rate ? 7.5 : 6);
+    s.set_column_width(c, count ? 4.5 : rate ? 8.5 : 6);
   }
 }
 
