@@ -132,4 +132,19 @@ TEST_F(AnalysisTest, LeftoverResultSheetIsRefusedAndKept) {
   }
 }
 
+TEST_F(AnalysisTest, FailedRunRemovesItsWorkingCopy) {
+  open_school(small_school());
+  // Protected by the user with a password of their own: the copy cannot be opened up.
+  host::Sheet& tpl = book_->sheet("综合分析");
+  tpl.unprotect(host_.settings().protection_password);
+  tpl.protect("别的密码", true);
+  const std::int32_t sheets = book_->sheet_count();
+  EXPECT_THROW(reports::clsRptAnalyse().RptAnalyseAll(), host::HostError);
+  EXPECT_EQ(book_->sheet_count(), sheets);
+  EXPECT_EQ(book_->find_sheet("综合分析 (2)"), nullptr);
+  EXPECT_EQ(book_->find_sheet("report"), nullptr);
+  EXPECT_TRUE(tpl.is_protected());
+  EXPECT_TRUE(host_.screen_updating());
+}
+
 }  // namespace
