@@ -14,6 +14,10 @@ std::string score_column_letter(std::int32_t k) {
   return host::column_name(2 + k);
 }
 
+std::int32_t analysed_subject_count(workbook::Model& model) {
+  return std::clamp(model.subject_count(), 0, workbook::kMaxSubjects);
+}
+
 bool class_sheets_present(host::Application& app, workbook::Model& model) {
   for (const std::string& name : model.class_names()) {
     if (model.book().find_sheet(name)) continue;

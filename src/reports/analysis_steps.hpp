@@ -25,6 +25,9 @@ inline constexpr std::int32_t kAnalysisFirstRow = 5;     // first class row
 std::string settings_subject_letter(std::int32_t k);
 std::string score_column_letter(std::int32_t k);
 
+// The subject count of the settings, at most the twelve subjects the letters reach.
+std::int32_t analysed_subject_count(workbook::Model& model);
+
 // Every class of the class list has its sheet; otherwise tells the user which one
 // is missing and how to mend it, and returns false.
 bool class_sheets_present(host::Application& app, workbook::Model& model);

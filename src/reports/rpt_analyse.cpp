@@ -91,7 +91,7 @@ void clsRptAnalyse::RptAnalyseAll() {
   tmpl::refresh_analysis(app, book);
 
   const std::int32_t n = model.class_count();
-  const auto subjects = static_cast<std::int16_t>(model.subject_count());
+  const std::int32_t subjects = analysed_subject_count(model);
   const std::string& password = model.password();
 
   host::Sheet& copy = run.copy_template();

@@ -28,7 +28,7 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   tmpl::refresh_analysis(app, book);
 
   const std::int32_t n = model.class_count();
-  const auto subjects = static_cast<std::int16_t>(model.subject_count());
+  const std::int32_t subjects = analysed_subject_count(model);
   const bool print = model.print_switch(workbook::ReportColumn::Subject);
   const std::string scope = model.setting_text(workbook::cell::kScopeWord);
   const std::string& password = model.password();
