@@ -1,6 +1,7 @@
 #include "template/analysis_template.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/automation.hpp"
 #include "workbook/model.hpp"
@@ -210,10 +211,13 @@ bool analysis_follows(host::Sheet& s, const std::vector<std::string>& classes,
     const host::Value& v = names.at(i, 0);
     if (v.is_error() || v.as_text() != classes[static_cast<std::size_t>(i)]) return false;
   }
-  // The closing row stands right after the classes, and the table holds one block
-  // per subject.
+  // The closing row stands right after the classes.
   if (!names.at(n, 0).is_empty_cell()) return false;
   if (n > 0 && !s.formula_a1(kFirstClassRow + n, kAnalysisCountColumn)) return false;
+  // Blocks of further subjects below it (this sheet's own layout) come one per
+  // subject. A one-block table, or one with something else below, serves as it is.
+  const std::optional<std::string> below = s.formula_a1(kFirstClassRow + n + 1, 1);
+  if (!below || below->rfind("=设置!", 0) != 0) return true;
   return s.used_range().bottom == 4 + blocks_for(subject_count) * (n + 1);
 }
 

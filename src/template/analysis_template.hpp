@@ -21,7 +21,9 @@ inline constexpr std::int32_t kAnalysisAverageColumn = 5;  // E
 void build_analysis(host::Sheet& sheet, const std::vector<std::string>& classes,
                     std::int32_t subject_count);
 
-// Whether the sheet's table is laid out for these classes and this many subjects.
+// Whether the sheet's table is laid out for these classes (one class row each, in
+// class-list order, then the closing row) and, when it shows further subjects'
+// blocks below the first, for this many subjects.
 bool analysis_follows(host::Sheet& sheet, const std::vector<std::string>& classes,
                       std::int32_t subject_count);
 

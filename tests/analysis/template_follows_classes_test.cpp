@@ -91,6 +91,37 @@ TEST_F(FollowTest, RenamedClassIsReportedUnderItsNewName) {
   EXPECT_EQ(read_back(report_file("甲班")).value(5, 5), host::Value(94.33));
 }
 
+TEST_F(FollowTest, AddedSubjectGetsItsBlock) {
+  open_school(small_school(), true);
+  workbook::clsEditBjXk edit;
+  edit.EditXK();
+  set_setting(20, 8, "化学");
+  edit.EditXKok();
+  for (const char* cls : {"一班", "二班", "三班"}) book_->sheet(cls).set_value(2, 5, 66.0);
+  reports::clsRptAnalyse().RptAnalyseAll();
+  EXPECT_EQ(report_classes(),
+            (V{"一班", "二班", "三班", "", "一班", "三班", "", "一班", "二班", "三班", ""}));
+  host::Sheet& r = book_->sheet("report");
+  EXPECT_EQ(r.value(12, 1), host::Value("化学"));
+  EXPECT_EQ(r.value(15, 5), host::Value(66.0));
+  EXPECT_EQ(book_->sheet("综合分析").value(13, 1), host::Value("化学"));
+}
+
+TEST_F(FollowTest, TemplateOfOneSubjectsTableIsKeptAndStillServes) {
+  open_school(small_school(), true);
+  host::Sheet& tpl = book_->sheet("综合分析");
+  const std::string& pw = host_.settings().protection_password;
+  tpl.unprotect(pw);
+  tpl.remove(host::Rect::rows(9, tpl.used_range().bottom), host::Shift::Up);
+  tpl.set_value(10, 1, "本校自定义说明");
+  tpl.protect(pw, true);
+  reports::clsRptAnalyse().RptAnalyseAll();
+  EXPECT_EQ(report_classes(), (V{"一班", "二班", "三班", "", "一班", "三班", ""}));
+  EXPECT_EQ(book_->sheet("report").value(10, 5), host::Value(62.5));  // 三班's 物理
+  EXPECT_EQ(tpl.value(10, 1), host::Value("本校自定义说明"));
+  EXPECT_EQ(tpl.used_range().bottom, 10);
+}
+
 TEST_F(FollowTest, EmptyClassListAnalysesNothing) {
   open_school(small_school(), true);
   settings_edit([](host::Sheet& s) { s.clear_contents({21, 1, 23, 1}); });
