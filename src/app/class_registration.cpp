@@ -8,6 +8,8 @@
 #include "prepare/rpt_test_no.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/report_classes.hpp"
+#include "reports/rpt_analyse.hpp"
+#include "reports/rpt_analyse_subject.hpp"
 #include "reports/rpt_better.hpp"
 #include "reports/rpt_btr_contrast.hpp"
 #include "startup/begin_end.hpp"
@@ -182,6 +184,13 @@ void register_classes() {
                                            {"mymenu1", &startup::clsMenu::mymenu1},
                                            {"mymenu2", &startup::clsMenu::mymenu2}});
   add_simple<startup::clsupdate>("clsupdate", {{"update", &startup::clsupdate::update}});
+  add_simple<reports::clsRptAnalyse>(
+      "clsRptAnalyse", {{"RptAnalyseAll", &reports::clsRptAnalyse::RptAnalyseAll},
+                        {"RptAnalyseSchool", &reports::clsRptAnalyse::RptAnalyseSchool},
+                        {"RptAnalyseClass", &reports::clsRptAnalyse::RptAnalyseClass}});
+  add_simple<reports::clsRptAnalyseSubject>(
+      "clsRptAnalyseSubject",
+      {{"RptAnalyseSubject", &reports::clsRptAnalyseSubject::RptAnalyseSubject}});
   // Built classes of the reports, preparation and tracking go here, each replacing
   // its pending slot (ClassTable::add replaces an entry of the same name).
   reports::register_classes(table);

@@ -663,6 +663,9 @@ class SheetAdapter : public host::Sheet {
     s_.workbook().saved = false;
   }
   bool has_background() override { return !s_.background_image.empty(); }
+  bool can_add_charts() override { return true; }
+  void add_chart(const host::ChartSpec& c) override;
+  std::vector<host::ChartSpec> charts() override;
 
  private:
   ButtonAdapter& button_adapter(const std::string& name) {
@@ -796,6 +799,61 @@ class WorkbookAdapter : public host::Workbook {
 
 host::Workbook& SheetAdapter::workbook() {
   return wb_;
+}
+
+void SheetAdapter::add_chart(const host::ChartSpec& c) {
+  if (c.series.empty()) throw host::HostError("图表至少需要一个数据系列");
+  if (!engine::valid_pos(c.row, c.col) || !(c.width > 0) || !(c.height > 0))
+    throw host::HostError("图表的位置或大小无效");
+  engine::Chart chart;
+  chart.title = c.title;
+  chart.category_axis_title = c.category_axis_title;
+  chart.value_axis_title = c.value_axis_title;
+  chart.anchor = {c.row, c.col};
+  chart.width = c.width;
+  chart.height = c.height;
+  chart.data_labels = c.data_labels;
+  for (const host::ChartSeries& hs : c.series) {
+    guard([&] {
+      engine::check_rect(to_engine(hs.categories));
+      engine::check_rect(to_engine(hs.values));
+    });
+    engine::ChartSeries es;
+    es.name = hs.name;
+    es.categories = to_engine(hs.categories);
+    es.values = to_engine(hs.values);
+    es.reference_point = hs.reference_point;
+    es.reference_label = hs.reference_label;
+    chart.series.push_back(std::move(es));
+  }
+  s_.charts.push_back(std::move(chart));
+  s_.workbook().saved = false;
+}
+
+std::vector<host::ChartSpec> SheetAdapter::charts() {
+  std::vector<host::ChartSpec> out;
+  for (const engine::Chart& e : s_.charts) {
+    host::ChartSpec c;
+    c.title = e.title;
+    c.category_axis_title = e.category_axis_title;
+    c.value_axis_title = e.value_axis_title;
+    c.row = e.anchor.row;
+    c.col = e.anchor.col;
+    c.width = e.width;
+    c.height = e.height;
+    c.data_labels = e.data_labels;
+    for (const engine::ChartSeries& es : e.series) {
+      host::ChartSeries hs;
+      hs.name = es.name;
+      hs.categories = to_host(es.categories);
+      hs.values = to_host(es.values);
+      hs.reference_point = es.reference_point;
+      hs.reference_label = es.reference_label;
+      c.series.push_back(std::move(hs));
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 void SheetAdapter::remove() {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/automation.hpp"
+#include "template/analysis_template.hpp"
 #include "workbook/model.hpp"
 #include "workbook/sheet_names.hpp"
 
@@ -209,103 +210,6 @@ void build_rooms(host::Sheet& s) {
   bold(s, {1, 1, 1, 3});
 }
 
-// The comprehensive analysis of one subject (subject 1). Every reference to the
-// subject is either 设置!F… (its settings column) or C$… (its score column), so
-// that replacing letters moves the whole table to another subject.
-void build_analysis(host::Sheet& s, const AssistantOptions& o) {
-  const auto n = static_cast<std::int32_t>(o.classes.size());
-  const std::int32_t first = 5, last = 4 + n, total = 5 + n;
-  s.set_value(1, 1, "=设置!$C$5&设置!$G$5&\"成绩综合分析表\"");
-  bold(s, Rect::cell(1, 1), 16);
-  s.set_value(2, 1,
-              "优秀、及格、低分按【设置】中各科的分数线统计；综合指数 = 优秀率×30 + 及格率×50 + (1 "
-              "− 低分率)×20");
-  const char* top[] = {"学科",   "班级",     "人数",   "",       "平均分",   "",
-                       "最高分", "参考人数", "最低分", "优秀",   "",         "及格",
-                       "",       "低分人数", "低分率", "标准差", "综合指数", ""};
-  const char* sub[] = {"学科",   "班级",     "班级人数", "统分人数", "平均分", "名次",
-                       "最高分", "参考人数", "最低分",   "人数",     "优秀率", "人数",
-                       "及格率", "人数",     "低分率",   "标准差",   "指数",   "名次"};
-  for (std::int32_t c = 0; c < 18; ++c) {
-    if (*top[c]) s.set_value(3, 1 + c, top[c]);
-    s.set_value(4, 1 + c, sub[c]);
-  }
-  s.set_comment(3, 14, "低分人数：低于【设置】中该科低分线的人数。");
-  s.set_comment(3, 15, "低分率 = 低分人数 ÷ 参考人数。");
-  bold(s, {1, 1, 4, 18});
-
-  // "$E5:$E8", never "E$5": a column letter followed by "$" would be taken for a
-  // score column and moved when the table is re-targeted to another subject.
-  auto col_range = [&](const char* letter) {
-    return std::string("$") + letter + std::to_string(first) + ":$" + letter + std::to_string(last);
-  };
-  std::string all_scores;  // every class sheet's score column, for the unit row
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::int32_t r = first + i;
-    std::string row = std::to_string(r);
-    std::string scores =
-        workbook::quoted_sheet(o.classes[static_cast<std::size_t>(i)]) + "!C$2:C$100";
-    all_scores += (i ? "," : "") + scores;
-    std::string h = "H" + row;
-    s.set_value(r, 1, "=设置!F20");
-    s.set_value(r, 2, "=设置!A" + std::to_string(workbook::kClassListRow + i));
-    s.set_value(r, 3, "=设置!C" + std::to_string(workbook::kClassListRow + i));
-    s.set_value(r, 4, "=设置!D" + std::to_string(workbook::kClassListRow + i));
-    s.set_value(r, 5, "=IF(" + h + "=0,\"\",ROUND(AVERAGE(" + scores + "),2))");
-    s.set_value(r, 6, "=IF(" + h + "=0,\"\",RANK(E" + row + "," + col_range("E") + "))");
-    s.set_value(r, 7, "=IF(" + h + "=0,\"\",MAX(" + scores + "))");
-    s.set_value(r, 8, "=COUNT(" + scores + ")");
-    s.set_value(r, 9, "=IF(" + h + "=0,\"\",MIN(" + scores + "))");
-    s.set_value(r, 10, "=COUNTIF(" + scores + ",\">=\"&设置!F13)");
-    s.set_value(r, 11, "=IF(" + h + "=0,\"\",J" + row + "/" + h + ")");
-    s.set_value(r, 12, "=COUNTIF(" + scores + ",\">=\"&设置!F14)");
-    s.set_value(r, 13, "=IF(" + h + "=0,\"\",L" + row + "/" + h + ")");
-    s.set_value(r, 14, "=COUNTIF(" + scores + ",\"<\"&设置!F15)");
-    s.set_value(r, 15, "=IF(" + h + "=0,\"\",N" + row + "/" + h + ")");
-    s.set_value(r, 16, "=IF(" + h + "=0,\"\",ROUND(STDEVP(" + scores + "),2))");
-    s.set_value(
-        r, 17,
-        "=IF(" + h + "=0,\"\",ROUND(K" + row + "*30+M" + row + "*50+(1-O" + row + ")*20,2))");
-    s.set_value(r, 18, "=IF(" + h + "=0,\"\",RANK(Q" + row + "," + col_range("Q") + "))");
-  }
-  // The closing row: the whole unit. Column B stays blank.
-  std::string t = std::to_string(total);
-  std::string h = "H" + t;
-  auto sum_of = [&](const char* letter) {
-    return std::string("=SUM(") + letter + std::to_string(first) + ":" + letter +
-           std::to_string(last) + ")";
-  };
-  s.set_value(total, 1, "=设置!F20");
-  s.set_value(total, 3, sum_of("C"));
-  s.set_value(total, 4, sum_of("D"));
-  if (n > 0) {
-    s.set_value(total, 5, "=IF(" + h + "=0,\"\",ROUND(AVERAGE(" + all_scores + "),2))");
-    s.set_value(total, 7, "=IF(" + h + "=0,\"\",MAX(" + all_scores + "))");
-    s.set_value(total, 9, "=IF(" + h + "=0,\"\",MIN(" + all_scores + "))");
-    s.set_value(total, 16, "=IF(" + h + "=0,\"\",ROUND(STDEVP(" + all_scores + "),2))");
-  }
-  s.set_value(total, 8, sum_of("H"));
-  s.set_value(total, 10, sum_of("J"));
-  s.set_value(total, 11, "=IF(" + h + "=0,\"\",J" + t + "/" + h + ")");
-  s.set_value(total, 12, sum_of("L"));
-  s.set_value(total, 13, "=IF(" + h + "=0,\"\",L" + t + "/" + h + ")");
-  s.set_value(total, 14, sum_of("N"));
-  s.set_value(total, 15, "=IF(" + h + "=0,\"\",N" + t + "/" + h + ")");
-  s.set_value(total, 17,
-              "=IF(" + h + "=0,\"\",ROUND(K" + t + "*30+M" + t + "*50+(1-O" + t + ")*20,2))");
-  for (std::int32_t c : {11, 13, 15}) s.set_number_format({first, c, total, c}, "0.00%");
-  host::AlignmentChange center;
-  center.horizontal = host::HAlign::Center;
-  center.vertical = host::VAlign::Center;
-  s.set_alignment({1, 1, total, 18}, center);
-  host::BorderLine thin{host::LineStyle::Continuous, host::BorderWeight::Thin, host::Color{}};
-  for (auto edge : {host::BorderIndex::EdgeLeft, host::BorderIndex::EdgeTop,
-                    host::BorderIndex::EdgeBottom, host::BorderIndex::EdgeRight,
-                    host::BorderIndex::InsideVertical, host::BorderIndex::InsideHorizontal})
-    s.set_border({3, 1, total, 18}, edge, thin);
-  s.set_column_width(2, 12);
-}
-
 }  // namespace
 
 std::vector<std::string> default_class_names(int count) {
@@ -385,7 +289,7 @@ void build_assistant(host::Application& app, host::Workbook& book, AssistantOpti
     build_class_sheet(*classes[i], o.classes[i], o.subjects);
   build_examinees(examinees);
   build_rooms(rooms);
-  build_analysis(analysis, o);
+  build_analysis(analysis, o.classes, static_cast<std::int32_t>(o.subjects.size()));
 
   bool alerts = app.display_alerts();
   app.set_display_alerts(false);

@@ -97,9 +97,6 @@ TEST(ClassTable, PendingCommandsSayItAndChangeNothing) {
   ASSERT_EQ(a.ui.messages().size(), 1u);
   EXPECT_EQ(a.ui.messages()[0],
             "此功能尚未实现：" + app::pending_step(*pending) + "。工作簿没有任何改动。");
-  // The unit analysis needs two commands; one message, nothing run.
-  app::run_item(a.host, "单位分析报表");
-  EXPECT_EQ(a.ui.messages().size(), 2u);
   EXPECT_TRUE(a.book.saved());
 }
 

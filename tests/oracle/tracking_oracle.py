@@ -97,7 +97,7 @@ def same(a, b):
 
 # The first exam, its snapshot, then the second exam keyed over it.
 run("demo", os.path.join(WORK, "school"), "--classes", "3", "--students", "20", "--seed", "7")
-run("run", BOOK, "保存为上次成绩表")
+run("run", BOOK, "保存为上次成绩表", "--answer", "yes")  # the demo stored one already
 first = read_exam(BOOK)
 u = len(first["subjects"])
 (c1, s1), (c2, s2), (c3, s3) = first["classes"]
