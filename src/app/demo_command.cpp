@@ -103,6 +103,7 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
 
   host::Settings settings;
   settings.random_seed = options.school.seed;
+  settings.scope_word = school.scope_word;  // the start-up writes it into the workbook
   try {
     {
       ScriptedUi ui;
