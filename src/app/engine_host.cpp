@@ -197,14 +197,25 @@ struct EngineHost::Impl {
     Impl* impl;
     void print_file(const std::string& path, int copies, bool collate) override;
   } printer;
+  std::vector<std::string> written_files;
   struct LabelPort : host::LabelDocuments {
+    Impl* impl;
     void save(const host::LabelDocument& doc, const std::string& path) override {
       guard([&] { save_label_document(doc, path); });
+      impl->note_written(path);
     }
   } labels;
 
+  // A file a command wrote besides the assistant workbook, once however often saved.
+  void note_written(const std::string& path) {
+    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    if (std::find(written_files.begin(), written_files.end(), absolute) == written_files.end())
+      written_files.push_back(absolute);
+  }
+
   Impl(EngineHost& h, host::Ui& u, host::Settings s) : self(h), ui(u), settings(std::move(s)) {
     printer.impl = this;
+    labels.impl = this;
     if (settings.random_seed) engine.seed(*settings.random_seed);
   }
   WorkbookAdapter& adapter(engine::Workbook& wb);
@@ -673,6 +684,9 @@ class SheetAdapter : public host::Sheet {
     s_.workbook().saved = false;
   }
   bool has_background() override { return !s_.background_image.empty(); }
+  bool can_add_charts() override { return true; }
+  void add_chart(const host::ChartSpec& c) override;
+  std::vector<host::ChartSpec> charts() override;
 
  private:
   ButtonAdapter& button_adapter(const std::string& name) {
@@ -706,6 +720,7 @@ class WorkbookAdapter : public host::Workbook {
       throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
     guard([&] { impl_.write_file(wb_, wb_.full_name()); });
     owed_ = false;
+    if (&wb_ != impl_.this_workbook) impl_.note_written(wb_.full_name());
   }
   void save_as(const std::string& path_in) override {
     std::string path = path_in;
@@ -729,9 +744,11 @@ class WorkbookAdapter : public host::Workbook {
       wb_.set_file(EngineHost::Impl::normal_path(path));
       wb_.saved = true;
       owed_ = true;
+      if (&wb_ != impl_.this_workbook) impl_.note_written(path);
       return;
     }
     guard([&] { save_workbook_file(wb_, path); });
+    if (&wb_ != impl_.this_workbook) impl_.note_written(path);
   }
   // Writes a file named by save_as and not written since.
   void write_owed() {
@@ -826,6 +843,61 @@ class WorkbookAdapter : public host::Workbook {
 
 host::Workbook& SheetAdapter::workbook() {
   return wb_;
+}
+
+void SheetAdapter::add_chart(const host::ChartSpec& c) {
+  if (c.series.empty()) throw host::HostError("图表至少需要一个数据系列");
+  if (!engine::valid_pos(c.row, c.col) || !(c.width > 0) || !(c.height > 0))
+    throw host::HostError("图表的位置或大小无效");
+  engine::Chart chart;
+  chart.title = c.title;
+  chart.category_axis_title = c.category_axis_title;
+  chart.value_axis_title = c.value_axis_title;
+  chart.anchor = {c.row, c.col};
+  chart.width = c.width;
+  chart.height = c.height;
+  chart.data_labels = c.data_labels;
+  for (const host::ChartSeries& hs : c.series) {
+    guard([&] {
+      engine::check_rect(to_engine(hs.categories));
+      engine::check_rect(to_engine(hs.values));
+    });
+    engine::ChartSeries es;
+    es.name = hs.name;
+    es.categories = to_engine(hs.categories);
+    es.values = to_engine(hs.values);
+    es.reference_point = hs.reference_point;
+    es.reference_label = hs.reference_label;
+    chart.series.push_back(std::move(es));
+  }
+  s_.charts.push_back(std::move(chart));
+  s_.workbook().saved = false;
+}
+
+std::vector<host::ChartSpec> SheetAdapter::charts() {
+  std::vector<host::ChartSpec> out;
+  for (const engine::Chart& e : s_.charts) {
+    host::ChartSpec c;
+    c.title = e.title;
+    c.category_axis_title = e.category_axis_title;
+    c.value_axis_title = e.value_axis_title;
+    c.row = e.anchor.row;
+    c.col = e.anchor.col;
+    c.width = e.width;
+    c.height = e.height;
+    c.data_labels = e.data_labels;
+    for (const engine::ChartSeries& es : e.series) {
+      host::ChartSeries hs;
+      hs.name = es.name;
+      hs.categories = to_host(es.categories);
+      hs.values = to_host(es.values);
+      hs.reference_point = es.reference_point;
+      hs.reference_label = es.reference_label;
+      c.series.push_back(std::move(hs));
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 void SheetAdapter::remove() {
@@ -954,6 +1026,10 @@ host::Workbook& EngineHost::create_assistant() {
   engine::Workbook& wb = impl_->engine.add_workbook();
   impl_->this_workbook = &wb;
   return impl_->adapter(wb);
+}
+
+const std::vector<std::string>& EngineHost::written_files() const {
+  return impl_->written_files;
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {

@@ -58,6 +58,9 @@ class EngineHost : public host::Application {
   // A new empty workbook that becomes the assistant workbook (for building one).
   host::Workbook& create_assistant();
   bool quit_requested() const { return quit_requested_; }
+  // Files the commands wrote besides the assistant workbook (report workbooks, label
+  // documents), absolute, in the order first written.
+  const std::vector<std::string>& written_files() const;
   // Print requests recorded when no print command is set: (file, copies).
   const std::vector<std::pair<std::string, int>>& print_requests() const;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/address.hpp"
+#include "engine/chart.hpp"
 #include "engine/formula/formula.hpp"
 #include "engine/sheet_parts.hpp"
 #include "engine/style.hpp"
@@ -73,6 +74,7 @@ class Sheet {
   std::vector<CommandButton> buttons;
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
+  std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
 
   // --- cells -----------------------------------------------------------------
   // The value of a cell; a formula cell gives its current result.

@@ -179,6 +179,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.buttons = source.buttons;
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
+  copy.charts = source.charts;
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;

@@ -15,6 +15,7 @@
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/xlsx_chart_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xml_escape.hpp"
@@ -554,7 +555,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
               s.background_image.size()),
           "无法写入工作表背景图片");
   }
-  (void)book;
+  write_charts(book, ws, s);
 }
 
 void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,

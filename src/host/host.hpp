@@ -147,6 +147,28 @@ struct PivotTableSpec {
   std::int32_t row = 3, col = 1;  // where the table is placed on its new sheet
 };
 
+// A native column chart drawn over a sheet. Its data are rectangles of the sheet it
+// sits on; a series of one column (or row) gives one bar per cell.
+struct ChartSeries {
+  std::string name;
+  Rect categories;  // the point labels
+  Rect values;
+  // One point (0-based) drawn in a colour of its own and labelled with
+  // `reference_label`, such as the unit's average among the classes; -1 for none.
+  std::int32_t reference_point = -1;
+  std::string reference_label;
+  bool operator==(const ChartSeries&) const = default;
+};
+struct ChartSpec {
+  std::string title;
+  std::string category_axis_title, value_axis_title;
+  std::vector<ChartSeries> series;
+  std::int32_t row = 1, col = 1;     // the cell under the chart's top-left corner
+  double width = 480, height = 288;  // points
+  bool data_labels = false;          // values shown on the points
+  bool operator==(const ChartSpec&) const = default;
+};
+
 class CommandButton {
  public:
   virtual ~CommandButton() = default;
@@ -247,6 +269,15 @@ class Sheet {
   // The sheet's background picture (image file bytes); empty removes it.
   virtual void set_background(const std::string& image_bytes, const std::string& type) = 0;
   virtual bool has_background() = 0;
+
+  // Native charts, an optional capability: a host without them says so here,
+  // refuses add_chart and lists none.
+  virtual bool can_add_charts() { return false; }
+  virtual void add_chart(const ChartSpec& chart) {
+    (void)chart;
+    throw HostError("此程序不支持在工作表中插入图表");
+  }
+  virtual std::vector<ChartSpec> charts() { return {}; }
 };
 
 class Workbook {

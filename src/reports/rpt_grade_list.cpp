@@ -112,7 +112,9 @@ void clsRptGradeList::RptGradeList() {
     std::int16_t name_col = 3, from_row = kFirstRow;
     util.DelEmptyRow(name_col, from_row);
 
-    // Widths fit the table, not the title, which is centred across the table.
+    // Widths fit the table, not the title, which is centred across the table; the
+    // previous class's title is still in A1 and must not widen column A.
+    one.set_value(1, 1, host::Value());
     one.autofit_columns(1, w + 1);
     const std::string& class_name = block.class_name;
     const std::string title = unit + exam + "（" + class_name + "）成绩表";

@@ -114,8 +114,13 @@ TEST_F(GradeListTest, OneWorkbookPerClassWithRanksTitleAndLayout) {
   EXPECT_NEAR(page.top_margin, 56.16, 0.01);
   EXPECT_EQ(page.left_footer, "&\"宋体,倾斜\"&6岚舟成绩分析助手");
   EXPECT_EQ(page.right_footer, "&8页码：&P/&N");
-  // Columns fit the names, not the title.
-  EXPECT_LT(two.column_width(1), two.column_width(3) * 3);
+  // Columns fit the names, not the title: in every class's report, not only the first
+  // one the working sheet made.
+  for (const char* cls : {"二班", "三班", "一班"}) {
+    SCOPED_TRACE(cls);
+    host::Sheet& sheet = read_back(report(cls));
+    EXPECT_LT(sheet.column_width(1), sheet.column_width(3) * 3);
+  }
 }
 
 TEST_F(GradeListTest, PrintSwitchPrintsEachClassOnceInPinyinOrder) {
