@@ -213,6 +213,12 @@ TEST_F(Eval, MathAndRounding) {
       {"=ROUNDDOWN(-1.299,2)", num(-1.29)},
       {"=ROUNDDOWN(0.3,0)", num(0)},
       {"=ROUND(\"x\",1)", err(ErrorCode::Value)},
+      // Rounding works on the 15 significant digits shown, not the binary value.
+      {"=ROUND(AVERAGE(42.8,52.9),1)", num(47.9)},
+      {"=ROUND(0.15*3,1)", num(0.5)},
+      {"=ROUNDUP(0.1*3,1)", num(0.3)},
+      {"=ROUNDDOWN(0.7*3,1)", num(2.1)},
+      {"=ROUND(-0.15*3,1)", num(-0.5)},
       {"=INT(-2.5)", num(-3)},
       {"=INT(2.9)", num(2)},
       {"=MOD(-3,2)", num(1)},
@@ -222,6 +228,17 @@ TEST_F(Eval, MathAndRounding) {
       {"=ABS(-3)", num(3)},
       {"=RAND()", num(0.25)},
   });
+}
+
+TEST_F(Eval, SumsThatCancelWithinTheLastBitsAreExactlyZero) {
+  // Compared exactly: the residue -1.4e-14 would pass a tolerance.
+  for (const char* text :
+       {"=SUM(42.8,52.9)-95.7", "=42.8+52.9-95.7", "=SUM(42.8,52.9,-95.7)", "=0.1*3-0.3"}) {
+    EXPECT_EQ(book.eval(text, s, {200, 200}), num(0)) << text;
+  }
+  // A small difference that is real stays.
+  EXPECT_EQ(book.eval("=1.000000000001-1", s, {200, 200}).number() > 0, true);
+  EXPECT_EQ(book.eval("=ROUNDUP(0.1*3,1)", s, {200, 200}), num(0.3));
 }
 
 TEST_F(Eval, LogicalAndInformation) {
