@@ -136,6 +136,26 @@ TEST_F(Eval, ComparisonOfMixedKinds) {
   });
 }
 
+TEST_F(Eval, TextComparesCharacterByCharacterInFormulasCriteriaAndLookups) {
+  // Ascending in character order: "x1" < "x10" < "x2".
+  const char* keys[] = {"x1", "x10", "x2"};
+  for (int i = 0; i < 3; ++i) {
+    book.set(s, 10 + i, 10, keys[i]);
+    book.set(s, 10 + i, 11, i + 1);
+  }
+  run({
+      {"=\"10\">\"9\"", no()},
+      {"=\"A2\"<\"A10\"", no()},
+      {"=\"a10\"<\"A9\"", yes()},
+      {"=\"高一(2)班\"<\"高一(10)班\"", no()},
+      {"=VLOOKUP(\"x2\",J10:K12,2,TRUE)", num(3)},
+      {"=VLOOKUP(\"X15\",J10:K12,2)", num(2)},
+      {"=MATCH(\"x10\",J10:J12,1)", num(2)},
+      {"=COUNTIF(J10:J12,\">x1\")", num(2)},
+      {"=COUNTIF(J10:J12,\"<X2\")", num(2)},
+  });
+}
+
 TEST_F(Eval, ReferencesAndImplicitIntersection) {
   run({
       {"=A1:A3", num(2), {2, 5}},
