@@ -4,8 +4,11 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/number_format.hpp"
@@ -249,11 +252,24 @@ std::string header_footer_text(const std::string& l, const std::string& c, const
 }
 
 struct SheetPatch {
-  std::string protection;     // replacement <sheetProtection/>
-  std::string header_footer;  // replacement <headerFooter>
-  std::string selection;      // replacement <selection/>
-  bool any() const { return !protection.empty() || !header_footer.empty() || !selection.empty(); }
+  std::string protection;                          // replacement <sheetProtection/>
+  std::string header_footer;                       // replacement <headerFooter>
+  std::string selection;                           // replacement <selection/>
+  std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
+  bool any() const {
+    return !protection.empty() || !header_footer.empty() || !selection.empty() || !cells.empty();
+  }
 };
+
+// The library writes 16 significant digits; a number that needs 17 to read back as
+// the same double gets them.
+std::optional<std::string> full_precision(double x) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.16G", x);
+  if (std::strtod(buf, nullptr) == x) return std::nullopt;
+  std::snprintf(buf, sizeof buf, "%.17G", x);
+  return std::string(buf);
+}
 
 struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
@@ -347,6 +363,13 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     lxw_format* f = formats.get(s.style_id(row, col));
     engine::Value v = s.value(row, col);
     lxw_error e = LXW_NO_ERROR;
+    auto fix = [&](std::string type, std::string value, bool drop_formula) {
+      patch.cells.emplace(engine::a1_name(row, col),
+                          CellFix{std::move(type), std::move(value), drop_formula});
+    };
+    if (v.is_number()) {
+      if (auto full = full_precision(v.number())) fix("", *full, false);
+    }
     if (auto text = s.formula_a1(row, col)) {
       std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
       switch (v.type()) {
@@ -355,6 +378,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           break;
         case engine::Value::Type::Bool:
           e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.boolean_value() ? 1 : 0);
+          fix("b", v.boolean_value() ? "1" : "0", false);
           break;
         case engine::Value::Type::Text:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
@@ -363,6 +387,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
         case engine::Value::Type::Error:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
                                           std::string(engine::error_text(v.error_code())).c_str());
+          fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
           break;
         case engine::Value::Type::Empty:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f, "");
@@ -380,10 +405,11 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
           break;
         case engine::Value::Type::Error: {
-          // No API writes a plain error value; a formula of just the error
-          // constant has the same value and reads back as a plain error.
+          // No API writes an error cell: written as a formula of the error constant,
+          // then turned into a plain error cell that every reader takes as a value.
           std::string et(engine::error_text(v.error_code()));
           e = worksheet_write_formula_str(ws, r, c, et.c_str(), f, et.c_str());
+          fix("e", xml_escape(et), true);
           break;
         }
         case engine::Value::Type::Empty:
@@ -526,6 +552,7 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
       if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
       if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
       if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+      fix_cells(xml, sp.cells);
       zip.put(part, std::move(xml));
     }
     if (!patch.very_hidden.empty()) {

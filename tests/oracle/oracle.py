@@ -40,6 +40,8 @@ def make_input(path):
     ws["B7"] = '=IF(A1>3,"高","低")'
     ws["B8"] = "=ROUND(A1/3,4)"
     ws["C1"] = "多行\n文本"
+    ws["A4"] = "#N/A"  # openpyxl writes an error cell
+    ws["B9"] = "=(42.8+52.9)/2"  # its result needs 17 digits to read back the same
     ws["A1"].font = Font(name="黑体", size=14, bold=True)
     ws["A1"].fill = PatternFill("solid", fgColor="FFFF00")
     ws["A1"].border = Border(left=Side("thin", color="FF0000"), bottom=Side("double"),
@@ -76,7 +78,7 @@ EXPECTED_CALC = "\n".join([
     "3.5\t7\t多行\\n文本",
     "4\t7.5\t",
     "高一(1)班\t高一(1)班第4名\t",
-    "\tTRUE\t",
+    "#N/A\tTRUE\t",
     "\t#DIV/0!\t",
     "\t91\t",
     "\t高\t",
@@ -99,6 +101,10 @@ def check_output(path):
     check(wv["B3"].value == "高一(1)班第4名", "cached formula text %r" % wv["B3"].value)
     check(wv["B5"].value == "#DIV/0!", "cached error %r" % wv["B5"].value)
     check(wv["B6"].value == 91, "cross-sheet result %r" % wv["B6"].value)
+    check(wv["B4"].value is True, "cached boolean %r" % wv["B4"].value)
+    check(ws["A4"].data_type == "e" and ws["A4"].value == "#N/A",
+          "error value cell %r (%s)" % (ws["A4"].value, ws["A4"].data_type))
+    check(wv["B9"].value == (42.8 + 52.9) / 2, "number in full precision %r" % wv["B9"].value)
     check(wv["C1"].value == "多行\n文本", "text with newline")
     a1 = ws["A1"]
     check(a1.font.name == "黑体" and a1.font.sz == 14 and a1.font.b, "font of A1 %r" % a1.font)
