@@ -312,6 +312,12 @@ TEST_F(Eval, TextCountsCharactersNotBytes) {
       {"=VALUE(\"abc\")", err(ErrorCode::Value)},
       {"=TEXT(1/0,\"0\")", err(ErrorCode::Div0)},
       {"=TEXT(\"abc\",\"0\")", Value("abc")},
+      {"=FIXED(1234.567)", Value("1,234.57")},
+      {"=FIXED(1234.567,1,TRUE)", Value("1234.6")},
+      {"=FIXED(-1234.5,0)", Value("-1,235")},
+      {"=FIXED(1234.5,-2)", Value("1,200")},
+      {"=FIXED(AVERAGE(42.8,52.9),1)", Value("47.9")},
+      {"=FIXED(\"x\")", err(ErrorCode::Value)},
   });
 }
 
@@ -390,6 +396,11 @@ TEST_F(Eval, ConditionalAggregates) {
       {"=AVERAGEIFS(B1:B5,A1:A5,\">=2\")", num(25)},
       {"=SUMIFS(B1:B5,A1:A3,\">1\")", err(ErrorCode::Value)},
       {"=COUNTIFS(A1:A3,\">1\",B1:B3)", err(ErrorCode::Value)},
+      // A range of criteria in an array context: one count per criterion.
+      {"=SUMPRODUCT(1/COUNTIF(G1:G4,G1:G4))", num(3)},
+      {"=SUMPRODUCT(COUNTIF(C1:C5,C1:C2))", num(2)},
+      {"=SUMPRODUCT(SUMIF(G1:G4,G1:G2,B1:B4))", num(60)},
+      {"=COUNTIF(G1:G4,G1:G4)", num(2), {1, 9}},
   });
 }
 

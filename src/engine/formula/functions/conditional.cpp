@@ -2,6 +2,10 @@
 // as arrays (shared through the cache), and the blank cells beyond the used part
 // of a whole column are handled in one step.
 
+#include <cstdio>
+#include <map>
+#include <string>
+
 #include "engine/formula/criteria.hpp"
 #include "engine/formula/functions/registry.hpp"
 
@@ -106,14 +110,48 @@ Operand sum_or_average(const std::vector<Pair>& pairs, const ArrayPtr& values, b
   return number_value(sum);
 }
 
+// A criterion argument given as a range or array in an array context (the usual
+// SUMPRODUCT(1/COUNTIF(A1:A9,A1:A9))) gives one result per criterion, in its shape.
+// Equal criteria share one result, so a long list of repeated names stays cheap.
+Operand per_criterion(Call& c, std::size_t i, const std::function<Value(const Value&)>& one) {
+  Operand crit = c.operand(i);
+  if (!c.array_mode || !crit.is_multi()) return one(c.ev.scalar(crit));
+  ArrayPtr in = c.ev.array(crit);
+  std::map<std::string, Value> seen;
+  auto result_of = [&](const Value& v) -> Value {
+    char buf[40];
+    std::string key;
+    if (v.is_number()) {
+      std::snprintf(buf, sizeof buf, "n%.17g", v.number());
+      key = buf;
+    } else if (v.is_text()) {
+      key = "t" + v.text();
+    } else if (v.is_bool()) {
+      key = v.boolean_value() ? "b1" : "b0";
+    } else if (v.is_error()) {
+      std::snprintf(buf, sizeof buf, "e%d", static_cast<int>(v.error_code()));
+      key = buf;
+    }
+    auto it = seen.find(key);
+    if (it == seen.end()) it = seen.emplace(key, one(v)).first;
+    return it->second;
+  };
+  auto out = std::make_shared<Array>(*in);
+  for (Value& v : out->data) v = result_of(v);
+  out->fill = result_of(in->fill);
+  return ArrayPtr(out);
+}
+
 Operand fn_countif(Call& c) {
   auto r = range_arg(c, 0);
   if (!r) return Operand::error(*r.error);
-  std::vector<Pair> pairs{{r.value, Criterion(c.value(1))}};
-  double n = 0;
-  for_matches(pairs, nullptr,
-              [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
-  return Value(n);
+  return per_criterion(c, 1, [&](const Value& criterion) {
+    std::vector<Pair> pairs{{r.value, Criterion(criterion)}};
+    double n = 0;
+    for_matches(pairs, nullptr,
+                [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
+    return Value(n);
+  });
 }
 
 Operand fn_countifs(Call& c) {
@@ -136,8 +174,10 @@ Operand sumif(Call& c, bool average) {
     if (!v) return Operand::error(*v.error);
     values = v.value;
   }
-  std::vector<Pair> pairs{{r.value, Criterion(c.value(1))}};
-  return sum_or_average(pairs, values, average);
+  return per_criterion(c, 1, [&](const Value& criterion) {
+    std::vector<Pair> pairs{{r.value, Criterion(criterion)}};
+    return c.ev.scalar(sum_or_average(pairs, values, average));
+  });
 }
 
 Operand sumifs(Call& c, bool average) {
