@@ -1,10 +1,14 @@
 #pragma once
 // The plain parts of a sheet besides its cells: page set-up, protection, comments,
-// command buttons.
+// command buttons, data validation and conditional formats.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/address.hpp"
+#include "engine/style.hpp"
 
 namespace engine {
 
@@ -53,6 +57,76 @@ struct CommandButton {
   std::string macro;
   bool visible = true;
   bool operator==(const CommandButton&) const = default;
+};
+
+// How a rule compares a cell with its formulas (the second only for the two
+// range operators).
+enum class Comparison : std::uint8_t {
+  Between,
+  NotBetween,
+  Equal,
+  NotEqual,
+  Greater,
+  Less,
+  GreaterOrEqual,
+  LessOrEqual
+};
+
+enum class ValidationKind : std::uint8_t {
+  Any,
+  WholeNumber,
+  Decimal,
+  List,
+  Date,
+  Time,
+  TextLength,
+  Custom
+};
+enum class ValidationAlert : std::uint8_t { Stop, Warning, Information };
+
+// What a cell accepts, on a set of ranges. Formulas are A1 text without '=' (a list
+// of choices is the string constant "\"是,否\"" or a range such as "$A$1:$A$9"),
+// relative to the top-left cell of the first range.
+struct DataValidation {
+  std::vector<Rect> ranges;
+  ValidationKind kind = ValidationKind::Any;
+  Comparison op = Comparison::Between;
+  std::string formula1, formula2;
+  bool allow_blank = true;
+  bool in_cell_dropdown = true;  // lists only
+  bool show_input = true;
+  bool show_error = true;
+  ValidationAlert alert = ValidationAlert::Stop;
+  std::string input_title, input_message, error_title, error_message;
+  bool operator==(const DataValidation&) const = default;
+};
+
+// The format a conditional format lays over a cell: only what is set changes.
+struct FormatChange {
+  std::optional<bool> bold, italic, strikethrough;
+  std::optional<Underline> underline;
+  std::optional<Color> font_color;
+  std::optional<Color> fill_color;
+  std::string number_format;  // empty: unchanged
+  bool operator==(const FormatChange&) const = default;
+};
+
+enum class ConditionKind : std::uint8_t { CellValue, Expression };
+
+struct ConditionalRule {
+  ConditionKind kind = ConditionKind::CellValue;
+  Comparison op = Comparison::Equal;  // CellValue only
+  std::vector<std::string> formulas;  // as DataValidation's: A1 text without '='
+  FormatChange format;
+  bool stop_if_true = false;
+  int priority = 1;
+  bool operator==(const ConditionalRule&) const = default;
+};
+
+struct ConditionalFormat {
+  std::vector<Rect> ranges;
+  std::vector<ConditionalRule> rules;
+  bool operator==(const ConditionalFormat&) const = default;
 };
 
 }  // namespace engine
