@@ -17,6 +17,7 @@
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_patch.hpp"
+#include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -256,8 +257,10 @@ struct SheetPatch {
   std::string header_footer;                       // replacement <headerFooter>
   std::string selection;                           // replacement <selection/>
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
+  std::string rules;                               // conditional formats and data validation
   bool any() const {
-    return !protection.empty() || !header_footer.empty() || !selection.empty() || !cells.empty();
+    return !protection.empty() || !header_footer.empty() || !selection.empty() || !cells.empty() ||
+           !rules.empty();
   }
 };
 
@@ -275,6 +278,7 @@ struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
   std::vector<std::string> very_hidden;
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
+  std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
 
 void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
@@ -553,7 +557,14 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
       if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
       if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
       fix_cells(xml, sp.cells);
+      if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
       zip.put(part, std::move(xml));
+    }
+    if (!patch.dxfs.empty()) {
+      std::string xml = zip.read("xl/styles.xml");
+      if (!replace_element(xml, "dxfs", dxfs_xml(patch.dxfs)))
+        throw SaveError("无法写入条件格式的格式");
+      zip.put("xl/styles.xml", std::move(xml));
     }
     if (!patch.very_hidden.empty()) {
       std::string xml = zip.read("xl/workbook.xml");
@@ -609,6 +620,7 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
     lxw_worksheet* ws = sheets[i];
     SheetPatch sp;
     write_sheet(book, ws, s, formats, sp);
+    sp.rules = sheet_rules_xml(s, patch.dxfs);
     if (&s == active) {
       worksheet_activate(ws);
     } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

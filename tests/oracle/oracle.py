@@ -6,12 +6,15 @@
   oracle.py expected-calc             the calc output expected for IN.xlsx / OUT.xlsx
   oracle.py stale-cache A.xlsx B.xlsx  copy A with a wrong stored formula result
   oracle.py resave A.xlsx B.xlsx      openpyxl reads A and writes B
+  oracle.py check-rules F.xlsx        the feature workbook's validation and conditional format
 """
 import sys
 import zipfile
 
 import openpyxl
 from openpyxl.comments import Comment
+from openpyxl.formatting.rule import CellIsRule
+from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
 from openpyxl.worksheet.protection import SheetProtection
 
@@ -62,6 +65,12 @@ def make_input(path):
     ws.page_setup.paperSize = 8
     ws.print_options.gridLines = True
     ws.print_options.horizontalCentered = True
+    dv = DataValidation(type="list", formula1='"是,否"', allow_blank=True,
+                        showErrorMessage=True, errorTitle="输入有误", error="请选择“是”或“否”")
+    ws.add_data_validation(dv)
+    dv.add("E5:E8")
+    ws.conditional_formatting.add(
+        "A1:A2", CellIsRule(operator="lessThan", formula=["60"], font=Font(color="FF0000", b=True)))
     ws.protection = SheetProtection(sheet=True, password="abc")
     s2 = wb.create_sheet("成绩")
     s2["A1"] = 90
@@ -138,6 +147,26 @@ def check_output(path):
     check(ws.protection.password == "CC1A", "password hash %r" % ws.protection.password)
 
 
+def check_rules(path):
+    ws = openpyxl.load_workbook(path)["设置"]
+    dvs = [d for d in ws.data_validations.dataValidation if "E5:E8" in str(d.sqref)]
+    check(len(dvs) == 1, "validation of E5:E8 in %s: %r" % (path, ws.data_validations.dataValidation))
+    if dvs:
+        d = dvs[0]
+        check(d.type == "list" and d.formula1 == '"是,否"', "list %r %r" % (d.type, d.formula1))
+        check(d.error == "请选择“是”或“否”" and d.errorTitle == "输入有误", "messages %r" % d.error)
+    rules = [(str(r.sqref), rule) for r in ws.conditional_formatting for rule in r.rules]
+    check(len(rules) == 1, "one conditional format in %s: %r" % (path, rules))
+    if rules:
+        rng, rule = rules[0]
+        check(rng == "A1:A2", "conditional format range %r" % rng)
+        check(rule.type == "cellIs" and rule.operator == "lessThan" and rule.formula == ["60"],
+              "rule %r %r %r" % (rule.type, rule.operator, rule.formula))
+        font = rule.dxf.font if rule.dxf else None
+        check(font is not None and font.b and str(font.color.rgb).endswith("FF0000"),
+              "rule format %r" % font)
+
+
 def stale_cache(src, dst):
     """Copies a workbook with the stored result of 设置!B1 (=A1*2) set wrong, so
     only a reader that recalculates shows 7."""
@@ -167,6 +196,8 @@ def main():
         sys.stdout.write(EXPECTED_CALC)
     elif cmd == "stale-cache":
         stale_cache(sys.argv[2], sys.argv[3])
+    elif cmd == "check-rules":
+        check_rules(sys.argv[2])
     elif cmd == "resave":
         resave(sys.argv[2], sys.argv[3])
     else:
