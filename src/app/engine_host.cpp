@@ -492,6 +492,21 @@ class SheetAdapter : public host::Sheet {
   void set_locked(const host::Rect& r, bool locked) override {
     guard([&] { s_.modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });
   }
+  void set_list_validation(const host::Rect& r, const std::vector<std::string>& choices,
+                           const std::string& error_title,
+                           const std::string& error_message) override {
+    guard([&] {
+      engine::DataValidation v = engine::list_validation({to_engine(r)}, choices);
+      v.error_title = error_title;
+      v.error_message = error_message;
+      s_.add_validation(std::move(v));
+    });
+  }
+  std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) override {
+    const engine::DataValidation* v = s_.validation_at(row, col);
+    if (!v) return {};
+    return engine::list_choices(*v).value_or(std::vector<std::string>{});
+  }
   void merge(const host::Rect& r, bool merged) override {
     guard([&] {
       if (merged) {

@@ -200,6 +200,8 @@ class Sheet {
   // Sets the validation of v.ranges; cells there lose any validation they had.
   void add_validation(DataValidation v);
   bool has_rules() const { return !validations.empty() || !conditional_formats.empty(); }
+  // The validation of a cell, or nullptr.
+  const DataValidation* validation_at(std::int32_t row, std::int32_t col) const;
   // Keeps the rules right under a structural edit of `e.sheet`: on that sheet their
   // ranges move like merged areas (parts deleted go, rules left with no cell go);
   // on every sheet the references of their formulas move like those of cells.

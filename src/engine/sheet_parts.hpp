@@ -101,6 +101,12 @@ struct DataValidation {
   bool operator==(const DataValidation&) const = default;
 };
 
+// A drop-down list of fixed choices on `ranges`; Error when a choice holds a comma
+// or the list is longer than the file format allows (255 characters).
+DataValidation list_validation(std::vector<Rect> ranges, const std::vector<std::string>& choices);
+// The choices of a list given as a string constant; nullopt for any other validation.
+std::optional<std::vector<std::string>> list_choices(const DataValidation& v);
+
 // The format a conditional format lays over a cell: only what is set changes.
 struct FormatChange {
   std::optional<bool> bold, italic, strikethrough;

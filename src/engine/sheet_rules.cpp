@@ -110,7 +110,56 @@ void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
 
 }  // namespace
 
+DataValidation list_validation(std::vector<Rect> ranges, const std::vector<std::string>& choices) {
+  std::string joined;
+  for (const std::string& c : choices) {
+    if (c.find(',') != std::string::npos)
+      throw Error("下拉列表的选项“" + c + "”含有逗号，不能作为选项");
+    if (!joined.empty()) joined += ',';
+    joined += c;
+  }
+  if (choices.empty()) throw Error("下拉列表至少要有一个选项");
+  // The limit counts characters (code points) of the joined list.
+  std::size_t chars = 0;
+  for (unsigned char ch : joined) chars += (ch & 0xC0) != 0x80;
+  if (chars > 255) throw Error("下拉列表的选项合计超过 255 个字符");
+  DataValidation v;
+  v.ranges = std::move(ranges);
+  v.kind = ValidationKind::List;
+  std::string quoted = "\"";
+  for (char ch : joined) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  v.formula1 = quoted + "\"";
+  return v;
+}
+
+std::optional<std::vector<std::string>> list_choices(const DataValidation& v) {
+  const std::string& f = v.formula1;
+  if (v.kind != ValidationKind::List || f.size() < 2 || f.front() != '"' || f.back() != '"')
+    return std::nullopt;
+  std::vector<std::string> out(1);
+  for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+    if (f[i] == '"' && f[i + 1] == '"') ++i;  // a doubled quote is one
+    if (f[i] == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += f[i];
+    }
+  }
+  return out;
+}
+
+const DataValidation* Sheet::validation_at(std::int32_t row, std::int32_t col) const {
+  for (const DataValidation& v : validations)
+    for (const Rect& r : v.ranges)
+      if (r.contains(row, col)) return &v;
+  return nullptr;
+}
+
 void Sheet::add_validation(DataValidation v) {
+  require_unprotected();
   for (const Rect& r : v.ranges) check_rect(r);
   for (DataValidation& old : validations) {
     for (const Rect& cut : v.ranges) {

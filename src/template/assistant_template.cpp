@@ -53,6 +53,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_value(cell::kSubjectCount.row, cell::kSubjectCount.col,
               static_cast<std::int32_t>(o.subjects.size()));
   s.set_value(cell::kLimitKind.row, cell::kLimitKind.col, "名次");
+  s.set_list_validation(Rect::cell(cell::kLimitKind.row, cell::kLimitKind.col), {"总分", "名次"},
+                        "优生标准", "请从下拉列表中选择“总分”或“名次”。");
   s.set_values({9, 6, 9, 8}, host::Grid{1, 3, {Value(10), Value(30), Value(50)}});
   s.set_value(10, 5, "优生标准为“名次”时填前多少名，为“总分”时填总分线");
 
@@ -111,6 +113,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
     s.set_value(print, 2 + c, "否");
   }
   bold(s, {heading, 1, heading, 10});
+  s.set_list_validation({one_button, 2, print, 10}, {"是", "否"}, "报表开关",
+                        "请从下拉列表中选择“是”或“否”。");
   s.set_value(
       n + 27, 1,
       "“一键分析”一行填“是”的报表由一键分析生成；“自动打印”一行填“是”的报表生成后打印一份。");
