@@ -19,11 +19,23 @@ std::vector<PositionedComment> read_comments(ZipReader& zip, const std::string& 
 
 struct VmlContent {
   std::vector<engine::CommandButton> buttons;
-  bool other_controls = false;  // check boxes, lists and the like, which are not kept
+  std::vector<std::string> shape_ids;  // each button's shape id in the controls list
+  bool other_controls = false;         // check boxes, lists and the like, which are not kept
 };
-// control_names: VML shape id number -> the control's name from the sheet part.
-VmlContent read_vml(ZipReader& zip, const std::string& part,
-                    const std::map<std::string, std::string>& control_names);
+// The sheet part's controls list, in order: (shape id number, control name).
+using ControlList = std::vector<std::pair<std::string, std::string>>;
+// A button takes the name its shape id has in `controls`; writers that number their
+// VML shapes otherwise (all "shape_0") are matched by order. Without a controls
+// entry the shape's alternative text names it, else "Button n".
+VmlContent read_vml(ZipReader& zip, const std::string& part, const ControlList& controls);
+
+// The shapes of a drawing part (the twins some writers give form controls) and
+// whether it holds anything else (pictures, charts, groups, connectors).
+struct DrawingShapes {
+  std::map<std::string, bool> hidden;  // shape id -> hidden
+  bool other_content = false;
+};
+DrawingShapes read_drawing_shapes(ZipReader& zip, const std::string& part);
 
 // Our own part holding every sheet's command buttons exactly (sheet name -> buttons).
 inline constexpr const char* kButtonsPart = "scorvane/buttons.xml";

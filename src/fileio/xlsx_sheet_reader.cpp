@@ -122,7 +122,9 @@ class SheetHandler : public SaxHandler {
       if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
       if (const char* w = a.get("defaultColWidth"))
         sheet_.default_column_width = width_from_file(to_double(w, 9.14));
-    } else if (name == "col") {
+    } else if (name == "cols") {
+      in_cols_ = true;
+    } else if (name == "col" && in_cols_) {  // form controls' anchors hold <xdr:col> too
       column(a);
     } else if (name == "sheetProtection") {
       protection(a);
@@ -159,7 +161,7 @@ class SheetHandler : public SaxHandler {
     } else if (name == "control") {
       const char* sid = a.get("shapeId");
       const char* cname = a.get("name");
-      if (sid && cname) out_.control_names[sid] = cname;
+      if (sid && cname) out_.controls.emplace_back(sid, decode_ooxml_escapes(cname));
     } else if (name == "extLst") {
       in_ext_ = true;
     } else if (name == "dataValidation") {
@@ -216,6 +218,7 @@ class SheetHandler : public SaxHandler {
         sheet_.conditional_formats.push_back(std::move(*cf_));
       cf_.reset();
     } else if (name == "cols") {
+      in_cols_ = false;
       finish_columns();
     } else if (name == "oddHeader" || name == "oddFooter") {
       auto& ps = sheet_.page_setup;
@@ -594,7 +597,7 @@ class SheetHandler : public SaxHandler {
   SheetParts& out_;
   engine::Sheet& sheet_;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
-  bool in_ext_ = false;
+  bool in_ext_ = false, in_cols_ = false;
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2
   std::optional<engine::ConditionalFormat> cf_;

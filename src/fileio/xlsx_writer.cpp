@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
@@ -545,21 +548,36 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
 }
 
 void apply_patches(const std::string& file, const PackagePatch& patch) {
-  bool buttons = false;
-  for (const auto& [sheet, list] : patch.buttons) buttons = buttons || !list.empty();
-  if (patch.sheets.empty() && patch.very_hidden.empty() && !buttons) return;
+  std::map<std::size_t, const SheetPatch*> sheets;
+  for (const auto& [n, sp] : patch.sheets) sheets[n] = &sp;
+  std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
+  for (std::size_t i = 0; i < patch.buttons.size(); ++i)
+    if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
+  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty()) return;
   try {
     ZipWriter zip(file, false);
-    for (const auto& [n, sp] : patch.sheets) {
+    std::string types;
+    if (!buttons.empty()) types = zip.read("[Content_Types].xml");
+    int next_control = 0;
+    std::set<std::size_t> numbers;
+    for (const auto& [n, sp] : sheets) numbers.insert(n);
+    for (const auto& [n, b] : buttons) numbers.insert(n);
+    for (std::size_t n : numbers) {
       std::string part = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
       std::string xml = zip.read(part);
-      if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
-      if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
-      if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
-      fix_cells(xml, sp.cells);
-      if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
+      if (auto it = sheets.find(n); it != sheets.end()) {
+        const SheetPatch& sp = *it->second;
+        if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
+        if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
+        if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+        fix_cells(xml, sp.cells);
+        if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
+      }
+      if (auto it = buttons.find(n); it != buttons.end())
+        patch_buttons(zip, part, xml, types, *it->second, next_control);
       zip.put(part, std::move(xml));
     }
+    if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
     if (!patch.dxfs.empty()) {
       std::string xml = zip.read("xl/styles.xml");
       if (!replace_element(xml, "dxfs", dxfs_xml(patch.dxfs)))
@@ -570,13 +588,6 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       zip.put("xl/workbook.xml", std::move(xml));
-    }
-    if (buttons) {
-      zip.put(kButtonsPart, write_buttons_part(patch.buttons));
-      std::string types = zip.read("[Content_Types].xml");
-      add_content_type(types, std::string("/") + kButtonsPart,
-                       "application/vnd.scorvane.command-buttons+xml");
-      zip.put("[Content_Types].xml", std::move(types));
     }
     zip.close();
   } catch (const std::runtime_error& e) {
@@ -620,6 +631,7 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
     lxw_worksheet* ws = sheets[i];
     SheetPatch sp;
     write_sheet(book, ws, s, formats, sp);
+    insert_buttons(ws, s);
     sp.rules = sheet_rules_xml(s, patch.dxfs);
     if (&s == active) {
       worksheet_activate(ws);
