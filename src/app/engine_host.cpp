@@ -171,6 +171,19 @@ class ButtonAdapter : public host::CommandButton {
   std::string macro() const override { return find().macro; }
   bool visible() const override { return find().visible; }
   void set_visible(bool v) override { find().visible = v; }
+  void set_name(const std::string& name) override {
+    engine::CommandButton& b = find();
+    for (const auto& other : sheet_.buttons)
+      if (&other != &b && host::same_name(other.name, name))
+        throw host::HostError("工作表中已有名为“" + name + "”的按钮");
+    b.name = name;
+    name_ = name;
+    sheet_.workbook().saved = false;
+  }
+  void set_macro(const std::string& macro) override {
+    find().macro = macro;
+    sheet_.workbook().saved = false;
+  }
 
  private:
   engine::CommandButton& find() const {
@@ -670,6 +683,9 @@ class SheetAdapter : public host::Sheet {
  private:
   ButtonAdapter& button_adapter(const std::string& name) {
     auto& slot = buttons_[name];
+    // An adapter whose button was renamed since serves the new name only; it stays
+    // alive for whoever holds it.
+    if (slot && slot->name() != name) renamed_buttons_.push_back(std::move(slot));
     if (!slot) slot = std::make_unique<ButtonAdapter>(s_, name);
     return *slot;
   }
@@ -677,6 +693,7 @@ class SheetAdapter : public host::Sheet {
   WorkbookAdapter& wb_;
   engine::Sheet& s_;
   std::map<std::string, std::unique_ptr<ButtonAdapter>> buttons_;
+  std::vector<std::unique_ptr<ButtonAdapter>> renamed_buttons_;
 };
 
 class WorkbookAdapter : public host::Workbook {

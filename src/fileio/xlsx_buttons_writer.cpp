@@ -85,17 +85,23 @@ void patch_buttons(ZipWriter& zip, const std::string& sheet_part, std::string& s
     if (vml.find("ObjectType=\"Button\"", at) > end) continue;
     std::size_t i = ids.size();
     if (i >= buttons.size()) break;
-    std::size_t id_at = vml.find(" id=\"", at);
-    std::string id = vml.substr(id_at + 5, vml.find('"', id_at + 5) - id_at - 5);
+    std::string shape = vml.substr(at, end - at);
+    std::size_t id_at = shape.find(" id=\"");
+    std::string id = shape.substr(id_at + 5, shape.find('"', id_at + 5) - id_at - 5);
     ids.push_back(id.substr(id.rfind('s') + 1));
     if (!buttons[i].visible) {
-      std::size_t style = vml.find("style=\"", at);
-      if (style != std::string::npos && style < end) {
-        out.append(vml, done, style + 7 - done);
-        out += "visibility:hidden;";
-        done = style + 7;
-      }
+      std::size_t style = shape.find("style=\"");
+      if (style != std::string::npos) shape.insert(style + 7, "visibility:hidden;");
     }
+    if (buttons[i].macro.empty()) {
+      // The library makes up a macro name for a button without one.
+      std::size_t m = shape.find("<x:FmlaMacro>");
+      std::size_t m_end = shape.find("</x:FmlaMacro>");
+      if (m != std::string::npos && m_end != std::string::npos) shape.erase(m, m_end + 14 - m);
+    }
+    out.append(vml, done, at - done);
+    out += shape;
+    done = end;
   }
   out.append(vml, done, std::string::npos);
   zip.put(vml_name, std::move(out));

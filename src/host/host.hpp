@@ -155,6 +155,9 @@ class CommandButton {
   virtual std::string macro() const = 0;
   virtual bool visible() const = 0;
   virtual void set_visible(bool v) = 0;
+  // HostError when another button of the sheet has the name.
+  virtual void set_name(const std::string& name) = 0;
+  virtual void set_macro(const std::string& macro) = 0;
 };
 
 class Workbook;

@@ -4,6 +4,7 @@
 
 #include "host/automation.hpp"
 #include "workbook/model.hpp"
+#include "workbook/settings_buttons.hpp"
 #include "workbook/sheet_names.hpp"
 
 namespace tmpl {
@@ -135,9 +136,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_column_width(5, 12);
   s.set_column_width(7, 16);
 
-  s.add_button(kButtonEditClasses, "确定修改班级名称", "changeBJok", false);
-  s.add_button(kButtonEditSubjects, "确定修改学科名称", "changeXKok", false);
-  s.add_button(kButtonOneButton, "一键分析", "MOneBtnAnalyse", true);
+  for (const workbook::ButtonSpec& b : workbook::settings_buttons())
+    s.add_button(b.name, b.caption, b.macro, b.visible);
 }
 
 void build_class_sheet(host::Sheet& s, const std::string& name,
