@@ -252,8 +252,10 @@ TEST_F(Eval, MathAndRounding) {
 
 TEST_F(Eval, SumsThatCancelWithinTheLastBitsAreExactlyZero) {
   // Compared exactly: the residue -1.4e-14 would pass a tolerance.
-  for (const char* text :
-       {"=SUM(42.8,52.9)-95.7", "=42.8+52.9-95.7", "=SUM(42.8,52.9,-95.7)", "=0.1*3-0.3"}) {
+  const double col[] = {42.8, 52.9, -95.7};
+  for (int i = 0; i < 3; ++i) book.set(s, 20 + i, 1, col[i]);
+  for (const char* text : {"=SUM(42.8,52.9)-95.7", "=42.8+52.9-95.7", "=SUM(42.8,52.9,-95.7)",
+                           "=0.1*3-0.3", "=SUMIF(A20:A22,\"<>0\")", "=SUMPRODUCT(A20:A22)"}) {
     EXPECT_EQ(book.eval(text, s, {200, 200}), num(0)) << text;
   }
   // A small difference that is real stays.

@@ -8,6 +8,7 @@
 
 #include "engine/formula/criteria.hpp"
 #include "engine/formula/functions/registry.hpp"
+#include "engine/formula/functions/rounding.hpp"
 
 namespace engine::formula {
 
@@ -97,7 +98,7 @@ Operand sum_or_average(const std::vector<Pair>& pairs, const ArrayPtr& values, b
   auto bad = for_matches(pairs, values, [&](const Value& v, std::int64_t count) {
     if (v.is_error() && !error) error = v.error_code();
     if (v.is_number()) {
-      sum += v.number() * static_cast<double>(count);
+      sum = add_cancelling(sum, v.number() * static_cast<double>(count));
       n += static_cast<double>(count);
     }
   });

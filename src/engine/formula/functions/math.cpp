@@ -66,7 +66,7 @@ Operand fn_sumproduct(Call& c) {
     if (v.is_error()) {
       error = v.error_code();
     } else if (v.is_number()) {
-      sum += v.number() * static_cast<double>(count);
+      sum = add_cancelling(sum, v.number() * static_cast<double>(count));
     }
   });
   if (error) return Operand::error(*error);
