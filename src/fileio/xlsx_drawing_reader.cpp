@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/address.hpp"
-#include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
@@ -233,22 +232,6 @@ std::map<std::string, std::vector<engine::CommandButton>> read_buttons_part(ZipR
   ButtonsHandler h;
   if (zip.has(kButtonsPart)) parse_part(zip, kButtonsPart, h);
   return std::move(h.out);
-}
-
-std::string write_buttons_part(
-    const std::vector<std::pair<std::string, std::vector<engine::CommandButton>>>& sheets) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-  x += "<buttons xmlns=\"urn:scorvane:command-buttons\">";
-  for (const auto& [sheet, buttons] : sheets) {
-    x += "<sheet name=\"" + xml_escape(sheet) + "\">";
-    for (const auto& b : buttons) {
-      x += "<button name=\"" + xml_escape(b.name) + "\" caption=\"" + xml_escape(b.caption) +
-           "\" macro=\"" + xml_escape(b.macro) + "\" visible=\"" + (b.visible ? "1" : "0") + "\"/>";
-    }
-    x += "</sheet>";
-  }
-  x += "</buttons>";
-  return x;
 }
 
 }  // namespace fileio

@@ -1,6 +1,6 @@
 #pragma once
-// Sheet parts beside the cells: legacy comments, the VML of form buttons, and our
-// own record of command buttons.
+// Sheet parts beside the cells: legacy comments, the VML of form buttons, the
+// drawing twins some writers give them, and the older private record of buttons.
 
 #include <map>
 #include <string>
@@ -37,10 +37,9 @@ struct DrawingShapes {
 };
 DrawingShapes read_drawing_shapes(ZipReader& zip, const std::string& part);
 
-// Our own part holding every sheet's command buttons exactly (sheet name -> buttons).
+// The private part earlier versions kept command buttons in (sheet name -> buttons);
+// read for their files, never written: buttons are form controls now.
 inline constexpr const char* kButtonsPart = "scorvane/buttons.xml";
 std::map<std::string, std::vector<engine::CommandButton>> read_buttons_part(ZipReader& zip);
-std::string write_buttons_part(
-    const std::vector<std::pair<std::string, std::vector<engine::CommandButton>>>& sheets);
 
 }  // namespace fileio
