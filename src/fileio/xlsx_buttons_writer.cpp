@@ -87,6 +87,7 @@ void patch_buttons(ZipWriter& zip, const std::string& sheet_part, std::string& s
     if (i >= buttons.size()) break;
     std::string shape = vml.substr(at, end - at);
     std::size_t id_at = shape.find(" id=\"");
+    if (id_at == std::string::npos) throw SaveError("无法写入命令按钮");
     std::string id = shape.substr(id_at + 5, shape.find('"', id_at + 5) - id_at - 5);
     ids.push_back(id.substr(id.rfind('s') + 1));
     if (!buttons[i].visible) {

@@ -25,6 +25,7 @@ TEST(Buttons, AreWrittenAsNamedFormButtonsWithTheirMacros) {
   engine::Workbook& wb = app.add_workbook();
   engine::Sheet& s = wb.sheet(0);
   s.set_value(1, 1, engine::Value("x"));
+  s.set_comment(1, 1, {"批注与按钮同在一个绘图部件中", "教务处"});
   s.buttons = {{"CmdRun", "生成报表", "MakeReport", true},
                {"CmdHidden", "确定修改", "Confirm", false},
                {"CmdNoMacro", "空", "", true}};
@@ -51,6 +52,7 @@ TEST(Buttons, AreWrittenAsNamedFormButtonsWithTheirMacros) {
 
   auto back = fileio::read_xlsx(app, path);
   EXPECT_EQ(back->sheet(0).buttons, s.buttons);
+  EXPECT_EQ(back->sheet(0).comments(), s.comments());
 }
 
 // As one spreadsheet program re-saves the file: every VML shape has the same id, the

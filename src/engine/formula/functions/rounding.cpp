@@ -57,8 +57,9 @@ double round_to_digits(double x, double digits_in, RoundMode mode) {
 double add_cancelling(double x, double y) {
   double sum = x + y;
   if (sum == 0 || (x < 0) == (y < 0)) return sum;
-  // Operands of opposite sign that agree to about 47 bits leave only rounding noise.
-  constexpr double kBits = 0x1p-47;
+  // Operands of opposite sign that agree in all but their last few bits (of 52) leave
+  // only rounding noise.
+  constexpr double kBits = 0x1p-48;
   if (std::fabs(sum) <= std::fmax(std::fabs(x), std::fabs(y)) * kBits) return 0.0;
   return sum;
 }
