@@ -76,7 +76,10 @@ void hash_sheet(Hasher& h, const Sheet& s) {
       h.num(f.font_color ? f.font_color->rgb + (f.font_color->automatic << 24) : -1);
       h.num(f.fill_color ? f.fill_color->rgb + (f.fill_color->automatic << 24) : -1);
       h.text(f.number_format);
-      h.num(rule.stop_if_true * 1000000 + rule.priority);
+      h.num(rule.stop_if_true * 1000000 + rule.has_format * 100000 + rule.priority);
+      h.text(rule.type);
+      for (const auto& [name, value] : rule.attributes) h.text(name), h.text(value);
+      h.text(rule.body);
     }
   }
   h.num(-4);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/address.hpp"
@@ -117,15 +118,24 @@ struct FormatChange {
   bool operator==(const FormatChange&) const = default;
 };
 
-enum class ConditionKind : std::uint8_t { CellValue, Expression };
+// A cell's value compared with formulas, a formula that must be true, or one of the
+// file format's other rules (top ten, duplicates, text contained, colour scales, data
+// bars, icon sets ...) kept as the file states it.
+enum class ConditionKind : std::uint8_t { CellValue, Expression, Other };
 
 struct ConditionalRule {
   ConditionKind kind = ConditionKind::CellValue;
   Comparison op = Comparison::Equal;  // CellValue only
   std::vector<std::string> formulas;  // as DataValidation's: A1 text without '='
   FormatChange format;
+  bool has_format = true;  // colour scales, data bars and icon sets have none
   bool stop_if_true = false;
   int priority = 1;
+  // Other rules: the file's rule type, its further attributes (rank="10",
+  // text="缺考" ...) and its child elements besides the formulas, as XML.
+  std::string type;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string body;
   bool operator==(const ConditionalRule&) const = default;
 };
 

@@ -161,16 +161,23 @@ std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatCh
     for (std::size_t r = 0; r < cf.rules.size(); ++r) {
       const engine::ConditionalRule& rule = cf.rules[r];
       bool cell = rule.kind == engine::ConditionKind::CellValue;
-      out += std::string("<cfRule type=\"") + (cell ? "cellIs" : "expression") + "\"";
-      out += " dxfId=\"" + std::to_string(dxfs.size()) + "\"";
-      dxfs.push_back(rule.format);
+      bool other = rule.kind == engine::ConditionKind::Other;
+      std::string type = cell ? "cellIs" : other ? rule.type : "expression";
+      out += "<cfRule" + attr("type", type);
+      if (rule.has_format) {
+        out += " dxfId=\"" + std::to_string(dxfs.size()) + "\"";
+        dxfs.push_back(rule.format);
+      }
       out += " priority=\"" + std::to_string(priority[f][r]) + "\"";
       if (rule.stop_if_true) out += " stopIfTrue=\"1\"";
       if (cell) out += attr("operator", comparison_name(rule.op));
+      if (other)
+        for (const auto& [name, value] : rule.attributes) out += attr(name.c_str(), value);
       out += ">";
-      std::size_t n = cell ? (takes_two(rule.op) ? 2 : 1) : 1;
+      std::size_t n = cell ? (takes_two(rule.op) ? 2 : 1) : other ? rule.formulas.size() : 1;
       for (std::size_t i = 0; i < std::min(n, rule.formulas.size()); ++i)
         out += "<formula>" + xml_escape(rule.formulas[i]) + "</formula>";
+      if (other) out += rule.body;
       out += "</cfRule>";
     }
     out += "</conditionalFormatting>";

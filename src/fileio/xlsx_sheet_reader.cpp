@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/workbook.hpp"
+#include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
@@ -175,6 +176,9 @@ class SheetHandler : public SaxHandler {
       }
     } else if (name == "cfRule" && cf_) {
       cf_rule_start(a);
+    } else if (cf_rule_ && !in_ext_ && name != "formula" && name != "extLst" &&
+               cf_rule_->kind == engine::ConditionKind::Other) {
+      body_start(name, a);
     } else if (rule_text_target(name)) {
       if (name == "formula1" || name == "formula2") dv_slot_ = name == "formula1" ? 1 : 2;
       collect_ = &text_;
@@ -205,6 +209,8 @@ class SheetHandler : public SaxHandler {
       in_view_ = false;
     } else if (name == "extLst") {
       in_ext_ = false;
+    } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && !in_ext_) {
+      body_end(name);
     } else if (rule_text_target(name)) {
       rule_text_end(name);
     } else if (name == "dataValidation" && dv_) {
@@ -320,22 +326,44 @@ class SheetHandler : public SaxHandler {
 
   void cf_rule_start(const XmlAttrs& a) {
     std::string_view type = a.get("type") ? a.get("type") : "";
-    if (type != "cellIs" && type != "expression") {
-      unkept("条件格式（色阶、数据条、图标集等规则）");
-      return;
-    }
     engine::ConditionalRule rule;
-    rule.kind =
-        type == "cellIs" ? engine::ConditionKind::CellValue : engine::ConditionKind::Expression;
+    rule.kind = type == "cellIs"       ? engine::ConditionKind::CellValue
+                : type == "expression" ? engine::ConditionKind::Expression
+                                       : engine::ConditionKind::Other;
+    if (rule.kind == engine::ConditionKind::Other) {
+      rule.type = type;
+      for (auto& [name, value] : a.all()) {
+        if (name != "type" && name != "dxfId" && name != "priority" && name != "stopIfTrue")
+          rule.attributes.emplace_back(name, decode_ooxml_escapes(value));
+      }
+    }
     rule.op = comparison(a.get("operator"), engine::Comparison::Equal);
     rule.priority = static_cast<int>(to_long(a.get("priority"), 1));
     rule.stop_if_true = truthy(a.get("stopIfTrue"));
+    rule.has_format = false;
     if (const char* dxf = a.get("dxfId")) {
       long i = to_long(dxf, -1);
+      rule.has_format = true;
       if (i >= 0 && static_cast<std::size_t>(i) < in_.styles.dxfs.size())
         rule.format = in_.styles.dxfs[static_cast<std::size_t>(i)];
     }
     cf_rule_ = std::move(rule);
+    body_depth_ = 0;
+  }
+
+  // The child elements of an Other rule (colour scales, data bars, icon sets) kept as
+  // XML; their extensions refer to parts that are not kept and are left out.
+  void body_start(std::string_view name, const XmlAttrs& a) {
+    std::string& b = cf_rule_->body;
+    if (b.size() > kMaxRuleBody) fail("条件格式的规则过长");
+    b += "<" + std::string(name);
+    for (auto& [n, v] : a.all()) b += " " + n + "=\"" + xml_escape(v) + "\"";
+    b += ">";
+    ++body_depth_;
+  }
+  void body_end(std::string_view name) {
+    cf_rule_->body += "</" + std::string(name) + ">";
+    --body_depth_;
   }
 
   bool rule_text_target(std::string_view name) const {
@@ -600,6 +628,8 @@ class SheetHandler : public SaxHandler {
   bool in_ext_ = false, in_cols_ = false;
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2
+  int body_depth_ = 0;
+  static constexpr std::size_t kMaxRuleBody = 1 << 16;
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
   std::string active_pane_ = "none";

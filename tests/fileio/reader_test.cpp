@@ -239,8 +239,7 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
 TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   PackageSpec spec;
   std::string after =
-      "<conditionalFormatting sqref=\"A1\"><cfRule type=\"colorScale\" priority=\"1\"/>"
-      "</conditionalFormatting><drawing r:id=\"rId3\"/><legacyDrawing r:id=\"rId2\"/><picture "
+      "<drawing r:id=\"rId3\"/><legacyDrawing r:id=\"rId2\"/><picture "
       "r:id=\"rId4\"/>"
       "<mc:AlternateContent "
       "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
@@ -289,9 +288,7 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
                                                 {"btnMake", "清除", "Clear", false}}));
   EXPECT_EQ(s.background_image, "JPEGDATA");
   EXPECT_EQ(s.background_image_type, "jpeg");
-  for (const char* what :
-       {"图片（工作表“设置”）", "条件格式（色阶、数据条、图标集等规则）（工作表“设置”）",
-        "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
+  for (const char* what : {"图片（工作表“设置”）", "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
     EXPECT_TRUE(has_unkept(*wb, what)) << what;
 }
 
@@ -307,7 +304,12 @@ TEST(Reader, ValidationAndConditionalFormatsOfOtherProgramsAreKept) {
       "rgb=\"FFFFC7CE\"/></patternFill></fill></dxf></dxfs></styleSheet>";
   std::string before =
       "<conditionalFormatting sqref=\"B2:B5 D2:D5\"><cfRule type=\"cellIs\" dxfId=\"0\" "
-      "priority=\"2\" operator=\"lessThan\"><formula>60</formula></cfRule></conditionalFormatting>";
+      "priority=\"2\" operator=\"lessThan\"><formula>60</formula></cfRule></conditionalFormatting>"
+      "<conditionalFormatting sqref=\"C2:C9\"><cfRule type=\"top10\" dxfId=\"0\" priority=\"3\" "
+      "rank=\"3\" bottom=\"1\"/><cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo "
+      "type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar><extLst><ext "
+      "uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\"><x14:id>{0001}</x14:id></ext></extLst>"
+      "</cfRule></conditionalFormatting>";
   std::string after =
       "<dataValidations count=\"2\"><dataValidation type=\"list\" allowBlank=\"1\" "
       "showErrorMessage=\"1\" errorTitle=\"错误\" error=\"只能填&quot;是&quot;或否\" "
@@ -330,7 +332,20 @@ TEST(Reader, ValidationAndConditionalFormatsOfOtherProgramsAreKept) {
   auto wb = load(app, spec);
   const engine::Sheet& s = wb->sheet(0);
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
-  ASSERT_EQ(s.conditional_formats.size(), 1u);
+  ASSERT_EQ(s.conditional_formats.size(), 2u);
+  const std::vector<engine::ConditionalRule>& other = s.conditional_formats[1].rules;
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_EQ(other[0].kind, engine::ConditionKind::Other);
+  EXPECT_EQ(other[0].type, "top10");
+  EXPECT_EQ(other[0].attributes,
+            (std::vector<std::pair<std::string, std::string>>{{"rank", "3"}, {"bottom", "1"}}));
+  EXPECT_TRUE(other[0].has_format);
+  EXPECT_EQ(other[1].type, "dataBar");
+  EXPECT_FALSE(other[1].has_format);
+  EXPECT_EQ(other[1].body,
+            "<dataBar><cfvo type=\"min\"></cfvo><cfvo type=\"max\"></cfvo><color "
+            "rgb=\"FF638EC6\"></color></dataBar>")
+      << "the extension reference goes";
   const engine::ConditionalFormat& cf = s.conditional_formats[0];
   EXPECT_EQ(cf.ranges, (std::vector<engine::Rect>{{2, 2, 5, 2}, {2, 4, 5, 4}}));
   ASSERT_EQ(cf.rules.size(), 1u);

@@ -203,6 +203,25 @@ void build_feature_workbook(engine::Workbook& wb) {
   expr.priority = 3;
   cf.rules = {low, band, expr};
   scores.conditional_formats.push_back(cf);
+  engine::ConditionalFormat scale;
+  scale.ranges = {Rect{2, 5, 40, 5}};
+  engine::ConditionalRule colours;
+  colours.kind = engine::ConditionKind::Other;
+  colours.type = "colorScale";
+  colours.has_format = false;
+  colours.body =
+      "<colorScale><cfvo type=\"min\"></cfvo><cfvo type=\"max\"></cfvo><color "
+      "rgb=\"FFF8696B\"></color><color rgb=\"FF63BE7B\"></color></colorScale>";
+  colours.priority = 4;
+  engine::ConditionalRule contains;
+  contains.kind = engine::ConditionKind::Other;
+  contains.type = "containsText";
+  contains.attributes = {{"operator", "containsText"}, {"text", "缺考\"<"}};
+  contains.formulas = {"NOT(ISERROR(SEARCH(\"缺考\"\"<\",E2)))"};
+  contains.format.fill_color = engine::Color::from_rgb(0xFFEB9C);
+  contains.priority = 5;
+  scale.rules = {colours, contains};
+  scores.conditional_formats.push_back(scale);
 
   main.background_image = tiny_png();
   main.background_image_type = "png";

@@ -13,7 +13,7 @@ import zipfile
 
 import openpyxl
 from openpyxl.comments import Comment
-from openpyxl.formatting.rule import CellIsRule
+from openpyxl.formatting.rule import CellIsRule, ColorScaleRule
 from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
 from openpyxl.worksheet.protection import SheetProtection
@@ -71,6 +71,9 @@ def make_input(path):
     dv.add("E5:E8")
     ws.conditional_formatting.add(
         "A1:A2", CellIsRule(operator="lessThan", formula=["60"], font=Font(color="FF0000", b=True)))
+    ws.conditional_formatting.add(
+        "C1:C3", ColorScaleRule(start_type="min", start_color="F8696B", end_type="max",
+                                end_color="63BE7B"))
     ws.protection = SheetProtection(sheet=True, password="abc")
     s2 = wb.create_sheet("成绩")
     s2["A1"] = 90
@@ -156,7 +159,13 @@ def check_rules(path):
         check(d.type == "list" and d.formula1 == '"是,否"', "list %r %r" % (d.type, d.formula1))
         check(d.error == "请选择“是”或“否”" and d.errorTitle == "输入有误", "messages %r" % d.error)
     rules = [(str(r.sqref), rule) for r in ws.conditional_formatting for rule in r.rules]
-    check(len(rules) == 1, "one conditional format in %s: %r" % (path, rules))
+    scales = [(rng, rule) for rng, rule in rules if rule.type == "colorScale"]
+    check(len(scales) == 1 and scales[0][0] == "C1:C3", "colour scale in %s: %r" % (path, scales))
+    if scales:
+        colours = [str(c.rgb)[-6:] for c in scales[0][1].colorScale.color]
+        check(colours == ["F8696B", "63BE7B"], "colour scale colours %r" % colours)
+    rules = [(rng, rule) for rng, rule in rules if rule.type != "colorScale"]
+    check(len(rules) == 1, "one cell rule in %s: %r" % (path, rules))
     if rules:
         rng, rule = rules[0]
         check(rng == "A1:A2", "conditional format range %r" % rng)
