@@ -3,6 +3,7 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -269,12 +270,18 @@ struct SheetPatch {
 
 // The library writes 16 significant digits; a number that needs 17 to read back as
 // the same double gets them.
+// A number whose shortest exact form has at most 16 digits reads back from the
+// library's 16 (the closest 16-digit decimal is no farther than that form); the
+// shortest form is cheap, which matters for millions of cells.
 std::optional<std::string> full_precision(double x) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.16G", x);
-  if (std::strtod(buf, nullptr) == x) return std::nullopt;
-  std::snprintf(buf, sizeof buf, "%.17G", x);
-  return std::string(buf);
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  std::size_t digits = 0;
+  for (char ch : text.substr(0, text.find('e'))) digits += ch >= '0' && ch <= '9';
+  if (digits <= 16) return std::nullopt;
+  res = std::to_chars(buf, buf + sizeof buf, x);  // the same digits, plainly when short
+  return std::string(buf, res.ptr);
 }
 
 struct PackagePatch {
