@@ -2,7 +2,6 @@
 // as arrays (shared through the cache), and the blank cells beyond the used part
 // of a whole column are handled in one step.
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -118,24 +117,20 @@ Operand per_criterion(Call& c, std::size_t i, const std::function<Value(const Va
   Operand crit = c.operand(i);
   if (!c.array_mode || !crit.is_multi()) return one(c.ev.scalar(crit));
   ArrayPtr in = c.ev.array(crit);
-  std::map<std::string, Value> seen;
+  std::map<double, Value> numbers;
+  std::map<std::string, Value> texts;
+  std::map<int, Value> others;  // blank, booleans and errors by kind and code
   auto result_of = [&](const Value& v) -> Value {
-    char buf[40];
-    std::string key;
-    if (v.is_number()) {
-      std::snprintf(buf, sizeof buf, "n%.17g", v.number());
-      key = buf;
-    } else if (v.is_text()) {
-      key = "t" + v.text();
-    } else if (v.is_bool()) {
-      key = v.boolean_value() ? "b1" : "b0";
-    } else if (v.is_error()) {
-      std::snprintf(buf, sizeof buf, "e%d", static_cast<int>(v.error_code()));
-      key = buf;
-    }
-    auto it = seen.find(key);
-    if (it == seen.end()) it = seen.emplace(key, one(v)).first;
-    return it->second;
+    auto once = [&](auto& seen, const auto& key) {
+      auto it = seen.find(key);
+      if (it == seen.end()) it = seen.emplace(key, one(v)).first;
+      return it->second;
+    };
+    if (v.is_number()) return once(numbers, v.number());
+    if (v.is_text()) return once(texts, v.text());
+    int code = v.is_bool() ? 2 + v.boolean_value() : 0;
+    if (v.is_error()) code = 16 + static_cast<int>(v.error_code());
+    return once(others, code);
   };
   auto out = std::make_shared<Array>(*in);
   for (Value& v : out->data) v = result_of(v);

@@ -104,7 +104,10 @@ Value fn_fixed(std::span<const Value> a) {
   double rounded = round_to_digits(x.value, decimals, RoundMode::HalfAway);
   if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e300) return Value::error(ErrorCode::Num);
   std::string code = no_commas ? "0" : "#,##0";
-  if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
+  if (decimals > 0) {
+    code.push_back('.');
+    code.append(static_cast<std::size_t>(decimals), '0');
+  }
   return Value(format_number(rounded, code));
 }
 
