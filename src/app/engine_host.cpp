@@ -11,6 +11,7 @@
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
 #include "engine/pivot.hpp"
+#include "engine/text_width.hpp"
 #include "host/automation.hpp"
 
 namespace app {
@@ -509,6 +510,9 @@ class SheetAdapter : public host::Sheet {
                            const std::string& error_title,
                            const std::string& error_message) override {
     guard([&] {
+      // Longer texts make other programs refuse the whole file.
+      if (engine::code_points(error_title) > 32 || engine::code_points(error_message) > 255)
+        throw engine::Error("数据有效性的出错标题最多 32 个字符，提示信息最多 255 个字符");
       engine::DataValidation v = engine::list_validation({to_engine(r)}, choices);
       v.error_title = error_title;
       v.error_message = error_message;

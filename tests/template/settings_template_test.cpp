@@ -41,6 +41,8 @@ TEST(SettingsTemplate, ListValidationRefusesChoicesItCannotKeep) {
   EXPECT_THROW(s.set_list_validation({2, 3, 5, 3}, {}, "", ""), host::HostError);
   EXPECT_THROW(s.set_list_validation({2, 3, 5, 3}, {std::string(256, 'x')}, "", ""),
                host::HostError);
+  EXPECT_THROW(s.set_list_validation({2, 3, 5, 3}, {"是"}, std::string(33, 't'), ""),
+               host::HostError);
   EXPECT_TRUE(s.list_validation(2, 3).empty());
   // Quotes in a choice are kept as typed.
   s.set_list_validation({2, 3, 5, 3}, {"\"缺\"考", "正常"}, "", "");
