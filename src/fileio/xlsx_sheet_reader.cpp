@@ -209,7 +209,7 @@ class SheetHandler : public SaxHandler {
       in_view_ = false;
     } else if (name == "extLst") {
       in_ext_ = false;
-    } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && !in_ext_) {
+    } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && name != "formula" && !in_ext_) {
       body_end(name);
     } else if (rule_text_target(name)) {
       rule_text_end(name);
