@@ -9,7 +9,7 @@
 #include "app/suggest.hpp"
 #include "host/automation.hpp"
 #include "startup/menu_layout.hpp"
-#include "template/assistant_template.hpp"
+#include "workbook/settings_buttons.hpp"
 
 namespace app {
 
@@ -141,14 +141,7 @@ void menu_captions(const std::vector<startup::MenuEntry>& entries, std::vector<s
 // A button of the built-in workbook that the sheet lacks (a program that does not keep
 // buttons saved it): what runs the same command instead.
 std::optional<std::string> missing_button_text(host::Sheet& sheet, const std::string& item) {
-  struct Known {
-    const char* name;
-    const char* caption;
-    const char* macro;
-  } known[] = {{tmpl::kButtonEditClasses, "确定修改班级名称", "changeBJok"},
-               {tmpl::kButtonEditSubjects, "确定修改学科名称", "changeXKok"},
-               {tmpl::kButtonOneButton, "一键分析", "MOneBtnAnalyse"}};
-  for (const Known& k : known) {
+  for (const workbook::ButtonSpec& k : workbook::settings_buttons()) {
     if (!host::same_name(item, k.name) && item != k.caption) continue;
     if (sheet.button(k.name)) return std::nullopt;
     std::string call;

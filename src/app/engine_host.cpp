@@ -13,6 +13,7 @@
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
 #include "engine/pivot.hpp"
+#include "engine/text_width.hpp"
 #include "fileio/save_queue.hpp"
 #include "host/automation.hpp"
 
@@ -174,6 +175,19 @@ class ButtonAdapter : public host::CommandButton {
   std::string macro() const override { return find().macro; }
   bool visible() const override { return find().visible; }
   void set_visible(bool v) override { find().visible = v; }
+  void set_name(const std::string& name) override {
+    engine::CommandButton& b = find();
+    for (const auto& other : sheet_.buttons)
+      if (&other != &b && host::same_name(other.name, name))
+        throw host::HostError("工作表中已有名为“" + name + "”的按钮");
+    b.name = name;
+    name_ = name;
+    sheet_.workbook().saved = false;
+  }
+  void set_macro(const std::string& macro) override {
+    find().macro = macro;
+    sheet_.workbook().saved = false;
+  }
 
  private:
   engine::CommandButton& find() const {
@@ -525,6 +539,24 @@ class SheetAdapter : public host::Sheet {
   void set_locked(const host::Rect& r, bool locked) override {
     guard([&] { s_.modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });
   }
+  void set_list_validation(const host::Rect& r, const std::vector<std::string>& choices,
+                           const std::string& error_title,
+                           const std::string& error_message) override {
+    guard([&] {
+      // Longer texts make other programs refuse the whole file.
+      if (engine::code_points(error_title) > 32 || engine::code_points(error_message) > 255)
+        throw engine::Error("数据有效性的出错标题最多 32 个字符，提示信息最多 255 个字符");
+      engine::DataValidation v = engine::list_validation({to_engine(r)}, choices);
+      v.error_title = error_title;
+      v.error_message = error_message;
+      s_.add_validation(std::move(v));
+    });
+  }
+  std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) override {
+    const engine::DataValidation* v = s_.validation_at(row, col);
+    if (!v) return {};
+    return engine::list_choices(*v).value_or(std::vector<std::string>{});
+  }
   void merge(const host::Rect& r, bool merged) override {
     guard([&] {
       if (merged) {
@@ -691,6 +723,9 @@ class SheetAdapter : public host::Sheet {
  private:
   ButtonAdapter& button_adapter(const std::string& name) {
     auto& slot = buttons_[name];
+    // An adapter whose button was renamed since serves the new name only; it stays
+    // alive for whoever holds it.
+    if (slot && slot->name() != name) renamed_buttons_.push_back(std::move(slot));
     if (!slot) slot = std::make_unique<ButtonAdapter>(s_, name);
     return *slot;
   }
@@ -698,6 +733,7 @@ class SheetAdapter : public host::Sheet {
   WorkbookAdapter& wb_;
   engine::Sheet& s_;
   std::map<std::string, std::unique_ptr<ButtonAdapter>> buttons_;
+  std::vector<std::unique_ptr<ButtonAdapter>> renamed_buttons_;
 };
 
 class WorkbookAdapter : public host::Workbook {

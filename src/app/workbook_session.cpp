@@ -8,6 +8,7 @@
 #include "engine/fingerprint.hpp"
 #include "host/automation.hpp"
 #include "workbook/model.hpp"
+#include "workbook/settings_buttons.hpp"
 
 namespace app {
 
@@ -16,6 +17,10 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
     : host_(ui, std::move(settings)), running_(host_), file_(file), err_(err) {
   register_classes();
   book_ = &host_.open(file);
+  // Another program's re-save may have kept the settings sheet's buttons but not their
+  // names and macros.
+  if (host::Sheet* s = book_->find_sheet(workbook::kSettingsSheet))
+    workbook::restore_settings_buttons(*s);
   auto unkept = book_->unkept_features();
   if (!unkept.empty()) {
     err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";

@@ -175,6 +175,24 @@ void Sheet::delete_columns(std::int32_t at, std::int32_t count) {
 
 namespace {
 
+// Validation and conditional-format rules follow a set of rows place by place, bottom
+// first, as single edits would move them: there are few rules, and a sheet whose rules
+// do not name the edited sheet passes each edit by at once.
+void shift_rules_run_by_run(Workbook& wb, SheetId sheet, bool insert,
+                            const std::vector<std::pair<std::int32_t, std::int32_t>>& places) {
+  if (!wb.has_rules()) return;
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    if (it->second <= 0) continue;
+    Edit e{insert ? Edit::Kind::InsertRows : Edit::Kind::DeleteRows,
+           sheet,
+           it->first,
+           it->second,
+           1,
+           kMaxCols};
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) wb.sheet(i).shift_rules(e);
+  }
+}
+
 void check_no_overflow(const Sheet::Impl& im, const Edit& e) {
   if (is_row_edit(e)) {
     std::int32_t limit = kMaxRows - e.count;
@@ -200,6 +218,7 @@ void Sheet::apply_structural_edit(const Edit& e) {
   if (insert) check_no_overflow(*impl_, e);
   workbook_->adjust_all(e);
   move_cells(*impl_, e, comments_, merges_);
+  for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
   if (full_band) {
@@ -260,6 +279,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
   // Formulas first, while the cells are still where they were; then every row-keyed
   // structure is compacted in one pass.
   if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, false, runs));
+  shift_rules_run_by_run(*workbook_, id_, false, runs);
   auto deleted_before = [&](std::int32_t r) {
     return static_cast<std::int32_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
   };
@@ -313,6 +333,7 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
     throw Error("为了防止可能的数据丢失，不能移去工作表中的非空白单元格。");
   }
   if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, true, places));
+  shift_rules_run_by_run(*workbook_, id_, true, places);
   // Rows inserted before row r: the counts of all places at or before r.
   std::vector<std::int64_t> prefix;
   prefix.reserve(places.size());

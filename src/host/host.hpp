@@ -177,6 +177,9 @@ class CommandButton {
   virtual std::string macro() const = 0;
   virtual bool visible() const = 0;
   virtual void set_visible(bool v) = 0;
+  // HostError when another button of the sheet has the name.
+  virtual void set_name(const std::string& name) = 0;
+  virtual void set_macro(const std::string& macro) = 0;
 };
 
 class Workbook;
@@ -249,6 +252,13 @@ class Sheet {
   virtual void set_number_format(const Rect& r, const std::string& format) = 0;
   virtual void set_locked(const Rect& r, bool locked) = 0;
   virtual void merge(const Rect& r, bool merged) = 0;
+  // Data validation: a drop-down list of `choices` on every cell of r, in place of any
+  // validation there; other input is refused with `error_message` under `error_title`.
+  virtual void set_list_validation(const Rect& r, const std::vector<std::string>& choices,
+                                   const std::string& error_title,
+                                   const std::string& error_message) = 0;
+  // The choices of a cell's drop-down list of fixed texts; empty when it has none.
+  virtual std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) = 0;
   virtual CellFormat format(std::int32_t row, std::int32_t col) = 0;
   virtual BorderLine border(std::int32_t row, std::int32_t col, BorderIndex edge) = 0;
   virtual void autofit_columns(std::int32_t first, std::int32_t last) = 0;

@@ -6,6 +6,7 @@
 #include "host/automation.hpp"
 #include "template/analysis_template.hpp"
 #include "workbook/model.hpp"
+#include "workbook/settings_buttons.hpp"
 #include "workbook/sheet_names.hpp"
 
 namespace tmpl {
@@ -93,6 +94,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_value(cell::kSubjectCount.row, cell::kSubjectCount.col,
               static_cast<std::int32_t>(o.subjects.size()));
   s.set_value(cell::kLimitKind.row, cell::kLimitKind.col, "名次");
+  s.set_list_validation(Rect::cell(cell::kLimitKind.row, cell::kLimitKind.col), {"总分", "名次"},
+                        "优生标准", "请从下拉列表中选择“总分”或“名次”。");
   s.set_values({9, 6, 9, 8}, host::Grid{1, 3, {Value(10), Value(30), Value(50)}});
   s.set_value(10, 5, "“名次”：填前多少名；“总分”：填总分线");
 
@@ -151,6 +154,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
     s.set_value(print, 2 + c, "否");
   }
   bold(s, {heading, 1, heading, 10});
+  s.set_list_validation({one_button, 2, print, 10}, {"是", "否"}, "报表开关",
+                        "请从下拉列表中选择“是”或“否”。");
   s.set_value(
       n + 27, 1,
       "“一键分析”一行填“是”的报表由一键分析生成；“自动打印”一行填“是”的报表生成后打印一份。");
@@ -171,9 +176,8 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_column_width(5, 12);
   s.set_column_width(7, 16);
 
-  s.add_button(kButtonEditClasses, "确定修改班级名称", "changeBJok", false);
-  s.add_button(kButtonEditSubjects, "确定修改学科名称", "changeXKok", false);
-  s.add_button(kButtonOneButton, "一键分析", "MOneBtnAnalyse", true);
+  for (const workbook::ButtonSpec& b : workbook::settings_buttons())
+    s.add_button(b.name, b.caption, b.macro, b.visible);
   mark_settings_cells(s, n);
 }
 

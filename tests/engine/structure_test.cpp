@@ -121,6 +121,22 @@ void fill_cross_sheet_book(engine::Workbook& wb) {
   b.set_value(1, 1, Value(5.0));
   c.set_formula(1, 1, "=Sheet2!A1+1");
   c.set_formula(4, 2, "=Sheet1!A15*2");
+  // Rules on the edited sheet and rules elsewhere naming it.
+  engine::DataValidation list;
+  list.ranges = {{5, 2, 20, 2}};
+  list.kind = engine::ValidationKind::List;
+  list.formula1 = "$D$1:$D$3";
+  a.add_validation(list);
+  engine::ConditionalFormat cf;
+  cf.ranges = {{3, 1, 25, 1}, {28, 1, 30, 1}};
+  engine::ConditionalRule rule;
+  rule.kind = engine::ConditionKind::Expression;
+  rule.formulas = {"$A3>Sheet2!$A$1"};
+  cf.rules = {rule};
+  a.conditional_formats.push_back(cf);
+  list.ranges = {{1, 5, 3, 5}};
+  list.formula1 = "Sheet1!$A$2:$A$9";
+  b.add_validation(list);
 }
 
 std::vector<std::string> book_picture(engine::Workbook& wb) {
@@ -134,6 +150,14 @@ std::vector<std::string> book_picture(engine::Workbook& wb) {
         if (v.is_number()) out.push_back(cell + std::to_string(v.number()));
         if (v.is_error()) out.push_back(cell + std::string(engine::error_text(v.error_code())));
       }
+  for (engine::Sheet* s : wb.sheets()) {
+    for (const auto& v : s->validations)
+      for (const engine::Rect& r : v.ranges)
+        out.push_back(s->name() + " validation " + engine::a1_name(r) + " " + v.formula1);
+    for (const auto& c : s->conditional_formats)
+      for (const engine::Rect& r : c.ranges)
+        out.push_back(s->name() + " format " + engine::a1_name(r) + " " + c.rules[0].formulas[0]);
+  }
   return out;
 }
 
@@ -204,6 +228,21 @@ TEST_F(EngineTest, FormulasNamingTheEditedSheetAreAdjustedWhereverTheyCameFrom) 
   }
   data.delete_row_set({1, 2, 6});
   EXPECT_EQ(formula_at(copy, "A2"), "=#REF!");
+
+  // Rules of another sheet follow when they name the edited sheet, in any case of its
+  // name, and are left alone when they do not.
+  engine::DataValidation v;
+  v.kind = engine::ValidationKind::List;
+  v.ranges = {{1, 3, 1, 3}};
+  v.formula1 = "sheet1!$A$5:$A$6";
+  other.add_validation(v);
+  v.ranges = {{2, 3, 2, 3}};
+  v.formula1 = "Sheet3!$A$5:$A$6";
+  other.add_validation(v);
+  data.insert_rows(1, 2);
+  data.insert_rows_before({{1, 1}});
+  EXPECT_EQ(other.validations.at(0).formula1, "Sheet1!$A$8:$A$9");
+  EXPECT_EQ(other.validations.at(1).formula1, "Sheet3!$A$5:$A$6");
 }
 
 TEST_F(StructureTest, InsertThatWouldPushDataOffTheSheetIsRefusedWhole) {
