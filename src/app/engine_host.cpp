@@ -204,7 +204,8 @@ struct EngineHost::Impl {
     }
   } labels;
 
-  // A file a command wrote besides the assistant workbook, once however often saved.
+  // A file a command wrote besides the assistant workbook, once until the record is
+  // taken, however often saved meanwhile.
   void note_written(const std::string& path) {
     std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
     if (std::find(written_files.begin(), written_files.end(), absolute) == written_files.end())
@@ -925,8 +926,8 @@ host::Workbook& EngineHost::create_assistant() {
   return impl_->adapter(wb);
 }
 
-const std::vector<std::string>& EngineHost::written_files() const {
-  return impl_->written_files;
+std::vector<std::string> EngineHost::take_written_files() {
+  return std::exchange(impl_->written_files, {});
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {

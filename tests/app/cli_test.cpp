@@ -286,3 +286,24 @@ TEST(Cli, ShellTypesIntoCellsToFinishANameEdit) {
   EXPECT_NE(out.find("【修改成功】班级名称修改成功。"), std::string::npos) << out;
   EXPECT_EQ(scorvane("calc " + f + " '丙班!A2' 设置!A21").out, "丙班\n丙班\n");
 }
+
+TEST(Cli, ShellTellsTheFilesOfEveryRunNotOnlyTheFirst) {
+  TempDir dir("cli_shell_told");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班 --subjects 语文").code,
+            0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 设置!C21=1").code, 0);
+  // The same report twice, as a user does after correcting a score.
+  std::string cmd = "printf 'B1\\nB1\\nq\\n' | HOME=/nonexistent " +
+                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  const std::string line = "已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n";
+  std::size_t told = 0;
+  for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+    ++told;
+  EXPECT_EQ(told, 2u) << out;
+}
