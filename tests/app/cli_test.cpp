@@ -307,3 +307,30 @@ TEST(Cli, ShellTellsTheFilesOfEveryRunNotOnlyTheFirst) {
     ++told;
   EXPECT_EQ(told, 2u) << out;
 }
+
+// The README's typical session, pasted line by line into an interactive shell (history
+// expansion on, so an unquoted `!` is the shell's, not the cell address's).
+TEST(Cli, ReadmeTypicalSessionWorksPastedIntoAnInteractiveShell) {
+  TempDir dir("cli_readme");
+  std::ifstream readme(std::string(SCORVANE_SOURCE_DIR) + "/README.md");
+  std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("A typical session:");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t begin = text.find("```\n", at) + 4;
+  const std::string block = text.substr(begin, text.find("```", begin) - begin);
+  std::ofstream script(dir.str() + "/session.sh");
+  script << "set -e -o history -H\nPATH=" << SCORVANE_BINARY_DIR << ":$PATH\ncd " << dir.str()
+         << "\n"
+         << block;
+  script.close();
+  std::string cmd = "HOME=/nonexistent bash " + dir.str() + "/session.sh 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+  EXPECT_EQ(out.find("event not found"), std::string::npos) << out;
+  Result name =
+      scorvane("calc '" + dir.str() + "/期中考试/实验中学期中考试（高一1班）成绩表.xlsx' C3 D3");
+  EXPECT_EQ(name.out, "张三\n90\n") << out;
+}
