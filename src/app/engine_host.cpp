@@ -605,6 +605,7 @@ class SheetAdapter : public host::Sheet {
     h.print_title_rows = p.print_title_rows;
     h.print_title_columns = p.print_title_columns;
     h.print_gridlines = p.print_gridlines;
+    h.zoom = p.zoom;
     return h;
   }
   void set_page_setup(const host::PageSetup& h) override {
@@ -616,6 +617,8 @@ class SheetAdapter : public host::Sheet {
       for (const std::string* t : {&h.print_title_rows, &h.print_title_columns})
         if (!t->empty() && !engine::parse_a1_rect(*t))
           throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" + *t + "”");
+      if (h.zoom < 10 || h.zoom > 400)
+        throw engine::Error("不能设置 PageSetup 类的 Zoom 属性：缩放比例必须在 10 到 400 之间");
       engine::PageSetup& p = s_.page_setup;
       p.paper_size = h.paper_size;
       p.orientation = h.orientation == host::Orientation::Portrait ? engine::Orientation::Portrait
@@ -637,6 +640,7 @@ class SheetAdapter : public host::Sheet {
       p.print_title_rows = h.print_title_rows;
       p.print_title_columns = h.print_title_columns;
       p.print_gridlines = h.print_gridlines;
+      p.zoom = h.zoom;
       s_.workbook().saved = false;
     });
   }
