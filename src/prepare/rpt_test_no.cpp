@@ -217,7 +217,12 @@ void clsRptTestNo::TestNo() {
     seated.at(at, 4) = host::Value(number);
     seated.at(at, 5) = list.at(row, kName);
   }
+  // The room column takes the formats of the class column on its left, as a column
+  // inserted in a spreadsheet does, so that its heading looks like the others.
   grades.insert(host::Rect::columns(2, 2), host::Shift::Right);
+  grades.copy(host::Rect::columns(1, 1));
+  grades.paste(1, 2, host::PasteKind::Formats);
+  app.clear_cut_copy_mode();
   grades.set_value(1, 2, "考室");
   grades.set_number_format({2, 5, last, 5}, "G/通用格式");
   grades.set_values({2, 1, last, kExamineeColumns + 1}, seated);
