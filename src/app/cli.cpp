@@ -139,6 +139,11 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     } catch (const ItemError& e) {
       std::cerr << e.what() << "\n";
       return 2;
+    } catch (const host::HostError&) {
+      // The reports finished before the failure are in their folder: say which.
+      session.tell_written_files(std::cout);
+      session.tell_print_requests(std::cout);
+      throw;
     }
     session.tell_written_files(std::cout);
     session.tell_print_requests(std::cout);

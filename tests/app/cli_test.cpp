@@ -334,3 +334,22 @@ TEST(Cli, ReadmeTypicalSessionWorksPastedIntoAnInteractiveShell) {
       scorvane("calc '" + dir.str() + "/期中考试/实验中学期中考试（高一1班）成绩表.xlsx' C3 D3");
   EXPECT_EQ(name.out, "张三\n90\n") << out;
 }
+
+// A report that fails midway (here the second class's file cannot be written) leaves the
+// files written before it, and `run` names them before the error.
+TEST(Cli, RunThatFailsMidwayStillTellsTheFilesItWrote) {
+  TempDir dir("cli_midway");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(
+      scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班,乙班 --subjects 语文").code,
+      0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 乙班!B2=李四 乙班!C2=70").code, 0);
+  // 甲班 comes before 乙班 in pinyin order (jia, yi): 甲班 is written first.
+  std::filesystem::create_directories(dir.str() + "/期中/一中期中（乙班）成绩表.xlsx");
+  Result r = scorvane("run " + f + " 分班成绩报表");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("运行时错误："), std::string::npos) << r.out;
+}
