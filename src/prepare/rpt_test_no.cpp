@@ -131,6 +131,15 @@ host::LabelDocument desk_labels(const std::vector<std::string>& numbers) {
   return doc;
 }
 
+// The printed lists keep every exam number and name whole in a program that draws the
+// fonts wider than their fitted columns (digits of a substitute for 宋体 take about a
+// third more room): such a cell shrinks its text instead of cutting its last digits.
+void shrink_to_fit(host::Sheet& sheet) {
+  host::AlignmentChange shrink;
+  shrink.shrink_to_fit = true;
+  sheet.set_alignment(sheet.used_range(), shrink);
+}
+
 }  // namespace
 
 void clsRptTestNo::TestNo() {
@@ -242,6 +251,7 @@ void clsRptTestNo::TestNo() {
     sheet.insert_cut_columns(1);
     sheet.remove(host::Rect::columns(4, 4), host::Shift::Left);
     sheet.autofit_columns(1, std::max(1, sheet.used_range().right));
+    shrink_to_fit(sheet);
     util.PageSet();
     host::PageSetup page = sheet.page_setup();
     page.orientation = host::Orientation::Portrait;
@@ -267,6 +277,7 @@ void clsRptTestNo::TestNo() {
     std::string name = folder + prefix + kEntryForm;
     util.ReportSaveAs(name);
     host::Workbook& report = app.active_workbook();
+    shrink_to_fit(report.active_sheet());
     report.active_sheet().select_range(host::Rect::cell(2, 4));
     report.save();
     report.close();
