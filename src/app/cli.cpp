@@ -142,6 +142,11 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     } catch (const ItemError& e) {
       std::cerr << e.what() << "\n";
       return 2;
+    } catch (const host::HostError&) {
+      // The reports finished before the failure are in their folder: say which.
+      session.tell_written_files(std::cout);
+      session.tell_print_requests(std::cout);
+      throw;
     }
     session.tell_written_files(std::cout);
     session.tell_print_requests(std::cout);
@@ -271,7 +276,8 @@ int run_cli(int argc, char** argv) {
   c_set->add_option("FILE", set_file, "助手工作簿")->required();
   c_set
       ->add_option("CELL=VALUE", assignments,
-                   "如 设置!A21=高一(1)班；像数字的写成数字，以 ' 开头保持文本，以 = 开头写公式")
+                   "如 '设置!A21=高一(1)班'（在命令行中用单引号括起来）；像数字的写成数字，"
+                   "以 ' 开头保持文本，以 = 开头写公式")
       ->required();
   std::string set_answers;
   c_set->add_option("--answer", set_answers,
@@ -296,7 +302,8 @@ int run_cli(int argc, char** argv) {
   c_calc->add_option("FILE", calc_file, "工作簿文件（.xlsx）")->required();
   c_calc
       ->add_option("RANGE", calc_ranges,
-                   "区域，如 A1:C3、设置!B9、'高一(1)班'!A1:D10；不写工作表名则为活动工作表")
+                   "区域，如 A1:C3、'设置!B9'、'高一(1)班!A1:D10'（在命令行中用单引号括起来）；"
+                   "不写工作表名则为活动工作表")
       ->required();
 
   std::string conv_in, conv_out;

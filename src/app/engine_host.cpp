@@ -220,7 +220,8 @@ struct EngineHost::Impl {
     }
   } labels;
 
-  // A file a command wrote besides the assistant workbook, once however often saved.
+  // A file a command wrote besides the assistant workbook, once until the record is
+  // taken, however often saved meanwhile.
   void note_written(const std::string& path) {
     std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
     if (std::find(written_files.begin(), written_files.end(), absolute) == written_files.end())
@@ -657,6 +658,7 @@ class SheetAdapter : public host::Sheet {
     h.print_title_rows = p.print_title_rows;
     h.print_title_columns = p.print_title_columns;
     h.print_gridlines = p.print_gridlines;
+    h.zoom = p.zoom;
     return h;
   }
   void set_page_setup(const host::PageSetup& h) override {
@@ -668,6 +670,8 @@ class SheetAdapter : public host::Sheet {
       for (const std::string* t : {&h.print_title_rows, &h.print_title_columns})
         if (!t->empty() && !engine::parse_a1_rect(*t))
           throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" + *t + "”");
+      if (h.zoom < 10 || h.zoom > 400)
+        throw engine::Error("不能设置 PageSetup 类的 Zoom 属性：缩放比例必须在 10 到 400 之间");
       engine::PageSetup& p = s_.page_setup;
       p.paper_size = h.paper_size;
       p.orientation = h.orientation == host::Orientation::Portrait ? engine::Orientation::Portrait
@@ -689,6 +693,7 @@ class SheetAdapter : public host::Sheet {
       p.print_title_rows = h.print_title_rows;
       p.print_title_columns = h.print_title_columns;
       p.print_gridlines = h.print_gridlines;
+      p.zoom = h.zoom;
       s_.workbook().saved = false;
     });
   }
@@ -1064,8 +1069,8 @@ host::Workbook& EngineHost::create_assistant() {
   return impl_->adapter(wb);
 }
 
-const std::vector<std::string>& EngineHost::written_files() const {
-  return impl_->written_files;
+std::vector<std::string> EngineHost::take_written_files() {
+  return std::exchange(impl_->written_files, {});
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {

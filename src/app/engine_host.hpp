@@ -59,8 +59,9 @@ class EngineHost : public host::Application {
   host::Workbook& create_assistant();
   bool quit_requested() const { return quit_requested_; }
   // Files the commands wrote besides the assistant workbook (report workbooks, label
-  // documents), absolute, in the order first written.
-  const std::vector<std::string>& written_files() const;
+  // documents) since the last call, absolute, each once, in the order first written; a
+  // file written again after a call is listed again by the next.
+  std::vector<std::string> take_written_files();
   // Print requests recorded when no print command is set: (file, copies).
   const std::vector<std::pair<std::string, int>>& print_requests() const;
 

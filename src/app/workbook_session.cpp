@@ -79,8 +79,7 @@ void WorkbookSession::save() {
 }
 
 void WorkbookSession::tell_written_files(std::ostream& out) {
-  const auto& files = host_.written_files();
-  for (; told_files_ < files.size(); ++told_files_) out << "已写入：" << files[told_files_] << "\n";
+  for (const std::string& f : host_.take_written_files()) out << "已写入：" << f << "\n";
 }
 
 void WorkbookSession::tell_print_requests(std::ostream& out) {

@@ -58,7 +58,6 @@ class WorkbookSession {
   std::string file_;
   std::ostream& err_;
   std::size_t told_prints_ = 0;
-  std::size_t told_files_ = 0;
   std::uint64_t saved_fingerprint_ = 0;
   std::uint64_t fingerprint();
 };

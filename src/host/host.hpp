@@ -125,6 +125,7 @@ struct PageSetup {
   std::string left_footer, center_footer, right_footer;
   std::string print_title_rows, print_title_columns;  // "$1:$2"
   bool print_gridlines = false;
+  int zoom = 100;  // print scale in percent, 10 to 400
 };
 
 struct SortKey {

@@ -7,6 +7,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "reports/top_students.hpp"
 #include "workbook/model.hpp"
 
@@ -157,6 +158,7 @@ void clsRptBetter::RptBetter() {
   page.orientation = host::Orientation::Portrait;
   page.print_title_rows = "$1:$2";
   sheet.set_page_setup(page);
+  report_util::fit_page_width(sheet, sheet.used_range().right);
   sheet.select_range(host::Rect::cell(2, 1));
   report.save();
   if (print) report.print_selected(1, true);

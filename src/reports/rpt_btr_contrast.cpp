@@ -11,6 +11,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "reports/top_students.hpp"
 #include "workbook/model.hpp"
 
@@ -40,6 +41,7 @@ void save_report(report_util::MyFunction& util, host::Application& app, std::str
   page.orientation = host::Orientation::Landscape;
   page.print_title_rows = title_rows;
   sheet.set_page_setup(page);
+  report_util::fit_page_width(sheet, sheet.used_range().right);
   sheet.select_range(host::Rect::cell(2, 1));
   report.save();
   if (print) report.print_selected(1, true);

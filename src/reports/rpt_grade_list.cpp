@@ -9,6 +9,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -142,6 +143,7 @@ void clsRptGradeList::RptGradeList() {
     page.orientation = host::Orientation::Portrait;
     page.print_title_rows = "$1:$2";
     sheet.set_page_setup(page);
+    report_util::fit_page_width(sheet, w + 1);
     sheet.select_range(host::Rect::cell(2, 1));
     report.save();
     if (print) report.print_selected(1, true);

@@ -346,3 +346,70 @@ TEST(Cli, ShellTypesIntoCellsToFinishANameEdit) {
   EXPECT_NE(out.find("【修改成功】班级名称修改成功。"), std::string::npos) << out;
   EXPECT_EQ(scorvane("calc " + f + " '丙班!A2' 设置!A21").out, "丙班\n丙班\n");
 }
+
+TEST(Cli, ShellTellsTheFilesOfEveryRunNotOnlyTheFirst) {
+  TempDir dir("cli_shell_told");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班 --subjects 语文").code,
+            0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 设置!C21=1").code, 0);
+  // The same report twice, as a user does after correcting a score.
+  std::string cmd = "printf 'B1\\nB1\\nq\\n' | HOME=/nonexistent " +
+                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  const std::string line = "已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n";
+  std::size_t told = 0;
+  for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+    ++told;
+  EXPECT_EQ(told, 2u) << out;
+}
+
+// The README's typical session, pasted line by line into an interactive shell (history
+// expansion on, so an unquoted `!` is the shell's, not the cell address's).
+TEST(Cli, ReadmeTypicalSessionWorksPastedIntoAnInteractiveShell) {
+  TempDir dir("cli_readme");
+  std::ifstream readme(std::string(SCORVANE_SOURCE_DIR) + "/README.md");
+  std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("A typical session:");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t begin = text.find("```\n", at) + 4;
+  const std::string block = text.substr(begin, text.find("```", begin) - begin);
+  std::ofstream script(dir.str() + "/session.sh");
+  script << "set -e -o history -H\nPATH=" << SCORVANE_BINARY_DIR << ":$PATH\ncd " << dir.str()
+         << "\n"
+         << block;
+  script.close();
+  std::string cmd = "HOME=/nonexistent bash " + dir.str() + "/session.sh 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+  EXPECT_EQ(out.find("event not found"), std::string::npos) << out;
+  Result name =
+      scorvane("calc '" + dir.str() + "/期中考试/实验中学期中考试（高一1班）成绩表.xlsx' C3 D3");
+  EXPECT_EQ(name.out, "张三\n90\n") << out;
+}
+
+// A report that fails midway (here the second class's file cannot be written) leaves the
+// files written before it, and `run` names them before the error.
+TEST(Cli, RunThatFailsMidwayStillTellsTheFilesItWrote) {
+  TempDir dir("cli_midway");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(
+      scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班,乙班 --subjects 语文").code,
+      0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 乙班!B2=李四 乙班!C2=70").code, 0);
+  // 甲班 comes before 乙班 in pinyin order (jia, yi): 甲班 is written first.
+  std::filesystem::create_directories(dir.str() + "/期中/一中期中（乙班）成绩表.xlsx");
+  Result r = scorvane("run " + f + " 分班成绩报表");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("运行时错误："), std::string::npos) << r.out;
+}

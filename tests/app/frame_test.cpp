@@ -179,6 +179,23 @@ TEST(TerminalUi, AnswersInOrderSafeAnswerWhenNoneAndATranscriptLine) {
             std::string::npos);
 }
 
+TEST(TerminalUi, AtTheKeyboardAQuestionNamesItsDefaultAndSaysWhatAnswersIt) {
+  std::ostringstream out;
+  std::istringstream in("\nL6\n否\n");  // Enter, a menu number typed too early, then No
+  app::TerminalUi ui(out, in, true);
+  using namespace host::mb;
+  EXPECT_EQ(ui.message_box("清空吗？", kYesNo | kQuestion | kDefaultButton2, "清空提示"),
+            host::Answer::No);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("[是/否]（默认按钮：否）"), std::string::npos) << text;
+  std::size_t hints = 0;
+  for (std::size_t at = text.find("（请输入 是（y）、否（n） 之一）"); at != std::string::npos;
+       at = text.find("（请输入 是（y）、否（n） 之一）", at + 1))
+    ++hints;
+  EXPECT_EQ(hints, 2u) << text;
+  EXPECT_NE(text.find("回答：否"), std::string::npos) << text;
+}
+
 TEST(RunItem, AMissingButtonNamesTheMacroThatRunsItsCommand) {
   Assistant a(options({"一班"}, {"语文"}));
   a.host.engine_workbook(a.book).find_sheet("设置")->buttons.clear();

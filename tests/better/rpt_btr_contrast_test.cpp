@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "better/better_fixture.hpp"
+#include "report_util/page_fit.hpp"
 
 namespace better_test {
 namespace {
@@ -169,6 +170,26 @@ TEST_F(ContrastTest, ScoreLineTakesEveryoneOnItAndBothWorkbooksPrint) {
   ASSERT_EQ(host_.print_requests().size() - before, 2u);
   EXPECT_EQ(fs::path(host_.print_requests()[before].first).filename(), kTableFile);
   EXPECT_EQ(fs::path(host_.print_requests()[before + 1].first).filename(), kSlipsFile);
+}
+
+// Twelve subjects give 42 columns: both workbooks print one landscape page wide.
+TEST_F(ContrastTest, TwelveSubjectsPrintOnePageWide) {
+  const V subjects = {"语文", "数学", "英语", "物理", "化学", "生物",
+                      "政治", "历史", "地理", "音乐", "美术", "体育"};
+  const std::vector<RawStudent> raw = {{"一班", "王五", testing_support::Scores(12, 95.0)},
+                                       {"二班", "李四", testing_support::Scores(12, 85.0)}};
+  open_with(raw, {"名次", {2}}, subjects);
+  reports::clsRptBtrContrast().RptBtrContrast();
+  for (const char* file : {kTableFile, kSlipsFile}) {
+    SCOPED_TRACE(file);
+    host::Sheet& s = read_back(file);
+    ASSERT_EQ(s.used_range().right, 42);
+    const host::PageSetup page = s.page_setup();
+    EXPECT_EQ(page.orientation, host::Orientation::Landscape);
+    EXPECT_LT(page.zoom, 100);
+    EXPECT_LE(report_util::printed_width(s, 42) * page.zoom / 100,
+              report_util::printable_width(page));
+  }
 }
 
 }  // namespace
