@@ -57,6 +57,9 @@ void add_installation_options(CLI::App* cmd, InstallationOptions& o) {
   cmd->add_option_function<std::string>(
       "--print-command", [&o](const std::string& v) { o.print_command = v; },
       "打印命令（文件名作为最后一个参数）");
+  cmd->add_option_function<std::string>(
+      "--save-threads", [&o](const std::string& v) { o.save_threads = v; },
+      "同时在后台保存的报表文件数（0：逐个保存）");
   cmd->footer(installation_help());
 }
 

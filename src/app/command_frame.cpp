@@ -231,8 +231,28 @@ std::string plain_caption(const std::string& caption) {
 void run_item(host::Application& app, const std::string& item) {
   register_classes();
   Snapshot before = take_snapshot(app);
+  // Report files are finished in the background while the command runs; it has
+  // succeeded only once every one is written.
+  struct BackgroundSaves {
+    host::Application& app;
+    bool open = true;
+    void end() {
+      open = false;
+      app.end_background_saves();
+    }
+    ~BackgroundSaves() {
+      if (!open) return;
+      try {
+        app.end_background_saves();
+      } catch (const host::HostError&) {
+        // The command's own failure is the one to report.
+      }
+    }
+  } saves{app};
+  app.begin_background_saves();
   try {
     dispatch(app, item);
+    saves.end();
   } catch (const host::HostError&) {
     restore(app, before);
     throw;

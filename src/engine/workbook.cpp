@@ -307,24 +307,55 @@ std::size_t Workbook::formula_cells() const {
   return n;
 }
 
-void Workbook::adjust_all(const formula::Edit& edit) {
-  for (auto& s : sheets_) {
+namespace {
+
+// Adjusts the formulas an edit of sheet `edited` can change: every formula of that
+// sheet (its cells move, `new_pos` says where), and elsewhere only the formulas that
+// name it, whose cells stay put. `adjust` returns the new formula or nullptr.
+template <class NewPos, class Adjust>
+void adjust_formulas(const std::vector<std::unique_ptr<Sheet>>& sheets, SheetId edited,
+                     NewPos new_pos, Adjust adjust) {
+  for (const auto& s : sheets) {
     Sheet::Impl& im = s->impl();
     if (im.formula_count == 0) continue;
-    bool edited_sheet = s->id() == edit.sheet;
-    for (std::size_t r = 0; r < im.rows.size(); ++r) {
+    const bool here = s->id() == edited;
+    if (!here && !im.may_name(edited)) continue;
+    std::size_t left = im.formula_count;
+    for (std::size_t r = 0; r < im.rows.size() && left > 0; ++r) {
       for (CellEntry& e : im.rows[r].cells) {
         if (e.kind != CellKind::Formula) continue;
-        CellPos old_pos{static_cast<std::int32_t>(r + 1), e.col()};
-        std::optional<CellPos> new_pos = edited_sheet ? map_position(edit, old_pos) : old_pos;
-        if (!new_pos) continue;  // the cell itself goes away
+        --left;
         FormulaSlot& slot = im.slots[e.data.id];
-        if (auto f = formula::adjust(*slot.formula, s->id(), old_pos, *new_pos, edit)) {
-          slot.formula = std::move(f);
-        }
+        if (!here && !formula::names_sheet(*slot.formula, edited)) continue;
+        CellPos old_pos{static_cast<std::int32_t>(r + 1), e.col()};
+        std::optional<CellPos> to = here ? new_pos(old_pos) : old_pos;
+        if (!to) continue;  // the cell itself goes away
+        if (auto f = adjust(*slot.formula, s->id(), old_pos, *to)) slot.formula = std::move(f);
       }
     }
   }
+}
+
+}  // namespace
+
+void Workbook::adjust_all(const formula::Edit& edit) {
+  adjust_formulas(
+      sheets_, edit.sheet, [&](CellPos p) { return map_position(edit, p); },
+      [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
+        return formula::adjust(f, sheet, from, to, edit);
+      });
+}
+
+void Workbook::adjust_all(const formula::RowBatch& batch) {
+  adjust_formulas(
+      sheets_, batch.sheet(),
+      [&](CellPos p) -> std::optional<CellPos> {
+        if (auto row = batch.map_row(p.row)) return CellPos{*row, p.col};
+        return std::nullopt;
+      },
+      [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
+        return formula::adjust(f, sheet, from, to, batch);
+      });
 }
 
 }  // namespace engine

@@ -48,7 +48,10 @@ void safe_save(const std::string& path, const std::function<void(const std::stri
   fs::path target(path);
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string hidden = target.filename().string();
+  hidden.insert(hidden.begin(), '.');
+  hidden += ".XXXXXX";
+  std::string pattern = (folder / hidden).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) refuse(save_reason(errno));
   ::close(fd);

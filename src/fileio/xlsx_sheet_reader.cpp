@@ -575,8 +575,9 @@ class SheetHandler : public SaxHandler {
 
   engine::formula::FormulaPtr parse_formula(const std::string& text, CellPos at) {
     try {
-      return engine::formula::parse_a1("=" + strip_future_prefixes(decode_ooxml_escapes(text)), at,
-                                       in_.names);
+      std::string formula = strip_future_prefixes(decode_ooxml_escapes(text));
+      formula.insert(formula.begin(), '=');
+      return engine::formula::parse_a1(formula, at, in_.names);
     } catch (const std::exception&) {
       return nullptr;
     }

@@ -3,12 +3,14 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -292,6 +294,79 @@ struct PackagePatch {
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
 
+// The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
+// the file is finished (possibly on another thread). Texts live in one buffer, each
+// followed by a NUL.
+class CellWrites {
+ public:
+  enum class Kind : std::uint8_t { Blank, Number, Bool, Text, Error, FormulaNumber, FormulaText };
+
+  void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
+           std::string_view text = {}, std::string_view formula = {}) {
+    const std::uint32_t t = keep(text), fo = keep(formula);
+    cells_.push_back({row, col, kind, t, fo, format, number});
+  }
+
+  // Writes every cell into the worksheet, in the order they came.
+  void write(lxw_worksheet* ws) const {
+    for (const Cell& c : cells_) {
+      const char* text = chars_.data() + c.text;
+      const char* formula = chars_.data() + c.formula;
+      lxw_error e = LXW_NO_ERROR;
+      switch (c.kind) {
+        case Kind::Blank:
+          e = worksheet_write_blank(ws, c.row, c.col, c.format);
+          break;
+        case Kind::Number:
+          e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
+          break;
+        case Kind::Bool:
+          e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
+          break;
+        case Kind::Text:
+          e = worksheet_write_string(ws, c.row, c.col, text, c.format);
+          break;
+        case Kind::Error:
+          // No API writes a plain error value; a formula of just the error constant has
+          // the same value and reads back as a plain error.
+          e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
+          break;
+        case Kind::FormulaNumber:
+          e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
+          break;
+        case Kind::FormulaText:
+          e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
+          break;
+      }
+      if (e != LXW_NO_ERROR) {
+        check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
+                                                     static_cast<std::int32_t>(c.col) + 1));
+      }
+    }
+  }
+
+ private:
+  struct Cell {
+    lxw_row_t row;
+    lxw_col_t col;
+    Kind kind;
+    std::uint32_t text, formula;  // offsets into chars_
+    lxw_format* format;
+    double number;
+  };
+  std::uint32_t keep(std::string_view s) {
+    if (s.empty()) return 0;  // chars_ starts with a NUL: the empty text
+    if (chars_.size() + s.size() >= std::numeric_limits<std::uint32_t>::max())
+      throw SaveError("工作表的文字太多");
+    auto at = static_cast<std::uint32_t>(chars_.size());
+    chars_.append(s);
+    chars_.push_back('\0');
+    return at;
+  }
+  std::vector<Cell> cells_;
+  std::string chars_ = std::string(1, '\0');
+};
+
 void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
   const auto& widths = s.column_widths();
   const auto& styles = s.column_styles();
@@ -340,7 +415,7 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
 }
 
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
-                 FormatCache& formats, SheetPatch& patch) {
+                 FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
   write_columns(ws, s, formats);
 
@@ -373,11 +448,11 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   }
 
   s.for_each_cell([&](std::int32_t row, std::int32_t col) {
+    using Kind = CellWrites::Kind;
     auto r = static_cast<lxw_row_t>(row - 1);
     auto c = static_cast<lxw_col_t>(col - 1);
     lxw_format* f = formats.get(s.style_id(row, col));
     engine::Value v = s.value(row, col);
-    lxw_error e = LXW_NO_ERROR;
     auto fix = [&](std::string type, std::string value, bool drop_formula) {
       patch.cells.emplace(engine::a1_name(row, col),
                           CellFix{std::move(type), std::move(value), drop_formula});
@@ -389,50 +464,45 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
       switch (v.type()) {
         case engine::Value::Type::Number:
-          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.number());
+          cells.add(r, c, Kind::FormulaNumber, f, v.number(), {}, formula);
           break;
         case engine::Value::Type::Bool:
-          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.boolean_value() ? 1 : 0);
+          cells.add(r, c, Kind::FormulaNumber, f, v.boolean_value() ? 1 : 0, {}, formula);
           fix("b", v.boolean_value() ? "1" : "0", false);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          truncate_text(v.text()).c_str());
+          cells.add(r, c, Kind::FormulaText, f, 0, truncate_text(v.text()), formula);
           break;
         case engine::Value::Type::Error:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          std::string(engine::error_text(v.error_code())).c_str());
+          cells.add(r, c, Kind::FormulaText, f, 0, engine::error_text(v.error_code()), formula);
           fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
           break;
         case engine::Value::Type::Empty:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f, "");
+          cells.add(r, c, Kind::FormulaText, f, 0, {}, formula);
           break;
       }
     } else {
       switch (v.type()) {
         case engine::Value::Type::Number:
-          e = worksheet_write_number(ws, r, c, v.number(), f);
+          cells.add(r, c, Kind::Number, f, v.number());
           break;
         case engine::Value::Type::Bool:
-          e = worksheet_write_boolean(ws, r, c, v.boolean_value(), f);
+          cells.add(r, c, Kind::Bool, f, v.boolean_value() ? 1 : 0);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
+          cells.add(r, c, Kind::Text, f, 0, truncate_text(v.text()));
           break;
-        case engine::Value::Type::Error: {
-          // No API writes an error cell: written as a formula of the error constant,
-          // then turned into a plain error cell that every reader takes as a value.
-          std::string et(engine::error_text(v.error_code()));
-          e = worksheet_write_formula_str(ws, r, c, et.c_str(), f, et.c_str());
-          fix("e", xml_escape(et), true);
+        case engine::Value::Type::Error:
+          // Written as a formula of the error constant (see CellWrites), then turned
+          // into a plain error cell that every reader takes as a value.
+          cells.add(r, c, Kind::Error, f, 0, engine::error_text(v.error_code()));
+          fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), true);
           break;
-        }
         case engine::Value::Type::Empty:
-          e = worksheet_write_blank(ws, r, c, f);
+          cells.add(r, c, Kind::Blank, f);
           break;
       }
     }
-    check(e, "无法写入单元格 " + engine::a1_name(row, col));
   });
 
   for (const auto& [pos, comment] : s.comments()) {
@@ -603,73 +673,103 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
   }
 }
 
-void write_package(const engine::Workbook& wb, const std::string& file) {
-  std::string folder = std::filesystem::path(file).parent_path().string();
-  if (folder.empty()) folder = ".";
-  lxw_workbook_options opt{};
-  opt.constant_memory = LXW_FALSE;
-  opt.tmpdir = folder.data();
-  opt.use_zip64 = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(file.c_str(), &opt);
-  if (!book) throw SaveError(save_reason(errno));
-  struct Guard {
-    lxw_workbook* book;
-    ~Guard() {
-      if (book) workbook_close(book);
-    }
-  } guard{book};
-
-  FormatCache formats(book);
-  PackagePatch patch;
-  std::vector<lxw_worksheet*> sheets;
-  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
-    const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
-    if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
-    sheets.push_back(ws);
-  }
-  const engine::Sheet* active = nullptr;
-  try {
-    active = &wb.active_sheet();
-  } catch (const engine::Error&) {
-  }
-  auto selected = wb.selected_sheets();
-  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
-    const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = sheets[i];
-    SheetPatch sp;
-    write_sheet(book, ws, s, formats, sp);
-    insert_buttons(ws, s);
-    sp.rules = sheet_rules_xml(s, patch.dxfs);
-    if (&s == active) {
-      worksheet_activate(ws);
-    } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
-      worksheet_select(ws);
-    }
-    if (s.visibility != engine::Visibility::Visible && &s != active) {
-      worksheet_hide(ws);
-      if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
-    }
-    if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
-    patch.buttons.emplace_back(s.name(), s.buttons);
-  }
-  write_defined_names(book, wb, sheets);
-
-  guard.book = nullptr;
-  lxw_error e = workbook_close(book);
-  if (e != LXW_NO_ERROR) {
-    int err = errno;
-    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
-      throw SaveError(save_reason(err));
-    throw SaveError(lxw_strerror(e));
-  }
-  apply_patches(file, patch);
-}
-
 }  // namespace
 
+// A workbook read into libxlsxwriter's model, not yet written anywhere.
+struct PreparedXlsx::Parts {
+  lxw_workbook* book = nullptr;
+  std::string folder;  // libxlsxwriter's working folder, kept with the book
+  PackagePatch patch;
+  // The cells go to libxlsxwriter only when the file is finished: that is most of the
+  // library's work short of the file itself, and none of it needs the engine.
+  std::vector<std::pair<lxw_worksheet*, CellWrites>> cells;
+  ~Parts() {
+    if (book) lxw_workbook_free(book);
+  }
+};
+
+PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts)
+    : path_(std::move(path)), parts_(std::move(parts)) {}
+
+PreparedXlsx::~PreparedXlsx() = default;
+
+std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
+  auto parts = std::make_unique<PreparedXlsx::Parts>();
+  parts->folder = std::filesystem::path(path).parent_path().string();
+  if (parts->folder.empty()) parts->folder.assign(1, '.');
+  lxw_workbook_options opt{};
+  opt.constant_memory = LXW_FALSE;
+  opt.tmpdir = parts->folder.data();
+  opt.use_zip64 = LXW_TRUE;
+  // The name is a placeholder: finish() points the book at the temporary file.
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);
+  if (!book) throw engine::Error("无法保存文件“" + path + "”：" + save_reason(errno));
+  parts->book = book;
+  try {
+    FormatCache formats(book);
+    std::vector<lxw_worksheet*> sheets;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+      const engine::Sheet& s = wb.sheet(i);
+      lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
+      if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
+      sheets.push_back(ws);
+    }
+    const engine::Sheet* active = nullptr;
+    try {
+      active = &wb.active_sheet();
+    } catch (const engine::Error&) {
+    }
+    auto selected = wb.selected_sheets();
+    PackagePatch& patch = parts->patch;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+      const engine::Sheet& s = wb.sheet(i);
+      lxw_worksheet* ws = sheets[i];
+      SheetPatch sp;
+      write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
+      insert_buttons(ws, s);
+      sp.rules = sheet_rules_xml(s, patch.dxfs);
+      if (&s == active) {
+        worksheet_activate(ws);
+      } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
+        worksheet_select(ws);
+      }
+      if (s.visibility != engine::Visibility::Visible && &s != active) {
+        worksheet_hide(ws);
+        if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
+      }
+      if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
+      patch.buttons.emplace_back(s.name(), s.buttons);
+    }
+    write_defined_names(book, wb, sheets);
+  } catch (const SaveError& e) {
+    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
+  }
+  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts)));
+}
+
+void PreparedXlsx::finish() {
+  if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
+  safe_save(path_, [&](const std::string& temp) {
+    for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+    parts_->cells.clear();
+    lxw_workbook* book = parts_->book;
+    std::free(book->filename);
+    book->filename = lxw_strdup(temp.c_str());
+    parts_->book = nullptr;  // closing frees it, whatever the outcome
+    lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) {
+      int err = errno;
+      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
+        throw SaveError(save_reason(err));
+      throw SaveError(lxw_strerror(e));
+    }
+    apply_patches(temp, parts_->patch);
+  });
+  parts_.reset();
+}
+
 void write_xlsx(const engine::Workbook& wb, const std::string& path) {
-  safe_save(path, [&](const std::string& temp) { write_package(wb, temp); });
+  prepare_xlsx(wb, path)->finish();
 }
 
 void save_workbook(engine::Workbook& wb, const std::string& path) {

@@ -89,7 +89,9 @@ std::optional<std::string> check_new_names(host::Workbook& book,
 // A name no sheet has, for the first step of a rename that may swap names.
 std::string spare_name(host::Workbook& book, std::size_t i) {
   for (int k = 0;; ++k) {
-    std::string n = "~改名" + std::to_string(i + 1) + (k ? "_" + std::to_string(k) : "");
+    std::string n = "~改名";
+    n += std::to_string(i + 1);
+    if (k) n.append(1, '_').append(std::to_string(k));
     if (!book.find_sheet(n)) return n;
   }
 }
