@@ -11,6 +11,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_patch.hpp"
@@ -81,7 +82,7 @@ class FormatCache {
   lxw_format* make(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
     const engine::Font& font = s.font;
-    format_set_font_name(f, font.name.c_str());
+    format_set_font_name(f, ooxml_text(font.name, true).c_str());
     format_set_font_size(f, font.size);
     if (font.bold) format_set_bold(f);
     if (font.italic) format_set_italic(f);
@@ -109,7 +110,7 @@ class FormatCache {
     if (!font.color.automatic) format_set_font_color(f, lxw_color(font.color));
 
     if (!engine::is_general_format(s.number_format))
-      format_set_num_format(f, s.number_format.c_str());
+      format_set_num_format(f, ooxml_text(s.number_format).c_str());
 
     const engine::Alignment& al = s.alignment;
     static const std::uint8_t kH[] = {
@@ -211,16 +212,38 @@ std::string add_future_prefixes(const std::string& formula) {
   return out;
 }
 
-std::string truncate_text(const std::string& s) {
-  if (s.size() <= kMaxCellText) return s;  // bytes >= code points
+std::size_t code_points(std::string_view s) {
+  std::size_t n = 0;
+  for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+// The first `count` code points of s.
+std::string_view first_code_points(std::string_view s, std::size_t count) {
   std::size_t cps = 0, i = 0;
   for (; i < s.size(); ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (cps == kMaxCellText) break;
+      if (cps == count) break;
       ++cps;
     }
   }
   return s.substr(0, i);
+}
+
+// A cell or comment text as the file stores it: escaped, and cut to the longest
+// prefix whose stored form stays within the format's limit.
+std::string stored_text(std::string_view s) {
+  std::string enc = ooxml_text(first_code_points(s, kMaxCellText));
+  if (code_points(enc) <= kMaxCellText) return enc;
+  std::size_t lo = 0, hi = std::min(code_points(s), kMaxCellText);
+  while (lo < hi) {
+    std::size_t mid = (lo + hi + 1) / 2;
+    if (code_points(ooxml_text(first_code_points(s, mid))) <= kMaxCellText)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return ooxml_text(first_code_points(s, lo));
 }
 
 void check(lxw_error e, const std::string& what) {
@@ -348,7 +371,8 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     engine::Value v = s.value(row, col);
     lxw_error e = LXW_NO_ERROR;
     if (auto text = s.formula_a1(row, col)) {
-      std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
+      std::string formula =
+          ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
       switch (v.type()) {
         case engine::Value::Type::Number:
           e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.number());
@@ -358,7 +382,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           break;
         case engine::Value::Type::Text:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          truncate_text(v.text()).c_str());
+                                          stored_text(v.text()).c_str());
           break;
         case engine::Value::Type::Error:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
@@ -377,7 +401,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           e = worksheet_write_boolean(ws, r, c, v.boolean_value(), f);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
+          e = worksheet_write_string(ws, r, c, stored_text(v.text()).c_str(), f);
           break;
         case engine::Value::Type::Error: {
           // No API writes a plain error value; a formula of just the error
@@ -396,9 +420,9 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
 
   for (const auto& [pos, comment] : s.comments()) {
     lxw_comment_options opt{};
-    std::string author = comment.author;
+    std::string author = ooxml_text(comment.author);
     opt.author = author.empty() ? nullptr : author.data();
-    std::string text = truncate_text(comment.text);
+    std::string text = stored_text(comment.text);
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");
@@ -419,8 +443,10 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   fopt.margin = ps.footer_margin / 72;
   std::string header = header_footer_text(ps.left_header, ps.center_header, ps.right_header);
   std::string footer = header_footer_text(ps.left_footer, ps.center_footer, ps.right_footer);
-  bool header_ok = worksheet_set_header_opt(ws, header.c_str(), &hopt) == LXW_NO_ERROR;
-  bool footer_ok = worksheet_set_footer_opt(ws, footer.c_str(), &fopt) == LXW_NO_ERROR;
+  bool header_ok =
+      worksheet_set_header_opt(ws, ooxml_text(header).c_str(), &hopt) == LXW_NO_ERROR;
+  bool footer_ok =
+      worksheet_set_footer_opt(ws, ooxml_text(footer).c_str(), &fopt) == LXW_NO_ERROR;
   if (!header_ok || !footer_ok) {
     // Texts the library refuses (long ones) are written into the part directly;
     // placeholders keep the element and margins in place.
@@ -510,7 +536,7 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
     }
     std::string full = local.empty() ? name : quote_sheet(local) + "!" + name;
     // Names the library refuses cannot be written; the rest of the file still is.
-    workbook_define_name(book, full.c_str(), value.c_str());
+    workbook_define_name(book, ooxml_text(full, true).c_str(), ooxml_text(value).c_str());
   }
 }
 
@@ -565,9 +591,12 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
   FormatCache formats(book);
   PackagePatch patch;
   std::vector<lxw_worksheet*> sheets;
+  std::vector<std::string> lxw_names;  // the names as the file stores them
+  lxw_names.reserve(wb.sheet_count());
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
+    lxw_names.push_back(ooxml_text(s.name(), true));
+    lxw_worksheet* ws = workbook_add_worksheet(book, lxw_names.back().c_str());
     if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
     sheets.push_back(ws);
   }
@@ -589,7 +618,7 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
     }
     if (s.visibility != engine::Visibility::Visible && &s != active) {
       worksheet_hide(ws);
-      if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
+      if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(lxw_names[i]);
     }
     if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
     patch.buttons.emplace_back(s.name(), s.buttons);
@@ -610,7 +639,10 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
 }  // namespace
 
 void write_xlsx(const engine::Workbook& wb, const std::string& path) {
-  safe_save(path, [&](const std::string& temp) { write_package(wb, temp); });
+  safe_save(path, [&](const std::string& temp) {
+    write_package(wb, temp);
+    check_package(temp);
+  });
 }
 
 void save_workbook(engine::Workbook& wb, const std::string& path) {

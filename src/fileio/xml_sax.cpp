@@ -150,7 +150,8 @@ std::string decode_ooxml_escapes(std::string_view s) {
         v = v * 16 + h;
       }
       if (ok) {
-        // Code points below 0x800 are what these escapes carry in practice.
+        // Half of a surrogate pair is no character on its own.
+        if (v >= 0xD800 && v <= 0xDFFF) v = 0xFFFD;
         if (v < 0x80) {
           out += static_cast<char>(v);
         } else if (v < 0x800) {

@@ -7,6 +7,7 @@
 
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/test_util.hpp"
 
@@ -38,6 +39,29 @@ TEST(SafeSave, FailedWriteLeavesOldFileAndNoTemporary) {
   }
   EXPECT_EQ(read_file(path), "old content");
   EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"old.xlsx"});
+}
+
+TEST(SafeSave, PackageCheckRefusesAPartThatDoesNotParse) {
+  TempDir dir;
+  std::string path = dir.path("book.xlsx");
+  write_file(path, "old content");
+  auto types = std::pair<std::string, std::string>{"[Content_Types].xml", "<Types/>"};
+  for (const auto& bad : std::vector<std::vector<std::pair<std::string, std::string>>>{
+           {types, {"xl/worksheets/sheet1.xml", "<worksheet><c>\x01</c></worksheet>"}},
+           {types, {"xl/workbook.xml", "<workbook>"}},
+           {{"xl/workbook.xml", "<workbook/>"}},
+       }) {
+    try {
+      fileio::safe_save(path, [&](const std::string& temp) {
+        write_file(temp, make_zip(bad));
+        fileio::check_package(temp);
+      });
+      FAIL();
+    } catch (const engine::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("完整性检查"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(path), "old content");
+  }
 }
 
 TEST(SafeSave, RefusesFolderInTheWayAndMissingFolder) {
