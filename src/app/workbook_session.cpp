@@ -4,15 +4,38 @@
 #include <ostream>
 
 #include "app/class_registration.hpp"
+#include "engine/address.hpp"
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
+#include "fileio/backup.hpp"
+#include "fileio/safe_save.hpp"
 #include "host/automation.hpp"
 
 namespace app {
 
+namespace {
+
+std::unique_ptr<fileio::FileLock> lock_workbook(const std::string& file,
+                                                std::chrono::milliseconds wait) {
+  try {
+    auto lock = fileio::FileLock::acquire(file, wait);
+    std::filesystem::path folder = std::filesystem::path(fileio::save_target(file)).parent_path();
+    fileio::remove_stale_temporaries(folder.empty() ? "." : folder.string());
+    return lock;
+  } catch (const engine::Error& e) {
+    throw host::HostError(e.what());
+  }
+}
+
+}  // namespace
+
 WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const std::string& file,
-                                 std::ostream& err)
-    : host_(ui, std::move(settings)), running_(host_), file_(file), err_(err) {
+                                 std::ostream& err, std::chrono::milliseconds lock_wait)
+    : lock_(lock_workbook(file, lock_wait)),
+      host_(ui, std::move(settings)),
+      running_(host_),
+      file_(file),
+      err_(err) {
   register_classes();
   book_ = &host_.open(file);
   auto unkept = book_->unkept_features();
@@ -43,23 +66,25 @@ void WorkbookSession::end() {
   host::create_object("scorvane.clsBeginEnd")->invoke("EndBl", none);
 }
 
-void WorkbookSession::save() {
+std::string WorkbookSession::save() {
   auto unkept = book_->unkept_features();
   if (!unkept.empty()) {
     err_ << "警告：保存后以下内容不再保留在工作簿中：\n";
     for (const auto& f : unkept) err_ << "  · " << f << "\n";
   }
   std::string target = book_->full_name();
+  std::string backup;
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {
-    std::filesystem::copy_file(target, target + ".bak",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-      throw host::HostError("无法保留备份“" + target + ".bak”：" + ec.message() +
-                            "；工作簿没有保存");
+    try {
+      backup = fileio::write_backup(target);
+    } catch (const engine::Error& e) {
+      throw host::HostError(std::string("无法保留备份（") + e.what() + "）；工作簿没有保存");
+    }
   }
   book_->save();
   saved_fingerprint_ = fingerprint();
+  return backup;
 }
 
 void WorkbookSession::tell_print_requests(std::ostream& out) {

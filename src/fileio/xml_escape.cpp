@@ -35,9 +35,10 @@ bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// "_xHHHH_" starting at s[i].
+// "_xHHHH" starting at s[i]. Its underscore is escaped whatever follows: the next
+// character may itself be written as an escape beginning with '_'.
 bool escape_pattern_at(std::string_view s, std::size_t i) {
-  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+  if (i + 6 > s.size() || s[i] != '_' || s[i + 1] != 'x') return false;
   for (std::size_t k = 2; k < 6; ++k)
     if (!is_hex(s[i + k])) return false;
   return true;

@@ -39,6 +39,8 @@ const std::vector<std::string> kAwkwardTexts = {
     "tab\there\nnext",
     "_x0041_",
     "_x005F_x0041_ and _x",
+    "_x0041\x1f",
+    "_x12345",
     "  spaces  ",
     "<&>\"'",
     "\xEF\xBF\xBE",

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
@@ -62,6 +66,72 @@ TEST(SafeSave, PackageCheckRefusesAPartThatDoesNotParse) {
     }
     EXPECT_EQ(read_file(path), "old content");
   }
+}
+
+auto write_new = [](const std::string& temp) { write_file(temp, "new"); };
+
+TEST(SafeSave, ThroughASymbolicLinkTheRealFileIsReplacedInItsOwnFolder) {
+  TempDir dir;
+  fs::create_directory(dir.path("real"));
+  write_file(dir.path("real/book.xlsx"), "old");
+  fs::create_symlink("real/book.xlsx", dir.path("hop.xlsx"));
+  fs::create_symlink("hop.xlsx", dir.path("link.xlsx"));  // a link to a link
+  fileio::safe_save(dir.path("link.xlsx"), write_new);
+  EXPECT_TRUE(fs::is_symlink(dir.path("link.xlsx")));
+  EXPECT_EQ(read_file(dir.path("real/book.xlsx")), "new");
+  EXPECT_EQ(fs::canonical(dir.path("link.xlsx")), fs::canonical(dir.path("real/book.xlsx")));
+
+  // replace_file never writes through a link: the link itself is replaced.
+  write_file(dir.path("victim"), "precious");
+  fs::create_symlink("victim", dir.path("backup.xlsx"));
+  fileio::replace_file(dir.path("backup.xlsx"), write_new);
+  EXPECT_FALSE(fs::is_symlink(dir.path("backup.xlsx")));
+  EXPECT_EQ(read_file(dir.path("victim")), "precious");
+}
+
+TEST(SafeSave, ReadOnlyFilesAndFilesOpenElsewhereAreNotReplaced) {
+  TempDir dir;
+  std::string path = dir.path("book.xlsx");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"read-only", [&] { fs::permissions(path, fs::perms::owner_read | fs::perms::group_read); },
+       "只读"},
+      {"office suite lock", [&] { write_file(dir.path(".~lock.book.xlsx#"), "x"); }, "其他程序"},
+      {"owner file", [&] { write_file(dir.path("~$book.xlsx"), "x"); }, "其他程序"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : fs::directory_iterator(dir.root())) fs::remove(e.path());
+    write_file(path, "old");
+    c.arrange();
+    try {
+      fileio::safe_save(path, write_new);
+      ADD_FAILURE() << c.what;
+    } catch (const engine::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(path), "old") << c.what;
+    fs::permissions(path, fs::perms::owner_all);
+  }
+}
+
+TEST(SafeSave, TemporariesOfAKilledRunAreRemovedByTheNextSave) {
+  TempDir dir;
+  // A process that is gone: a child that has exited and been waited for.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::string stale = dir.path(".book.xlsx.scorvane-" + std::to_string(gone) + "-AbC123");
+  std::string live = dir.path(".book.xlsx.scorvane-1-AbC123");  // init never goes away
+  std::string other = dir.path(".notes.scorvane-x");
+  for (const auto& p : {stale, live, other}) write_file(p, "partial");
+  fileio::safe_save(dir.path("book.xlsx"), write_new);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST(SafeSave, RefusesFolderInTheWayAndMissingFolder) {
