@@ -189,7 +189,7 @@ int cmd_set(const std::string& file, const std::vector<std::string>& assignments
     for (const auto& a : assignments) {
       std::size_t eq = a.find('=');
       if (eq == std::string::npos || eq == 0) {
-        std::cerr << "应写成 单元格=值，例如 设置!G5=期中考试：" << a << "\n";
+        std::cerr << "应写成 单元格=值，例如 设置!G5=期中考试：" << host::quote_input(a) << "\n";
         return 2;
       }
       std::string where = a.substr(0, eq), text = a.substr(eq + 1);
@@ -205,7 +205,7 @@ int cmd_set(const std::string& file, const std::vector<std::string>& assignments
       }
       host::Rect r = host::parse_address(address);
       if (r.top != r.bottom || r.left != r.right) {
-        std::cerr << "一次只能写一个单元格：" << where << "\n";
+        std::cerr << "一次只能写一个单元格：" << host::quote_input(where) << "\n";
         return 2;
       }
       sheet->set_value(r.top, r.left, typed_value(text));

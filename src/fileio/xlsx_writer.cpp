@@ -246,8 +246,30 @@ std::string stored_text(std::string_view s) {
   return ooxml_text(first_code_points(s, lo));
 }
 
+// libxlsxwriter's reasons in users' words.
+std::string lxw_reason(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return "内存不足";
+    case LXW_ERROR_CREATING_XLSX_FILE:
+      return "无法建立文件";
+    case LXW_ERROR_CREATING_TMPFILE:
+      return "无法建立临时文件";
+    case LXW_ERROR_READING_TMPFILE:
+      return "无法读取临时文件";
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return "文字超过 32767 个字符";
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+      return "工作表名称在文件中超过 31 个字符";
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+      return "位置超出工作表范围";
+    default:
+      return "写入 xlsx 文件时出错（错误码 " + std::to_string(static_cast<int>(e)) + "）";
+  }
+}
+
 void check(lxw_error e, const std::string& what) {
-  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_strerror(e) + "）");
+  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_reason(e) + "）");
 }
 
 std::string quote_sheet(const std::string& name) {
@@ -443,10 +465,8 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   fopt.margin = ps.footer_margin / 72;
   std::string header = header_footer_text(ps.left_header, ps.center_header, ps.right_header);
   std::string footer = header_footer_text(ps.left_footer, ps.center_footer, ps.right_footer);
-  bool header_ok =
-      worksheet_set_header_opt(ws, ooxml_text(header).c_str(), &hopt) == LXW_NO_ERROR;
-  bool footer_ok =
-      worksheet_set_footer_opt(ws, ooxml_text(footer).c_str(), &fopt) == LXW_NO_ERROR;
+  bool header_ok = worksheet_set_header_opt(ws, ooxml_text(header).c_str(), &hopt) == LXW_NO_ERROR;
+  bool footer_ok = worksheet_set_footer_opt(ws, ooxml_text(footer).c_str(), &fopt) == LXW_NO_ERROR;
   if (!header_ok || !footer_ok) {
     // Texts the library refuses (long ones) are written into the part directly;
     // placeholders keep the element and margins in place.
@@ -629,9 +649,10 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
   lxw_error e = workbook_close(book);
   if (e != LXW_NO_ERROR) {
     int err = errno;
-    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
+    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
+        err == EFBIG)
       throw SaveError(save_reason(err));
-    throw SaveError(lxw_strerror(e));
+    throw SaveError(lxw_reason(e));
   }
   apply_patches(file, patch);
 }

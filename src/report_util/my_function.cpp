@@ -93,6 +93,26 @@ std::string utf8_tail(const std::string& s, std::size_t bytes) {
 
 constexpr std::string_view kEllipsis = "…";
 
+// Why a folder could not be made, in users' words.
+std::string folder_reason(const std::error_code& ec) {
+  switch (ec.value()) {
+    case EACCES:
+    case EPERM:
+      return "权限不够";
+    case ENOSPC:
+      return "磁盘空间不足";
+    case EROFS:
+      return "磁盘是只读的";
+    case ENOTDIR:
+    case EEXIST:
+      return "该位置已有同名的文件";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    default:
+      return "系统错误（错误号 " + std::to_string(ec.value()) + "）";
+  }
+}
+
 }  // namespace
 
 std::string path_component(const std::string& text) {
@@ -219,7 +239,7 @@ host::Variant MyFunction::MyPreDir() {
     std::filesystem::create_directory(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
       throw host::HostError("路径/文件访问错误：无法创建文件夹 " + folder +
-                            (ec ? "（" + ec.message() + "）" : std::string()));
+                            (ec ? "（" + folder_reason(ec) + "）" : std::string()));
     }
   }
   return host::Variant(folder + "/");
