@@ -204,3 +204,24 @@ TEST(Writer, StoresFormulaResultsAndMergedFirstCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Messages, SystemErrorsAreToldInChinese) {
+  for (int err = 1; err < 134; ++err) {
+    std::string why = fileio::save_reason(err);
+    EXPECT_EQ(std::count_if(why.begin(), why.end(), [](char c) { return std::isalpha(c); }), 0)
+        << err << ": " << why;
+  }
+}
+
+TEST(Messages, QuotedInputIsCutAtAHundredCharacters) {
+  EXPECT_EQ(engine::quote_input("短"), "短");
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "字";
+  EXPECT_EQ(engine::quote_input(hundred), hundred);
+  EXPECT_EQ(engine::quote_input(hundred + "多"), hundred + "…");
+  EXPECT_EQ(engine::quote_input(std::string(4u << 20, 'a')).size(), 100u + std::string("…").size());
+}
+
+}  // namespace
