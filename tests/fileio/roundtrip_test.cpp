@@ -62,6 +62,10 @@ TEST(RoundTrip, AwkwardTextsReadBackAsTyped) {
     ++row;
   }
   s.set_formula(row, 1, "=\"x\x01y\"");  // control character inside a formula
+  engine::Sheet& hidden = wb.add_sheet_after(s, "隐藏&<_x0041_>\"");
+  hidden.visibility = engine::Visibility::VeryHidden;
+  wb.activate(s);
+  hidden.buttons.push_back({"btn_x0041_", "确定\x01", "macro&", true});
   s.page_setup.left_header = "head\x01";
   s.page_setup.center_footer = "foot\v";
   std::string path = dir.path("awkward.xlsx");
@@ -79,6 +83,12 @@ TEST(RoundTrip, AwkwardTextsReadBackAsTyped) {
     EXPECT_EQ(b.comments().at({r, 3}).author, t) << r;
   }
   EXPECT_EQ(b.value(row, 1), Value("x\x01y"));
+  engine::Sheet* h = back->find_sheet("隐藏&<_x0041_>\"");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->visibility, engine::Visibility::VeryHidden);
+  ASSERT_EQ(h->buttons.size(), 1u);
+  EXPECT_EQ(h->buttons[0].name, "btn_x0041_");
+  EXPECT_EQ(h->buttons[0].caption, "确定\x01");
   EXPECT_EQ(b.page_setup.left_header, "head\x01");
   EXPECT_EQ(b.page_setup.center_footer, "foot\v");
 }
