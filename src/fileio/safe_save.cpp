@@ -49,6 +49,15 @@ std::string foreign_lock(const fs::path& file) {
   return "";
 }
 
+// ".NAME.scorvane-PID-XXXXXX" beside `file`, for mkstemp or mkdtemp.
+std::string temp_pattern(const fs::path& file) {
+  fs::path folder = file.parent_path();
+  std::string stem = utf8_prefix(file.filename().string(), kMaxTempStem);
+  return ((folder.empty() ? fs::path(".") : folder) /
+          ("." + stem + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX"))
+      .string();
+}
+
 void sync_folder(const fs::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -193,9 +202,24 @@ int remove_stale_temporaries(const std::string& folder) {
     long pid = std::strtol(rest.c_str(), nullptr, 10);
     if (pid <= 0 || pid == ::getpid()) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    if (!it->is_symlink() && ::unlink(it->path().c_str()) == 0) ++removed;
+    if (it->is_symlink(ec)) continue;
+    std::error_code rec;
+    if (it->is_directory(ec) ? fs::remove_all(it->path(), rec) > 0
+                             : ::unlink(it->path().c_str()) == 0)
+      ++removed;
   }
   return removed;
+}
+
+ScratchFolder::ScratchFolder(const std::string& file) {
+  std::string pattern = temp_pattern(fs::path(file));
+  if (!::mkdtemp(pattern.data())) throw SaveError(save_reason(errno));
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }
 
 void safe_save(const std::string& path, const std::function<void(const std::string&)>& write) {

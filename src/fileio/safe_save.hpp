@@ -18,6 +18,20 @@ void safe_save(const std::string& path, const std::function<void(const std::stri
 // file, never written through (backups).
 void replace_file(const std::string& path, const std::function<void(const std::string&)>& write);
 
+// A private folder beside `file` for a library's scratch files, removed with the
+// object; named like the temporary files, so what a killed run left is found.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& file);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // The file a save of `path` replaces: symbolic links followed to their end.
 std::string save_target(const std::string& path);
 // Removes the temporary files that saves of processes no longer running left in

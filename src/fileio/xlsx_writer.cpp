@@ -593,8 +593,10 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
 }
 
 void write_package(const engine::Workbook& wb, const std::string& file) {
-  std::string folder = std::filesystem::path(file).parent_path().string();
-  if (folder.empty()) folder = ".";
+  // The library's scratch files go into a folder of their own beside the file, which
+  // the next run removes should this one be killed.
+  ScratchFolder scratch(file);
+  std::string folder = scratch.path();
   lxw_workbook_options opt{};
   opt.constant_memory = LXW_FALSE;
   opt.tmpdir = folder.data();

@@ -128,8 +128,13 @@ TEST(SafeSave, TemporariesOfAKilledRunAreRemovedByTheNextSave) {
   std::string live = dir.path(".book.xlsx.scorvane-1-AbC123");  // init never goes away
   std::string other = dir.path(".notes.scorvane-x");
   for (const auto& p : {stale, live, other}) write_file(p, "partial");
+  // A library's scratch folder of the killed run, with what it held.
+  std::string scratch = dir.path(".book.xlsx.scorvane-" + std::to_string(gone) + "-Zz9876");
+  fs::create_directory(scratch);
+  write_file(scratch + "/tmp.abcdefghij", "scratch");
   fileio::safe_save(dir.path("book.xlsx"), write_new);
   EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(scratch));
   EXPECT_TRUE(fs::exists(live));
   EXPECT_TRUE(fs::exists(other));
 }
