@@ -49,20 +49,35 @@ std::string cell(const std::string& file, const std::string& range) {
   return out;
 }
 
-TEST(FileSafety, ConcurrentSetsAllLand) {
+TEST(FileSafety, ConcurrentSetsLoseNoUpdate) {
   TempDir dir("safety_concurrent");
   std::string f = dir.str() + "/book.xlsx";
   ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
-  // Six processes started at once, each typing its own cell: without the lock each
-  // reads the same old file and the last save wins.
+  // Six processes released at one moment, each typing its own cell: without the lock
+  // each reads the same old file and the last save wins. With it they take turns; one
+  // that waits too long on a busy machine is refused and says so.
+  const std::string go = dir.str() + "/go";
   std::string cmd;
   for (int i = 0; i < 6; ++i)
-    cmd += tool() + "set " + f + " 甲班!B" + std::to_string(i + 2) + "=学生" + std::to_string(i) +
-           " >/dev/null 2>&1 & ";
-  cmd += "wait";
+    cmd += "(while [ ! -e " + go + " ]; do sleep 0.01; done; " + tool() + "set " + f + " 甲班!B" +
+           std::to_string(i + 2) + "=学生" + std::to_string(i) + " >" + dir.str() + "/out" +
+           std::to_string(i) + " 2>&1; echo $? >" + dir.str() + "/code" + std::to_string(i) +
+           ") & ";
+  cmd += "sleep 0.3; touch " + go + "; wait";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(cell(f, "甲班!B" + std::to_string(i + 2)), "学生" + std::to_string(i)) << i;
+  int landed = 0;
+  for (int i = 0; i < 6; ++i) {
+    std::string n = std::to_string(i);
+    std::string value = cell(f, "甲班!B" + std::to_string(i + 2));
+    if (bytes(dir.str() + "/code" + n) == "0\n") {
+      EXPECT_EQ(value, "学生" + n) << "an update reported as saved was lost";
+      ++landed;
+    } else {
+      EXPECT_NE(bytes(dir.str() + "/out" + n).find("正被另一个 scorvane 命令使用"),
+                std::string::npos);
+    }
+  }
+  EXPECT_GE(landed, 1);
   EXPECT_FALSE(fs::exists(fileio::FileLock::lock_path(f))) << "the lock file goes with the lock";
 }
 

@@ -87,13 +87,22 @@ left=$(find "$WORK/school" -name '.*.scorvane-*' -o -name 'tmp.*' | wc -l)
 echo "kill -9: $kills processes killed"
 
 # --- two commands on one workbook ----------------------------------------------------
+# Released at one moment, so that each reads the workbook before another has saved.
+released() {  # go-file, command...
+  local go=$1
+  shift
+  (while [ ! -e "$go" ]; do sleep 0.01; done; exec "$@")
+}
 for i in $(seq 1 5); do
-  "$TOOL" set "$BOOK" "高一(1)班!B3=甲$i" > "$WORK/a" 2>&1 &
+  go="$WORK/go$i"
+  released "$go" "$TOOL" set "$BOOK" "高一(1)班!B3=甲$i" > "$WORK/a" 2>&1 &
   a=$!
-  "$TOOL" set "$BOOK" "高一(1)班!B4=乙$i" > "$WORK/b" 2>&1 &
+  released "$go" "$TOOL" set "$BOOK" "高一(1)班!B4=乙$i" > "$WORK/b" 2>&1 &
   b=$!
-  "$TOOL" run "$BOOK" 分班成绩报表 > "$WORK/c" 2>&1 &
+  released "$go" "$TOOL" run "$BOOK" 分班成绩报表 > "$WORK/c" 2>&1 &
   c=$!
+  sleep 0.2
+  touch "$go"
   wait $a; ra=$?
   wait $b; rb=$?
   wait $c; rc=$?
