@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "app/engine_host.hpp"
+#include "fileio/safe_save.hpp"
+#include "fileio/safe_save.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "reports/report_classes.hpp"
@@ -54,7 +56,7 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   std::error_code ec;
   fs::create_directories(fs::path(options.dir), ec);
   if (ec) {
-    err << fmt::format("无法创建文件夹 {}：{}\n", options.dir, ec.message());
+    err << fmt::format("无法创建文件夹 {}：{}\n", options.dir, fileio::save_reason(ec.value()));
     return 1;
   }
 

@@ -619,7 +619,13 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
     const engine::Sheet& s = wb.sheet(i);
     lxw_names.push_back(ooxml_text(s.name(), true));
     lxw_worksheet* ws = workbook_add_worksheet(book, lxw_names.back().c_str());
-    if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
+    if (!ws) {
+      // A name holding "_xHHHH" grows when stored, which can pass the format's limit.
+      throw SaveError("无法写入工作表“" + engine::quote_input(s.name()) + "”" +
+                      (lxw_names.back() != s.name()
+                           ? "：名称中的“_x”序列在文件中要多占字符，超过了 31 个字符"
+                           : ""));
+    }
     sheets.push_back(ws);
   }
   const engine::Sheet* active = nullptr;

@@ -50,22 +50,31 @@ echo "hostile files: $count checked"
 "$TOOL" demo "$WORK/school" --classes 30 --students 60 > /dev/null || fail "demo school not made"
 BOOK=$(ls "$WORK"/school/*.xlsx)
 REPORTS=$(ls -d "$WORK"/school/*/ | grep -v '/备份/$' | head -1)
-CELL="'高一(1)班'!B2"
-value() { "$TOOL" calc "$BOOK" "$CELL" 2> "$WORK/calc-err"; }
-old=$(value) || fail "workbook does not open before the kills"
+# The workbook's content as the tool reads it: the settings and a class sheet.
+snapshot() {  # book
+  "$TOOL" calc "$1" "'设置'!A1:Q60" "'高一(1)班'!A1:Q70" 2> "$WORK/calc-err"
+}
+old=$(snapshot "$BOOK") || fail "workbook does not open before the kills"
 kills=0
 for i in $(seq 1 12); do
-  new="名$i"
-  "$TOOL" set "$BOOK" "高一(1)班!B2=$new" > /dev/null 2>&1 &
+  # The content a completed set gives, from a copy.
+  cp "$BOOK" "$WORK/copy.xlsx"
+  "$TOOL" set "$WORK/copy.xlsx" "高一(1)班!B2=名$i" > /dev/null 2>&1
+  new=$(snapshot "$WORK/copy.xlsx")
+  [ "$new" != "$old" ] || fail "set (round $i) changed nothing even when left to finish"
+  "$TOOL" set "$BOOK" "高一(1)班!B2=名$i" > /dev/null 2>&1 &
   pid=$!
   pause 90
   kill -9 "$pid" 2> /dev/null && kills=$((kills + 1))
   wait "$pid" 2> /dev/null
-  got=$(value) || { fail "set killed (round $i): workbook does not open: $(cat "$WORK/calc-err")"; continue; }
+  got=$(snapshot "$BOOK") || {
+    fail "set killed (round $i): workbook does not open: $(cat "$WORK/calc-err")"
+    continue
+  }
   if [ "$got" = "$new" ]; then
     old=$new
   elif [ "$got" != "$old" ]; then
-    fail "set killed (round $i): cell holds '$got', neither '$old' nor '$new'"
+    fail "set killed (round $i): the workbook holds neither its old nor its new content"
   fi
 
   "$TOOL" run "$BOOK" 分班成绩报表 > /dev/null 2>&1 &
@@ -73,8 +82,11 @@ for i in $(seq 1 12); do
   pause 400
   kill -9 "$pid" 2> /dev/null && kills=$((kills + 1))
   wait "$pid" 2> /dev/null
-  got=$(value) || { fail "run killed (round $i): workbook does not open"; continue; }
-  [ "$got" = "$old" ] || fail "run killed (round $i): cell holds '$got', not '$old'"
+  got=$(snapshot "$BOOK") || {
+    fail "run killed (round $i): workbook does not open"
+    continue
+  }
+  [ "$got" = "$old" ] || fail "run killed (round $i): the workbook's content changed"
   if [ "$CHECK_REPORTS" = 1 ]; then
     /usr/bin/python3 "$SRC/tests/figures/check_reports.py" "$REPORTS" > "$WORK/reports" ||
       fail "run killed (round $i): incomplete reports: $(head -3 "$WORK/reports")"
