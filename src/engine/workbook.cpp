@@ -64,7 +64,7 @@ Sheet* Workbook::find_sheet(std::string_view name) const {
 
 Sheet& Workbook::sheet_named(std::string_view name) const {
   if (Sheet* s = find_sheet(name)) return *s;
-  throw Error("下标越界：工作簿中没有名为“" + std::string(name) + "”的工作表");
+  throw Error("下标越界：工作簿中没有名为“" + quote_input(name) + "”的工作表");
 }
 
 Sheet* Workbook::find_sheet_id(SheetId id) const {
@@ -237,7 +237,7 @@ void Workbook::rename_sheet(Sheet& s, std::string_view new_name) {
   if (auto problem = sheet_name_problem(new_name); !problem.empty()) throw Error(problem);
   Sheet* other = find_sheet(new_name);
   if (other && other != &s) {
-    throw Error("工作表名称“" + std::string(new_name) + "”已被占用，请换一个名称");
+    throw Error("工作表名称“" + quote_input(new_name) + "”已被占用，请换一个名称");
   }
   s.set_name_unchecked(std::string(new_name));
   saved = false;
