@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "assistant_fixture.hpp"
+#include "fileio/backup.hpp"
 #include "fileio/file_lock.hpp"
 
 using testing_support::TempDir;
@@ -98,6 +99,29 @@ TEST(FileSafety, ABusyWorkbookIsRefusedClearlyAndLeftAlone) {
   }
   EXPECT_EQ(scorvane("set " + f + " 设置!G5=期末").code, 0);
   EXPECT_EQ(cell(f, "设置!G5"), "期末");
+}
+
+TEST(FileSafety, AFullDiskLeavesTheWorkbookAndEarlierBackupsWhole) {
+  TempDir dir("safety_full");
+  std::string f = dir.str() + "/book.xlsx";
+  ASSERT_EQ(scorvane("new " + f).code, 0);
+  ASSERT_EQ(scorvane("set " + f + " 设置!G5=期中").code, 0);
+  auto backups = fileio::list_backups(f);
+  ASSERT_EQ(backups.size(), 1u);
+  std::string workbook = bytes(f), backup = bytes(backups[0]);
+  // Writes past 8 KB fail as on a full disk (the signal ignored, the write refused).
+  std::string cmd =
+      "cd / && SCORVANE_SETTINGS= HOME=/nonexistent bash -c \"trap '' XFSZ; ulimit -f 8; exec " +
+      std::string(SCORVANE_BINARY_DIR) + "/scorvane set " + f + " 设置!G5=期末\" 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
+  EXPECT_NE(out.find("工作簿文件没有改动"), std::string::npos) << out;
+  EXPECT_EQ(bytes(f), workbook);
+  ASSERT_EQ(fileio::list_backups(f).size(), 1u) << "no partial backup under a backup's name";
+  EXPECT_EQ(bytes(backups[0]), backup);
 }
 
 TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
