@@ -20,7 +20,9 @@ std::unique_ptr<fileio::FileLock> lock_workbook(const std::string& file,
   try {
     auto lock = fileio::FileLock::acquire(file, wait);
     std::filesystem::path folder = std::filesystem::path(fileio::save_target(file)).parent_path();
-    fileio::remove_stale_temporaries(folder.empty() ? "." : folder.string());
+    if (folder.empty()) folder = ".";
+    fileio::remove_stale_temporaries(folder.string());
+    fileio::remove_stale_temporaries((folder / fileio::kBackupFolder).string());
     return lock;
   } catch (const engine::Error& e) {
     throw host::HostError(e.what());

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,9 +22,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Temporary files are named ".NAME.scorvane-PID-XXXXXX", so a later run can tell
-// those of a process that is gone.
+// Temporary files are named ".NAME.scorvane-HHHH.PID-XXXXXX" (HHHH tells the machine,
+// PID the process), so a later run can tell those of a process that is gone. On a
+// shared folder a process id of another machine means nothing here: its files are
+// left alone until they are a day old.
 constexpr std::string_view kTempMark = ".scorvane-";
+constexpr auto kForeignTempAge = std::chrono::hours(24);
+
+// Four hex digits from the machine's name.
+std::string host_tag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    std::uint32_t h = 2166136261u;
+    for (const char* c = name; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>((h ^ (h >> 16)) & 0xFFFF));
+    return std::string(buf);
+  }();
+  return tag;
+}
 // Room for the mark, the process id and mkstemp's letters within a 255-byte name.
 constexpr std::size_t kMaxTempStem = 200;
 
@@ -49,12 +68,13 @@ std::string foreign_lock(const fs::path& file) {
   return "";
 }
 
-// ".NAME.scorvane-PID-XXXXXX" beside `file`, for mkstemp or mkdtemp.
+// ".NAME.scorvane-HHHH.PID-XXXXXX" beside `file`, for mkstemp or mkdtemp.
 std::string temp_pattern(const fs::path& file) {
   fs::path folder = file.parent_path();
   std::string stem = utf8_prefix(file.filename().string(), kMaxTempStem);
   return ((folder.empty() ? fs::path(".") : folder) /
-          ("." + stem + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX"))
+          ("." + stem + std::string(kTempMark) + host_tag() + "." + std::to_string(::getpid()) +
+           "-XXXXXX"))
       .string();
 }
 
@@ -90,11 +110,7 @@ void write_and_replace(const std::string& shown, const fs::path& target,
 
   fs::path folder = target.parent_path();
   clean_folder_once(folder);
-  std::string stem = utf8_prefix(target.filename().string(), kMaxTempStem);
-  std::string pattern =
-      ((folder.empty() ? fs::path(".") : folder) /
-       ("." + stem + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX"))
-          .string();
+  std::string pattern = temp_pattern(target);
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) refuse(save_reason(errno));
   ::close(fd);
@@ -195,13 +211,21 @@ int remove_stale_temporaries(const std::string& folder) {
     if (name.empty() || name[0] != '.') continue;
     std::size_t mark = name.rfind(kTempMark);
     if (mark == std::string::npos) continue;
-    std::string rest = name.substr(mark + kTempMark.size());  // "PID-XXXXXX"
-    std::size_t dash = rest.find('-');
-    if (dash == std::string::npos || dash == 0 || rest.size() != dash + 7) continue;
-    if (rest.find_first_not_of("0123456789") != dash) continue;
-    long pid = std::strtol(rest.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::string rest = name.substr(mark + kTempMark.size());  // "HHHH.PID-XXXXXX"
+    if (rest.size() < 5 + 1 + 7 || rest[4] != '.') continue;
+    std::string tag = rest.substr(0, 4), id = rest.substr(5);
+    std::size_t dash = id.find('-');
+    // Files named after a temporary file (a library's own ".XXXXXX" beside it) count too.
+    if (dash == std::string::npos || dash == 0 || id.size() < dash + 7) continue;
+    if (id.find_first_not_of("0123456789") != dash) continue;
+    if (tag == host_tag()) {
+      long pid = std::strtol(id.c_str(), nullptr, 10);
+      if (pid <= 0 || pid == ::getpid()) continue;
+      if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    } else {
+      auto written = it->last_write_time(ec);
+      if (ec || fs::file_time_type::clock::now() - written < kForeignTempAge) continue;
+    }
     if (it->is_symlink(ec)) continue;
     std::error_code rec;
     if (it->is_directory(ec) ? fs::remove_all(it->path(), rec) > 0

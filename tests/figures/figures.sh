@@ -94,8 +94,8 @@ for i in $(seq 1 12); do
 done
 # A run to the end removes what the killed ones left.
 "$TOOL" run "$BOOK" 分班成绩报表 > /dev/null 2>&1 || fail "run after the kills failed"
-left=$(find "$WORK/school" -name '.*.scorvane-*' -o -name 'tmp.*' | wc -l)
-[ "$left" -eq 0 ] || fail "$left temporary files left after a complete run"
+left=$(find "$WORK/school" -name '.*.scorvane-*' -o -name 'tmp.*')
+[ -z "$left" ] || fail "temporary files left after a complete run: $left"
 echo "kill -9: $kills processes killed"
 
 # --- two commands on one workbook ----------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,25 +119,68 @@ TEST(SafeSave, ReadOnlyFilesAndFilesOpenElsewhereAreNotReplaced) {
   }
 }
 
+// A child process that starts saving `path`, leaves its temporary file (and the
+// writer library's scratch folder) and then dies or waits to be killed.
+pid_t start_save_and(const std::string& path, bool die) {
+  int ready[2];
+  EXPECT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    engine::Application app;
+    engine::Workbook& wb = app.add_workbook();
+    try {
+      fileio::safe_save(path, [&](const std::string& temp) {
+        write_file(temp, "partial");
+        write_file(temp + ".zAb12c", "a library's own temporary beside it");
+        fileio::ScratchFolder scratch(temp);
+        write_file(scratch.path() + "/tmp.abcdefghij", "scratch");
+        if (write(ready[1], "x", 1) != 1) _exit(2);
+        if (die) _exit(0);  // killed mid-save: nothing is cleaned up
+        for (;;) pause();
+      });
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    (void)wb;
+    _exit(1);
+  }
+  close(ready[1]);
+  char c;
+  EXPECT_EQ(read(ready[0], &c, 1), 1) << "the child saving " << path << " gave up";
+  close(ready[0]);
+  if (die) waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+std::vector<std::string> hidden_entries(const TempDir& dir) {
+  std::vector<std::string> out;
+  for (const std::string& e : folder_entries(dir))
+    if (e[0] == '.') out.push_back(e);
+  return out;
+}
+
 TEST(SafeSave, TemporariesOfAKilledRunAreRemovedByTheNextSave) {
   TempDir dir;
-  // A process that is gone: a child that has exited and been waited for.
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  std::string stale = dir.path(".book.xlsx.scorvane-" + std::to_string(gone) + "-AbC123");
-  std::string live = dir.path(".book.xlsx.scorvane-1-AbC123");  // init never goes away
-  std::string other = dir.path(".notes.scorvane-x");
-  for (const auto& p : {stale, live, other}) write_file(p, "partial");
-  // A library's scratch folder of the killed run, with what it held.
-  std::string scratch = dir.path(".book.xlsx.scorvane-" + std::to_string(gone) + "-Zz9876");
-  fs::create_directory(scratch);
-  write_file(scratch + "/tmp.abcdefghij", "scratch");
+  pid_t live = start_save_and(dir.path("busy.xlsx"), false);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{live};
+  start_save_and(dir.path("killed.xlsx"), true);
+  write_file(dir.path(".notes.scorvane-x"), "not ours");
+  ASSERT_EQ(hidden_entries(dir).size(), 7u)  // 2 x (temporary, its neighbour, scratch), notes
+      << ::testing::PrintToString(hidden_entries(dir));
+
   fileio::safe_save(dir.path("book.xlsx"), write_new);
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_FALSE(fs::exists(scratch));
-  EXPECT_TRUE(fs::exists(live));
-  EXPECT_TRUE(fs::exists(other));
+  std::vector<std::string> left = hidden_entries(dir);
+  EXPECT_EQ(left.size(), 4u);
+  for (const std::string& e : left)
+    EXPECT_TRUE(e.rfind(".busy.xlsx", 0) == 0 || e.rfind("..busy.xlsx", 0) == 0 ||
+                e == ".notes.scorvane-x")
+        << e;
 }
 
 TEST(SafeSave, RefusesFolderInTheWayAndMissingFolder) {
