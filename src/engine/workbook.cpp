@@ -30,6 +30,10 @@ std::string sheet_name_problem(std::string_view name) {
   if (name.front() == '\'' || name.back() == '\'') return "工作表名称不能以单引号开头或结尾";
   for (unsigned char ch : name)
     if (ch < 0x20) return "工作表名称不能包含控制字符";
+  // U+FFFE and U+FFFF are no characters at all; a file cannot hold them as they stand.
+  if (name.find("\xEF\xBF\xBE") != std::string_view::npos ||
+      name.find("\xEF\xBF\xBF") != std::string_view::npos)
+    return "工作表名称不能包含控制字符";
   return "";
 }
 
