@@ -2,35 +2,72 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "app/class_registration.hpp"
+#include "app/command_frame.hpp"
 #include "app/engine_host.hpp"
-#include "fileio/safe_save.hpp"
+#include "app/workbook_session.hpp"
 #include "fileio/safe_save.hpp"
 #include "host/attach.hpp"
-#include "host/automation.hpp"
-#include "reports/report_classes.hpp"
+#include "workbook/model.hpp"
 
 namespace app {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kWorkbookName = "成绩分析助手（演示）.xlsx";
+constexpr const char* kWorkbookStem = "成绩分析助手（演示）";
 
-struct DemoReport {
-  const char* caption;
-  const char* prog_id;
-  const char* method;
-};
+// What an earlier demo run wrote into `dir`: the workbook, its backups and lock, and the
+// report folders of the demo's exams. Nothing else in the folder is touched.
+void remove_earlier_output(const fs::path& dir, const std::vector<std::string>& exams) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kWorkbookStem, 0) == 0 && it->is_regular_file()) fs::remove(it->path(), ec);
+  }
+  for (const auto& exam : exams) fs::remove_all(dir / exam, ec);
+}
 
-// Every report of one exam that exists so far, in menu order.
-constexpr DemoReport kReports[] = {
-    {"分班成绩报表", "scorvane.clsRptGradeList", "RptGradeList"},
-    {"学生本次考试成绩条", "scorvane.clsRptStuGradeBar", "RptStuGradeBar"},
-};
+// One demo step: the workbook opened, started, the item run and the workbook saved when
+// it changed, as `scorvane run FILE ITEM --answer …` does. The message boxes are told
+// on `out`.
+void run_step(const host::Settings& settings, const std::string& file, const std::string& item,
+              std::vector<host::Answer> answers, std::ostream& out,
+              const std::function<void(host::Workbook&)>& before = {}) {
+  ScriptedUi ui;
+  ui.answers = {answers.begin(), answers.end()};
+  std::ostringstream warnings;
+  WorkbookSession session(ui, settings, file, warnings);
+  session.begin();
+  out << fmt::format("运行：{}\n", item);
+  try {
+    if (before) before(session.book());
+    if (!item.empty()) run_item(session.host(), item);
+  } catch (...) {
+    for (const auto& r : ui.records) out << fmt::format("  【{}】{}\n", r.title, r.text);
+    throw;
+  }
+  for (const auto& r : ui.records) out << fmt::format("  【{}】{}\n", r.title, r.text);
+  session.tell_written_files(out);
+  if (session.changed()) session.save();
+  session.end();
+}
+
+// Every one-button switch (row class count + 24, B..J) on.
+void all_switches_on(host::Workbook&) {
+  workbook::Model m(host::attach());
+  const std::int32_t row = m.class_count() + 24;
+  for (std::int32_t col = 2; col <= 10; ++col) m.write_settings(row, col, host::Value("是"));
+}
 
 }  // namespace
 
@@ -48,7 +85,6 @@ CLI::App* add_demo_subcommand(CLI::App& cli, DemoCommandOptions& o) {
 }
 
 int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostream& err) {
-  namespace fs = std::filesystem;
   if (const std::string problem = tmpl::check_demo_options(options.school); !problem.empty()) {
     err << problem << '\n';
     return 2;
@@ -59,41 +95,54 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
     err << fmt::format("无法创建文件夹 {}：{}\n", options.dir, fileio::save_reason(ec.value()));
     return 1;
   }
+  register_classes();
+  const fs::path dir = fs::absolute(fs::path(options.dir));
+  const fs::path workbook_path = dir / kWorkbookName;
+  const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
+  const tmpl::NextExam next = tmpl::make_next_exam(school, {});
+  remove_earlier_output(dir, {school.exam, next.school.exam});
 
-  reports::register_classes(host::ClassTable::instance());
-  ScriptedUi ui;
-  ui.echo = true;
-  EngineHost engine_host(ui);
-  host::RunningHost running(engine_host);
+  host::Settings settings;
+  settings.random_seed = options.school.seed;
+  settings.scope_word = school.scope_word;  // the start-up writes it into the workbook
   try {
-    const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
-    host::Workbook& book = engine_host.create_assistant();
-    tmpl::fill_assistant(engine_host, book, school);
-    const fs::path workbook_path = fs::absolute(fs::path(options.dir) / kWorkbookName);
-    book.save_as(workbook_path.string());
+    {
+      ScriptedUi ui;
+      EngineHost engine_host(ui, settings);
+      host::RunningHost running(engine_host);
+      host::Workbook& book = engine_host.create_assistant();
+      tmpl::fill_assistant(engine_host, book, school);
+      book.save_as(workbook_path.string());
+    }
     out << fmt::format("演示工作簿：{}\n", workbook_path.string());
     out << fmt::format("单位“{}”，考试“{}”：{} 个班，{} 名学生，{} 门学科。\n", school.unit,
                        school.exam, school.classes.size(), school.student_count(),
                        school.subjects.size());
 
-    for (const DemoReport& r : kReports) {
-      std::vector<host::Variant> args;
-      host::create_object(r.prog_id)->invoke(r.method, args);
-      out << fmt::format("已生成：{}\n", r.caption);
-    }
-
-    const fs::path folder = workbook_path.parent_path() / school.exam;
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    out << fmt::format("报表文件夹：{}\n共 {} 个报表文件：\n", folder.string(), files.size());
-    for (const auto& f : files) out << "  " << f << '\n';
-    return 0;
+    const std::string file = workbook_path.string();
+    using A = host::Answer;
+    // The first exam becomes the snapshot and the first entry of the history; then the
+    // second exam's scores are keyed and stored in the history too.
+    run_step(settings, file, "MLastGrade", {A::Yes}, out);
+    run_step(settings, file, "xlSaveHistory", {A::Yes}, out);
+    out << fmt::format("第二次考试“{}”：{}转入{}，{}离校，{}新入{}。\n", next.school.exam,
+                       next.moved_name, next.moved_to, next.left_name, next.new_name,
+                       next.new_class);
+    run_step(settings, file, "xlSaveHistory", {A::Yes}, out, [&](host::Workbook& book) {
+      tmpl::fill_exam(host::attach(), book, next.school);
+      tmpl::fill_examinees_and_rooms(book, next.school);
+    });
+    run_step(settings, file, "MakeTestNo", {A::Yes}, out);
+    // Every report of the exam, the analyses on sorted and cut class sheets.
+    run_step(settings, file, "MOneBtnAnalyse", {A::Yes, A::No}, out, all_switches_on);
   } catch (const host::HostError& e) {
     err << "运行出错：" << e.what() << '\n';
     return 1;
+  } catch (const ItemError& e) {
+    err << "运行出错：" << e.what() << '\n';
+    return 1;
   }
+  return 0;
 }
 
 }  // namespace app

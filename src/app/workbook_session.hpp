@@ -17,6 +17,16 @@
 
 namespace app {
 
+// A workbook without the settings sheet, refused by begin().
+struct NotAssistantWorkbook : host::HostError {
+  using host::HostError::HostError;
+};
+
+// A save the user did not confirm (it would drop content the engine cannot keep).
+struct SaveDeclined : host::HostError {
+  using host::HostError::HostError;
+};
+
 class WorkbookSession {
  public:
   // How long a second command waits for the workbook's lock before refusing.
@@ -31,7 +41,8 @@ class WorkbookSession {
   host::Workbook& book() { return *book_; }
   const std::string& file() const { return file_; }
 
-  // The open macro; its own writes (scope word, saved sheet count) do not count as a
+  // The open macro (NotAssistantWorkbook when the workbook has no settings sheet); its
+  // own writes (scope word, saved sheet count) do not count as a
   // change of the workbook.
   void begin();
   // The close macro: restores the host and ends the session.
@@ -39,9 +50,12 @@ class WorkbookSession {
   // True when the workbook's content differs from the file's: working sheets that
   // came and went, or a sheet merely selected, do not count.
   bool changed();
-  // Keeps the previous file as a backup (see fileio/backup.hpp), warns about unkept
-  // features, saves. The backup's path, or "" when there was no previous file.
+  // Keeps the previous file as a backup (see fileio/backup.hpp) and saves; when the
+  // file would lose content the engine cannot keep, asks first (Yes/No) and throws
+  // SaveDeclined without a Yes. The backup's path, or "" when there was no previous file.
   std::string save();
+  // Tells `out` of the report files written since the last call, one line each.
+  void tell_written_files(std::ostream& out);
   // Tells `out` of the print requests recorded since the last call (no print command
   // is set, so nothing was printed).
   void tell_print_requests(std::ostream& out);

@@ -6,7 +6,8 @@
 
 namespace reports {
 
-// Adds scorvane.clsCopyTogether, scorvane.clsRptGradeList and scorvane.clsRptStuGradeBar.
+// Adds scorvane.clsCopyTogether, clsRptGradeList, clsRptStuGradeBar, clsGradeSort and
+// clsOneBtnAnalyse.
 void register_classes(host::ClassTable& table);
 
 }  // namespace reports

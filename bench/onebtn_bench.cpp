@@ -1,0 +1,92 @@
+// The one-button analysis with every switch on, on assistant workbooks made from the
+// built-in template: a school (3,000 students in 60 classes) and a county (49,500
+// students in 500 classes, the template's limit), 12 subjects. The snapshot and the
+// history of the same exam are stored first (untimed), so tracking and the history
+// report have something to compare. peak_rss_MB is the process's peak so far.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/class_registration.hpp"
+#include "app/engine_host.hpp"
+#include "host/attach.hpp"
+#include "host/automation.hpp"
+#include "template/demo_school.hpp"
+#include "workbook/model.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kTwelveSubjects = {"语文", "数学", "英语", "物理", "化学", "生物",
+                                                  "政治", "历史", "地理", "信息", "体育", "美术"};
+
+double peak_rss_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void call(const char* prog_id, const char* method) {
+  std::vector<host::Variant> none;
+  host::create_object(prog_id)->invoke(method, none);
+}
+
+void BM_OneButtonAnalysis(benchmark::State& state) {
+  app::register_classes();
+  tmpl::DemoOptions o;
+  o.classes = static_cast<std::int32_t>(state.range(0));
+  o.students = static_cast<std::int32_t>(state.range(1));
+  o.subjects = kTwelveSubjects;
+  const tmpl::DemoSchool school = tmpl::make_demo_school(o);
+  const fs::path dir =
+      fs::temp_directory_path() / ("scorvane_bench_onebtn_" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    app::ScriptedUi ui;
+    auto engine_host = std::make_unique<app::EngineHost>(ui);
+    host::RunningHost running(*engine_host);
+    host::Workbook& book = engine_host->create_assistant();
+    tmpl::fill_assistant(*engine_host, book, school);
+    engine_host->set_display_alerts(false);
+    book.save_as((dir / "助手.xlsx").string());
+    engine_host->set_display_alerts(true);
+    workbook::Model m(*engine_host);
+    for (std::int32_t col = 2; col <= 10; ++col)
+      m.write_settings(m.class_count() + 24, col, host::Value("是"));
+    ui.answers = {host::Answer::Yes, host::Answer::Yes};
+    call("scorvane.clsRptDynamicTrack", "SaveToLastGrade");
+    call("scorvane.clsHistory", "SaveHistory");
+    ui.answers = {host::Answer::Yes, host::Answer::No};  // sort and cut; do not save first
+    state.ResumeTiming();
+
+    call("scorvane.clsOneBtnAnalyse", "OneBtnAnalyse");
+
+    state.PauseTiming();
+    engine_host.reset();
+    state.ResumeTiming();
+  }
+  fs::remove_all(dir);
+  state.counters["students"] = static_cast<double>(school.student_count());
+  state.counters["us_per_student"] = benchmark::Counter(
+      static_cast<double>(school.student_count()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+// {classes, students per class}
+BENCHMARK(BM_OneButtonAnalysis)
+    ->Args({60, 50})
+    ->Args({500, 99})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
