@@ -126,7 +126,10 @@ std::string xml_escape(std::string_view s) {
   return xml_markup_escape(ooxml_text(s, true));
 }
 
-std::string docx_escape(std::string_view s) {
+namespace {
+
+// Valid UTF-8 with characters XML cannot carry as spaces; markup escaped when asked.
+std::string spaced_text(std::string_view s, bool markup) {
   std::string out;
   out.reserve(s.size() + 8);
   for (std::size_t i = 0; i < s.size();) {
@@ -140,13 +143,23 @@ std::string docx_escape(std::string_view s) {
     // U+FFFE and U+FFFF are no XML characters either.
     if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF)
       out += ' ';
-    else if (n == 1)
+    else if (n == 1 && markup)
       append_markup(out, s[i]);
     else
       out.append(s.substr(i, n));
     i += n;
   }
   return out;
+}
+
+}  // namespace
+
+std::string docx_escape(std::string_view s) {
+  return spaced_text(s, true);
+}
+
+std::string plain_xml_text(std::string_view s) {
+  return spaced_text(s, false);
 }
 
 }  // namespace fileio

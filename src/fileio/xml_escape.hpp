@@ -24,6 +24,10 @@ std::string xml_escape(std::string_view s);
 // Text for a word-processor part: valid UTF-8, control characters as spaces,
 // markup escaped.
 std::string docx_escape(std::string_view s);
+// Text for parts without an escape for control characters (drawings, charts) handed
+// to a library that escapes the markup itself: valid UTF-8, control characters as
+// spaces.
+std::string plain_xml_text(std::string_view s);
 // `s` with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view s);
 
