@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Every report under its final name in FOLDER is a whole package carrying what the
-last step of writing a report adds (the standard page footer and print titles). Prints one line
-per incomplete file; exit status 1 when there is any.
+"""Every report under its final name in FOLDER whose name ends in SUFFIX is a whole
+package carrying what the last step of writing it adds (the standard page footer and
+print titles). Prints one line per incomplete file; exit status 1 when there is any.
 
-Usage: check_reports.py FOLDER
+Usage: check_reports.py FOLDER SUFFIX
 """
 import os
 import sys
@@ -26,10 +26,10 @@ def problem(path):
     return None
 
 
-def main(folder):
+def main(folder, suffix):
     bad = 0
     for name in sorted(os.listdir(folder)):
-        if name.startswith('.') or not name.endswith('.xlsx'):
+        if name.startswith('.') or not name.endswith(suffix):
             continue
         why = problem(os.path.join(folder, name))
         if why:
@@ -39,4 +39,4 @@ def main(folder):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

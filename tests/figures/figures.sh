@@ -88,7 +88,8 @@ for i in $(seq 1 12); do
   }
   [ "$got" = "$old" ] || fail "run killed (round $i): the workbook's content changed"
   if [ "$CHECK_REPORTS" = 1 ]; then
-    /usr/bin/python3 "$SRC/tests/figures/check_reports.py" "$REPORTS" > "$WORK/reports" ||
+    # The class grade reports, which the killed command was writing.
+    /usr/bin/python3 "$SRC/tests/figures/check_reports.py" "$REPORTS" "）成绩表.xlsx" > "$WORK/reports" ||
       fail "run killed (round $i): incomplete reports: $(head -3 "$WORK/reports")"
   fi
 done
