@@ -8,12 +8,6 @@ namespace fileio {
 
 namespace {
 
-class Ignore : public SaxHandler {
- public:
-  void on_start(std::string_view, const XmlAttrs&) override {}
-  void on_end(std::string_view) override {}
-};
-
 bool is_xml_part(const std::string& name) {
   for (const char* ext : {".xml", ".rels", ".vml"}) {
     std::string_view e(ext);
@@ -32,8 +26,7 @@ void check_package(const std::string& path) {
     if (!zip->has("[Content_Types].xml")) throw FormatError("缺少 [Content_Types].xml");
     for (const std::string& name : zip->names()) {
       if (!is_xml_part(name)) continue;
-      Ignore h;
-      parse_part(*zip, name, h);
+      check_part_parses(*zip, name);
     }
   } catch (const FormatError& e) {
     throw SaveError(std::string("写出的文件未通过完整性检查（") + e.what() + "），原文件保持不变");

@@ -240,6 +240,23 @@ void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler) {
   p.feed({}, true);
 }
 
+void check_part_parses(ZipReader& zip, const std::string& part) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (!parser) throw std::bad_alloc();
+  struct Free {
+    XML_Parser p;
+    ~Free() { XML_ParserFree(p); }
+  } free_parser{parser};
+  auto feed = [&](std::string_view chunk, bool last) {
+    if (XML_Parse(parser, chunk.data(), static_cast<int>(chunk.size()), last ? 1 : 0) !=
+        XML_STATUS_OK)
+      fail(part + " 第 " + std::to_string(XML_GetCurrentLineNumber(parser)) + " 行 XML 格式错误（" +
+           XML_ErrorString(XML_GetErrorCode(parser)) + "）");
+  };
+  zip.stream(part, [&](std::string_view chunk) { feed(chunk, false); });
+  feed({}, true);
+}
+
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler) {
   Parser p(part, handler);
   constexpr std::size_t kMax = 1 << 30;
