@@ -669,7 +669,8 @@ class SheetAdapter : public host::Sheet {
           throw engine::Error("不能设置 PageSetup 类的边距属性：边距超出范围");
       for (const std::string* t : {&h.print_title_rows, &h.print_title_columns})
         if (!t->empty() && !engine::parse_a1_rect(*t))
-          throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" + *t + "”");
+          throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" +
+                              engine::quote_input(*t) + "”");
       if (h.zoom < 10 || h.zoom > 400)
         throw engine::Error("不能设置 PageSetup 类的 Zoom 属性：缩放比例必须在 10 到 400 之间");
       engine::PageSetup& p = s_.page_setup;
@@ -710,7 +711,8 @@ class SheetAdapter : public host::Sheet {
   }
   host::CommandButton& add_button(const std::string& name, const std::string& caption,
                                   const std::string& macro, bool visible) override {
-    if (button(name)) throw host::HostError("工作表中已有名为“" + name + "”的按钮");
+    if (button(name))
+      throw host::HostError("工作表中已有名为“" + host::quote_input(name) + "”的按钮");
     s_.buttons.push_back({name, caption, macro, visible});
     s_.workbook().saved = false;
     return button_adapter(name);
@@ -1184,7 +1186,7 @@ host::CommandBar& EngineHost::menu_bar() {
 
 host::CommandBar& EngineHost::command_bar(const std::string& name) {
   engine::CommandBar* bar = impl_->engine.command_bar(name);
-  if (!bar) throw host::HostError("下标越界：没有名为“" + name + "”的命令栏");
+  if (!bar) throw host::HostError("下标越界：没有名为“" + host::quote_input(name) + "”的命令栏");
   return impl_->bar(*bar);
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "host/error.hpp"
+
 namespace app {
 
 namespace {
@@ -24,7 +26,7 @@ void set_key(host::Settings& s, const std::string& key, const std::string& value
     for (const char* w : kScopes) ok = ok || value == w;
     if (!ok)
       throw std::runtime_error(where + "：统计范围必须是 县、片区、镇、乡、校 之一，而不是“" +
-                               value + "”");
+                               host::quote_input(value) + "”");
     s.scope_word = value;
   } else if (key == "password") {
     if (value.empty()) throw std::runtime_error(where + "：保护密码不能为空");
@@ -39,7 +41,8 @@ void set_key(host::Settings& s, const std::string& key, const std::string& value
     char* end = nullptr;
     unsigned long long n = std::strtoull(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || value[0] == '-')
-      throw std::runtime_error(where + "：随机种子必须是非负整数，而不是“" + value + "”");
+      throw std::runtime_error(where + "：随机种子必须是非负整数，而不是“" +
+                               host::quote_input(value) + "”");
     s.random_seed = n;
   } else if (key == "save_threads") {
     char* end = nullptr;
@@ -49,7 +52,7 @@ void set_key(host::Settings& s, const std::string& key, const std::string& value
                                "”");
     s.save_threads = static_cast<unsigned>(n);
   } else {
-    throw std::runtime_error(where + "：不认识的设置项“" + key + "”");
+    throw std::runtime_error(where + "：不认识的设置项“" + host::quote_input(key) + "”");
   }
 }
 

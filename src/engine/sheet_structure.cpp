@@ -217,7 +217,9 @@ void Sheet::apply_structural_edit(const Edit& e) {
   bool insert = e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::InsertCols;
   if (insert) check_no_overflow(*impl_, e);
   workbook_->adjust_all(e);
-  move_cells(*impl_, e, comments_, merges_);
+  std::vector<Rect> merges = merges_.areas();
+  move_cells(*impl_, e, comments_, merges);
+  merges_.assign(std::move(merges));
   for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
@@ -307,7 +309,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
     if (auto nr = map_row(pos.first)) moved[{*nr, pos.second}] = c;
   comments_.swap(moved);
   std::vector<Rect> merges;
-  for (Rect m : merges_) {
+  for (Rect m : merges_.areas()) {
     std::int32_t top = m.top, bottom = m.bottom;
     while (top <= bottom && is_deleted(top)) ++top;
     while (bottom >= top && is_deleted(bottom)) --bottom;
@@ -315,7 +317,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
     Rect n{top - deleted_before(top), m.left, bottom - deleted_before(bottom), m.right};
     if (n.size() > 1) merges.push_back(n);
   }
-  merges_.swap(merges);
+  merges_.assign(std::move(merges));
   changed();
 }
 
@@ -359,10 +361,12 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   std::map<std::pair<std::int32_t, std::int32_t>, Comment> moved;
   for (auto& [pos, c] : comments_) moved[{pos.first + shift_of(pos.first), pos.second}] = c;
   comments_.swap(moved);
-  for (Rect& m : merges_) {
+  std::vector<Rect> merges = merges_.areas();
+  for (Rect& m : merges) {
     m.top += shift_of(m.top);
     m.bottom += shift_of(m.bottom);
   }
+  merges_.assign(std::move(merges));
   changed();
 }
 

@@ -30,6 +30,10 @@ std::string sheet_name_problem(std::string_view name) {
   if (name.front() == '\'' || name.back() == '\'') return "工作表名称不能以单引号开头或结尾";
   for (unsigned char ch : name)
     if (ch < 0x20) return "工作表名称不能包含控制字符";
+  // U+FFFE and U+FFFF are no characters at all; a file cannot hold them as they stand.
+  if (name.find("\xEF\xBF\xBE") != std::string_view::npos ||
+      name.find("\xEF\xBF\xBF") != std::string_view::npos)
+    return "工作表名称不能包含控制字符";
   return "";
 }
 
@@ -64,7 +68,7 @@ Sheet* Workbook::find_sheet(std::string_view name) const {
 
 Sheet& Workbook::sheet_named(std::string_view name) const {
   if (Sheet* s = find_sheet(name)) return *s;
-  throw Error("下标越界：工作簿中没有名为“" + std::string(name) + "”的工作表");
+  throw Error("下标越界：工作簿中没有名为“" + quote_input(name) + "”的工作表");
 }
 
 Sheet* Workbook::find_sheet_id(SheetId id) const {
@@ -242,7 +246,7 @@ void Workbook::rename_sheet(Sheet& s, std::string_view new_name) {
   if (auto problem = sheet_name_problem(new_name); !problem.empty()) throw Error(problem);
   Sheet* other = find_sheet(new_name);
   if (other && other != &s) {
-    throw Error("工作表名称“" + std::string(new_name) + "”已被占用，请换一个名称");
+    throw Error("工作表名称“" + quote_input(new_name) + "”已被占用，请换一个名称");
   }
   // Rule formulas are kept as text: read them under the old name, print under the new.
   std::vector<formula::FormulaPtr> parsed;

@@ -19,6 +19,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
@@ -92,7 +93,7 @@ class FormatCache {
   lxw_format* make(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
     const engine::Font& font = s.font;
-    format_set_font_name(f, font.name.c_str());
+    format_set_font_name(f, ooxml_text(font.name, true).c_str());
     format_set_font_size(f, font.size);
     if (font.bold) format_set_bold(f);
     if (font.italic) format_set_italic(f);
@@ -120,7 +121,7 @@ class FormatCache {
     if (!font.color.automatic) format_set_font_color(f, lxw_color(font.color));
 
     if (!engine::is_general_format(s.number_format))
-      format_set_num_format(f, s.number_format.c_str());
+      format_set_num_format(f, ooxml_text(s.number_format).c_str());
 
     const engine::Alignment& al = s.alignment;
     static const std::uint8_t kH[] = {
@@ -222,20 +223,64 @@ std::string add_future_prefixes(const std::string& formula) {
   return out;
 }
 
-std::string truncate_text(const std::string& s) {
-  if (s.size() <= kMaxCellText) return s;  // bytes >= code points
+std::size_t code_points(std::string_view s) {
+  std::size_t n = 0;
+  for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+// The first `count` code points of s.
+std::string_view first_code_points(std::string_view s, std::size_t count) {
   std::size_t cps = 0, i = 0;
   for (; i < s.size(); ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (cps == kMaxCellText) break;
+      if (cps == count) break;
       ++cps;
     }
   }
   return s.substr(0, i);
 }
 
+// A cell or comment text as the file stores it: escaped, and cut to the longest
+// prefix whose stored form stays within the format's limit.
+std::string stored_text(std::string_view s) {
+  std::string enc = ooxml_text(first_code_points(s, kMaxCellText));
+  if (code_points(enc) <= kMaxCellText) return enc;
+  std::size_t lo = 0, hi = std::min(code_points(s), kMaxCellText);
+  while (lo < hi) {
+    std::size_t mid = (lo + hi + 1) / 2;
+    if (code_points(ooxml_text(first_code_points(s, mid))) <= kMaxCellText)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return ooxml_text(first_code_points(s, lo));
+}
+
+// libxlsxwriter's reasons in users' words.
+std::string lxw_reason(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return "内存不足";
+    case LXW_ERROR_CREATING_XLSX_FILE:
+      return "无法建立文件";
+    case LXW_ERROR_CREATING_TMPFILE:
+      return "无法建立临时文件";
+    case LXW_ERROR_READING_TMPFILE:
+      return "无法读取临时文件";
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return "文字超过 32767 个字符";
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+      return "工作表名称在文件中超过 31 个字符";
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+      return "位置超出工作表范围";
+    default:
+      return "写入 xlsx 文件时出错（错误码 " + std::to_string(static_cast<int>(e)) + "）";
+  }
+}
+
 void check(lxw_error e, const std::string& what) {
-  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_strerror(e) + "）");
+  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_reason(e) + "）");
 }
 
 std::string quote_sheet(const std::string& name) {
@@ -461,7 +506,8 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
     if (auto text = s.formula_a1(row, col)) {
-      std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
+      std::string formula =
+          ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
       switch (v.type()) {
         case engine::Value::Type::Number:
           cells.add(r, c, Kind::FormulaNumber, f, v.number(), {}, formula);
@@ -471,7 +517,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           fix("b", v.boolean_value() ? "1" : "0", false);
           break;
         case engine::Value::Type::Text:
-          cells.add(r, c, Kind::FormulaText, f, 0, truncate_text(v.text()), formula);
+          cells.add(r, c, Kind::FormulaText, f, 0, stored_text(v.text()), formula);
           break;
         case engine::Value::Type::Error:
           cells.add(r, c, Kind::FormulaText, f, 0, engine::error_text(v.error_code()), formula);
@@ -490,7 +536,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           cells.add(r, c, Kind::Bool, f, v.boolean_value() ? 1 : 0);
           break;
         case engine::Value::Type::Text:
-          cells.add(r, c, Kind::Text, f, 0, truncate_text(v.text()));
+          cells.add(r, c, Kind::Text, f, 0, stored_text(v.text()));
           break;
         case engine::Value::Type::Error:
           // Written as a formula of the error constant (see CellWrites), then turned
@@ -507,9 +553,9 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
 
   for (const auto& [pos, comment] : s.comments()) {
     lxw_comment_options opt{};
-    std::string author = comment.author;
+    std::string author = ooxml_text(comment.author);
     opt.author = author.empty() ? nullptr : author.data();
-    std::string text = truncate_text(comment.text);
+    std::string text = stored_text(comment.text);
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");
@@ -530,8 +576,8 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   fopt.margin = ps.footer_margin / 72;
   std::string header = header_footer_text(ps.left_header, ps.center_header, ps.right_header);
   std::string footer = header_footer_text(ps.left_footer, ps.center_footer, ps.right_footer);
-  bool header_ok = worksheet_set_header_opt(ws, header.c_str(), &hopt) == LXW_NO_ERROR;
-  bool footer_ok = worksheet_set_footer_opt(ws, footer.c_str(), &fopt) == LXW_NO_ERROR;
+  bool header_ok = worksheet_set_header_opt(ws, ooxml_text(header).c_str(), &hopt) == LXW_NO_ERROR;
+  bool footer_ok = worksheet_set_footer_opt(ws, ooxml_text(footer).c_str(), &fopt) == LXW_NO_ERROR;
   if (!header_ok || !footer_ok) {
     // Texts the library refuses (long ones) are written into the part directly;
     // placeholders keep the element and margins in place.
@@ -621,7 +667,7 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
     }
     std::string full = local.empty() ? name : quote_sheet(local) + "!" + name;
     // Names the library refuses cannot be written; the rest of the file still is.
-    workbook_define_name(book, full.c_str(), value.c_str());
+    workbook_define_name(book, ooxml_text(full, true).c_str(), ooxml_text(value).c_str());
   }
 }
 
@@ -677,8 +723,11 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
 
 // A workbook read into libxlsxwriter's model, not yet written anywhere.
 struct PreparedXlsx::Parts {
+  // libxlsxwriter's working files go into a folder of their own beside the file, which
+  // the next run removes should this one be killed; it outlives the book.
+  std::unique_ptr<ScratchFolder> scratch;
+  std::string folder;
   lxw_workbook* book = nullptr;
-  std::string folder;  // libxlsxwriter's working folder, kept with the book
   PackagePatch patch;
   // The cells go to libxlsxwriter only when the file is finished: that is most of the
   // library's work short of the file itself, and none of it needs the engine.
@@ -695,8 +744,12 @@ PreparedXlsx::~PreparedXlsx() = default;
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
-  parts->folder = std::filesystem::path(path).parent_path().string();
-  if (parts->folder.empty()) parts->folder.assign(1, '.');
+  try {
+    parts->scratch = std::make_unique<ScratchFolder>(path);
+  } catch (const SaveError& e) {
+    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
+  }
+  parts->folder = parts->scratch->path();
   lxw_workbook_options opt{};
   opt.constant_memory = LXW_FALSE;
   opt.tmpdir = parts->folder.data();
@@ -708,10 +761,19 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
   try {
     FormatCache formats(book);
     std::vector<lxw_worksheet*> sheets;
+    std::vector<std::string> lxw_names;  // the names as the file stores them
+    lxw_names.reserve(wb.sheet_count());
     for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
       const engine::Sheet& s = wb.sheet(i);
-      lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
-      if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
+      lxw_names.push_back(ooxml_text(s.name(), true));
+      lxw_worksheet* ws = workbook_add_worksheet(book, lxw_names.back().c_str());
+      if (!ws) {
+        // A name holding "_xHHHH" grows when stored, which can pass the format's limit.
+        throw SaveError("无法写入工作表“" + engine::quote_input(s.name()) + "”" +
+                        (lxw_names.back() != s.name()
+                             ? "：名称中的“_x”序列在文件中要多占字符，超过了 31 个字符"
+                             : ""));
+      }
       sheets.push_back(ws);
     }
     const engine::Sheet* active = nullptr;
@@ -735,7 +797,8 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       }
       if (s.visibility != engine::Visibility::Visible && &s != active) {
         worksheet_hide(ws);
-        if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
+        if (s.visibility == engine::Visibility::VeryHidden)
+          patch.very_hidden.push_back(lxw_names[i]);
       }
       if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
       patch.buttons.emplace_back(s.name(), s.buttons);
@@ -759,11 +822,13 @@ void PreparedXlsx::finish() {
     lxw_error e = workbook_close(book);
     if (e != LXW_NO_ERROR) {
       int err = errno;
-      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
+      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
+          err == EFBIG)
         throw SaveError(save_reason(err));
-      throw SaveError(lxw_strerror(e));
+      throw SaveError(lxw_reason(e));
     }
     apply_patches(temp, parts_->patch);
+    check_package(temp);
   });
   parts_.reset();
 }

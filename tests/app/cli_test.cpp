@@ -10,6 +10,7 @@
 #include "app/macro_table.hpp"
 #include "assistant_fixture.hpp"
 #include "engine/application.hpp"
+#include "fileio/backup.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -59,7 +60,7 @@ TEST(Cli, NewSetRunAndCalcThroughTheClassEdit) {
   EXPECT_EQ(start.code, 0) << start.out;
   EXPECT_NE(start.out.find("【操作提示】请直接将 “蓝色” 的班级名称"), std::string::npos);
   EXPECT_NE(bytes(log).find("\"kind\":\"message\",\"title\":\"操作提示\""), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(f + ".bak"));
+  EXPECT_EQ(fileio::list_backups(f).size(), 1u);
 
   EXPECT_EQ(scorvane("set " + f + " '设置!A21=丙班'").code, 0);  // unlocked while the edit is open
   Result confirm = scorvane("run " + f + " CmdBtnchangeBJ");
@@ -221,7 +222,7 @@ TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {
   EXPECT_NE(out.find("【操作提示】请直接将 “蓝色” 的班级名称"), std::string::npos);
   EXPECT_NE(out.find("工作簿已改动，是否保存？"), std::string::npos);
   EXPECT_NE(out.find("已保存"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(f + ".bak"));
+  EXPECT_EQ(fileio::list_backups(f).size(), 1u);
 }
 
 TEST(Cli, ParserMessagesAreChineseAndNameWhatIsWrong) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "app/engine_host.hpp"
 #include "host/attach.hpp"
@@ -223,19 +224,24 @@ TEST_F(EngineHostTest, DuringACommandSaveFailuresReachTheCommandWithTheirMessage
   } catch (const host::HostError& e) {
     EXPECT_NE(std::string(e.what()).find("文件夹不存在"), std::string::npos) << e.what();
   }
-  // A folder that goes away after the check fails the write in the background; the
-  // command learns it when it waits for its files.
+  // A folder that goes away after the check fails the write, at the save (its working
+  // folder cannot be made) or in the background: the command learns it either way.
   fs::create_directories(dir_ / "sub");
   report.save_as((dir_ / "sub" / "r.xlsx").string());
   fs::remove_all(dir_ / "sub");
-  report.save();
-  try {
-    host_.end_background_saves();
-    FAIL() << "a failed write was reported as success";
-  } catch (const host::HostError& e) {
-    std::string what = e.what();
-    EXPECT_NE(what.find("无法保存文件"), std::string::npos) << what;
-    EXPECT_NE(what.find("r.xlsx"), std::string::npos) << what;
+  std::vector<std::string> failures;
+  for (auto step : {std::function<void()>([&] { report.save(); }),
+                    std::function<void()>([&] { host_.end_background_saves(); })}) {
+    try {
+      step();
+    } catch (const host::HostError& e) {
+      failures.push_back(e.what());
+    }
+  }
+  ASSERT_FALSE(failures.empty()) << "a failed write was reported as success";
+  for (const auto& f : failures) {
+    EXPECT_NE(f.find("无法保存文件"), std::string::npos) << f;
+    EXPECT_NE(f.find("r.xlsx"), std::string::npos) << f;
   }
   // Outside a command, saving is at once again.
   report.save_as((dir_ / "r.xlsx").string());
