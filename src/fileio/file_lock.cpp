@@ -20,7 +20,11 @@ std::string FileLock::lock_path(const std::string& path) {
   fs::path real(save_target(path));
   fs::path folder = real.parent_path();
   if (folder.empty()) folder = ".";
-  return (folder / ("." + real.filename().string() + ".scorvane.lock")).string();
+  // Built by appending: GCC 12 misreads `"." + name` as an overlapping copy (-Wrestrict).
+  std::string name(1, '.');
+  name += real.filename().string();
+  name += ".scorvane.lock";
+  return (folder / name).string();
 }
 
 std::unique_ptr<FileLock> FileLock::acquire(const std::string& path,
