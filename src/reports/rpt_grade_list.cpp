@@ -52,12 +52,7 @@ void clsRptGradeList::RptGradeList() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet, kOneClassSheet});
-  app.set_screen_updating(false);
-
-  if (!prepare::clsCopyTogether().collect()) {
-    app.set_screen_updating(true);
-    return;
-  }
+  if (!prepare::collect_with_screen_off(app)) return;
   report_util::MyFunction util;
   host::Sheet& one = book.add_sheet();
   one.set_name(kOneClassSheet);
@@ -154,9 +149,7 @@ void clsRptGradeList::RptGradeList() {
                host::Shift::Up);
   }
 
-  prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet, kOneClassSheet});
-  model.settings().select();
-  app.set_screen_updating(true);
+  prepare::end_report_run(app, model, {prepare::kAllStudentSheet, kOneClassSheet});
 }
 
 }  // namespace reports

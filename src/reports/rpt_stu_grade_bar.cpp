@@ -17,12 +17,7 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet});
-  app.set_screen_updating(false);
-
-  if (!prepare::clsCopyTogether().collect()) {
-    app.set_screen_updating(true);
-    return;
-  }
+  if (!prepare::collect_with_screen_off(app)) return;
   report_util::MyFunction util;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
 
@@ -75,9 +70,7 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   if (print) report.print_selected(1, true);
   report.close();
 
-  prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
-  model.settings().select();
-  app.set_screen_updating(true);
+  prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
 }
 
 }  // namespace reports

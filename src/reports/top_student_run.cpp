@@ -1,0 +1,71 @@
+#include "reports/top_student_run.hpp"
+
+#include "prepare/copy_together.hpp"
+#include "prepare/working_sheet.hpp"
+#include "report_util/page_fit.hpp"
+
+namespace reports {
+
+namespace {
+
+constexpr const char* kTitleFont = "华文中宋";
+
+}  // namespace
+
+std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
+                                                      workbook::Model& model,
+                                                      report_util::MyFunction& util,
+                                                      int first_number) {
+  host::Workbook& book = model.book();
+  prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet});
+  TopStudentTable t;
+  t.standard = read_top_standard(model);
+  t.unit = model.setting_text(workbook::cell::kUnitName);
+  t.exam = model.setting_text(workbook::cell::kExamName);
+  if (const std::string problem = standard_problem(t.standard); !problem.empty()) {
+    tell_no_top_student(app, t.exam, t.standard, problem);
+    return std::nullopt;
+  }
+  if (!prepare::collect_with_screen_off(app)) return std::nullopt;
+
+  host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
+  table.select();
+  t.w = table.used_range().right;
+  t.last = util.TotalRow().to_int32();
+  t.marks = mark_top_students(
+      t.standard, name_total_rank(table, prepare::kAllStudentFirstRow, t.last, t.w), first_number);
+  if (t.marks.picked == 0) {
+    prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
+    tell_no_top_student(app, t.exam, t.standard, "");
+    return std::nullopt;
+  }
+  return t;
+}
+
+void set_title_font(host::Sheet& s, std::int32_t row, std::int32_t col, double size) {
+  host::FontChange f;
+  f.name = kTitleFont;
+  f.size = size;
+  f.bold = true;
+  s.set_font(host::Rect::cell(row, col), f);
+}
+
+void save_top_student_report(report_util::MyFunction& util, host::Application& app,
+                             std::string path, host::Orientation orientation,
+                             const char* title_rows, bool print) {
+  util.ReportSaveAs(path);
+  host::Workbook& report = app.active_workbook();
+  host::Sheet& sheet = report.active_sheet();
+  util.PageSet();
+  host::PageSetup page = sheet.page_setup();
+  page.orientation = orientation;
+  page.print_title_rows = title_rows;
+  sheet.set_page_setup(page);
+  report_util::fit_page_width(sheet, sheet.used_range().right);
+  sheet.select_range(host::Rect::cell(2, 1));
+  report.save();
+  if (print) report.print_selected(1, true);
+  report.close();
+}
+
+}  // namespace reports
