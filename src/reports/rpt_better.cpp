@@ -56,16 +56,11 @@ void clsRptBetter::RptBetter() {
   const std::string& unit = top->unit;
   const std::string& exam = top->exam;
   const std::int32_t w = top->w;
-  const std::int32_t last = top->last;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   const bool print = model.print_switch(workbook::ReportColumn::Better);
 
-  // Label column; the students who reached no band go.
-  table.set_values({kFirstRow, w + 1, last, w + 1}, mark_column(marks));
-  table.set_value(kHeadingRow, w + 1, marks.heading);
-  std::int16_t label_col = static_cast<std::int16_t>(w + 1), from_row = kFirstRow;
-  util.DelEmptyRow(label_col, from_row);
-  const std::int32_t e = kFirstRow + marks.picked - 1;  // last roster row
+  // The band labels stand in column w + 1 for the pivot; the roster ends in row e.
+  const std::int32_t e = top->last_top;
 
   // Running number in total order.
   table.set_value(kFirstRow, 1, 1);

@@ -43,18 +43,13 @@ void clsRptBtrContrast::RptBtrContrast() {
   const std::string& unit = top->unit;
   const std::string& exam = top->exam;
   const std::int32_t w = top->w;
-  const std::int32_t last = top->last;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   const bool print = model.print_switch(workbook::ReportColumn::BtrContrast);
 
-  // Only the top students stay; the mark column was a working device.
-  table.set_values({kFirstRow, w + 1, last, w + 1}, mark_column(marks));
-  table.set_value(kHeadingRow, w + 1, marks.heading);
-  std::int16_t mark_col = static_cast<std::int16_t>(w + 1), from_row = kFirstRow;
-  util.DelEmptyRow(mark_col, from_row);
+  // Only the top students are left; the mark column was a working device and goes.
   table.remove(host::Rect::columns(w + 1, w + 1), host::Shift::Left);
-  const std::int32_t e = kFirstRow + marks.picked - 1;  // last top student
-  const std::int32_t r = e + 1;                         // the "最高分" row
+  const std::int32_t e = top->last_top;
+  const std::int32_t r = e + 1;  // the "最高分" row
 
   table.set_value(kFirstRow, 1, 1);
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);

@@ -31,14 +31,20 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   table.select();
   t.w = table.used_range().right;
-  t.last = util.TotalRow().to_int32();
-  t.marks = mark_top_students(
-      t.standard, name_total_rank(table, prepare::kAllStudentFirstRow, t.last, t.w), first_number);
+  const std::int32_t first = prepare::kAllStudentFirstRow;
+  const std::int32_t last = util.TotalRow().to_int32();
+  t.marks = mark_top_students(t.standard, name_total_rank(table, first, last, t.w), first_number);
   if (t.marks.picked == 0) {
     prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
     tell_no_top_student(app, t.exam, t.standard, "");
     return std::nullopt;
   }
+
+  table.set_values({first, t.w + 1, last, t.w + 1}, mark_column(t.marks));
+  table.set_value(prepare::kAllStudentHeadingRow, t.w + 1, t.marks.heading);
+  std::int16_t mark_col = static_cast<std::int16_t>(t.w + 1), from_row = first;
+  util.DelEmptyRow(mark_col, from_row);
+  t.last_top = first + t.marks.picked - 1;
   return t;
 }
 

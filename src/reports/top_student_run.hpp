@@ -17,13 +17,15 @@ namespace reports {
 struct TopStudentTable {
   TopStandard standard;
   std::string unit, exam;
-  std::int32_t w = 0;     // the unit-wide rank column of `classes`
-  std::int32_t last = 0;  // the last student row of `classes`
+  std::int32_t w = 0;         // the unit-wide rank column of `classes`
+  std::int32_t last_top = 0;  // the last top student's row, once the others have gone
   TopMarks marks;
 };
 
 // Reads and checks the standard, collects `classes` (active afterwards) with screen
-// updating off and marks its top students, numbering the bands from `first_number`.
+// updating off and marks its top students, numbering the bands from `first_number`:
+// the marks stand in column w + 1 under their heading, and the rows of the students
+// not picked are deleted.
 // nullopt when the run ends there: the user has been told, nothing is left behind and
 // screen updating is back on.
 std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
