@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -12,6 +10,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "reports/slip_headings.hpp"
 #include "reports/top_student_run.hpp"
 #include "workbook/model.hpp"
 
@@ -126,14 +125,7 @@ void clsRptBtrContrast::RptBtrContrast() {
   by_class.keys = {{2, false}};
   by_class.header = true;
   table.sort({1, 1, last_student, width}, by_class);
-  const host::Grid heading = table.values({1, 1, 1, width});
-  if (last_student >= 3) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> at;
-    for (std::int32_t q = 3; q <= last_student; ++q) at.emplace_back(q, 1);
-    table.insert_rows_before(at);
-    for (std::int32_t k = 0; k < last_student - 2; ++k)
-      table.set_values({3 + 2 * k, 1, 3 + 2 * k, width}, heading);
-  }
+  insert_slip_headings(table, last_student, width);
   // Each slip, a heading and its student, boxed on its own for cutting.
   for (std::int32_t k = 0; k < marks.picked; ++k) {
     const std::int32_t h = 1 + 2 * k;
