@@ -35,6 +35,12 @@ inline Result scorvane(const std::string& args) {
   return run_shell(tool() + args + " 2>&1 </dev/null");
 }
 
+// An interactive session on `book` fed the lines `typed` (printf escapes: "L2\\nq\\n").
+inline Result shell_session(const std::string& book, const std::string& typed) {
+  return run_shell("printf '" + typed + "' | HOME=/nonexistent " +
+                   std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + book + " 2>&1");
+}
+
 inline std::string bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -21,6 +21,7 @@ using cli_run::bytes;
 using cli_run::Result;
 using cli_run::run_shell;
 using cli_run::scorvane;
+using cli_run::shell_session;
 
 TEST(Cli, NewSetRunAndCalcThroughTheClassEdit) {
   TempDir dir("cli_edit");
@@ -186,9 +187,7 @@ TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {
   TempDir dir("cli_shell");
   std::string f = dir.str() + "/助手.xlsx";
   ASSERT_EQ(scorvane("new " + f).code, 0);
-  std::string cmd = "printf 'L2\\nq\\n是\\n' | HOME=/nonexistent " +
-                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
-  const Result run = run_shell(cmd);
+  const Result run = shell_session(f, "L2\\nq\\n是\\n");
   const std::string& out = run.out;
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(out.find("L9.3  从历次成绩表中删除某次成绩"), std::string::npos) << out;
@@ -306,11 +305,8 @@ TEST(Cli, ShellTypesIntoCellsToFinishANameEdit) {
   std::string f = dir.str() + "/助手.xlsx";
   ASSERT_EQ(scorvane("new " + f + " --classes 甲班,乙班 --subjects 语文").code, 0);
   // Refused before the edit is open, typed once it is, confirmed by the button.
-  std::string cmd =
-      "printf '设置!A21=丙班\\n修改班级名称\\n设置!A21=丙班\\n确定修改班级名称\\nq\\n是\\n' "
-      "| HOME=/nonexistent " +
-      std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
-  const Result run = run_shell(cmd);
+  const Result run = shell_session(
+      f, "设置!A21=丙班\\n修改班级名称\\n设置!A21=丙班\\n确定修改班级名称\\nq\\n是\\n");
   const std::string& out = run.out;
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(out.find("工作表“设置”受保护，单元格 A21 不能写入"), std::string::npos) << out;
@@ -326,9 +322,7 @@ TEST(Cli, ShellTellsTheFilesOfEveryRunNotOnlyTheFirst) {
             0);
   ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 设置!C21=1").code, 0);
   // The same report twice, as a user does after correcting a score.
-  std::string cmd = "printf 'B1\\nB1\\nq\\n' | HOME=/nonexistent " +
-                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
-  const Result run = run_shell(cmd);
+  const Result run = shell_session(f, "B1\\nB1\\nq\\n");
   const std::string& out = run.out;
   EXPECT_EQ(run.code, 0);
   const std::string line = "已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n";
