@@ -6,8 +6,8 @@
 
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
-#include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "reports/title_font.hpp"
 #include "reports/top_student_run.hpp"
 #include "workbook/model.hpp"
 

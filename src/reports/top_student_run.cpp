@@ -6,12 +6,6 @@
 
 namespace reports {
 
-namespace {
-
-constexpr const char* kTitleFont = "华文中宋";
-
-}  // namespace
-
 std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
                                                       workbook::Model& model,
                                                       report_util::MyFunction& util,
@@ -46,14 +40,6 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
   util.DelEmptyRow(mark_col, from_row);
   t.last_top = first + t.marks.picked - 1;
   return t;
-}
-
-void set_title_font(host::Sheet& s, std::int32_t row, std::int32_t col, double size) {
-  host::FontChange f;
-  f.name = kTitleFont;
-  f.size = size;
-  f.bold = true;
-  s.set_font(host::Rect::cell(row, col), f);
 }
 
 void save_top_student_report(report_util::MyFunction& util, host::Application& app,

@@ -1,7 +1,7 @@
 #pragma once
 // The frame the top-student roster and the cross analysis share: checking the
-// standard, collecting and marking the all-student table, the title font and saving
-// a report workbook.
+// standard, collecting and marking the all-student table, and saving a report
+// workbook.
 
 #include <cstdint>
 #include <optional>
@@ -32,9 +32,6 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
                                                       workbook::Model& model,
                                                       report_util::MyFunction& util,
                                                       int first_number);
-
-// The report title's font in `row`, `col`.
-void set_title_font(host::Sheet& s, std::int32_t row, std::int32_t col, double size);
 
 // Saves the working table as the report `path` (one file-name component inside the
 // report folder), page set one page wide with `title_rows` repeated, printed when
