@@ -135,6 +135,7 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
   EXPECT_EQ(ro.code, 1);
   EXPECT_NE(ro.out.find("只读"), std::string::npos) << ro.out;
   EXPECT_EQ(bytes(f), before);
+  EXPECT_TRUE(fileio::list_backups(f).empty()) << "a refused save adds no backup";
   fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
 
   for (const std::string& lock : {dir.str() + "/.~lock.book.xlsx#", dir.str() + "/~$book.xlsx"}) {
@@ -143,6 +144,7 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
     EXPECT_EQ(open.code, 1);
     EXPECT_NE(open.out.find("请先在那个程序中关闭它"), std::string::npos) << open.out;
     EXPECT_EQ(bytes(f), before);
+    EXPECT_TRUE(fileio::list_backups(f).empty()) << "a refused save adds no backup";
     fs::remove(lock);
   }
 
