@@ -155,4 +155,19 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
   EXPECT_EQ(cell(f, "设置!G5"), "期末") << "the real workbook changed";
 }
 
+TEST(FileSafety, AWorkbookNameNearTheLimitIsLockedAndSaved) {
+  // 245 bytes with ".xlsx": a name the file system takes, too long for ".NAME.lock".
+  TempDir dir("safety_long_name");
+  std::string stem;
+  for (int i = 0; i < 80; ++i) stem += "名";
+  const std::string f = dir.str() + "/" + stem + ".xlsx";
+  const std::string g = dir.str() + "/" + stem + "x.xlsx";  // differs after the cut
+  ASSERT_EQ(scorvane("new " + f).code, 0);
+  EXPECT_NE(fileio::FileLock::lock_path(f), fileio::FileLock::lock_path(g));
+  EXPECT_LE(fs::path(fileio::FileLock::lock_path(f)).filename().string().size(), 255u);
+  Result r = scorvane("set '" + f + "' 设置!G5=期末");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(cell("'" + f + "'", "设置!G5"), "期末");
+}
+
 }  // namespace
