@@ -1,6 +1,8 @@
 // Writing a workbook with libxlsxwriter, then amending the package for what its
 // API cannot say (see xlsx_patch.hpp).
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -28,6 +30,20 @@
 #include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
+
+// libxlsxwriter assembles every part of a package in a working file of its own before
+// zipping it, a dozen per workbook; as named files in a folder they cost more than the
+// rest of a small report's save. This definition takes the place of the library's (it
+// calls it through the dynamic linker), so they are files in memory instead: nothing
+// reaches a disk, and nothing is left behind when the process is killed. Where memory
+// files are not available, an unnamed file of the system's temporary folder does.
+extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
+  int fd = ::memfd_create("scorvane-xlsx", MFD_CLOEXEC);
+  if (fd < 0) return std::tmpfile();
+  FILE* f = ::fdopen(fd, "w+b");
+  if (!f) ::close(fd);
+  return f;
+}
 
 namespace fileio {
 
@@ -723,10 +739,6 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
 
 // A workbook read into libxlsxwriter's model, not yet written anywhere.
 struct PreparedXlsx::Parts {
-  // libxlsxwriter's working files go into a folder of their own beside the file, which
-  // the next run removes should this one be killed; it outlives the book.
-  std::unique_ptr<ScratchFolder> scratch;
-  std::string folder;
   lxw_workbook* book = nullptr;
   PackagePatch patch;
   // The cells go to libxlsxwriter only when the file is finished: that is most of the
@@ -744,15 +756,9 @@ PreparedXlsx::~PreparedXlsx() = default;
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
-  try {
-    parts->scratch = std::make_unique<ScratchFolder>(path);
-  } catch (const SaveError& e) {
-    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
-  }
-  parts->folder = parts->scratch->path();
+  // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
   opt.constant_memory = LXW_FALSE;
-  opt.tmpdir = parts->folder.data();
   opt.use_zip64 = LXW_TRUE;
   // The name is a placeholder: finish() points the book at the temporary file.
   lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);
