@@ -453,26 +453,43 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
       sp = {sp.width, true, s.sheet_style()};
     return sp;
   };
-  // Runs of equal columns; with a sheet-wide format every column is covered.
-  std::int32_t last = engine::kMaxCols;
-  if (!sheet_styled) {
-    last = 0;
-    if (!widths.empty()) last = std::max(last, widths.rbegin()->first);
-    if (!styles.empty()) last = std::max(last, styles.rbegin()->first);
-  }
-  std::int32_t col = 1;
-  while (col <= last) {
-    auto sp = spec_of(col);
-    std::int32_t end = col;
-    while (end + 1 <= last && same(spec_of(end + 1), sp)) ++end;
-    if (sp) {
-      lxw_format* f = sp->styled ? formats.get(sp->style) : nullptr;
-      check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
-                                 static_cast<lxw_col_t>(end - 1), sp->width, f),
-            "无法写入列宽");
+  // Runs of equal columns; with a sheet-wide format every column is covered. Between
+  // the columns that have a width or format of their own every column is alike, so
+  // the runs are found from those alone, not column by column.
+  const std::int32_t last = sheet_styled ? engine::kMaxCols
+                                         : std::max(widths.empty() ? 0 : widths.rbegin()->first,
+                                                    styles.empty() ? 0 : styles.rbegin()->first);
+  std::vector<std::int32_t> own;  // columns with a width or format, ascending
+  own.reserve(widths.size() + styles.size());
+  for (const auto& [c, w] : widths) own.push_back(c);
+  for (const auto& [c, st] : styles) own.push_back(c);
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  const std::optional<Spec> plain = spec_of(0);  // a column with nothing of its own
+  std::int32_t run_start = 1;
+  std::optional<Spec> run;
+  auto extend = [&](std::int32_t from, std::int32_t to, const std::optional<Spec>& sp) {
+    if (from > to) return;
+    if (from > 1 && !same(run, sp)) {
+      if (run) {
+        lxw_format* f = run->styled ? formats.get(run->style) : nullptr;
+        check(worksheet_set_column(ws, static_cast<lxw_col_t>(run_start - 1),
+                                   static_cast<lxw_col_t>(from - 2), run->width, f),
+              "无法写入列宽");
+      }
+      run_start = from;
     }
-    col = end + 1;
+    run = sp;
+  };
+  std::int32_t col = 1;
+  for (std::int32_t c : own) {
+    if (c < 1 || c > last) continue;
+    extend(col, c - 1, plain);
+    extend(c, c, spec_of(c));
+    col = c + 1;
   }
+  extend(col, last, plain);
+  if (last >= 1) extend(last + 1, last + 1, std::nullopt);  // closes the final run
 }
 
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
