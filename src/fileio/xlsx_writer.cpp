@@ -338,6 +338,8 @@ struct SheetPatch {
 // library's 16 (the closest 16-digit decimal is no farther than that form); the
 // shortest form is cheap, which matters for millions of cells.
 std::optional<std::string> full_precision(double x) {
+  // Whole numbers below 10^16 (scores, ranks, counts) have at most 16 digits.
+  if (std::fabs(x) < 1e16 && x == std::trunc(x)) return std::nullopt;
   char buf[40];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
