@@ -1,6 +1,5 @@
 #include "fileio/save_queue.hpp"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +19,6 @@ extern "C" struct tm* gmtime(const time_t* t) noexcept {
 }
 
 namespace fileio {
-
-namespace {
-constexpr int kWorkerNice = 5;
-}  // namespace
 
 void check_can_save(const std::string& path) {
   auto refuse = [&](const std::string& reason) {
@@ -54,8 +49,6 @@ SaveQueue::~SaveQueue() {
 }
 
 void SaveQueue::work() {
-  // The command's own thread comes first: files are finished on what it leaves idle.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
   std::unique_lock lock(mutex_);
   for (;;) {
     work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
