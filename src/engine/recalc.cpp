@@ -3,6 +3,7 @@
 // read. Precedents are computed first with an explicit stack, so long chains of
 // dependent cells never deepen the call stack, and a cell met again while its own
 // precedents are being computed is a circular reference.
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/application.hpp"
@@ -62,12 +63,24 @@ struct Application::Recalc : formula::EvalContext {
       const std::function<void(std::int32_t, std::int32_t, const Value&)>& visit) override {
     Sheet* s = app.sheet_by_id(sheet);
     if (!s) return;
-    s->for_each_cell(
-        [&](std::int32_t row, std::int32_t col) {
-          Value v = s->value(row, col);
-          if (!v.is_empty()) visit(row, col, v);
-        },
-        rect);
+    // Straight over the stored entries: statistics over long columns read millions of
+    // cells, and a plain cell's value is in its entry (no second look-up).
+    const Sheet::Impl& im = s->impl();
+    const std::int32_t bottom =
+        std::min<std::int32_t>(rect.bottom, static_cast<std::int32_t>(im.rows.size()));
+    for (std::int32_t row = std::max(rect.top, 1); row <= bottom; ++row) {
+      const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+      auto it = cells.begin();
+      if (rect.left > 1)
+        it = std::lower_bound(cells.begin(), cells.end(), rect.left - 1,
+                              [](const CellEntry& e, int c0) { return e.col0 < c0; });
+      for (; it != cells.end() && it->col() <= rect.right; ++it) {
+        if (it->kind == CellKind::StyleOnly) continue;
+        const std::int32_t col = it->col();
+        Value v = it->kind == CellKind::Formula ? s->value(row, col) : im.plain_value(*it);
+        if (!v.is_empty()) visit(row, col, v);
+      }
+    }
   }
 
   CellPos used_extent(SheetId sheet) override {

@@ -2,6 +2,8 @@
 // numbers before text before booleans before errors, text in pinyin order.
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 
 #include "engine/application.hpp"
 #include "engine/collation.hpp"
@@ -18,7 +20,11 @@ struct KeyValue {
   std::string text_key;  // collation sort key
 };
 
-KeyValue make_key(const Value& v, bool match_case) {
+// Collation keys of the texts met so far in one sort: sorted lines often repeat a text
+// (a class name on every row of its class), and the key is the costly part.
+using KeyMemo = std::unordered_map<std::string, std::string>;
+
+KeyValue make_key(const Value& v, bool match_case, KeyMemo& memo) {
   KeyValue k;
   switch (v.type()) {
     case Value::Type::Number:
@@ -28,7 +34,12 @@ KeyValue make_key(const Value& v, bool match_case) {
     case Value::Type::Text:
       if (v.text().empty()) break;  // an empty text sorts as a blank
       k.rank = 1;
-      k.text_key = sort_key(v.text(), match_case);
+      if (auto it = memo.find(v.text()); it != memo.end()) {
+        k.text_key = it->second;
+      } else {
+        k.text_key = sort_key(v.text(), match_case);
+        memo.emplace(v.text(), k.text_key);
+      }
       break;
     case Value::Type::Bool:
       k.rank = 2;
@@ -83,10 +94,11 @@ void Sheet::sort(const Rect& r_in, const SortSpec& spec) {
   const std::int32_t n = rows ? r.rows() : r.cols();
   const std::size_t nkeys = spec.keys.size();
   std::vector<KeyValue> keys(static_cast<std::size_t>(n) * nkeys);
+  KeyMemo memo;
   for (std::int32_t i = 0; i < n; ++i) {
     for (std::size_t k = 0; k < nkeys; ++k) {
       Value v = rows ? value(r.top + i, spec.keys[k].index) : value(spec.keys[k].index, r.left + i);
-      keys[static_cast<std::size_t>(i) * nkeys + k] = make_key(v, spec.match_case);
+      keys[static_cast<std::size_t>(i) * nkeys + k] = make_key(v, spec.match_case, memo);
     }
   }
   std::vector<std::int32_t> order(static_cast<std::size_t>(n));

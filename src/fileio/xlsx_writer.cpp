@@ -1,6 +1,8 @@
 // Writing a workbook with libxlsxwriter, then amending the package for what its
 // API cannot say (see xlsx_patch.hpp).
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -28,6 +30,20 @@
 #include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
+
+// libxlsxwriter assembles every part of a package in a working file of its own before
+// zipping it, a dozen per workbook; as named files in a folder they cost more than the
+// rest of a small report's save. This definition takes the place of the library's (it
+// calls it through the dynamic linker), so they are files in memory instead: nothing
+// reaches a disk, and nothing is left behind when the process is killed. Where memory
+// files are not available, an unnamed file of the system's temporary folder does.
+extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
+  int fd = ::memfd_create("scorvane-xlsx", MFD_CLOEXEC);
+  if (fd < 0) return std::tmpfile();
+  FILE* f = ::fdopen(fd, "w+b");
+  if (!f) ::close(fd);
+  return f;
+}
 
 namespace fileio {
 
@@ -322,6 +338,8 @@ struct SheetPatch {
 // library's 16 (the closest 16-digit decimal is no farther than that form); the
 // shortest form is cheap, which matters for millions of cells.
 std::optional<std::string> full_precision(double x) {
+  // Whole numbers below 10^16 (scores, ranks, counts) have at most 16 digits.
+  if (std::fabs(x) < 1e16 && x == std::trunc(x)) return std::nullopt;
   char buf[40];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
@@ -437,26 +455,43 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
       sp = {sp.width, true, s.sheet_style()};
     return sp;
   };
-  // Runs of equal columns; with a sheet-wide format every column is covered.
-  std::int32_t last = engine::kMaxCols;
-  if (!sheet_styled) {
-    last = 0;
-    if (!widths.empty()) last = std::max(last, widths.rbegin()->first);
-    if (!styles.empty()) last = std::max(last, styles.rbegin()->first);
-  }
-  std::int32_t col = 1;
-  while (col <= last) {
-    auto sp = spec_of(col);
-    std::int32_t end = col;
-    while (end + 1 <= last && same(spec_of(end + 1), sp)) ++end;
-    if (sp) {
-      lxw_format* f = sp->styled ? formats.get(sp->style) : nullptr;
-      check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
-                                 static_cast<lxw_col_t>(end - 1), sp->width, f),
-            "无法写入列宽");
+  // Runs of equal columns; with a sheet-wide format every column is covered. Between
+  // the columns that have a width or format of their own every column is alike, so
+  // the runs are found from those alone, not column by column.
+  const std::int32_t last = sheet_styled ? engine::kMaxCols
+                                         : std::max(widths.empty() ? 0 : widths.rbegin()->first,
+                                                    styles.empty() ? 0 : styles.rbegin()->first);
+  std::vector<std::int32_t> own;  // columns with a width or format, ascending
+  own.reserve(widths.size() + styles.size());
+  for (const auto& [c, w] : widths) own.push_back(c);
+  for (const auto& [c, st] : styles) own.push_back(c);
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  const std::optional<Spec> plain = spec_of(0);  // a column with nothing of its own
+  std::int32_t run_start = 1;
+  std::optional<Spec> run;
+  auto extend = [&](std::int32_t from, std::int32_t to, const std::optional<Spec>& sp) {
+    if (from > to) return;
+    if (from > 1 && !same(run, sp)) {
+      if (run) {
+        lxw_format* f = run->styled ? formats.get(run->style) : nullptr;
+        check(worksheet_set_column(ws, static_cast<lxw_col_t>(run_start - 1),
+                                   static_cast<lxw_col_t>(from - 2), run->width, f),
+              "无法写入列宽");
+      }
+      run_start = from;
     }
-    col = end + 1;
+    run = sp;
+  };
+  std::int32_t col = 1;
+  for (std::int32_t c : own) {
+    if (c < 1 || c > last) continue;
+    extend(col, c - 1, plain);
+    extend(c, c, spec_of(c));
+    col = c + 1;
   }
+  extend(col, last, plain);
+  if (last >= 1) extend(last + 1, last + 1, std::nullopt);  // closes the final run
 }
 
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
@@ -723,10 +758,6 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
 
 // A workbook read into libxlsxwriter's model, not yet written anywhere.
 struct PreparedXlsx::Parts {
-  // libxlsxwriter's working files go into a folder of their own beside the file, which
-  // the next run removes should this one be killed; it outlives the book.
-  std::unique_ptr<ScratchFolder> scratch;
-  std::string folder;
   lxw_workbook* book = nullptr;
   PackagePatch patch;
   // The cells go to libxlsxwriter only when the file is finished: that is most of the
@@ -744,15 +775,9 @@ PreparedXlsx::~PreparedXlsx() = default;
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
-  try {
-    parts->scratch = std::make_unique<ScratchFolder>(path);
-  } catch (const SaveError& e) {
-    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
-  }
-  parts->folder = parts->scratch->path();
+  // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
   opt.constant_memory = LXW_FALSE;
-  opt.tmpdir = parts->folder.data();
   opt.use_zip64 = LXW_TRUE;
   // The name is a placeholder: finish() points the book at the temporary file.
   lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/test_util.hpp"
+#include "fileio/zip_archive.hpp"
 
 namespace {
 
@@ -102,6 +104,55 @@ TEST(RoundTrip, InvalidUtf8IsWrittenAsReplacementCharacters) {
   fileio::save_workbook(wb, path);
   auto back = fileio::read_xlsx(app, path);
   EXPECT_EQ(back->sheet(0).value(1, 1), Value("ok\xEF\xBF\xBD(\xEF\xBF\xBD end"));
+}
+
+}  // namespace
+
+namespace {
+
+// The <col min max> spans of the first sheet's part, in order.
+std::vector<std::pair<int, int>> column_spans(const std::string& file) {
+  std::string xml = fileio::ZipReader::open_file(file)->read("xl/worksheets/sheet1.xml");
+  std::vector<std::pair<int, int>> spans;
+  static const std::regex col("<col min=\"(\\d+)\" max=\"(\\d+)\"");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), col); it != std::sregex_iterator();
+       ++it)
+    spans.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+  return spans;
+}
+
+TEST(RoundTrip, ColumnsAreWrittenAsRunsOfEqualColumns) {
+  using engine::Style;
+  Style fill;
+  fill.fill = {true, engine::Color::from_rgb(0xDDEBF7)};
+  Style font;
+  font.font.name = "仿宋";
+  struct Case {
+    const char* what;
+    bool sheet_wide;
+    std::vector<std::pair<int, int>> spans;
+  } cases[] = {
+      // Columns 2-3 alike, 4 formatted, 5 untouched, 6 its own width.
+      {"own widths and formats only", false, {{2, 3}, {4, 4}, {6, 6}}},
+      // The sheet-wide format covers every column, the untouched ones in runs.
+      {"a sheet-wide format", true, {{1, 1}, {2, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 16384}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    engine::Application app;
+    engine::Workbook& wb = app.add_workbook();
+    engine::Sheet& s = wb.sheet(0);
+    if (c.sheet_wide) s.set_sheet_style(engine::intern_style(font));
+    for (int col : {2, 3, 4}) s.set_column_width(col, 10);
+    s.set_column_style(4, engine::intern_style(fill));
+    s.set_column_width(6, 12);
+    const std::string path = dir.path("cols.xlsx");
+    fileio::save_workbook(wb, path);
+    EXPECT_EQ(column_spans(path), c.spans);
+    auto back = fileio::read_xlsx(app, path);
+    expect_same_workbook(wb, *back);
+  }
 }
 
 }  // namespace
