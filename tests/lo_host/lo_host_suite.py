@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The commands on the LibreOffice host against the same commands on the embedded engine.
+
+Builds the demo school, then for every item of the two menus (as the extension
+declares them) runs the item on a fresh copy of the workbook twice: with `scorvane run`
+and in a headless LibreOffice with scorvane.oxt installed, dispatching through the
+extension's protocol handler. Both runs must show the same message boxes and write
+the same report files with the same cells. A host error must reach the user as a
+message box and leave the workbook as it was.
+
+usage: lo_host_suite.py BUILD_DIR [MACRO ...]
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lo_session import LoSession, prop  # noqa: E402
+import openpyxl  # noqa: E402
+
+BOOK = "学生成绩.xlsx"
+# Answers for the questions of an item, the same on both hosts.
+ANSWERS = ["yes", "yes", "yes", "yes"]
+
+
+def menu_items(build):
+    """(macro, caption) of every menu item, from the extension's Addons.xcu."""
+    xcu = open(os.path.join(build, "oxt", "Addons.xcu"), encoding="utf-8").read()
+    items = re.findall(r'"Title" oor:type="xs:string"><value>([^<]*)</value></prop>'
+                       r'<prop oor:name="Context"[^>]*><value>[^<]*</value></prop>'
+                       r'<prop oor:name="URL" oor:type="xs:string"><value>vnd\.scorvane:([^<]*)<',
+                       xcu)
+    return [(macro, caption) for caption, macro in items]
+
+
+def cells(path):
+    """Sheet names in order and every non-blank cell of an .xlsx file."""
+    wb = openpyxl.load_workbook(path)
+    out = {}
+    for ws in wb.worksheets:
+        for row in ws.iter_rows():
+            for c in row:
+                v = c.value
+                if v is None or v == "":
+                    continue
+                if isinstance(v, float) and v.is_integer():
+                    v = int(v)
+                out[(ws.title, c.coordinate)] = v
+    return [ws.title for ws in wb.worksheets], out
+
+
+def reports(folder):
+    out = {}
+    for root, _, files in os.walk(folder):
+        for f in files:
+            if f.endswith((".xlsx", ".docx")) and not f.startswith(".~lock") and f != BOOK:
+                if os.path.samefile(root, folder) and f.endswith(".bak"):
+                    continue
+                out[os.path.relpath(os.path.join(root, f), folder)] = os.path.join(root, f)
+    return out
+
+
+def compare_files(name, a, b, failures):
+    if name.endswith(".docx"):
+        return
+    ta, ca = cells(a)
+    tb, cb = cells(b)
+    if ta != tb:
+        failures.append(f"{name}: sheets {ta} != {tb}")
+    diffs = [(k, ca.get(k), cb.get(k)) for k in sorted(set(ca) | set(cb)) if ca.get(k) != cb.get(k)]
+    if diffs:
+        failures.append(f"{name}: {len(diffs)} cells differ, first {diffs[:5]}")
+
+
+def engine_run(build, folder, macro):
+    transcript = os.path.join(folder, "transcript.jsonl")
+    subprocess.run([os.path.join(build, "scorvane"), "run", os.path.join(folder, BOOK), macro,
+                    "--no-save", "--seed", "7", "--answer", ",".join(ANSWERS),
+                    "--transcript", transcript],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    boxes = []
+    if os.path.exists(transcript):
+        for line in open(transcript, encoding="utf-8"):
+            r = json.loads(line)
+            boxes.append((r["kind"], r["title"], r["text"], r["answer"]))
+    return boxes
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    only = sys.argv[2:]
+    work = tempfile.mkdtemp(prefix="scorvane_lo_")
+    os.chmod(work, 0o755)  # unopkg may run as nobody (see LoSession.install)
+    demo = os.path.join(work, "demo")
+    subprocess.run([os.path.join(build, "scorvane"), "demo", demo, "--seed", "7"],
+                   check=True, stdout=subprocess.DEVNULL, timeout=600)
+    source = next(os.path.join(demo, f) for f in os.listdir(demo) if f.endswith(".xlsx"))
+
+    session = LoSession(os.path.join(work, "lo"))
+    os.makedirs(session.work_dir)
+    session.install(os.path.join(build, "scorvane.oxt"))
+    os.environ["SCORVANE_SEED"] = "7"
+    session.start()
+    failures = []
+    checked = 0
+    try:
+        items = menu_items(build)
+        if len(items) < 20:
+            failures.append(f"the menus hold {len(items)} items")
+        for macro, caption in items:
+            if only and macro not in only:
+                continue
+            eng = os.path.join(work, "engine", macro)
+            lo = os.path.join(work, "lo_runs", macro)
+            for d in (eng, lo):
+                os.makedirs(d)
+                shutil.copy(source, os.path.join(d, BOOK))
+            engine_boxes = engine_run(build, eng, macro)
+
+            session.clear_boxes()
+            doc = session.open(os.path.join(lo, BOOK))
+            session.dispatch(doc, macro, ANSWERS)
+            lo_boxes = [(k, t, x, a) for k, t, x, _, a in session.boxes()]
+            doc.close(True)
+
+            if engine_boxes != lo_boxes:
+                failures.append(f"{caption} ({macro}): boxes differ\n  engine {engine_boxes}\n"
+                                f"  lo     {lo_boxes}")
+            er, lr = reports(eng), reports(lo)
+            if sorted(er) != sorted(lr):
+                failures.append(f"{caption} ({macro}): files {sorted(er)} != {sorted(lr)}")
+            for name in sorted(set(er) & set(lr)):
+                compare_files(f"{caption}: {name}", er[name], lr[name], failures)
+                checked += 1
+            print(f"{caption} ({macro}): {len(lr)} files, {len(lo_boxes)} boxes", flush=True)
+
+        if not only:
+            failures += host_error_reaches_user(session, source, work)
+    finally:
+        session.stop()
+    print(f"{checked} report files compared")
+    if failures:
+        print("FAILED:\n" + "\n".join(failures))
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    print("all reports equal")
+    return 0
+
+
+def host_error_reaches_user(session, source, work):
+    """A file where the report folder must go: the class grade report fails with a
+    host error, which is told in a message box, and the workbook is as it was."""
+    failures = []
+    folder = os.path.join(work, "host_error")
+    os.makedirs(folder)
+    shutil.copy(source, os.path.join(folder, BOOK))
+    doc = session.open(os.path.join(folder, BOOK))
+    exam = doc.getSheets().getByName("设置").getCellRangeByName("G5").getString()
+    open(os.path.join(folder, exam), "w").close()
+    before = doc.getSheets().getElementNames()
+    session.clear_boxes()
+    session.dispatch(doc, "toclass", ANSWERS)
+    boxes = session.boxes()
+    after = doc.getSheets().getElementNames()
+    if after != before:
+        failures.append(f"host error: sheets {after} != {before}")
+    if not boxes or boxes[-1][3] != "16" or "路径/文件访问错误" not in boxes[-1][2]:
+        failures.append(f"host error: no critical message box, boxes {boxes}")
+    if not doc.getSheets().getByName("设置").isProtected():
+        failures.append("host error: the settings sheet was left unprotected")
+    doc.close(True)
+    return failures
+
+
+if __name__ == "__main__":
+    sys.exit(main())
