@@ -19,6 +19,8 @@ add_library(scorvane_lo_host STATIC ${_lo_host_srcs})
 target_include_directories(scorvane_lo_host PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(scorvane_lo_host SYSTEM PUBLIC ${SCORVANE_LO_SDK}/include ${LO_UNO_INCLUDE})
 target_compile_definitions(scorvane_lo_host PUBLIC UNX GCC LINUX CPPU_ENV=gcc3)
+# The sheet's draw page is reached through an interface the SDK marks as deprecated.
+target_compile_options(scorvane_lo_host PRIVATE -Wno-deprecated-declarations)
 target_link_directories(scorvane_lo_host PUBLIC ${SCORVANE_LO_SDK}/lib)
 target_link_libraries(scorvane_lo_host PUBLIC scorvane_system scorvane_fileio scorvane_engine
   uno_cppuhelpergcc3 uno_cppu uno_salhelpergcc3 uno_sal)
@@ -57,8 +59,10 @@ add_custom_target(scorvane_oxt ALL DEPENDS ${CMAKE_BINARY_DIR}/scorvane.oxt)
 # The suite that drives a headless LibreOffice with the extension installed; it needs
 # python3-uno and soffice, and says so when they are missing.
 find_program(SOFFICE_EXE soffice)
-if(SOFFICE_EXE AND EXISTS /usr/lib/python3/dist-packages/uno.py AND TARGET scorvane)
-  add_test(NAME lo_host COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_host_suite.py
+# The system's python has the uno module (python3-uno).
+find_program(LO_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(SOFFICE_EXE AND LO_PYTHON AND EXISTS /usr/lib/python3/dist-packages/uno.py AND TARGET scorvane)
+  add_test(NAME lo_host COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_host_suite.py
            ${CMAKE_BINARY_DIR})
   set_tests_properties(lo_host PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
 endif()

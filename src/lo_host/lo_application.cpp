@@ -82,6 +82,7 @@ LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
   desktop_ = css::frame::Desktop::create(context_);
   books_.push_back(std::make_unique<LoWorkbook>(*this, std::move(assistant)));
   active_ = books_.front().get();
+  active_->restore_buttons();
   // The host's own menus whose items the start-up disables and the shut-down enables.
   bars_.push_back(std::make_unique<LoCommandBar>("Format", 16));
   bars_.push_back(std::make_unique<LoCommandBar>("Tools", 16));

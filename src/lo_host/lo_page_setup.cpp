@@ -83,8 +83,8 @@ Props own_style(LoWorkbook& book, LoSheet& sheet, bool split) {
   return Props(styles->getByName(name), UNO_QUERY_THROW);
 }
 
-void write_part(LoWorkbook& book, const Reference<css::text::XText>& text,
-                const std::string& codes) {
+void write_part(LoWorkbook& book, const std::string& sheet_name,
+                const Reference<css::text::XText>& text, const std::string& codes) {
   text->setString(OUString());
   Reference<css::lang::XMultiServiceFactory> f(book.doc(), UNO_QUERY_THROW);
   for (const HeaderPiece& p : parse_header_codes(codes)) {
@@ -110,19 +110,27 @@ void write_part(LoWorkbook& book, const Reference<css::text::XText>& text,
         service = "com.sun.star.text.TextField.SheetName";
         break;
     }
-    Reference<css::text::XTextContent> field(f->createInstance(OUString::createFromAscii(service)),
-                                             UNO_QUERY_THROW);
-    text->insertTextContent(text->getEnd(), field, false);
+    try {
+      Reference<css::text::XTextContent> field(
+          f->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
+      text->insertTextContent(text->getEnd(), field, false);
+    } catch (const css::uno::Exception&) {
+      // This host's headers take no file or sheet name field: the name as it is now.
+      text->insertString(text->getEnd(),
+                         to_ou(p.kind == HeaderPiece::Kind::File ? book.name() : sheet_name),
+                         false);
+    }
   }
 }
 
-void write_content(LoWorkbook& book, const Props& style, const char* property,
-                   const std::string& left, const std::string& center, const std::string& right) {
+void write_content(LoWorkbook& book, const std::string& sheet_name, const Props& style,
+                   const char* property, const std::string& left, const std::string& center,
+                   const std::string& right) {
   Reference<css::sheet::XHeaderFooterContent> c(
       style->getPropertyValue(OUString::createFromAscii(property)), UNO_QUERY_THROW);
-  write_part(book, c->getLeftText(), left);
-  write_part(book, c->getCenterText(), center);
-  write_part(book, c->getRightText(), right);
+  write_part(book, sheet_name, c->getLeftText(), left);
+  write_part(book, sheet_name, c->getCenterText(), center);
+  write_part(book, sheet_name, c->getRightText(), right);
   style->setPropertyValue(OUString::createFromAscii(property), Any(c));
 }
 
@@ -253,14 +261,14 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
     s->setPropertyValue("HeaderBodyDistance", Any(sal_Int32(0)));
     s->setPropertyValue("HeaderHeight",
                         Any(std::max<sal_Int32>(100, hmm(p.top_margin - p.header_margin))));
-    write_content(book, s, "RightPageHeaderContent", p.left_header, p.center_header,
+    write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
                   p.right_header);
   }
   if (footer) {
     s->setPropertyValue("FooterBodyDistance", Any(sal_Int32(0)));
     s->setPropertyValue("FooterHeight",
                         Any(std::max<sal_Int32>(100, hmm(p.bottom_margin - p.footer_margin))));
-    write_content(book, s, "RightPageFooterContent", p.left_footer, p.center_footer,
+    write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
                   p.right_footer);
   }
   s->setPropertyValue("CenterHorizontally", Any(p.center_horizontally));

@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontStrikeout.hpp>
 #include <com/sun/star/awt/FontUnderline.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/XControlModel.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XControlShape.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/form/FormButtonType.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellDeleteMode.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
@@ -1310,45 +1320,102 @@ host::CommandButton* LoSheet::button(const std::string& n) {
   return nullptr;
 }
 
-std::vector<host::CommandButton*> LoSheet::buttons() {
-  std::vector<host::CommandButton*> out;
-  for (auto& b : buttons_) out.push_back(b.get());
-  return out;
-}
-
 }  // namespace lo_host
 
 namespace lo_host {
 
 namespace {
 
-// A command button the commands added on this host; LibreOffice keeps the
-// workbook's own buttons as form controls, which the host does not run.
+constexpr const char* kButtonUrl = "vnd.scorvane:";
+
+// A command button as a form button of the sheet's draw page: its click dispatches
+// the button's macro through the extension's protocol handler.
 class LoButton : public host::CommandButton {
  public:
-  LoButton(std::string name, std::string caption, std::string macro, bool visible)
-      : name_(std::move(name)),
-        caption_(std::move(caption)),
-        macro_(std::move(macro)),
-        visible_(visible) {}
-  std::string name() const override { return name_; }
-  std::string caption() const override { return caption_; }
-  std::string macro() const override { return macro_; }
-  bool visible() const override { return visible_; }
-  void set_visible(bool v) override { visible_ = v; }
+  LoButton(Reference<css::drawing::XControlShape> shape) : shape_(std::move(shape)) {}
+  std::string name() const override { return text("Name"); }
+  std::string caption() const override { return text("Label"); }
+  std::string macro() const override { return text("TargetURL").substr(std::strlen(kButtonUrl)); }
+  bool visible() const override {
+    bool v = true;
+    props(shape_)->getPropertyValue("Visible") >>= v;
+    return v;
+  }
+  void set_visible(bool v) override {
+    guarded("无法显示或隐藏按钮", [&] { props(shape_)->setPropertyValue("Visible", Any(v)); });
+  }
+  const Reference<css::drawing::XControlShape>& shape() const { return shape_; }
 
  private:
-  std::string name_, caption_, macro_;
-  bool visible_;
+  Reference<css::drawing::XControlShape> shape_;
+  std::string text(const char* property) const {
+    OUString v;
+    props(shape_->getControl())->getPropertyValue(OUString::createFromAscii(property)) >>= v;
+    return to_utf8(v);
+  }
 };
 
+bool is_scorvane_button(const Reference<css::drawing::XControlShape>& shape) {
+  if (!shape.is() || !shape->getControl().is()) return false;
+  Props model(shape->getControl(), UNO_QUERY);
+  if (!model.is() || !model->getPropertySetInfo()->hasPropertyByName("TargetURL")) return false;
+  OUString url;
+  model->getPropertyValue("TargetURL") >>= url;
+  return url.startsWith("vnd.scorvane:");
+}
+
 }  // namespace
+
+std::vector<host::CommandButton*> LoSheet::buttons() {
+  require_live();
+  // The draw page is the truth: buttons come and go with their shapes.
+  std::vector<host::CommandButton*> out;
+  guarded("无法读取按钮", [&] {
+    Reference<css::drawing::XDrawPageSupplier> dps(sheet_, UNO_QUERY_THROW);
+    auto page = dps->getDrawPage();
+    std::vector<std::unique_ptr<host::CommandButton>> now;
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+      Reference<css::drawing::XControlShape> shape(page->getByIndex(i), UNO_QUERY);
+      if (!is_scorvane_button(shape)) continue;
+      auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](const auto& b) {
+        return b && static_cast<LoButton&>(*b).shape() == shape;
+      });
+      if (it != buttons_.end()) {
+        now.push_back(std::move(*it));
+      } else {
+        now.push_back(std::make_unique<LoButton>(shape));
+      }
+    }
+    buttons_ = std::move(now);
+    for (auto& b : buttons_) out.push_back(b.get());
+  });
+  return out;
+}
 
 host::CommandButton& LoSheet::add_button(const std::string& name, const std::string& caption,
                                          const std::string& macro, bool visible) {
   if (button(name)) throw host::HostError("工作表上已有按钮“" + name + "”");
-  buttons_.push_back(std::make_unique<LoButton>(name, caption, macro, visible));
-  return *buttons_.back();
+  guarded("无法添加按钮“" + caption + "”", [&] {
+    Reference<css::lang::XMultiServiceFactory> f(book_.doc(), UNO_QUERY_THROW);
+    Props model(f->createInstance("com.sun.star.form.component.CommandButton"), UNO_QUERY_THROW);
+    model->setPropertyValue("Name", Any(to_ou(name)));
+    model->setPropertyValue("Label", Any(to_ou(caption)));
+    model->setPropertyValue("ButtonType", Any(css::form::FormButtonType_URL));
+    model->setPropertyValue("TargetURL", Any(to_ou(kButtonUrl + macro)));
+    Reference<css::drawing::XControlShape> shape(
+        f->createInstance("com.sun.star.drawing.ControlShape"), UNO_QUERY_THROW);
+    auto page = Reference<css::drawing::XDrawPageSupplier>(sheet_, UNO_QUERY_THROW)->getDrawPage();
+    // Beside the sheet's own area, one under the other.
+    sal_Int32 n = page->getCount();
+    shape->setPosition(css::awt::Point(24000, 1000 + n * 1000));
+    shape->setSize(css::awt::Size(5000, 800));
+    shape->setControl(Reference<css::awt::XControlModel>(model, UNO_QUERY_THROW));
+    page->add(Reference<css::drawing::XShape>(shape, UNO_QUERY_THROW));
+    props(shape)->setPropertyValue("Visible", Any(visible));
+  });
+  host::CommandButton* b = button(name);
+  if (!b) throw host::HostError("无法添加按钮“" + caption + "”");
+  return *b;
 }
 
 void LoSheet::set_background(const std::string& image_bytes, const std::string& type) {

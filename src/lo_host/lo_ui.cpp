@@ -293,7 +293,7 @@ void LoUi::show_about(const host::AboutForm& form) {
   if (scripted()) {
     record("about", form.caption,
            form.welcome + "\n" + form.version_label + "\n" + form.motto + "\n" + form.web_label +
-               " " + form.web_address + "\n" + form.download_label + " " + form.download_address,
+               "\n" + form.download_label,
            0, "ok");
     return;
   }
@@ -305,12 +305,11 @@ void LoUi::show_about(const host::AboutForm& form) {
       t->setPropertyValue("Label", css::uno::Any(to_ou(*line)));
       y += 16;
     }
+    // The links: each label opens its address.
     for (auto [label, address] : {std::pair{&form.web_label, &form.web_address},
                                   std::pair{&form.download_label, &form.download_address}}) {
-      auto t = d.add("FixedText", "l" + std::to_string(y), 6, y, 60, 12);
-      t->setPropertyValue("Label", css::uno::Any(to_ou(*label)));
-      auto link = d.add("FixedHyperlink", "a" + std::to_string(y), 66, y, 168, 12);
-      link->setPropertyValue("Label", css::uno::Any(to_ou(*address)));
+      auto link = d.add("FixedHyperlink", "a" + std::to_string(y), 6, y, 228, 12);
+      link->setPropertyValue("Label", css::uno::Any(to_ou(*label)));
       link->setPropertyValue("URL", css::uno::Any(to_ou(*address)));
       y += 16;
     }

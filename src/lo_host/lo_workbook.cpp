@@ -1,6 +1,7 @@
 #include "lo_host/lo_workbook.hpp"
 
 #include <filesystem>
+#include <map>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -20,6 +21,8 @@
 #include <com/sun/star/view/XPrintable.hpp>
 #include <osl/file.hxx>
 
+#include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/zip_archive.hpp"
 #include "lo_host/lo_application.hpp"
 #include "lo_host/uno_util.hpp"
 
@@ -257,6 +260,32 @@ host::Sheet& LoWorkbook::add_pivot_table(const host::PivotTableSpec&, host::Rect
 
 std::vector<std::string> LoWorkbook::unkept_features() {
   return {};
+}
+
+}  // namespace lo_host
+
+namespace lo_host {
+
+void LoWorkbook::restore_buttons() {
+  // This host does not read the command buttons of a workbook file: they come from
+  // the file's record of them and become form buttons of their sheets.
+  std::string file = full_name();
+  if (!std::filesystem::is_regular_file(file)) return;
+  std::map<std::string, std::vector<engine::CommandButton>> recorded;
+  try {
+    auto zip = fileio::ZipReader::open_file(file);
+    recorded = fileio::read_buttons_part(*zip);
+  } catch (const std::exception&) {
+    return;  // not a workbook this system wrote: no buttons to restore
+  }
+  bool was_saved = saved();
+  for (const auto& [sheet_name, buttons] : recorded) {
+    host::Sheet* s = find_sheet(sheet_name);
+    if (!s) continue;
+    for (const auto& b : buttons)
+      if (!s->button(b.name)) s->add_button(b.name, b.caption, b.macro, b.visible);
+  }
+  if (was_saved) set_saved(true);
 }
 
 }  // namespace lo_host

@@ -33,6 +33,8 @@ class LoWorkbook : public host::Workbook {
   // Sheets hidden so that the user cannot show them again (kept by name).
   std::set<std::string>& very_hidden() { return very_hidden_; }
   bool closed() const { return closed_; }
+  // The command buttons the workbook file records, as form buttons of their sheets.
+  void restore_buttons();
 
   std::string name() const override;
   std::string path() const override;

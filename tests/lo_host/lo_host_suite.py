@@ -119,12 +119,14 @@ def main():
             for d in (eng, lo):
                 os.makedirs(d)
                 shutil.copy(source, os.path.join(d, BOOK))
-            engine_boxes = engine_run(build, eng, macro)
+            # The run's own folder appears in some texts.
+            engine_boxes = [(k, t, x.replace(eng, "<DIR>"), a)
+                            for k, t, x, a in engine_run(build, eng, macro)]
 
             session.clear_boxes()
             doc = session.open(os.path.join(lo, BOOK))
             session.dispatch(doc, macro, ANSWERS)
-            lo_boxes = [(k, t, x, a) for k, t, x, _, a in session.boxes()]
+            lo_boxes = [(k, t, x.replace(lo, "<DIR>"), a) for k, t, x, _, a in session.boxes()]
             doc.close(True)
 
             if engine_boxes != lo_boxes:
