@@ -581,44 +581,50 @@ void LoSheet::paste_all(LoSheet& source, const host::Rect& from, std::int32_t ro
     }
   } else {
     // Across documents: the source sheet comes in as a working copy, its cells are
-    // copied from there, and the copy goes again.
+    // copied from there, and the copy goes again. A whole sheet pasted at A1 takes
+    // the copy's place instead, widths, heights and all.
+    host::Rect whole = clamp(host::Rect::all());
+    const bool whole_sheet = from == whole && row == 1 && col == 1;
     Reference<css::sheet::XSpreadsheets2> sheets(book_.uno_sheets(), UNO_QUERY_THROW);
     Reference<css::container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
+    const sal_Int16 own = index();
     sal_Int32 at = sheets->importSheet(source.book_.doc(), to_ou(source.name()),
-                                       static_cast<sal_Int16>(all->getCount()));
+                                       static_cast<sal_Int16>(whole_sheet ? own : all->getCount()));
     Reference<css::sheet::XSpreadsheet> copy(all->getByIndex(at), UNO_QUERY_THROW);
-    OUString copy_name = Reference<css::container::XNamed>(copy, UNO_QUERY_THROW)->getName();
-    dest = cell_address(index(), row, col);
-    mover->copyRange(dest, to_address(from, static_cast<sal_Int16>(at)));
-    // Whole columns bring their widths, whole rows their heights.
-    host::Rect whole = clamp(host::Rect::all());
-    Reference<css::table::XColumnRowRange> src_cr(copy, UNO_QUERY_THROW),
-        dst_cr(sheet_, UNO_QUERY_THROW);
-    if (from.top == 1 && from.bottom == whole.bottom) {
-      auto sc = src_cr->getColumns();
-      auto dc = dst_cr->getColumns();
-      for (std::int32_t c = from.left; c <= from.right; ++c) {
-        Props s = props(sc->getByIndex(c - 1).get<Reference<css::uno::XInterface>>());
-        Props d =
-            props(dc->getByIndex(col - 1 + c - from.left).get<Reference<css::uno::XInterface>>());
-        d->setPropertyValue("Width", s->getPropertyValue("Width"));
-      }
-    }
-    if (from.left == 1 && from.right == whole.right) {
-      auto sr = src_cr->getRows();
-      auto dr = dst_cr->getRows();
+    Reference<css::container::XNamed> copy_named(copy, UNO_QUERY_THROW);
+    if (whole_sheet) {
+      const OUString own_name = to_ou(name());
+      bool visible = true;
+      props(sheet_)->getPropertyValue("IsVisible") >>= visible;
+      book_.uno_sheets()->removeByName(own_name);
+      copy_named->setName(own_name);
+      props(copy)->setPropertyValue("IsVisible", Any(visible));
+      sheet_ = copy;
+      if (auto v = book_.view(); v.is()) v->setActiveSheet(sheet_);
+    } else {
+      // Only the used part of the source carries anything.
       auto [last_row, last_col] = source.last_cell();
-      (void)last_col;
-      for (std::int32_t r = from.top; r <= std::min(from.bottom, last_row); ++r) {
-        Props s = props(sr->getByIndex(r - 1).get<Reference<css::uno::XInterface>>());
-        Props d =
-            props(dr->getByIndex(row - 1 + r - from.top).get<Reference<css::uno::XInterface>>());
-        bool optimal = true;
-        s->getPropertyValue("OptimalHeight") >>= optimal;
-        if (!optimal) d->setPropertyValue("Height", s->getPropertyValue("Height"));
+      host::Rect part = from;
+      part.bottom = std::min(part.bottom, last_row);
+      part.right = std::min(part.right, last_col);
+      if (part.top <= part.bottom && part.left <= part.right)
+        mover->copyRange(cell_address(index(), row, col),
+                         to_address(part, static_cast<sal_Int16>(at)));
+      // Whole columns bring their widths.
+      if (from.top == 1 && from.bottom == whole.bottom) {
+        Reference<css::table::XColumnRowRange> src_cr(copy, UNO_QUERY_THROW),
+            dst_cr(sheet_, UNO_QUERY_THROW);
+        auto sc = src_cr->getColumns();
+        auto dc = dst_cr->getColumns();
+        for (std::int32_t c = from.left; c <= std::min(from.right, last_col); ++c) {
+          Props sp = props(sc->getByIndex(c - 1).get<Reference<css::uno::XInterface>>());
+          Props dp =
+              props(dc->getByIndex(col - 1 + c - from.left).get<Reference<css::uno::XInterface>>());
+          dp->setPropertyValue("Width", sp->getPropertyValue("Width"));
+        }
       }
+      book_.uno_sheets()->removeByName(copy_named->getName());
     }
-    book_.uno_sheets()->removeByName(copy_name);
     if (move) source.clear_contents(from);
   }
 }
