@@ -7,17 +7,24 @@
 #include <memory>
 
 #include <uno/lbnames.h>
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/frame/DispatchResultEvent.hpp>
+#include <com/sun/star/frame/DispatchResultState.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XDispatchResultListener.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XNotifyingDispatch.hpp>
 #include <com/sun/star/lang/XInitialization.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
 #include <com/sun/star/task/XJob.hpp>
 #include <cppuhelper/factory.hxx>
+#include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implbase4.hxx>
 #include <cppuhelper/supportsservice.hxx>
@@ -137,8 +144,46 @@ void close_session(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
   all.erase(it);
 }
 
+// Runs a menu item on the application's main thread, where LibreOffice itself works
+// on its documents (a dispatch may come from another thread, as from a test driver);
+// the listener, if any, hears when it is done.
+class ItemRun : public cppu::WeakImplHelper1<css::awt::XCallback> {
+ public:
+  ItemRun(Reference<css::uno::XComponentContext> ctx, Reference<css::frame::XFrame> frame,
+          std::string item, Reference<css::frame::XDispatchResultListener> listener)
+      : ctx_(std::move(ctx)),
+        frame_(std::move(frame)),
+        item_(std::move(item)),
+        listener_(std::move(listener)) {}
+
+  void SAL_CALL notify(const Any&) override {
+    run();
+    if (listener_.is()) {
+      css::frame::DispatchResultEvent done;
+      done.Source = static_cast<cppu::OWeakObject*>(this);
+      done.State = css::frame::DispatchResultState::SUCCESS;
+      listener_->dispatchFinished(done);
+    }
+  }
+
+ private:
+  Reference<css::uno::XComponentContext> ctx_;
+  Reference<css::frame::XFrame> frame_;
+  std::string item_;
+  Reference<css::frame::XDispatchResultListener> listener_;
+
+  void run() {
+    Reference<css::frame::XController> controller = frame_->getController();
+    if (!controller.is()) return;
+    Reference<css::sheet::XSpreadsheetDocument> doc(controller->getModel(), UNO_QUERY);
+    Session* s = open_session(ctx_, doc);
+    if (!s) return;
+    run_guarded(*s->app, [&] { app::run_item(*s->app, item_); });
+  }
+};
+
 class ProtocolHandler
-    : public cppu::WeakImplHelper4<css::frame::XDispatchProvider, css::frame::XDispatch,
+    : public cppu::WeakImplHelper4<css::frame::XDispatchProvider, css::frame::XNotifyingDispatch,
                                    css::lang::XInitialization, css::lang::XServiceInfo> {
  public:
   explicit ProtocolHandler(Reference<css::uno::XComponentContext> ctx) : ctx_(std::move(ctx)) {}
@@ -162,17 +207,18 @@ class ProtocolHandler
   }
 
   void SAL_CALL dispatch(const css::util::URL& url,
-                         const Sequence<css::beans::PropertyValue>&) override {
+                         const Sequence<css::beans::PropertyValue>& args) override {
+    dispatchWithNotification(url, args, {});
+  }
+  void SAL_CALL dispatchWithNotification(
+      const css::util::URL& url, const Sequence<css::beans::PropertyValue>&,
+      const Reference<css::frame::XDispatchResultListener>& listener) override {
     if (!frame_.is()) return;
-    Reference<css::frame::XController> controller = frame_->getController();
-    if (!controller.is()) return;
-    Reference<css::sheet::XSpreadsheetDocument> doc(controller->getModel(), UNO_QUERY);
     OUString rest = url.Complete.copy(static_cast<sal_Int32>(std::strlen(kProtocol)));
     std::string item =
         to_utf8(rtl::Uri::decode(rest, rtl_UriDecodeWithCharset, RTL_TEXTENCODING_UTF8));
-    Session* s = open_session(ctx_, doc);
-    if (!s) return;
-    run_guarded(*s->app, [&] { app::run_item(*s->app, item); });
+    Reference<css::awt::XCallback> run(new ItemRun(ctx_, frame_, item, listener));
+    css::awt::AsyncCallback::create(ctx_)->addCallback(run, Any());
   }
   void SAL_CALL addStatusListener(const Reference<css::frame::XStatusListener>&,
                                   const css::util::URL&) override {}

@@ -596,11 +596,12 @@ void LoSheet::paste_all(LoSheet& source, const host::Rect& from, std::int32_t ro
       const OUString own_name = to_ou(name());
       bool visible = true;
       props(sheet_)->getPropertyValue("IsVisible") >>= visible;
+      // The view moves to the copy before the sheet it shows goes.
+      if (auto v = book_.view(); v.is()) v->setActiveSheet(copy);
       book_.uno_sheets()->removeByName(own_name);
       copy_named->setName(own_name);
       props(copy)->setPropertyValue("IsVisible", Any(visible));
       sheet_ = copy;
-      if (auto v = book_.view(); v.is()) v->setActiveSheet(sheet_);
     } else {
       // Only the used part of the source carries anything.
       auto [last_row, last_col] = source.last_cell();

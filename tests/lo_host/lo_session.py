@@ -7,12 +7,15 @@ Message boxes are recorded (SCORVANE_LO_UI_LOG) and answered from a file
 import os
 import shutil
 import subprocess
+import threading
 import time
 
 import uno
 import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.frame import XDispatchResultListener
 from com.sun.star.ucb import XCommandEnvironment
+from com.sun.star.util import URL
 
 
 def prop(name, value):
@@ -28,6 +31,17 @@ class _Quiet(unohelper.Base, XCommandEnvironment):
 
     def getProgressHandler(self):
         return None
+
+
+class _Done(unohelper.Base, XDispatchResultListener):
+    def __init__(self):
+        self.event = threading.Event()
+
+    def dispatchFinished(self, result):
+        self.event.set()
+
+    def disposing(self, source):
+        self.event.set()
 
 
 class LoSession:
@@ -109,13 +123,23 @@ class LoSession:
             uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0,
             (prop("Hidden", True),))
 
-    def dispatch(self, doc, macro, answers=()):
+    def dispatch(self, doc, macro, answers=(), timeout=900):
         with open(self.answers, "w", encoding="utf-8") as f:
             f.writelines(a + "\n" for a in answers)
         frame = doc.getCurrentController().getFrame()
-        helper = self.ctx.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.DispatchHelper", self.ctx)
-        helper.executeDispatch(frame, "vnd.scorvane:" + macro, "", 0, ())
+        url = URL()
+        url.Complete = "vnd.scorvane:" + macro
+        transformer = self.ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.util.URLTransformer", self.ctx)
+        _, url = transformer.parseStrict(url)
+        dispatcher = frame.queryDispatch(url, "", 0)
+        if dispatcher is None:
+            raise RuntimeError("no dispatch for " + url.Complete)
+        # The item runs on LibreOffice's main thread; wait until it is done.
+        done = _Done()
+        dispatcher.dispatchWithNotification(url, (), done)
+        if not done.event.wait(timeout):
+            raise RuntimeError(f"{macro} did not finish in {timeout} s")
 
     def boxes(self):
         """The message boxes shown so far: (kind, title, text, style, answer)."""
