@@ -256,7 +256,9 @@ class DocumentJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XSe
       if (e.Name == "Model") e.Value >>= doc;
     }
     if (!doc.is()) return {};
-    if (event == "OnLoad") open_session(ctx_, doc);
+    // A document opened unseen (as by automation) reports only that its loading
+    // finished; a shown one reports both: the start-up runs once.
+    if (event == "OnLoad" || event == "OnLoadFinished") open_session(ctx_, doc);
     if (event == "OnUnload") close_session(doc);
     return {};
   }

@@ -103,7 +103,9 @@ def main():
     session = LoSession(os.path.join(work, "lo"))
     os.makedirs(session.work_dir)
     session.install(os.path.join(build, "scorvane.oxt"))
+    # Installation settings reach both hosts; the start-up writes the scope word.
     os.environ["SCORVANE_SEED"] = "7"
+    os.environ["SCORVANE_SCOPE"] = "县"
     session.start()
     failures = []
     checked = 0
@@ -125,6 +127,9 @@ def main():
 
             session.clear_boxes()
             doc = session.open(os.path.join(lo, BOOK))
+            scope = doc.getSheets().getByName("设置").getCellRangeByName("E2").getString()
+            if scope != "县":
+                failures.append(f"{caption}: the start-up did not run on opening (E2 {scope!r})")
             session.dispatch(doc, macro, ANSWERS)
             lo_boxes = [(k, t, x.replace(lo, "<DIR>"), a) for k, t, x, _, a in session.boxes()]
             doc.close(True)
