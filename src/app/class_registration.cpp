@@ -8,9 +8,15 @@
 #include "prepare/rpt_test_no.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/report_classes.hpp"
+#include "reports/rpt_analyse.hpp"
+#include "reports/rpt_analyse_subject.hpp"
+#include "reports/rpt_better.hpp"
+#include "reports/rpt_btr_contrast.hpp"
 #include "startup/begin_end.hpp"
 #include "startup/menu_commands.hpp"
 #include "startup/update.hpp"
+#include "tracking/history.hpp"
+#include "tracking/rpt_dynamic_track.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/edit_bj_xk.hpp"
 
@@ -178,6 +184,13 @@ void register_classes() {
                                            {"mymenu1", &startup::clsMenu::mymenu1},
                                            {"mymenu2", &startup::clsMenu::mymenu2}});
   add_simple<startup::clsupdate>("clsupdate", {{"update", &startup::clsupdate::update}});
+  add_simple<reports::clsRptAnalyse>(
+      "clsRptAnalyse", {{"RptAnalyseAll", &reports::clsRptAnalyse::RptAnalyseAll},
+                        {"RptAnalyseSchool", &reports::clsRptAnalyse::RptAnalyseSchool},
+                        {"RptAnalyseClass", &reports::clsRptAnalyse::RptAnalyseClass}});
+  add_simple<reports::clsRptAnalyseSubject>(
+      "clsRptAnalyseSubject",
+      {{"RptAnalyseSubject", &reports::clsRptAnalyseSubject::RptAnalyseSubject}});
   // Built classes of the reports, preparation and tracking go here, each replacing
   // its pending slot (ClassTable::add replaces an entry of the same name).
   reports::register_classes(table);
@@ -185,6 +198,20 @@ void register_classes() {
   add_simple<prepare::clsImportGrade>("clsImportGrade",
                                       {{"ClearGrade", &prepare::clsImportGrade::ClearGrade},
                                        {"ImportGrade", &prepare::clsImportGrade::ImportGrade}});
+  add_simple<reports::clsRptBetter>("clsRptBetter",
+                                    {{"RptBetter", &reports::clsRptBetter::RptBetter}});
+  add_simple<reports::clsRptBtrContrast>(
+      "clsRptBtrContrast", {{"RptBtrContrast", &reports::clsRptBtrContrast::RptBtrContrast}});
+  add_simple<tracking::clsRptDynamicTrack>(
+      "clsRptDynamicTrack", {{"RptDynamicTrack", &tracking::clsRptDynamicTrack::RptDynamicTrack},
+                             {"SaveToLastGrade", &tracking::clsRptDynamicTrack::SaveToLastGrade},
+                             {"ExportLastGrade", &tracking::clsRptDynamicTrack::ExportLastGrade}});
+  add_simple<tracking::clsHistory>("clsHistory",
+                                   {{"SaveHistory", &tracking::clsHistory::SaveHistory},
+                                    {"ExportHistory", &tracking::clsHistory::ExportHistory},
+                                    {"StuHistory", &tracking::clsHistory::StuHistory},
+                                    {"ClearHistory", &tracking::clsHistory::ClearHistory},
+                                    {"DelOneGrade", &tracking::clsHistory::DelOneGrade}});
 }
 
 }  // namespace app

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/cell_input.hpp"
 #include "app/class_registration.hpp"
+#include "app/cli_text.hpp"
 #include "app/command_frame.hpp"
 #include "app/demo_command.hpp"
 #include "app/engine_host.hpp"
@@ -73,6 +75,10 @@ int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
             const host::Settings& settings) {
   std::string target = file;
   if (std::filesystem::path(target).extension().empty()) target += ".xlsx";
+  if (std::string why = xlsx_name_problem(target); !why.empty()) {
+    std::cerr << why << "\n";
+    return 2;
+  }
   std::error_code ec;
   if (std::filesystem::exists(target, ec) && !force) {
     std::cerr << "文件“" << target << "”已存在；要覆盖它请加 --force（原文件将保留为 .bak）。\n";
@@ -133,7 +139,13 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     } catch (const ItemError& e) {
       std::cerr << e.what() << "\n";
       return 2;
+    } catch (const host::HostError&) {
+      // The reports finished before the failure are in their folder: say which.
+      session.tell_written_files(std::cout);
+      session.tell_print_requests(std::cout);
+      throw;
     }
+    session.tell_written_files(std::cout);
     session.tell_print_requests(std::cout);
     if (ui.unused_answers() > 0)
       std::cerr << "注意：有 " << ui.unused_answers() << " 个回答没有用到。\n";
@@ -146,6 +158,12 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
       }
     }
     session.end();
+  } catch (const NotAssistantWorkbook& e) {
+    std::cerr << e.what() << "\n要新建一个助手工作簿，请用 scorvane new 文件名。\n";
+    return 1;
+  } catch (const SaveDeclined& e) {
+    std::cerr << e.what() << "\n工作簿文件没有改动。\n";
+    return 1;
   } catch (const host::HostError& e) {
     std::cerr << "运行时错误：" << e.what() << "\n工作簿文件没有改动。\n";
     return 1;
@@ -155,48 +173,20 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
 
 // --- set -----------------------------------------------------------------------------
 
-host::Value typed_value(const std::string& text) {
-  if (text.empty()) return host::Value();
-  if (text[0] == '\'') return host::Value(text.substr(1));
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  double d = std::strtod(begin, &end);
-  bool numeric = end != begin && *end == '\0' && text.find_first_of("xXpP") == std::string::npos &&
-                 text.find_first_not_of(" \t") == 0;
-  if (numeric && std::isfinite(d)) return host::Value(d);
-  return host::Value(text);
-}
-
 int cmd_set(const std::string& file, const std::vector<std::string>& assignments,
-            const host::Settings& settings) {
-  std::ostringstream quiet;
-  TerminalUi ui(quiet, std::cin, false);
+            const std::string& answers, const host::Settings& settings) {
+  // The only question is whether to save over content the engine cannot keep.
+  TerminalUi ui(std::cout, std::cin, isatty(0) != 0);
+  for (auto& a : split_list(answers)) ui.answers.push_back(a);
   try {
     WorkbookSession session(ui, settings, file, std::cerr);
-    host::Workbook& book = session.book();
     for (const auto& a : assignments) {
-      std::size_t eq = a.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        std::cerr << "应写成 单元格=值，例如 设置!G5=期中考试：" << a << "\n";
-        return 2;
+      try {
+        type_into_cell(session.book(), a);
+      } catch (const CellInputError& e) {
+        std::cerr << e.what() << "\n工作簿文件没有改动。\n";
+        return e.usage ? 2 : 1;
       }
-      std::string where = a.substr(0, eq), text = a.substr(eq + 1);
-      std::size_t bang = where.rfind('!');
-      host::Sheet* sheet = &book.active_sheet();
-      std::string address = where;
-      if (bang != std::string::npos) {
-        std::string name = where.substr(0, bang);
-        if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-          name = name.substr(1, name.size() - 2);
-        sheet = &book.sheet(name);
-        address = where.substr(bang + 1);
-      }
-      host::Rect r = host::parse_address(address);
-      if (r.top != r.bottom || r.left != r.right) {
-        std::cerr << "一次只能写一个单元格：" << where << "\n";
-        return 2;
-      }
-      sheet->set_value(r.top, r.left, typed_value(text));
     }
     if (session.changed()) session.save();
     std::cout << "已写入 " << assignments.size() << " 个单元格并保存。\n";
@@ -217,6 +207,9 @@ int cmd_menu(const std::string& file, const host::Settings& settings) {
     session.begin();
     std::cout << quiet.str();
     print_menu_bar(session.host(), std::cout);
+  } catch (const NotAssistantWorkbook& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
   } catch (const host::HostError& e) {
     std::cerr << e.what() << "\n";
     return 1;
@@ -238,7 +231,8 @@ int cmd_classes() {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-  CLI::App cli{"岚舟成绩分析助手（scorvane）：助手工作簿的命令行"};
+  CLI::App cli{"岚舟成绩分析助手（scorvane）：助手工作簿的命令行", "scorvane"};
+  localize_parser(cli);
   cli.require_subcommand(1);
   InstallationOptions install;
 
@@ -252,7 +246,8 @@ int run_cli(int argc, char** argv) {
   c_new->add_option("--exam", new_options.exam, "考试名称");
   auto* o_classes = c_new->add_option("--classes", classes_text, "班级名称，逗号分隔");
   c_new->add_option("--class-count", class_count, "班级数（名称为 高一(1)班 …）")
-      ->check(CLI::Range(1, 500))
+      ->check(CLI::Range(1, 500).description(""))
+      ->type_name("整数（1 到 500）")
       ->excludes(o_classes);
   c_new->add_option("--subjects", subjects_text, "学科名称，逗号分隔（至多 12 个）");
   c_new->add_flag("--force", force, "覆盖已有文件（原文件保留为 .bak）");
@@ -278,8 +273,12 @@ int run_cli(int argc, char** argv) {
   c_set->add_option("FILE", set_file, "助手工作簿")->required();
   c_set
       ->add_option("CELL=VALUE", assignments,
-                   "如 设置!A21=高一(1)班；像数字的写成数字，以 ' 开头保持文本，以 = 开头写公式")
+                   "如 '设置!A21=高一(1)班'（在命令行中用单引号括起来）；像数字的写成数字，"
+                   "以 ' 开头保持文本，以 = 开头写公式")
       ->required();
+  std::string set_answers;
+  c_set->add_option("--answer", set_answers,
+                    "保存会丢失本程序不能保留的内容时的回答：yes 或 no（是、否）");
   add_installation_options(c_set, install);
 
   auto* c_menu = cli.add_subcommand("menu", "显示打开宏安装的菜单");
@@ -300,7 +299,8 @@ int run_cli(int argc, char** argv) {
   c_calc->add_option("FILE", calc_file, "工作簿文件（.xlsx）")->required();
   c_calc
       ->add_option("RANGE", calc_ranges,
-                   "区域，如 A1:C3、设置!B9、'高一(1)班'!A1:D10；不写工作表名则为活动工作表")
+                   "区域，如 A1:C3、'设置!B9'、'高一(1)班!A1:D10'（在命令行中用单引号括起来）；"
+                   "不写工作表名则为活动工作表")
       ->required();
 
   std::string conv_in, conv_out;
@@ -316,6 +316,11 @@ int run_cli(int argc, char** argv) {
   c_debug_docx->group("");
   c_debug_docx->add_option("OUT", docx_out)->required();
 
+  finish_parser(cli);
+  if (auto unknown = unknown_subcommand(cli, argc, argv)) {
+    std::cerr << *unknown;
+    return 2;
+  }
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -338,7 +343,7 @@ int run_cli(int argc, char** argv) {
     return cmd_new(new_file, new_options, force, settings);
   }
   if (c_run->parsed()) return cmd_run(run, settings);
-  if (c_set->parsed()) return cmd_set(set_file, assignments, settings);
+  if (c_set->parsed()) return cmd_set(set_file, assignments, set_answers, settings);
   if (c_menu->parsed()) return cmd_menu(menu_file, settings);
   if (c_shell->parsed()) return run_shell(shell_file, settings);
   return 0;

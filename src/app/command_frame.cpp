@@ -6,8 +6,10 @@
 
 #include "app/class_registration.hpp"
 #include "app/macro_table.hpp"
+#include "app/suggest.hpp"
 #include "host/automation.hpp"
 #include "startup/menu_layout.hpp"
+#include "workbook/settings_buttons.hpp"
 
 namespace app {
 
@@ -129,6 +131,47 @@ std::optional<std::string> menu_action(host::Application& app, const std::string
   return std::nullopt;
 }
 
+void menu_captions(const std::vector<startup::MenuEntry>& entries, std::vector<std::string>& out) {
+  for (const auto& e : entries) {
+    if (e.items.empty()) out.push_back(plain_caption(e.caption));
+    menu_captions(e.items, out);
+  }
+}
+
+// A button of the built-in workbook that the sheet lacks (a program that does not keep
+// buttons saved it): what runs the same command instead.
+std::optional<std::string> missing_button_text(host::Sheet& sheet, const std::string& item) {
+  for (const workbook::ButtonSpec& k : workbook::settings_buttons()) {
+    if (!host::same_name(item, k.name) && item != k.caption) continue;
+    if (sheet.button(k.name)) return std::nullopt;
+    std::string call;
+    if (const Macro* m = find_macro(k.macro))
+      for (const auto& step : m->steps)
+        if (step.kind == MacroStep::Kind::Call) call = step.prog_id + "." + step.method;
+    return "工作表“" + sheet.name() + "”上没有按钮【" + k.caption + "】（" + k.name +
+           "）。请改为运行宏 " + k.macro + (call.empty() ? "" : "（即 " + call + "）") +
+           "，它执行同一个命令。";
+  }
+  return std::nullopt;
+}
+
+// The refusal of an item that is none, with the menu captions, macro names and buttons
+// that come closest to it.
+std::string unknown_item_text(host::Application& app, const std::string& item) {
+  std::vector<std::string> names;
+  menu_captions(startup::menus(), names);
+  for (const auto& m : macros()) names.push_back(m.name);
+  try {
+    for (host::CommandButton* b : app.active_workbook().active_sheet().buttons())
+      if (b->visible()) names.push_back(b->caption());
+  } catch (const host::HostError&) {
+  }
+  std::string text = "没有这个菜单项、宏或按钮：" + item + "。";
+  if (auto near = closest_names(item, names); !near.empty())
+    text += "您要的是不是 " + quoted_choices(near) + "？";
+  return text + "（scorvane menu 文件名 列出全部菜单项和宏名）";
+}
+
 void run_named_macro(host::Application& app, const std::string& name) {
   const Macro* m = find_macro(name);
   if (!m) throw ItemError("工作簿中没有宏“" + name + "”");
@@ -165,7 +208,8 @@ void dispatch(host::Application& app, const std::string& item) {
     if (!b->visible()) throw ItemError("按钮“" + b->caption() + "”现在没有显示，不能单击");
     return run_named_macro(app, b->macro());
   }
-  throw ItemError("没有这个菜单项、宏或按钮：" + item);
+  if (auto missing = missing_button_text(active, item)) throw ItemError(*missing);
+  throw ItemError(unknown_item_text(app, item));
 }
 
 }  // namespace

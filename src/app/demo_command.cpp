@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -25,17 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWorkbookName = "成绩分析助手（演示）.xlsx";
 constexpr const char* kWorkbookStem = "成绩分析助手（演示）";
-constexpr const char* kSecondExam = "2024年春季期末考试";
-
-// Every file below `dir`, as paths relative to it.
-std::set<std::string> files_below(const fs::path& dir) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->is_regular_file()) out.insert(fs::relative(it->path(), dir).string());
-  return out;
-}
 
 // What an earlier demo run wrote into `dir`: the workbook, its backups and lock, and the
 // report folders of the demo's exams. Nothing else in the folder is touched.
@@ -68,6 +56,7 @@ void run_step(const host::Settings& settings, const std::string& file, const std
     throw;
   }
   for (const auto& r : ui.records) out << fmt::format("  【{}】{}\n", r.title, r.text);
+  session.tell_written_files(out);
   if (session.changed()) session.save();
   session.end();
 }
@@ -109,11 +98,12 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   const fs::path dir = fs::absolute(fs::path(options.dir));
   const fs::path workbook_path = dir / kWorkbookName;
   const tmpl::DemoSchool school = tmpl::make_demo_school(options.school);
-  remove_earlier_output(dir, {school.exam, kSecondExam});
-  const std::set<std::string> before = files_below(dir);
+  const tmpl::NextExam next = tmpl::make_next_exam(school, {});
+  remove_earlier_output(dir, {school.exam, next.school.exam});
 
   host::Settings settings;
   settings.random_seed = options.school.seed;
+  settings.scope_word = school.scope_word;  // the start-up writes it into the workbook
   try {
     {
       ScriptedUi ui;
@@ -121,7 +111,6 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
       host::RunningHost running(engine_host);
       host::Workbook& book = engine_host.create_assistant();
       tmpl::fill_assistant(engine_host, book, school);
-      tmpl::fill_examinees_and_rooms(book, school);
       book.save_as(workbook_path.string());
     }
     out << fmt::format("演示工作簿：{}\n", workbook_path.string());
@@ -131,9 +120,17 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
 
     const std::string file = workbook_path.string();
     using A = host::Answer;
-    // The first exam becomes the snapshot and the first entry of the history.
+    // The first exam becomes the snapshot and the first entry of the history; then the
+    // second exam's scores are keyed and stored in the history too.
     run_step(settings, file, "MLastGrade", {A::Yes}, out);
     run_step(settings, file, "xlSaveHistory", {A::Yes}, out);
+    out << fmt::format("第二次考试“{}”：{}转入{}，{}离校，{}新入{}。\n", next.school.exam,
+                       next.moved_name, next.moved_to, next.left_name, next.new_name,
+                       next.new_class);
+    run_step(settings, file, "xlSaveHistory", {A::Yes}, out, [&](host::Workbook& book) {
+      tmpl::fill_exam(host::attach(), book, next.school);
+      tmpl::fill_examinees_and_rooms(book, next.school);
+    });
     run_step(settings, file, "MakeTestNo", {A::Yes}, out);
     // Every report of the exam, the analyses on sorted and cut class sheets.
     run_step(settings, file, "MOneBtnAnalyse", {A::Yes, A::No}, out, all_switches_on);
@@ -144,12 +141,6 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
     err << "运行出错：" << e.what() << '\n';
     return 1;
   }
-
-  std::vector<std::string> written;
-  for (const auto& f : files_below(dir))
-    if (!before.count(f) && f.rfind(kWorkbookStem, 0) != 0) written.push_back(f);
-  out << fmt::format("共写入 {} 个报表文件：\n", written.size());
-  for (const auto& f : written) out << "已写入：" << (dir / f).string() << '\n';
   return 0;
 }
 

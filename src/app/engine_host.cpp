@@ -2,6 +2,7 @@
 // HostError with the engine's description.
 #include "app/engine_host.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
 #include "engine/pivot.hpp"
+#include "engine/text_width.hpp"
 #include "host/automation.hpp"
 
 namespace app {
@@ -171,6 +173,19 @@ class ButtonAdapter : public host::CommandButton {
   std::string macro() const override { return find().macro; }
   bool visible() const override { return find().visible; }
   void set_visible(bool v) override { find().visible = v; }
+  void set_name(const std::string& name) override {
+    engine::CommandButton& b = find();
+    for (const auto& other : sheet_.buttons)
+      if (&other != &b && host::same_name(other.name, name))
+        throw host::HostError("工作表中已有名为“" + name + "”的按钮");
+    b.name = name;
+    name_ = name;
+    sheet_.workbook().saved = false;
+  }
+  void set_macro(const std::string& macro) override {
+    find().macro = macro;
+    sheet_.workbook().saved = false;
+  }
 
  private:
   engine::CommandButton& find() const {
@@ -194,14 +209,26 @@ struct EngineHost::Impl {
     Impl* impl;
     void print_file(const std::string& path, int copies, bool collate) override;
   } printer;
+  std::vector<std::string> written_files;
   struct LabelPort : host::LabelDocuments {
+    Impl* impl;
     void save(const host::LabelDocument& doc, const std::string& path) override {
       guard([&] { save_label_document(doc, path); });
+      impl->note_written(path);
     }
   } labels;
 
+  // A file a command wrote besides the assistant workbook, once until the record is
+  // taken, however often saved meanwhile.
+  void note_written(const std::string& path) {
+    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    if (std::find(written_files.begin(), written_files.end(), absolute) == written_files.end())
+      written_files.push_back(absolute);
+  }
+
   Impl(EngineHost& h, host::Ui& u, host::Settings s) : self(h), ui(u), settings(std::move(s)) {
     printer.impl = this;
+    labels.impl = this;
     if (settings.random_seed) engine.seed(*settings.random_seed);
   }
   WorkbookAdapter& adapter(engine::Workbook& wb);
@@ -492,6 +519,24 @@ class SheetAdapter : public host::Sheet {
   void set_locked(const host::Rect& r, bool locked) override {
     guard([&] { s_.modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });
   }
+  void set_list_validation(const host::Rect& r, const std::vector<std::string>& choices,
+                           const std::string& error_title,
+                           const std::string& error_message) override {
+    guard([&] {
+      // Longer texts make other programs refuse the whole file.
+      if (engine::code_points(error_title) > 32 || engine::code_points(error_message) > 255)
+        throw engine::Error("数据有效性的出错标题最多 32 个字符，提示信息最多 255 个字符");
+      engine::DataValidation v = engine::list_validation({to_engine(r)}, choices);
+      v.error_title = error_title;
+      v.error_message = error_message;
+      s_.add_validation(std::move(v));
+    });
+  }
+  std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) override {
+    const engine::DataValidation* v = s_.validation_at(row, col);
+    if (!v) return {};
+    return engine::list_choices(*v).value_or(std::vector<std::string>{});
+  }
   void merge(const host::Rect& r, bool merged) override {
     guard([&] {
       if (merged) {
@@ -592,6 +637,7 @@ class SheetAdapter : public host::Sheet {
     h.print_title_rows = p.print_title_rows;
     h.print_title_columns = p.print_title_columns;
     h.print_gridlines = p.print_gridlines;
+    h.zoom = p.zoom;
     return h;
   }
   void set_page_setup(const host::PageSetup& h) override {
@@ -603,6 +649,8 @@ class SheetAdapter : public host::Sheet {
       for (const std::string* t : {&h.print_title_rows, &h.print_title_columns})
         if (!t->empty() && !engine::parse_a1_rect(*t))
           throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" + *t + "”");
+      if (h.zoom < 10 || h.zoom > 400)
+        throw engine::Error("不能设置 PageSetup 类的 Zoom 属性：缩放比例必须在 10 到 400 之间");
       engine::PageSetup& p = s_.page_setup;
       p.paper_size = h.paper_size;
       p.orientation = h.orientation == host::Orientation::Portrait ? engine::Orientation::Portrait
@@ -624,6 +672,7 @@ class SheetAdapter : public host::Sheet {
       p.print_title_rows = h.print_title_rows;
       p.print_title_columns = h.print_title_columns;
       p.print_gridlines = h.print_gridlines;
+      p.zoom = h.zoom;
       s_.workbook().saved = false;
     });
   }
@@ -651,10 +700,16 @@ class SheetAdapter : public host::Sheet {
     s_.workbook().saved = false;
   }
   bool has_background() override { return !s_.background_image.empty(); }
+  bool can_add_charts() override { return true; }
+  void add_chart(const host::ChartSpec& c) override;
+  std::vector<host::ChartSpec> charts() override;
 
  private:
   ButtonAdapter& button_adapter(const std::string& name) {
     auto& slot = buttons_[name];
+    // An adapter whose button was renamed since serves the new name only; it stays
+    // alive for whoever holds it.
+    if (slot && slot->name() != name) renamed_buttons_.push_back(std::move(slot));
     if (!slot) slot = std::make_unique<ButtonAdapter>(s_, name);
     return *slot;
   }
@@ -662,6 +717,7 @@ class SheetAdapter : public host::Sheet {
   WorkbookAdapter& wb_;
   engine::Sheet& s_;
   std::map<std::string, std::unique_ptr<ButtonAdapter>> buttons_;
+  std::vector<std::unique_ptr<ButtonAdapter>> renamed_buttons_;
 };
 
 class WorkbookAdapter : public host::Workbook {
@@ -683,6 +739,7 @@ class WorkbookAdapter : public host::Workbook {
     if (wb_.path().empty())
       throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
     guard([&] { save_workbook_file(wb_, wb_.full_name()); });
+    if (&wb_ != impl_.this_workbook) impl_.note_written(wb_.full_name());
   }
   void save_as(const std::string& path_in) override {
     std::string path = path_in;
@@ -698,6 +755,7 @@ class WorkbookAdapter : public host::Workbook {
         throw host::HostError("Workbook 类的 SaveAs 方法无效：用户取消了保存");
     }
     guard([&] { save_workbook_file(wb_, path); });
+    if (&wb_ != impl_.this_workbook) impl_.note_written(path);
   }
   void close() override {
     const engine::Workbook* key = &wb_;
@@ -782,6 +840,61 @@ class WorkbookAdapter : public host::Workbook {
 
 host::Workbook& SheetAdapter::workbook() {
   return wb_;
+}
+
+void SheetAdapter::add_chart(const host::ChartSpec& c) {
+  if (c.series.empty()) throw host::HostError("图表至少需要一个数据系列");
+  if (!engine::valid_pos(c.row, c.col) || !(c.width > 0) || !(c.height > 0))
+    throw host::HostError("图表的位置或大小无效");
+  engine::Chart chart;
+  chart.title = c.title;
+  chart.category_axis_title = c.category_axis_title;
+  chart.value_axis_title = c.value_axis_title;
+  chart.anchor = {c.row, c.col};
+  chart.width = c.width;
+  chart.height = c.height;
+  chart.data_labels = c.data_labels;
+  for (const host::ChartSeries& hs : c.series) {
+    guard([&] {
+      engine::check_rect(to_engine(hs.categories));
+      engine::check_rect(to_engine(hs.values));
+    });
+    engine::ChartSeries es;
+    es.name = hs.name;
+    es.categories = to_engine(hs.categories);
+    es.values = to_engine(hs.values);
+    es.reference_point = hs.reference_point;
+    es.reference_label = hs.reference_label;
+    chart.series.push_back(std::move(es));
+  }
+  s_.charts.push_back(std::move(chart));
+  s_.workbook().saved = false;
+}
+
+std::vector<host::ChartSpec> SheetAdapter::charts() {
+  std::vector<host::ChartSpec> out;
+  for (const engine::Chart& e : s_.charts) {
+    host::ChartSpec c;
+    c.title = e.title;
+    c.category_axis_title = e.category_axis_title;
+    c.value_axis_title = e.value_axis_title;
+    c.row = e.anchor.row;
+    c.col = e.anchor.col;
+    c.width = e.width;
+    c.height = e.height;
+    c.data_labels = e.data_labels;
+    for (const engine::ChartSeries& es : e.series) {
+      host::ChartSeries hs;
+      hs.name = es.name;
+      hs.categories = to_host(es.categories);
+      hs.values = to_host(es.values);
+      hs.reference_point = es.reference_point;
+      hs.reference_label = es.reference_label;
+      c.series.push_back(std::move(hs));
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 void SheetAdapter::remove() {
@@ -909,6 +1022,10 @@ host::Workbook& EngineHost::create_assistant() {
   engine::Workbook& wb = impl_->engine.add_workbook();
   impl_->this_workbook = &wb;
   return impl_->adapter(wb);
+}
+
+std::vector<std::string> EngineHost::take_written_files() {
+  return std::exchange(impl_->written_files, {});
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {

@@ -58,6 +58,10 @@ class EngineHost : public host::Application {
   // A new empty workbook that becomes the assistant workbook (for building one).
   host::Workbook& create_assistant();
   bool quit_requested() const { return quit_requested_; }
+  // Files the commands wrote besides the assistant workbook (report workbooks, label
+  // documents) since the last call, absolute, each once, in the order first written; a
+  // file written again after a call is listed again by the next.
+  std::vector<std::string> take_written_files();
   // Print requests recorded when no print command is set: (file, copies).
   const std::vector<std::pair<std::string, int>>& print_requests() const;
 

@@ -1,5 +1,7 @@
 #include "app/file_commands.hpp"
 
+#include <filesystem>
+
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
 #include "fileio/docx_writer.hpp"
@@ -106,7 +108,20 @@ int calc_command(const std::string& file, const std::vector<std::string>& ranges
   }
 }
 
+std::string xlsx_name_problem(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext == ".xlsx") return "";
+  return "“" + path +
+         "”不是 .xlsx 文件名：本程序只能写 .xlsx 格式的工作簿，请把文件名改为以 .xlsx 结尾。";
+}
+
 int convert_command(const std::string& in, const std::string& out, std::ostream& err) {
+  if (std::string why = xlsx_name_problem(out); !why.empty()) {
+    err << why << '\n';
+    return 2;
+  }
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, in);

@@ -12,7 +12,11 @@ namespace app {
 // sheet) as tab-separated rows. Returns 0, or 1 after writing the error to `err`.
 int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
                  std::ostream& err);
-// Opens `in`, recalculates, writes `out` as .xlsx. Returns 0 or 1.
+// Why `path` cannot take a workbook this program writes (only .xlsx); empty when it can.
+std::string xlsx_name_problem(const std::string& path);
+
+// Opens `in`, recalculates, writes `out` as .xlsx. Returns 0, 1 when a file cannot be
+// read or written, or 2 when `out` is not a name for an .xlsx file.
 int convert_command(const std::string& in, const std::string& out, std::ostream& err);
 
 // Writes a sample .docx of desk labels in four columns (developer check of the

@@ -9,13 +9,14 @@ namespace app {
 namespace {
 
 void print_control(host::CommandBarControl& c, int level, std::ostream& out) {
-  out << std::string(static_cast<std::size_t>(level) * 2, ' ') << c.caption();
+  out << std::string(static_cast<std::size_t>(level) * 2, ' ');
+  if (c.begin_group()) out << "〔分隔线〕";
+  out << shown_caption(c.caption(), false);
   if (c.type() == startup::kControlPopup) {
     out << "  ▸";
   } else {
     out << "  → " << c.on_action();
   }
-  if (c.begin_group()) out << "  〔分隔线〕";
   out << "\n";
   if (c.type() == startup::kControlPopup)
     for (int i = 1; i <= c.count(); ++i) print_control(c.control(i), level + 1, out);
@@ -39,6 +40,20 @@ void collect(host::CommandBarControl& c, const std::string& path, int level,
 }
 
 }  // namespace
+
+std::string shown_caption(const std::string& caption, bool underline) {
+  std::string out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (underline) out += "\033[4m";
+      out.push_back(caption[++i]);
+      if (underline) out += "\033[0m";
+      continue;
+    }
+    out.push_back(caption[i]);
+  }
+  return out;
+}
 
 void print_menu_bar(host::Application& app, std::ostream& out) {
   host::CommandBar& bar = app.menu_bar();

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/cell_input.hpp"
 #include "app/command_frame.hpp"
 #include "app/menu_view.hpp"
 #include "app/terminal_ui.hpp"
@@ -20,25 +21,6 @@ std::string trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// "分析报表(&B)" shown as "分析报表(B)", the accelerator underlined on a terminal.
-std::string shown_caption(const std::string& caption, bool colour) {
-  std::string out;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) {
-      if (colour) {
-        out += "\033[4m";
-        out.push_back(caption[++i]);
-        out += "\033[0m";
-      } else {
-        out.push_back(caption[++i]);
-      }
-      continue;
-    }
-    out.push_back(caption[i]);
-  }
-  return out;
-}
-
 void show_menus(const std::vector<MenuChoice>& choices, std::ostream& out, bool colour) {
   out << "菜单栏：\n";
   for (const auto& c : choices) {
@@ -52,7 +34,8 @@ void show_menus(const std::vector<MenuChoice>& choices, std::ostream& out, bool 
           << (c.on_action.empty() ? " ▸" : "") << "\n";
     }
   }
-  out << "输入编号（如 B1、L9.1）、菜单标题、宏名或按钮名运行；m 菜单，b 按钮，s 保存，q 退出。\n";
+  out << "输入编号（如 B1、L9.1）、菜单标题、宏名或按钮名运行；写单元格：设置!A21=高一(1)班；"
+         "m 菜单，b 按钮，s 保存，q 退出。\n";
 }
 
 const MenuChoice* find_choice(const std::vector<MenuChoice>& choices, const std::string& line) {
@@ -105,6 +88,19 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
         }
         continue;
       }
+      // "设置!A21=高一(1)班": typed into the cell as `scorvane set` does; no menu
+      // caption or macro name holds "=".
+      if (line.find('=') != std::string::npos) {
+        try {
+          type_into_cell(session.book(), line);
+          out << "已写入 " << line.substr(0, line.find('=')) << "（s 保存）。\n";
+        } catch (const CellInputError& e) {
+          out << e.what() << "\n";
+        } catch (const host::HostError& e) {
+          out << "无法写入：" << e.what() << "\n";
+        }
+        continue;
+      }
       std::string item = line;
       if (const MenuChoice* c = find_choice(choices, line)) {
         if (c->on_action.empty()) {
@@ -124,19 +120,29 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
       } catch (const host::HostError& e) {
         out << "运行时错误：" << e.what() << "\n";
       }
+      session.tell_written_files(out);
       session.tell_print_requests(out);
     }
     if (session.changed()) {
       host::Answer a =
           ui.message_box("工作簿已改动，是否保存？", host::mb::kYesNo | host::mb::kQuestion, "");
       if (a == host::Answer::Yes) {
-        session.save();
-        out << "已保存（原文件保留为 .bak）。\n";
+        try {
+          session.save();
+          out << "已保存（原文件保留为 .bak）。\n";
+        } catch (const SaveDeclined& e) {
+          out << e.what() << "\n工作簿文件没有改动。\n";
+          session.end();
+          return 1;
+        }
       } else {
         out << "没有保存。\n";
       }
     }
     session.end();
+  } catch (const NotAssistantWorkbook& e) {
+    out << e.what() << "\n";
+    return 1;
   } catch (const host::HostError& e) {
     out << "运行时错误：" << e.what() << "\n";
     return 1;

@@ -35,6 +35,18 @@ std::string buttons_caption(int buttons) {
   }
 }
 
+// What parse_answer takes for each button.
+std::string answer_words(int buttons) {
+  switch (buttons) {
+    case host::mb::kOkCancel:
+      return "确定（ok）、取消（cancel）";
+    case host::mb::kYesNoCancel:
+      return "是（y）、否（n）、取消（cancel）";
+    default:
+      return "是（y）、否（n）";
+  }
+}
+
 std::string icon_name(int style) {
   switch (style & 0x70) {
     case host::mb::kCritical:
@@ -165,7 +177,10 @@ host::Answer TerminalUi::message_box(const std::string& text, int style,
   out_ << "【" << title << "】" << text << "\n";
   host::Answer answer = host::Answer::Ok;
   if (question) {
-    out_ << "  " << buttons_caption(buttons) << (default_button == 2 ? "（默认按钮：第二个）" : "")
+    out_ << "  " << buttons_caption(buttons)
+         << (default_button == 2 ? std::string("（默认按钮：") +
+                                       (buttons == host::mb::kOkCancel ? "取消" : "否") + "）"
+                                 : std::string())
          << "\n";
     std::optional<host::Answer> a;
     if (!answers.empty()) {
@@ -179,6 +194,8 @@ host::Answer TerminalUi::message_box(const std::string& text, int style,
         std::string line;
         if (!std::getline(in_, line)) break;
         a = parse_answer(line, buttons);
+        // An empty line presses no button here: the question stays until answered.
+        if (!a) out_ << "  （请输入 " << answer_words(buttons) << " 之一）\n";
       }
     }
     if (a) {

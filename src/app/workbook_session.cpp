@@ -7,6 +7,8 @@
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
 #include "host/automation.hpp"
+#include "workbook/model.hpp"
+#include "workbook/settings_buttons.hpp"
 
 namespace app {
 
@@ -15,14 +17,21 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
     : host_(ui, std::move(settings)), running_(host_), file_(file), err_(err) {
   register_classes();
   book_ = &host_.open(file);
+  // Another program's re-save may have kept the settings sheet's buttons but not their
+  // names and macros.
+  if (host::Sheet* s = book_->find_sheet(workbook::kSettingsSheet))
+    workbook::restore_settings_buttons(*s);
   auto unkept = book_->unkept_features();
   if (!unkept.empty()) {
-    err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存时它们将丢失：\n";
+    err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";
     for (const auto& f : unkept) err_ << "  · " << f << "\n";
   }
 }
 
 void WorkbookSession::begin() {
+  // Refused before the open macro writes anything into it.
+  if (!book_->find_sheet(workbook::kSettingsSheet))
+    throw NotAssistantWorkbook(workbook::not_assistant_text(book_->name()));
   std::vector<host::Variant> none;
   host::create_object("scorvane.clsBeginEnd")->invoke("BeginBl", none);
   book_->set_saved(true);
@@ -44,10 +53,17 @@ void WorkbookSession::end() {
 }
 
 void WorkbookSession::save() {
+  // Content the engine cannot write back is lost only when the user says so; no
+  // answer keeps the file as it was.
   auto unkept = book_->unkept_features();
   if (!unkept.empty()) {
-    err_ << "警告：保存后以下内容不再保留在工作簿中：\n";
-    for (const auto& f : unkept) err_ << "  · " << f << "\n";
+    std::string text = "本程序不能保留这个工作簿中的以下内容，保存后它们将从文件中丢失：";
+    for (const auto& f : unkept) text += "\n  · " + f;
+    text += "\n仍要保存吗？";
+    const host::Answer a = host_.ui().message_box(
+        text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
+    if (a != host::Answer::Yes)
+      throw SaveDeclined("没有保存：保存会丢失本程序不能保留的内容，而保存没有得到确认");
   }
   std::string target = book_->full_name();
   std::error_code ec;
@@ -60,6 +76,10 @@ void WorkbookSession::save() {
   }
   book_->save();
   saved_fingerprint_ = fingerprint();
+}
+
+void WorkbookSession::tell_written_files(std::ostream& out) {
+  for (const std::string& f : host_.take_written_files()) out << "已写入：" << f << "\n";
 }
 
 void WorkbookSession::tell_print_requests(std::ostream& out) {

@@ -20,13 +20,14 @@ namespace {
 struct Collators {
   std::unique_ptr<icu::Collator> folded;  // case-insensitive: secondary strength
   std::unique_ptr<icu::Collator> cased;   // case-sensitive: tertiary, lower case first
+  std::unique_ptr<icu::Collator> plain;   // formulas: case-insensitive, digits one by one
 };
 
-std::unique_ptr<icu::Collator> make_collator(bool match_case) {
+std::unique_ptr<icu::Collator> make_collator(bool match_case, bool numeric = true) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale("zh"), status));
   if (U_FAILURE(status) || !c) throw std::runtime_error("无法创建中文排序规则");
-  c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+  c->setAttribute(UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, status);
   c->setAttribute(UCOL_STRENGTH, match_case ? UCOL_TERTIARY : UCOL_SECONDARY, status);
   if (match_case) c->setAttribute(UCOL_CASE_FIRST, UCOL_LOWER_FIRST, status);
   // The Chinese tailoring puts Han first; users expect Latin names before Chinese ones.
@@ -36,8 +37,13 @@ std::unique_ptr<icu::Collator> make_collator(bool match_case) {
   return c;
 }
 
+Collators& collators() {
+  thread_local Collators c{make_collator(false), make_collator(true), make_collator(false, false)};
+  return c;
+}
+
 icu::Collator& collator(bool match_case) {
-  thread_local Collators c{make_collator(false), make_collator(true)};
+  Collators& c = collators();
   return match_case ? *c.cased : *c.folded;
 }
 
@@ -94,6 +100,16 @@ int type_rank(const Value& v) {
   return 4;
 }
 
+int compare_with(icu::Collator& c, std::string_view a, std::string_view b, bool match_case) {
+  if (a == b) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationResult r = c.compareUTF8(icu::StringPiece(a.data(), a.size()),
+                                     icu::StringPiece(b.data(), b.size()), status);
+  if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+  if (match_case) return compare_bytes(a, b);
+  return compare_bytes(fold_case(a), fold_case(b));
+}
+
 int compare_same_type(const Value& a, const Value& b, bool match_case) {
   switch (a.type()) {
     case Value::Type::Number:
@@ -140,14 +156,11 @@ Value blank_as(const Value& other) {
 }  // namespace
 
 int compare_text(std::string_view a, std::string_view b, bool match_case) {
-  if (a == b) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = collator(match_case)
-                           .compareUTF8(icu::StringPiece(a.data(), a.size()),
-                                        icu::StringPiece(b.data(), b.size()), status);
-  if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
-  if (match_case) return compare_bytes(a, b);
-  return compare_bytes(fold_case(a), fold_case(b));
+  return compare_with(collator(match_case), a, b, match_case);
+}
+
+int compare_text_for_formula(std::string_view a, std::string_view b) {
+  return compare_with(*collators().plain, a, b, false);
 }
 
 std::string sort_key(std::string_view text, bool match_case) {
@@ -183,6 +196,7 @@ int compare_for_formula(const Value& a, const Value& b) {
     return a.is_empty() ? compare_for_formula(blank_as(b), b) : compare_for_formula(a, blank_as(a));
   }
   if (a.is_number() && b.is_number()) return compare_numbers_for_formula(a.number(), b.number());
+  if (a.is_text() && b.is_text()) return compare_text_for_formula(a.text(), b.text());
   return compare_for_sort(a, b, false);
 }
 

@@ -13,6 +13,11 @@ namespace engine {
 // match_case. Returns <0, 0, >0.
 int compare_text(std::string_view a, std::string_view b, bool match_case);
 
+// Text comparison inside formulas, criteria and lookups: character by character,
+// case-insensitive, digits compared one by one ("10" < "9", "A10" < "A2"); letters
+// and Han in the same order as compare_text.
+int compare_text_for_formula(std::string_view a, std::string_view b);
+
 // Bytes whose plain comparison (std::string compare / memcmp) orders texts exactly as
 // compare_text does, for pre-computing keys once in big sorts.
 std::string sort_key(std::string_view text, bool match_case);
@@ -22,8 +27,9 @@ std::string sort_key(std::string_view text, bool match_case);
 // stay last in both directions).
 int compare_for_sort(const Value& a, const Value& b, bool match_case);
 
-// Formula comparison (=, <, > ...): case-insensitive text in the same order as
-// sorting, numbers < text < booleans, as spreadsheets compare mixed types.
+// Formula comparison (=, <, > ...): text as compare_text_for_formula, numbers equal
+// to 15 significant digits, numbers < text < booleans, as spreadsheets compare mixed
+// types.
 int compare_for_formula(const Value& a, const Value& b);
 
 }  // namespace engine

@@ -55,6 +55,34 @@ void hash_sheet(Hasher& h, const Sheet& s) {
     h.text(b.macro);
     h.num(b.visible);
   }
+  for (const DataValidation& v : s.validations) {
+    for (const Rect& r : v.ranges) h.num(r.top), h.num(r.left), h.num(r.bottom), h.num(r.right);
+    h.num(static_cast<int>(v.kind) * 64 + static_cast<int>(v.op) * 4 + static_cast<int>(v.alert));
+    h.num(v.allow_blank * 8 + v.in_cell_dropdown * 4 + v.show_input * 2 + v.show_error);
+    for (const std::string* t : {&v.formula1, &v.formula2, &v.input_title, &v.input_message,
+                                 &v.error_title, &v.error_message})
+      h.text(*t);
+  }
+  h.num(-3);
+  for (const ConditionalFormat& c : s.conditional_formats) {
+    for (const Rect& r : c.ranges) h.num(r.top), h.num(r.left), h.num(r.bottom), h.num(r.right);
+    for (const ConditionalRule& rule : c.rules) {
+      h.num(static_cast<int>(rule.kind) * 16 + static_cast<int>(rule.op));
+      for (const std::string& f : rule.formulas) h.text(f);
+      const FormatChange& f = rule.format;
+      auto tri = [](const std::optional<bool>& b) { return b ? static_cast<int>(*b) : 2; };
+      h.num(tri(f.bold) * 9 + tri(f.italic) * 3 + tri(f.strikethrough));
+      h.num(f.underline ? static_cast<int>(*f.underline) : -1);
+      h.num(f.font_color ? f.font_color->rgb + (f.font_color->automatic << 24) : -1);
+      h.num(f.fill_color ? f.fill_color->rgb + (f.fill_color->automatic << 24) : -1);
+      h.text(f.number_format);
+      h.num(rule.stop_if_true * 1000000 + rule.has_format * 100000 + rule.priority);
+      h.text(rule.type);
+      for (const auto& [name, value] : rule.attributes) h.text(name), h.text(value);
+      h.text(rule.body);
+    }
+  }
+  h.num(-4);
   h.text(s.background_image);
   h.real(s.default_column_width);
   h.real(s.default_row_height);

@@ -149,23 +149,24 @@ void Sheet::require_writable(const Rect& r) const {
     StyleId id = e ? e->style : default_style_at(row, col);
     return style_of(id).locked;
   };
+  // The refusal names the sheet and the cell (or area) that is read-only.
+  auto refuse = [&](const Rect& where) {
+    throw Error("工作表“" + name_ + "”受保护，单元格 " + a1_name(where) +
+                " 是只读的。要修改它，须先撤消这张工作表的保护（需要保护密码）。");
+  };
   std::int64_t n = r.size();
   if (n <= 4096) {
     for (std::int32_t row = r.top; row <= r.bottom; ++row)
       for (std::int32_t col = r.left; col <= r.right; ++col)
-        if (locked_at(row, col)) goto refused;
+        if (locked_at(row, col)) refuse(Rect{row, col, row, col});
     return;
   }
   // Large areas: an unstored cell in the area is almost surely locked by default.
-  if (style_of(sheet_style_).locked) goto refused;
+  if (style_of(sheet_style_).locked) refuse(r);
   for (std::int32_t row = r.top; row <= std::min<std::int32_t>(r.bottom, impl_->rows.size()); ++row)
     for (const CellEntry& e : impl_->rows[row - 1].cells)
-      if (r.contains(row, e.col()) && style_of(e.style).locked) goto refused;
-  return;
-refused:
-  throw Error(
-      "您试图更改的单元格或图表受保护，因而是只读的。若要修改受保护单元格或图表，请先使用“撤消工作"
-      "表保护”命令（在“审阅”选项卡的“更改”组中）来取消保护。");
+      if (r.contains(row, e.col()) && style_of(e.style).locked)
+        refuse(Rect{row, e.col(), row, e.col()});
 }
 
 void Sheet::require_unprotected() const {

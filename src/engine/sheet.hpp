@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/address.hpp"
+#include "engine/chart.hpp"
 #include "engine/formula/formula.hpp"
 #include "engine/sheet_parts.hpp"
 #include "engine/style.hpp"
@@ -71,8 +72,11 @@ class Sheet {
   Visibility visibility = Visibility::Visible;
   PageSetup page_setup;
   std::vector<CommandButton> buttons;
+  std::vector<DataValidation> validations;
+  std::vector<ConditionalFormat> conditional_formats;
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
+  std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
 
   // --- cells -----------------------------------------------------------------
   // The value of a cell; a formula cell gives its current result.
@@ -193,6 +197,19 @@ class Sheet {
 
   // Moves cells for a structural edit after adjusting every formula of the workbook.
   void apply_structural_edit(const formula::Edit& e);
+
+  // --- data validation and conditional formats ------------------------------------
+  // Sets the validation of v.ranges; cells there lose any validation they had.
+  void add_validation(DataValidation v);
+  bool has_rules() const { return !validations.empty() || !conditional_formats.empty(); }
+  // The validation of a cell, or nullptr.
+  const DataValidation* validation_at(std::int32_t row, std::int32_t col) const;
+  // Keeps the rules right under a structural edit of `e.sheet`: on that sheet their
+  // ranges move like merged areas (parts deleted go, rules left with no cell go);
+  // on every sheet the references of their formulas move like those of cells.
+  void shift_rules(const formula::Edit& e);
+  // Rewrites every rule formula through `fn(formula text with '=', anchor cell)`.
+  void rewrite_rule_formulas(const std::function<std::string(const std::string&, CellPos)>& fn);
 
   // Used by the workbook and the engine internals.
   void set_name_unchecked(std::string name) { name_ = std::move(name); }

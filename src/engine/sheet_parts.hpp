@@ -1,10 +1,15 @@
 #pragma once
 // The plain parts of a sheet besides its cells: page set-up, protection, comments,
-// command buttons.
+// command buttons, data validation and conditional formats.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/address.hpp"
+#include "engine/style.hpp"
 
 namespace engine {
 
@@ -53,6 +58,91 @@ struct CommandButton {
   std::string macro;
   bool visible = true;
   bool operator==(const CommandButton&) const = default;
+};
+
+// How a rule compares a cell with its formulas (the second only for the two
+// range operators).
+enum class Comparison : std::uint8_t {
+  Between,
+  NotBetween,
+  Equal,
+  NotEqual,
+  Greater,
+  Less,
+  GreaterOrEqual,
+  LessOrEqual
+};
+
+enum class ValidationKind : std::uint8_t {
+  Any,
+  WholeNumber,
+  Decimal,
+  List,
+  Date,
+  Time,
+  TextLength,
+  Custom
+};
+enum class ValidationAlert : std::uint8_t { Stop, Warning, Information };
+
+// What a cell accepts, on a set of ranges. Formulas are A1 text without '=' (a list
+// of choices is the string constant "\"是,否\"" or a range such as "$A$1:$A$9"),
+// relative to the top-left cell of the first range.
+struct DataValidation {
+  std::vector<Rect> ranges;
+  ValidationKind kind = ValidationKind::Any;
+  Comparison op = Comparison::Between;
+  std::string formula1, formula2;
+  bool allow_blank = true;
+  bool in_cell_dropdown = true;  // lists only
+  bool show_input = true;
+  bool show_error = true;
+  ValidationAlert alert = ValidationAlert::Stop;
+  std::string input_title, input_message, error_title, error_message;
+  bool operator==(const DataValidation&) const = default;
+};
+
+// A drop-down list of fixed choices on `ranges`; Error when a choice holds a comma
+// or the list is longer than the file format allows (255 characters).
+DataValidation list_validation(std::vector<Rect> ranges, const std::vector<std::string>& choices);
+// The choices of a list given as a string constant; nullopt for any other validation.
+std::optional<std::vector<std::string>> list_choices(const DataValidation& v);
+
+// The format a conditional format lays over a cell: only what is set changes.
+struct FormatChange {
+  std::optional<bool> bold, italic, strikethrough;
+  std::optional<Underline> underline;
+  std::optional<Color> font_color;
+  std::optional<Color> fill_color;
+  std::string number_format;  // empty: unchanged
+  bool operator==(const FormatChange&) const = default;
+};
+
+// A cell's value compared with formulas, a formula that must be true, or one of the
+// file format's other rules (top ten, duplicates, text contained, colour scales, data
+// bars, icon sets ...) kept as the file states it.
+enum class ConditionKind : std::uint8_t { CellValue, Expression, Other };
+
+struct ConditionalRule {
+  ConditionKind kind = ConditionKind::CellValue;
+  Comparison op = Comparison::Equal;  // CellValue only
+  std::vector<std::string> formulas;  // as DataValidation's: A1 text without '='
+  FormatChange format;
+  bool has_format = true;  // colour scales, data bars and icon sets have none
+  bool stop_if_true = false;
+  int priority = 1;
+  // Other rules: the file's rule type, its further attributes (rank="10",
+  // text="缺考" ...) and its child elements besides the formulas, as XML.
+  std::string type;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string body;
+  bool operator==(const ConditionalRule&) const = default;
+};
+
+struct ConditionalFormat {
+  std::vector<Rect> ranges;
+  std::vector<ConditionalRule> rules;
+  bool operator==(const ConditionalFormat&) const = default;
 };
 
 }  // namespace engine

@@ -199,6 +199,7 @@ void Sheet::apply_structural_edit(const Edit& e) {
   if (insert) check_no_overflow(*impl_, e);
   workbook_->adjust_all(e);
   move_cells(*impl_, e, comments_, merges_);
+  for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
   if (full_band) {
@@ -256,7 +257,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
       runs.push_back({r, 1});
     }
   }
-  if (workbook_->formula_cells() > 0) {
+  if (workbook_->formula_cells() > 0 || workbook_->has_rules()) {
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) delete_rows(it->first, it->second);
     return;
   }
@@ -310,7 +311,7 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   std::int64_t total = 0;
   for (const auto& p : places) total += p.second;
   if (total == 0) return;
-  if (workbook_->formula_cells() > 0) {
+  if (workbook_->formula_cells() > 0 || workbook_->has_rules()) {
     for (auto it = places.rbegin(); it != places.rend(); ++it)
       if (it->second > 0) insert_rows(it->first, it->second);
     return;

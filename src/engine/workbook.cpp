@@ -177,8 +177,11 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
       source.visibility == Visibility::VeryHidden ? Visibility::Visible : source.visibility;
   copy.page_setup = source.page_setup;
   copy.buttons = source.buttons;
+  copy.validations = source.validations;
+  copy.conditional_formats = source.conditional_formats;
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
+  copy.charts = source.charts;
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;
@@ -206,6 +209,8 @@ void Workbook::delete_sheet(Sheet& s) {
   e.kind = formula::Edit::Kind::DeleteSheet;
   e.sheet = s.id();
   adjust_all(e);
+  for (auto& other : sheets_)
+    if (other.get() != &s) other->shift_rules(e);
   if (app_->clipboard && app_->clipboard->sheet == s.id()) app_->clipboard.reset();
   app_->unregister_sheet(s.id());
   std::erase(selected_, &s);
@@ -239,7 +244,32 @@ void Workbook::rename_sheet(Sheet& s, std::string_view new_name) {
   if (other && other != &s) {
     throw Error("工作表名称“" + std::string(new_name) + "”已被占用，请换一个名称");
   }
+  // Rule formulas are kept as text: read them under the old name, print under the new.
+  std::vector<formula::FormulaPtr> parsed;
+  if (has_rules()) {
+    auto names = sheet_names();
+    for (auto& sheet : sheets_) {
+      sheet->rewrite_rule_formulas([&](const std::string& text, CellPos at) {
+        try {
+          parsed.push_back(formula::parse_a1(text, at, names));
+        } catch (const Error&) {
+          parsed.push_back(nullptr);
+        }
+        return text;
+      });
+    }
+  }
   s.set_name_unchecked(std::string(new_name));
+  if (!parsed.empty()) {
+    auto names = sheet_names();
+    std::size_t i = 0;
+    for (auto& sheet : sheets_) {
+      sheet->rewrite_rule_formulas([&](const std::string& text, CellPos at) {
+        const formula::FormulaPtr& f = parsed[i++];
+        return f ? formula::to_a1(*f, at, names) : text;
+      });
+    }
+  }
   saved = false;
 }
 
@@ -263,6 +293,12 @@ formula::SheetNames Workbook::sheet_names() const {
     return "#REF!";
   };
   return names;
+}
+
+bool Workbook::has_rules() const {
+  for (const auto& s : sheets_)
+    if (s->has_rules()) return true;
+  return false;
 }
 
 std::size_t Workbook::formula_cells() const {

@@ -58,6 +58,8 @@ class Workbook {
   formula::SheetNames sheet_names() const;
   // Formula cells in all sheets (structural edits skip formula work when there are none).
   std::size_t formula_cells() const;
+  // True when any sheet has data validation or conditional formats.
+  bool has_rules() const;
   // Applies a structural edit to every formula of the workbook.
   void adjust_all(const formula::Edit& edit);
 

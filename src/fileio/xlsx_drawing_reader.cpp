@@ -1,7 +1,8 @@
 #include "fileio/xlsx_drawing_reader.hpp"
 
+#include <algorithm>
+
 #include "engine/address.hpp"
-#include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
@@ -58,7 +59,7 @@ class CommentsHandler : public SaxHandler {
 
 class VmlHandler : public SaxHandler {
  public:
-  explicit VmlHandler(const std::map<std::string, std::string>& names) : names_(names) {}
+  explicit VmlHandler(const ControlList& controls) : controls_(controls) {}
   VmlContent out;
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
@@ -67,6 +68,7 @@ class VmlHandler : public SaxHandler {
       if (const char* spid = a.get("spid")) shape_id_ = spid;
       std::string_view style = a.get("style") ? a.get("style") : "";
       hidden_ = style.find("visibility:hidden") != std::string_view::npos;
+      alt_ = a.get("alt") ? decode_ooxml_escapes(a.get("alt")) : "";
       caption_.clear();
       macro_.clear();
       type_.clear();
@@ -103,13 +105,10 @@ class VmlHandler : public SaxHandler {
         b.visible = !hidden_;
         std::string number = shape_id_;
         if (auto s = number.rfind('s'); s != std::string::npos) number.erase(0, s + 1);
-        if (auto it = names_.find(number); it != names_.end()) {
-          b.name = it->second;
-        } else {
-          long n = std::strtol(number.c_str(), nullptr, 10);
-          b.name = "Button " + std::to_string(n > 1024 ? n - 1024 : n);
-        }
         out.buttons.push_back(std::move(b));
+        out.shape_ids.push_back(number);
+        alts.push_back(alt_);
+
       } else if (!type_.empty() && type_ != "Note") {
         out.other_controls = true;
       }
@@ -126,9 +125,36 @@ class VmlHandler : public SaxHandler {
     }
   }
 
+  std::vector<std::string> alts;  // each button's alternative text
+
+  // Names from the controls list: by shape id, or by order when no id matches.
+  void name_buttons() {
+    auto entry = [&](const std::string& id) {
+      return std::find_if(controls_.begin(), controls_.end(),
+                          [&](const auto& c) { return c.first == id; });
+    };
+    bool by_id = false;
+    for (const auto& id : out.shape_ids) by_id = by_id || entry(id) != controls_.end();
+    for (std::size_t k = 0; k < out.buttons.size(); ++k) {
+      std::string& id = out.shape_ids[k];
+      auto it = by_id ? entry(id) : controls_.end();
+      if (!by_id && k < controls_.size()) it = controls_.begin() + static_cast<std::ptrdiff_t>(k);
+      if (it != controls_.end()) {
+        out.buttons[k].name = it->second;
+        id = it->first;
+      } else if (!alts[k].empty()) {
+        out.buttons[k].name = alts[k];
+      } else {
+        long n = std::strtol(id.c_str(), nullptr, 10);
+        out.buttons[k].name =
+            "Button " + std::to_string(n > 1024 ? n - 1024 : (n > 0 ? n : long(k + 1)));
+      }
+    }
+  }
+
  private:
-  const std::map<std::string, std::string>& names_;
-  std::string shape_id_, caption_, macro_, type_;
+  const ControlList& controls_;
+  std::string shape_id_, caption_, macro_, type_, alt_;
   bool hidden_ = false, in_shape_ = false, in_textbox_ = false, in_macro_ = false;
 };
 
@@ -162,9 +188,42 @@ std::vector<PositionedComment> read_comments(ZipReader& zip, const std::string& 
   return std::move(h.out);
 }
 
-VmlContent read_vml(ZipReader& zip, const std::string& part,
-                    const std::map<std::string, std::string>& control_names) {
-  VmlHandler h(control_names);
+VmlContent read_vml(ZipReader& zip, const std::string& part, const ControlList& controls) {
+  VmlHandler h(controls);
+  parse_part(zip, part, h);
+  h.name_buttons();
+  return std::move(h.out);
+}
+
+namespace {
+
+class DrawingHandler : public SaxHandler {
+ public:
+  DrawingShapes out;
+  void on_start(std::string_view name, const XmlAttrs& a) override {
+    if (name == "sp") {
+      in_sp_ = true;
+    } else if (name == "cNvPr" && in_sp_) {
+      if (const char* id = a.get("id")) {
+        const char* h = a.get("hidden");
+        out.hidden[id] = h && (std::string_view(h) == "1" || std::string_view(h) == "true");
+      }
+    } else if (name == "pic" || name == "graphicFrame" || name == "cxnSp" || name == "grpSp") {
+      out.other_content = true;
+    }
+  }
+  void on_end(std::string_view name) override {
+    if (name == "sp") in_sp_ = false;
+  }
+
+ private:
+  bool in_sp_ = false;
+};
+
+}  // namespace
+
+DrawingShapes read_drawing_shapes(ZipReader& zip, const std::string& part) {
+  DrawingHandler h;
   parse_part(zip, part, h);
   return std::move(h.out);
 }
@@ -173,22 +232,6 @@ std::map<std::string, std::vector<engine::CommandButton>> read_buttons_part(ZipR
   ButtonsHandler h;
   if (zip.has(kButtonsPart)) parse_part(zip, kButtonsPart, h);
   return std::move(h.out);
-}
-
-std::string write_buttons_part(
-    const std::vector<std::pair<std::string, std::vector<engine::CommandButton>>>& sheets) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-  x += "<buttons xmlns=\"urn:scorvane:command-buttons\">";
-  for (const auto& [sheet, buttons] : sheets) {
-    x += "<sheet name=\"" + xml_escape(sheet) + "\">";
-    for (const auto& b : buttons) {
-      x += "<button name=\"" + xml_escape(b.name) + "\" caption=\"" + xml_escape(b.caption) +
-           "\" macro=\"" + xml_escape(b.macro) + "\" visible=\"" + (b.visible ? "1" : "0") + "\"/>";
-    }
-    x += "</sheet>";
-  }
-  x += "</buttons>";
-  return x;
 }
 
 }  // namespace fileio

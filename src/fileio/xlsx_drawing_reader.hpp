@@ -1,6 +1,6 @@
 #pragma once
-// Sheet parts beside the cells: legacy comments, the VML of form buttons, and our
-// own record of command buttons.
+// Sheet parts beside the cells: legacy comments, the VML of form buttons, the
+// drawing twins some writers give them, and the older private record of buttons.
 
 #include <map>
 #include <string>
@@ -19,16 +19,27 @@ std::vector<PositionedComment> read_comments(ZipReader& zip, const std::string& 
 
 struct VmlContent {
   std::vector<engine::CommandButton> buttons;
-  bool other_controls = false;  // check boxes, lists and the like, which are not kept
+  std::vector<std::string> shape_ids;  // each button's shape id in the controls list
+  bool other_controls = false;         // check boxes, lists and the like, which are not kept
 };
-// control_names: VML shape id number -> the control's name from the sheet part.
-VmlContent read_vml(ZipReader& zip, const std::string& part,
-                    const std::map<std::string, std::string>& control_names);
+// The sheet part's controls list, in order: (shape id number, control name).
+using ControlList = std::vector<std::pair<std::string, std::string>>;
+// A button takes the name its shape id has in `controls`; writers that number their
+// VML shapes otherwise (all "shape_0") are matched by order. Without a controls
+// entry the shape's alternative text names it, else "Button n".
+VmlContent read_vml(ZipReader& zip, const std::string& part, const ControlList& controls);
 
-// Our own part holding every sheet's command buttons exactly (sheet name -> buttons).
+// The shapes of a drawing part (the twins some writers give form controls) and
+// whether it holds anything else (pictures, charts, groups, connectors).
+struct DrawingShapes {
+  std::map<std::string, bool> hidden;  // shape id -> hidden
+  bool other_content = false;
+};
+DrawingShapes read_drawing_shapes(ZipReader& zip, const std::string& part);
+
+// The private part earlier versions kept command buttons in (sheet name -> buttons);
+// read for their files, never written: buttons are form controls now.
 inline constexpr const char* kButtonsPart = "scorvane/buttons.xml";
 std::map<std::string, std::vector<engine::CommandButton>> read_buttons_part(ZipReader& zip);
-std::string write_buttons_part(
-    const std::vector<std::pair<std::string, std::vector<engine::CommandButton>>>& sheets);
 
 }  // namespace fileio

@@ -34,6 +34,50 @@ bool replace_element(std::string& xml, std::string_view tag, std::string_view re
   return true;
 }
 
+void fix_cells(std::string& xml, const std::unordered_map<std::string, CellFix>& fixes) {
+  if (fixes.empty()) return;
+  std::string out;
+  out.reserve(xml.size() + fixes.size() * 8);
+  std::size_t done = 0;  // xml before this is in out
+  const std::string_view open = "<c r=\"";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    std::size_t ref_start = at + open.size();
+    std::size_t ref_end = xml.find('"', ref_start);
+    if (ref_end == std::string::npos) break;
+    auto fix = fixes.find(xml.substr(ref_start, ref_end - ref_start));
+    if (fix == fixes.end()) continue;
+    std::size_t gt = xml.find('>', ref_end);
+    if (gt == std::string::npos || xml[gt - 1] == '/') continue;
+    std::size_t close = xml.find("</c>", gt);
+    if (close == std::string::npos) break;
+    // Start tag without its type; the fix sets its own.
+    std::string tag = xml.substr(at, gt - at);
+    if (auto t = tag.find(" t=\""); t != std::string::npos) {
+      std::size_t q = tag.find('"', t + 4);
+      tag.erase(t, q == std::string::npos ? std::string::npos : q + 1 - t);
+    }
+    if (!fix->second.type.empty()) tag += " t=\"" + fix->second.type + "\"";
+    std::string inner = xml.substr(gt + 1, close - gt - 1);
+    std::string formula;
+    if (!fix->second.drop_formula) {
+      std::size_t f = inner.find("<f");
+      std::size_t f_end = inner.find("</f>");
+      if (f != std::string::npos && f_end != std::string::npos) {
+        formula = inner.substr(f, f_end + 4 - f);
+      } else if (f != std::string::npos) {
+        std::size_t g = inner.find("/>", f);
+        if (g != std::string::npos) formula = inner.substr(f, g + 2 - f);
+      }
+    }
+    out.append(xml, done, at - done);
+    out += tag + ">" + formula + "<v>" + fix->second.value + "</v></c>";
+    done = close + 4;
+    at = close;
+  }
+  out.append(xml, done, std::string::npos);
+  xml = std::move(out);
+}
+
 bool make_very_hidden(std::string& workbook_xml, std::string_view sheet_name) {
   // libxlsxwriter escapes attribute values the way xml_escape does for these
   // characters, so the escaped name matches exactly.

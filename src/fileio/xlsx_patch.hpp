@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace fileio {
 
@@ -11,6 +12,15 @@ namespace fileio {
 bool replace_element(std::string& xml, std::string_view tag, std::string_view replacement);
 // Turns the hidden state of the named sheet in workbook.xml into veryHidden.
 bool make_very_hidden(std::string& workbook_xml, std::string_view sheet_name);
+// A cell's value as the library cannot write it: an error cell (type "e"), a boolean
+// formula result (type "b") or a number in full precision (type empty).
+struct CellFix {
+  std::string type;
+  std::string value;          // the <v> text, already in XML form
+  bool drop_formula = false;  // a plain value cell written through a formula
+};
+// Rewrites the cells named (by A1 reference) in a worksheet part, in one pass.
+void fix_cells(std::string& sheet_xml, const std::unordered_map<std::string, CellFix>& fixes);
 // Adds an Override to [Content_Types].xml.
 void add_content_type(std::string& types_xml, std::string_view part_name,
                       std::string_view content_type);

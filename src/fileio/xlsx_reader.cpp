@@ -2,6 +2,7 @@
 // every worksheet streamed into the engine once all sheets exist (formulas refer
 // to each other's sheets by name), then the parts around each sheet.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -172,6 +173,33 @@ void read_drawing_features(ZipReader& zip, const std::string& drawing, engine::W
   if (!image && !chart) add_unkept(wb, "图形对象" + quoted(sheet));
 }
 
+// A drawing that holds only the twins some writers add for form controls (shapes
+// with the controls' ids) loses nothing; their hidden state is the buttons'.
+void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& wb,
+                  engine::Sheet& s, const VmlContent& vml) {
+  if (!zip.has(drawing)) return;
+  DrawingShapes shapes;
+  try {
+    shapes = read_drawing_shapes(zip, drawing);
+  } catch (const FormatError&) {
+    shapes.other_content = true;
+  }
+  bool twins_only = !shapes.other_content && !shapes.hidden.empty();
+  for (const auto& [id, hidden] : shapes.hidden) {
+    auto k = std::find(vml.shape_ids.begin(), vml.shape_ids.end(), id);
+    if (k == vml.shape_ids.end()) {
+      twins_only = false;
+      continue;
+    }
+    auto i = static_cast<std::size_t>(k - vml.shape_ids.begin());
+    if (hidden && i < s.buttons.size() && s.buttons[i].name == vml.buttons[i].name)
+      s.buttons[i].visible = false;
+  }
+  for (const auto& r : read_relationships(zip, drawing))
+    if (r.type == "image" || r.type == "chart") twins_only = false;
+  if (!twins_only) read_drawing_features(zip, drawing, wb, s.name());
+}
+
 std::string lower_ext(const std::string& part) {
   auto dot = part.rfind('.');
   std::string e = dot == std::string::npos ? "" : part.substr(dot + 1);
@@ -287,16 +315,13 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         add_unkept(*wb, "嵌入对象" + quoted(s.name()));
       }
     }
-    if (!parts.drawing_rid.empty()) {
-      if (const Relationship* r = find_relationship(rels, parts.drawing_rid); r && !r->external)
-        read_drawing_features(zip, r->target, *wb, s.name());
-    }
+    VmlContent vml;
     if (!parts.legacy_drawing_rid.empty()) {
       const Relationship* r = find_relationship(rels, parts.legacy_drawing_rid);
       if (r && !r->external && zip.has(r->target)) {
         try {
-          VmlContent vml = read_vml(zip, r->target, parts.control_names);
-          if (!own_buttons) s.buttons = std::move(vml.buttons);
+          vml = read_vml(zip, r->target, parts.controls);
+          if (!own_buttons) s.buttons = vml.buttons;
           if (vml.other_controls) add_unkept(*wb, "窗体控件" + quoted(s.name()));
         } catch (const FormatError&) {
           // VML from old writers is not always well-formed XML; comments come
@@ -304,6 +329,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
           add_unkept(*wb, "窗体控件" + quoted(s.name()));
         }
       }
+    }
+    if (!parts.drawing_rid.empty()) {
+      if (const Relationship* r = find_relationship(rels, parts.drawing_rid); r && !r->external)
+        read_drawing(zip, r->target, *wb, s, vml);
     }
     if (own_buttons) {
       if (auto it = buttons_part.find(s.name()); it != buttons_part.end()) s.buttons = it->second;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/workbook.hpp"
+#include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
@@ -122,7 +123,9 @@ class SheetHandler : public SaxHandler {
       if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
       if (const char* w = a.get("defaultColWidth"))
         sheet_.default_column_width = width_from_file(to_double(w, 9.14));
-    } else if (name == "col") {
+    } else if (name == "cols") {
+      in_cols_ = true;
+    } else if (name == "col" && in_cols_) {  // form controls' anchors hold <xdr:col> too
       column(a);
     } else if (name == "sheetProtection") {
       protection(a);
@@ -159,11 +162,27 @@ class SheetHandler : public SaxHandler {
     } else if (name == "control") {
       const char* sid = a.get("shapeId");
       const char* cname = a.get("name");
-      if (sid && cname) out_.control_names[sid] = cname;
+      if (sid && cname) out_.controls.emplace_back(sid, decode_ooxml_escapes(cname));
+    } else if (name == "extLst") {
+      in_ext_ = true;
     } else if (name == "dataValidation") {
-      unkept("数据有效性");
+      validation_start(a);
     } else if (name == "conditionalFormatting") {
-      unkept("条件格式");
+      if (in_ext_) {
+        unkept("条件格式（数据条、图标集等扩展规则）");
+      } else {
+        cf_ = engine::ConditionalFormat{};
+        cf_->ranges = parse_sqref(a.get("sqref"));
+      }
+    } else if (name == "cfRule" && cf_) {
+      cf_rule_start(a);
+    } else if (cf_rule_ && !in_ext_ && name != "formula" && name != "extLst" &&
+               cf_rule_->kind == engine::ConditionKind::Other) {
+      body_start(name, a);
+    } else if (rule_text_target(name)) {
+      if (name == "formula1" || name == "formula2") dv_slot_ = name == "formula1" ? 1 : 2;
+      collect_ = &text_;
+      text_.clear();
     } else if (name == "hyperlink") {
       unkept("超链接");
     } else if (name == "autoFilter") {
@@ -188,7 +207,24 @@ class SheetHandler : public SaxHandler {
     }
     if (name == "sheetView") {
       in_view_ = false;
+    } else if (name == "extLst") {
+      in_ext_ = false;
+    } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && name != "formula" && !in_ext_) {
+      body_end(name);
+    } else if (rule_text_target(name)) {
+      rule_text_end(name);
+    } else if (name == "dataValidation" && dv_) {
+      if (!dv_->ranges.empty()) sheet_.validations.push_back(std::move(*dv_));
+      dv_.reset();
+    } else if (name == "cfRule" && cf_rule_) {
+      if (cf_) cf_->rules.push_back(std::move(*cf_rule_));
+      cf_rule_.reset();
+    } else if (name == "conditionalFormatting" && cf_) {
+      if (!cf_->ranges.empty() && !cf_->rules.empty())
+        sheet_.conditional_formats.push_back(std::move(*cf_));
+      cf_.reset();
     } else if (name == "cols") {
+      in_cols_ = false;
       finish_columns();
     } else if (name == "oddHeader" || name == "oddFooter") {
       auto& ps = sheet_.page_setup;
@@ -223,6 +259,132 @@ class SheetHandler : public SaxHandler {
       fail("样式序号 " + std::string(s ? s : "?") + " 超出范围");
     }
     return in_.styles.cell_xfs[static_cast<std::size_t>(i)];
+  }
+
+  // --- data validation and conditional formats --------------------------------
+
+  static std::vector<engine::Rect> parse_sqref(const char* sq) {
+    std::vector<engine::Rect> out;
+    std::string_view all(sq ? sq : "");
+    while (!all.empty()) {
+      auto sp = all.find(' ');
+      if (auto r = engine::parse_a1_rect(all.substr(0, sp))) out.push_back(*r);
+      if (sp == std::string_view::npos) break;
+      all.remove_prefix(sp + 1);
+    }
+    return out;
+  }
+
+  static engine::Comparison comparison(const char* op, engine::Comparison fallback) {
+    using engine::Comparison;
+    std::string_view v = op ? op : "";
+    return v == "between"              ? Comparison::Between
+           : v == "notBetween"         ? Comparison::NotBetween
+           : v == "equal"              ? Comparison::Equal
+           : v == "notEqual"           ? Comparison::NotEqual
+           : v == "greaterThan"        ? Comparison::Greater
+           : v == "lessThan"           ? Comparison::Less
+           : v == "greaterThanOrEqual" ? Comparison::GreaterOrEqual
+           : v == "lessThanOrEqual"    ? Comparison::LessOrEqual
+                                       : fallback;
+  }
+
+  static std::string attr(const XmlAttrs& a, const char* name) {
+    const char* v = a.get(name);
+    return v ? decode_ooxml_escapes(v) : std::string();
+  }
+
+  void validation_start(const XmlAttrs& a) {
+    using engine::ValidationKind;
+    engine::DataValidation v;
+    std::string_view type = a.get("type") ? a.get("type") : "none";
+    v.kind = type == "whole"        ? ValidationKind::WholeNumber
+             : type == "decimal"    ? ValidationKind::Decimal
+             : type == "list"       ? ValidationKind::List
+             : type == "date"       ? ValidationKind::Date
+             : type == "time"       ? ValidationKind::Time
+             : type == "textLength" ? ValidationKind::TextLength
+             : type == "custom"     ? ValidationKind::Custom
+                                    : ValidationKind::Any;
+    v.op = comparison(a.get("operator"), engine::Comparison::Between);
+    // The format's defaults are all off; showDropDown="1" hides the list's arrow.
+    v.allow_blank = truthy(a.get("allowBlank"));
+    v.in_cell_dropdown = !truthy(a.get("showDropDown"));
+    v.show_input = truthy(a.get("showInputMessage"));
+    v.show_error = truthy(a.get("showErrorMessage"));
+    std::string_view style = a.get("errorStyle") ? a.get("errorStyle") : "stop";
+    v.alert = style == "warning"       ? engine::ValidationAlert::Warning
+              : style == "information" ? engine::ValidationAlert::Information
+                                       : engine::ValidationAlert::Stop;
+    v.input_title = attr(a, "promptTitle");
+    v.input_message = attr(a, "prompt");
+    v.error_title = attr(a, "errorTitle");
+    v.error_message = attr(a, "error");
+    v.ranges = parse_sqref(a.get("sqref"));  // extension rules name it in a child
+    dv_ = std::move(v);
+  }
+
+  void cf_rule_start(const XmlAttrs& a) {
+    std::string_view type = a.get("type") ? a.get("type") : "";
+    engine::ConditionalRule rule;
+    rule.kind = type == "cellIs"       ? engine::ConditionKind::CellValue
+                : type == "expression" ? engine::ConditionKind::Expression
+                                       : engine::ConditionKind::Other;
+    if (rule.kind == engine::ConditionKind::Other) {
+      rule.type = type;
+      for (auto& [name, value] : a.all()) {
+        if (name != "type" && name != "dxfId" && name != "priority" && name != "stopIfTrue")
+          rule.attributes.emplace_back(name, decode_ooxml_escapes(value));
+      }
+    }
+    rule.op = comparison(a.get("operator"), engine::Comparison::Equal);
+    rule.priority = static_cast<int>(to_long(a.get("priority"), 1));
+    rule.stop_if_true = truthy(a.get("stopIfTrue"));
+    rule.has_format = false;
+    if (const char* dxf = a.get("dxfId")) {
+      long i = to_long(dxf, -1);
+      rule.has_format = true;
+      if (i >= 0 && static_cast<std::size_t>(i) < in_.styles.dxfs.size())
+        rule.format = in_.styles.dxfs[static_cast<std::size_t>(i)];
+    }
+    cf_rule_ = std::move(rule);
+    body_depth_ = 0;
+  }
+
+  // The child elements of an Other rule (colour scales, data bars, icon sets) kept as
+  // XML; their extensions refer to parts that are not kept and are left out.
+  void body_start(std::string_view name, const XmlAttrs& a) {
+    std::string& b = cf_rule_->body;
+    if (b.size() > kMaxRuleBody) fail("条件格式的规则过长");
+    b += "<" + std::string(name);
+    for (auto& [n, v] : a.all()) b += " " + n + "=\"" + xml_escape(v) + "\"";
+    b += ">";
+    ++body_depth_;
+  }
+  void body_end(std::string_view name) {
+    cf_rule_->body += "</" + std::string(name) + ">";
+    --body_depth_;
+  }
+
+  bool rule_text_target(std::string_view name) const {
+    if (dv_) return name == "formula1" || name == "formula2" || name == "f" || name == "sqref";
+    if (cf_rule_) return name == "formula";
+    return false;
+  }
+
+  void rule_text_end(std::string_view name) {
+    collect_ = nullptr;
+    std::string text = strip_future_prefixes(decode_ooxml_escapes(text_));
+    if (dv_) {
+      // Extension rules hold the formula in an <f> inside <formula1>/<formula2>.
+      if (name == "sqref") {
+        dv_->ranges = parse_sqref(text.c_str());
+      } else if (!text.empty()) {
+        (dv_slot_ == 2 ? dv_->formula2 : dv_->formula1) = text;
+      }
+    } else if (cf_rule_) {
+      cf_rule_->formulas.push_back(text);
+    }
   }
 
   void selection(const XmlAttrs& a) {
@@ -463,6 +625,13 @@ class SheetHandler : public SaxHandler {
   SheetParts& out_;
   engine::Sheet& sheet_;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
+  bool in_ext_ = false, in_cols_ = false;
+  std::optional<engine::DataValidation> dv_;
+  int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2
+  int body_depth_ = 0;
+  static constexpr std::size_t kMaxRuleBody = 1 << 16;
+  std::optional<engine::ConditionalFormat> cf_;
+  std::optional<engine::ConditionalRule> cf_rule_;
   std::string active_pane_ = "none";
   std::vector<ColSpan> cols_;
   std::string* collect_ = nullptr;

@@ -23,7 +23,7 @@ struct SheetParts {
   std::string legacy_drawing_rid;  // comments' and form controls' VML
   std::string drawing_rid;         // pictures, charts, shapes
   std::string background_rid;
-  std::map<std::string, std::string> control_names;  // VML shape id -> control name
+  std::vector<std::pair<std::string, std::string>> controls;  // (VML shape id, name) in order
   bool tab_selected = false;
   engine::Protection protection;
   bool modern_password = false;  // protected by a hash the engine cannot check

@@ -149,9 +149,14 @@ class StylesHandler : public SaxHandler {
   std::vector<engine::Borders> borders;
   std::vector<RawXf> xfs;
   std::vector<std::uint32_t> indexed;
+  std::vector<engine::FormatChange> dxfs;
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
-    if (name == "numFmt") {
+    if (section_ == Section::Dxfs) {
+      dxf_element(name, a);
+    } else if (name == "dxfs") {
+      section_ = Section::Dxfs;
+    } else if (name == "numFmt") {
       const char* code = a.get("formatCode");
       num_fmts[parse_int(a.get("numFmtId"), -1)] = code ? decode_ooxml_escapes(code) : "General";
     } else if (name == "fonts") {
@@ -162,7 +167,7 @@ class StylesHandler : public SaxHandler {
       section_ = Section::Borders;
     } else if (name == "cellXfs") {
       section_ = Section::CellXfs;
-    } else if (name == "cellStyleXfs" || name == "dxfs" || name == "cellStyles") {
+    } else if (name == "cellStyleXfs" || name == "cellStyles") {
       section_ = Section::Other;
     } else if (name == "indexedColors") {
       indexed.clear();
@@ -189,7 +194,45 @@ class StylesHandler : public SaxHandler {
   }
 
  private:
-  enum class Section { None, Fonts, Fills, Borders, CellXfs, Other };
+  enum class Section { None, Fonts, Fills, Borders, CellXfs, Dxfs, Other };
+  bool dxf_font_ = false, dxf_bg_ = false;
+
+  // A conditional format's difference format: only what it names changes.
+  void dxf_element(std::string_view name, const XmlAttrs& a) {
+    if (name == "dxf") {
+      dxfs.emplace_back();
+      dxf_font_ = dxf_bg_ = false;
+      return;
+    }
+    if (dxfs.empty()) return;
+    engine::FormatChange& d = dxfs.back();
+    const char* val = a.get("val");
+    if (name == "font") {
+      dxf_font_ = true;
+    } else if (name == "fill" || name == "border" || name == "alignment") {
+      dxf_font_ = false;
+    } else if (dxf_font_ && name == "b") {
+      d.bold = parse_bool_attr(val, true);
+    } else if (dxf_font_ && name == "i") {
+      d.italic = parse_bool_attr(val, true);
+    } else if (dxf_font_ && name == "strike") {
+      d.strikethrough = parse_bool_attr(val, true);
+    } else if (dxf_font_ && name == "u") {
+      std::string_view v = val ? val : "single";
+      d.underline = v == "double" ? engine::Underline::Double
+                    : v == "none" ? engine::Underline::None
+                                  : engine::Underline::Single;
+    } else if (dxf_font_ && name == "color") {
+      d.font_color = color(a, false);
+    } else if (name == "numFmt") {
+      if (const char* code = a.get("formatCode")) d.number_format = decode_ooxml_escapes(code);
+    } else if (name == "bgColor") {
+      d.fill_color = color(a, false);
+      dxf_bg_ = true;
+    } else if (name == "fgColor" && !dxf_bg_) {
+      d.fill_color = color(a, false);
+    }
+  }
   Section section_ = Section::None;
   const std::vector<std::uint32_t>& theme_;
   engine::Border* edge_ = nullptr;
@@ -494,7 +537,12 @@ StylesTable read_styles(ZipReader& zip, const std::string& part,
   StylesHandler h(theme);
   parse_part(zip, part, h);
   StylesTable out;
-  if (h.xfs.empty()) return default_styles();
+  if (h.xfs.empty()) {
+    out = default_styles();
+    out.dxfs = h.dxfs;
+    return out;
+  }
+  out.dxfs = h.dxfs;
   for (std::size_t i = 0; i < h.xfs.size(); ++i) {
     const RawXf& x = h.xfs[i];
     auto out_of_range = [&](int idx, std::size_t n, const char* what) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sheet_parts.hpp"
 #include "engine/style.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -15,7 +16,8 @@ namespace fileio {
 std::vector<std::uint32_t> read_theme_colors(ZipReader& zip, const std::string& part);
 
 struct StylesTable {
-  std::vector<engine::StyleId> cell_xfs;  // xf index -> engine style
+  std::vector<engine::StyleId> cell_xfs;   // xf index -> engine style
+  std::vector<engine::FormatChange> dxfs;  // conditional formats' difference formats
 };
 StylesTable read_styles(ZipReader& zip, const std::string& part,
                         const std::vector<std::uint32_t>& theme);

@@ -3,17 +3,26 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/xlsx_buttons_writer.hpp"
+#include "fileio/xlsx_chart_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_patch.hpp"
+#include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -249,16 +258,38 @@ std::string header_footer_text(const std::string& l, const std::string& c, const
 }
 
 struct SheetPatch {
-  std::string protection;     // replacement <sheetProtection/>
-  std::string header_footer;  // replacement <headerFooter>
-  std::string selection;      // replacement <selection/>
-  bool any() const { return !protection.empty() || !header_footer.empty() || !selection.empty(); }
+  std::string protection;                          // replacement <sheetProtection/>
+  std::string header_footer;                       // replacement <headerFooter>
+  std::string selection;                           // replacement <selection/>
+  std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
+  std::string rules;                               // conditional formats and data validation
+  bool any() const {
+    return !protection.empty() || !header_footer.empty() || !selection.empty() || !cells.empty() ||
+           !rules.empty();
+  }
 };
+
+// The library writes 16 significant digits; a number that needs 17 to read back as
+// the same double gets them.
+// A number whose shortest exact form has at most 16 digits reads back from the
+// library's 16 (the closest 16-digit decimal is no farther than that form); the
+// shortest form is cheap, which matters for millions of cells.
+std::optional<std::string> full_precision(double x) {
+  char buf[40];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  std::size_t digits = 0;
+  for (char ch : text.substr(0, text.find('e'))) digits += ch >= '0' && ch <= '9';
+  if (digits <= 16) return std::nullopt;
+  res = std::to_chars(buf, buf + sizeof buf, x);  // the same digits, plainly when short
+  return std::string(buf, res.ptr);
+}
 
 struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
   std::vector<std::string> very_hidden;
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
+  std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
 
 void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
@@ -347,6 +378,13 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     lxw_format* f = formats.get(s.style_id(row, col));
     engine::Value v = s.value(row, col);
     lxw_error e = LXW_NO_ERROR;
+    auto fix = [&](std::string type, std::string value, bool drop_formula) {
+      patch.cells.emplace(engine::a1_name(row, col),
+                          CellFix{std::move(type), std::move(value), drop_formula});
+    };
+    if (v.is_number()) {
+      if (auto full = full_precision(v.number())) fix("", *full, false);
+    }
     if (auto text = s.formula_a1(row, col)) {
       std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
       switch (v.type()) {
@@ -355,6 +393,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           break;
         case engine::Value::Type::Bool:
           e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.boolean_value() ? 1 : 0);
+          fix("b", v.boolean_value() ? "1" : "0", false);
           break;
         case engine::Value::Type::Text:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
@@ -363,6 +402,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
         case engine::Value::Type::Error:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
                                           std::string(engine::error_text(v.error_code())).c_str());
+          fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
           break;
         case engine::Value::Type::Empty:
           e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f, "");
@@ -380,10 +420,11 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
           break;
         case engine::Value::Type::Error: {
-          // No API writes a plain error value; a formula of just the error
-          // constant has the same value and reads back as a plain error.
+          // No API writes an error cell: written as a formula of the error constant,
+          // then turned into a plain error cell that every reader takes as a value.
           std::string et(engine::error_text(v.error_code()));
           e = worksheet_write_formula_str(ws, r, c, et.c_str(), f, et.c_str());
+          fix("e", xml_escape(et), true);
           break;
         }
         case engine::Value::Type::Empty:
@@ -485,7 +526,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
               s.background_image.size()),
           "无法写入工作表背景图片");
   }
-  (void)book;
+  write_charts(book, ws, s);
 }
 
 void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
@@ -515,30 +556,46 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
 }
 
 void apply_patches(const std::string& file, const PackagePatch& patch) {
-  bool buttons = false;
-  for (const auto& [sheet, list] : patch.buttons) buttons = buttons || !list.empty();
-  if (patch.sheets.empty() && patch.very_hidden.empty() && !buttons) return;
+  std::map<std::size_t, const SheetPatch*> sheets;
+  for (const auto& [n, sp] : patch.sheets) sheets[n] = &sp;
+  std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
+  for (std::size_t i = 0; i < patch.buttons.size(); ++i)
+    if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
+  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty()) return;
   try {
     ZipWriter zip(file, false);
-    for (const auto& [n, sp] : patch.sheets) {
+    std::string types;
+    if (!buttons.empty()) types = zip.read("[Content_Types].xml");
+    int next_control = 0;
+    std::set<std::size_t> numbers;
+    for (const auto& [n, sp] : sheets) numbers.insert(n);
+    for (const auto& [n, b] : buttons) numbers.insert(n);
+    for (std::size_t n : numbers) {
       std::string part = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
       std::string xml = zip.read(part);
-      if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
-      if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
-      if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+      if (auto it = sheets.find(n); it != sheets.end()) {
+        const SheetPatch& sp = *it->second;
+        if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
+        if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
+        if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+        fix_cells(xml, sp.cells);
+        if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
+      }
+      if (auto it = buttons.find(n); it != buttons.end())
+        patch_buttons(zip, part, xml, types, *it->second, next_control);
       zip.put(part, std::move(xml));
+    }
+    if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
+    if (!patch.dxfs.empty()) {
+      std::string xml = zip.read("xl/styles.xml");
+      if (!replace_element(xml, "dxfs", dxfs_xml(patch.dxfs)))
+        throw SaveError("无法写入条件格式的格式");
+      zip.put("xl/styles.xml", std::move(xml));
     }
     if (!patch.very_hidden.empty()) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       zip.put("xl/workbook.xml", std::move(xml));
-    }
-    if (buttons) {
-      zip.put(kButtonsPart, write_buttons_part(patch.buttons));
-      std::string types = zip.read("[Content_Types].xml");
-      add_content_type(types, std::string("/") + kButtonsPart,
-                       "application/vnd.scorvane.command-buttons+xml");
-      zip.put("[Content_Types].xml", std::move(types));
     }
     zip.close();
   } catch (const std::runtime_error& e) {
@@ -582,6 +639,8 @@ void write_package(const engine::Workbook& wb, const std::string& file) {
     lxw_worksheet* ws = sheets[i];
     SheetPatch sp;
     write_sheet(book, ws, s, formats, sp);
+    insert_buttons(ws, s);
+    sp.rules = sheet_rules_xml(s, patch.dxfs);
     if (&s == active) {
       worksheet_activate(ws);
     } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

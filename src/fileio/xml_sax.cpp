@@ -23,6 +23,12 @@ const char* XmlAttrs::get_qualified(std::string_view qname) const {
   return nullptr;
 }
 
+std::vector<std::pair<std::string, std::string>> XmlAttrs::all() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char** a = atts_; a && *a; a += 2) out.emplace_back(local_name(a[0]), a[1]);
+  return out;
+}
+
 namespace {
 
 struct ParseState {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fileio/zip_archive.hpp"
 
@@ -18,6 +20,8 @@ class XmlAttrs {
   const char* get(std::string_view local) const;
   // Same, matching the qualified name exactly ("r:id", "o:spid").
   const char* get_qualified(std::string_view qname) const;
+  // Every attribute as (local name, value), in document order.
+  std::vector<std::pair<std::string, std::string>> all() const;
 
  private:
   const char** atts_;

@@ -125,6 +125,7 @@ struct PageSetup {
   std::string left_footer, center_footer, right_footer;
   std::string print_title_rows, print_title_columns;  // "$1:$2"
   bool print_gridlines = false;
+  int zoom = 100;  // print scale in percent, 10 to 400
 };
 
 struct SortKey {
@@ -147,6 +148,28 @@ struct PivotTableSpec {
   std::int32_t row = 3, col = 1;  // where the table is placed on its new sheet
 };
 
+// A native column chart drawn over a sheet. Its data are rectangles of the sheet it
+// sits on; a series of one column (or row) gives one bar per cell.
+struct ChartSeries {
+  std::string name;
+  Rect categories;  // the point labels
+  Rect values;
+  // One point (0-based) drawn in a colour of its own and labelled with
+  // `reference_label`, such as the unit's average among the classes; -1 for none.
+  std::int32_t reference_point = -1;
+  std::string reference_label;
+  bool operator==(const ChartSeries&) const = default;
+};
+struct ChartSpec {
+  std::string title;
+  std::string category_axis_title, value_axis_title;
+  std::vector<ChartSeries> series;
+  std::int32_t row = 1, col = 1;     // the cell under the chart's top-left corner
+  double width = 480, height = 288;  // points
+  bool data_labels = false;          // values shown on the points
+  bool operator==(const ChartSpec&) const = default;
+};
+
 class CommandButton {
  public:
   virtual ~CommandButton() = default;
@@ -155,6 +178,9 @@ class CommandButton {
   virtual std::string macro() const = 0;
   virtual bool visible() const = 0;
   virtual void set_visible(bool v) = 0;
+  // HostError when another button of the sheet has the name.
+  virtual void set_name(const std::string& name) = 0;
+  virtual void set_macro(const std::string& macro) = 0;
 };
 
 class Workbook;
@@ -227,6 +253,13 @@ class Sheet {
   virtual void set_number_format(const Rect& r, const std::string& format) = 0;
   virtual void set_locked(const Rect& r, bool locked) = 0;
   virtual void merge(const Rect& r, bool merged) = 0;
+  // Data validation: a drop-down list of `choices` on every cell of r, in place of any
+  // validation there; other input is refused with `error_message` under `error_title`.
+  virtual void set_list_validation(const Rect& r, const std::vector<std::string>& choices,
+                                   const std::string& error_title,
+                                   const std::string& error_message) = 0;
+  // The choices of a cell's drop-down list of fixed texts; empty when it has none.
+  virtual std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) = 0;
   virtual CellFormat format(std::int32_t row, std::int32_t col) = 0;
   virtual BorderLine border(std::int32_t row, std::int32_t col, BorderIndex edge) = 0;
   virtual void autofit_columns(std::int32_t first, std::int32_t last) = 0;
@@ -247,6 +280,15 @@ class Sheet {
   // The sheet's background picture (image file bytes); empty removes it.
   virtual void set_background(const std::string& image_bytes, const std::string& type) = 0;
   virtual bool has_background() = 0;
+
+  // Native charts, an optional capability: a host without them says so here,
+  // refuses add_chart and lists none.
+  virtual bool can_add_charts() { return false; }
+  virtual void add_chart(const ChartSpec& chart) {
+    (void)chart;
+    throw HostError("此程序不支持在工作表中插入图表");
+  }
+  virtual std::vector<ChartSpec> charts() { return {}; }
 };
 
 class Workbook {
@@ -330,7 +372,7 @@ class Application {
   virtual Workbook& active_workbook() = 0;
   // The workbook whose macros are running (the assistant workbook).
   virtual Workbook& this_workbook() = 0;
-  virtual Workbook& add_workbook() = 0;  // becomes active
+  virtual Workbook& add_workbook() = 0;            // becomes active
   virtual std::vector<Workbook*> workbooks() = 0;  // the open workbooks, in opening order
   virtual void quit() = 0;
 

@@ -1,5 +1,6 @@
 #include "prepare/copy_together.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -18,10 +19,50 @@ namespace {
 constexpr const char* kNoStudentText = "由于没有学生，程序无法继续执行！";
 constexpr const char* kNoStudentTitle = "没有学生";
 
-// The settings' student count of a class: a whole number, blank or text counting 0.
-std::int32_t student_count(const host::Value& v) {
-  if (!v.is_number()) return 0;
-  return static_cast<std::int32_t>(std::lround(v.number()));
+constexpr const char* kCountNoteTitle = "学生人数";
+constexpr const char* kMissingSheetTitle = "缺少班级工作表";
+
+// The settings' student count of a class: a whole number; blank counts 0. A
+// count that cannot be one (text, negative) gives 0 and the reason for the user.
+struct StudentCount {
+  std::int32_t n = 0;
+  std::string problem;
+};
+
+StudentCount student_count(const host::Value& v) {
+  if (v.is_empty()) return {};
+  if (!v.is_number()) return {0, "学生人数“" + v.as_text() + "”不是数字"};
+  if (v.number() < 0) return {0, "学生人数 " + v.as_text() + " 是负数"};
+  return {static_cast<std::int32_t>(std::lround(std::min<double>(v.number(), host::kMaxRows - 1))),
+          ""};
+}
+
+// Named students of a class sheet below its first `n` rows: the ones the count leaves out.
+std::int32_t named_beyond(host::Sheet& sheet, std::int32_t n) {
+  const std::int32_t bottom = sheet.used_range().bottom;
+  if (bottom < n + 2) return 0;
+  std::int32_t named = 0;
+  for (const host::Value& v : sheet.values({n + 2, 2, bottom, 2}).cells)
+    named += v.is_empty_cell() ? 0 : 1;
+  return named;
+}
+
+// The classes of the list without a sheet of their name, in list order.
+std::vector<std::string> classes_without_sheet(host::Workbook& book,
+                                               const std::vector<std::string>& classes) {
+  std::vector<std::string> missing;
+  for (const std::string& name : classes)
+    if (!book.find_sheet(name)) missing.push_back(name);
+  return missing;
+}
+
+std::string missing_sheet_text(const std::vector<std::string>& missing) {
+  std::string names;
+  for (const std::string& m : missing) names += (names.empty() ? "“" : "、“") + m + "”";
+  return "设置表的班级名单中有 " + names +
+         "，但工作簿中没有同名的班级工作表，程序无法继续执行。\n"
+         "如果刚修改过班级名称，请单击设置表上的【确定修改班级名称】按钮（或运行宏 "
+         "changeBJok）完成修改；否则请把班级工作表的名称改成与名单中的班级名称相同。";
 }
 
 }  // namespace
@@ -47,6 +88,13 @@ bool clsCopyTogether::collect() {
     return false;
   };
 
+  if (auto missing = classes_without_sheet(book, classes); !missing.empty()) {
+    settings.select();
+    app.ui().message_box(missing_sheet_text(missing), host::mb::kOkOnly | host::mb::kCritical,
+                         kMissingSheetTitle);
+    return false;
+  }
+
   settings.select();
   host::Sheet& table = book.add_sheet();
   table.set_name(kAllStudentSheet);
@@ -59,16 +107,37 @@ bool clsCopyTogether::collect() {
   app.clear_cut_copy_mode();
   table.set_value(kAllStudentHeadingRow, 1, "序号");
 
+  // Students beyond a class's count stay out, as the count says; the user hears of
+  // it, and of counts that are no count, in one note.
+  std::string left_out, skipped;
   std::int32_t d = kAllStudentFirstRow;
   for (std::size_t i = 0; i < classes.size(); ++i) {
     const auto s = workbook::kClassListRow + static_cast<std::int32_t>(i);
-    const std::int32_t n = student_count(settings.value(s, 3));
+    const StudentCount count = student_count(settings.value(s, 3));
+    host::Sheet& sheet = model.class_sheet(classes[i]);
+    if (!count.problem.empty()) {
+      skipped += fmt::format("\n  {}：{}（设置表 C{}）", classes[i], count.problem, s);
+      continue;
+    }
+    const std::int32_t n = count.n;
+    if (std::int32_t more = named_beyond(sheet, n); more > 0)
+      left_out += fmt::format("\n  {}：学生人数为 {}，班级工作表第 {} 行以下还有 {} 名学生没有计入",
+                              classes[i], n, n + 1, more);
     if (n <= 0) continue;
-    model.class_sheet(classes[i]).copy({2, 1, n + 1, width});
+    sheet.copy({2, 1, n + 1, width});
     table.select();
     table.paste(d, 2);
     app.clear_cut_copy_mode();
     d += n;
+  }
+  if (!left_out.empty() || !skipped.empty()) {
+    std::string note;
+    if (!skipped.empty()) note += "以下班级的学生人数无效，整个班级没有计入：" + skipped;
+    if (!left_out.empty())
+      note += std::string(note.empty() ? "" : "\n") +
+              "以下班级的学生比设置表 C 列的学生人数多，多出的学生没有计入：" + left_out;
+    note += "\n如要计入，请在设置表 C 列改正这些班级的学生人数。";
+    app.ui().message_box(note, host::mb::kOkOnly | host::mb::kInformation, kCountNoteTitle);
   }
 
   // No student unless some collected row carries a name.

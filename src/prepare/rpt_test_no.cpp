@@ -131,6 +131,15 @@ host::LabelDocument desk_labels(const std::vector<std::string>& numbers) {
   return doc;
 }
 
+// The printed lists keep every exam number and name whole in a program that draws the
+// fonts wider than their fitted columns (digits of a substitute for 宋体 take about a
+// third more room): such a cell shrinks its text instead of cutting its last digits.
+void shrink_to_fit(host::Sheet& sheet) {
+  host::AlignmentChange shrink;
+  shrink.shrink_to_fit = true;
+  sheet.set_alignment(sheet.used_range(), shrink);
+}
+
 }  // namespace
 
 void clsRptTestNo::TestNo() {
@@ -217,7 +226,12 @@ void clsRptTestNo::TestNo() {
     seated.at(at, 4) = host::Value(number);
     seated.at(at, 5) = list.at(row, kName);
   }
+  // The room column takes the formats of the class column on its left, as a column
+  // inserted in a spreadsheet does, so that its heading looks like the others.
   grades.insert(host::Rect::columns(2, 2), host::Shift::Right);
+  grades.copy(host::Rect::columns(1, 1));
+  grades.paste(1, 2, host::PasteKind::Formats);
+  app.clear_cut_copy_mode();
   grades.set_value(1, 2, "考室");
   grades.set_number_format({2, 5, last, 5}, "G/通用格式");
   grades.set_values({2, 1, last, kExamineeColumns + 1}, seated);
@@ -237,6 +251,7 @@ void clsRptTestNo::TestNo() {
     sheet.insert_cut_columns(1);
     sheet.remove(host::Rect::columns(4, 4), host::Shift::Left);
     sheet.autofit_columns(1, std::max(1, sheet.used_range().right));
+    shrink_to_fit(sheet);
     util.PageSet();
     host::PageSetup page = sheet.page_setup();
     page.orientation = host::Orientation::Portrait;
@@ -262,6 +277,7 @@ void clsRptTestNo::TestNo() {
     std::string name = folder + prefix + kEntryForm;
     util.ReportSaveAs(name);
     host::Workbook& report = app.active_workbook();
+    shrink_to_fit(report.active_sheet());
     report.active_sheet().select_range(host::Rect::cell(2, 4));
     report.save();
     report.close();

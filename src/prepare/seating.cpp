@@ -38,14 +38,31 @@ std::int64_t pairs_in(const std::vector<int>& id, const std::vector<std::size_t>
 }
 
 // Where an examinee of class `c` goes in `seated`: the first place whose neighbours are
-// both of other classes, else the first place, where he adds exactly one pair.
-std::size_t place_for(const std::vector<int>& id, const std::vector<std::size_t>& seated, int c) {
+// both of other classes; else, since every place then adds one pair, the first place
+// that makes the shortest run of his class, so that the pairs the classes force are
+// spread over the rooms instead of piling up in one block.
+std::optional<std::size_t> free_place(const std::vector<int>& id,
+                                      const std::vector<std::size_t>& seated, int c) {
   for (std::size_t k = 0; k <= seated.size(); ++k) {
     const int left = k > 0 ? id[seated[k - 1]] : kNoNeighbour;
     const int right = k < seated.size() ? id[seated[k]] : kNoNeighbour;
     if (left != c && right != c) return k;
   }
-  return 0;
+  return std::nullopt;
+}
+
+std::size_t place_for(const std::vector<int>& id, const std::vector<std::size_t>& seated, int c) {
+  if (const std::optional<std::size_t> k = free_place(id, seated, c)) return *k;
+  const std::size_t n = seated.size();
+  // run_before[k]: examinees of class c directly before place k; after, likewise.
+  std::vector<std::size_t> run_before(n + 1, 0), run_after(n + 1, 0);
+  for (std::size_t k = 1; k <= n; ++k)
+    run_before[k] = id[seated[k - 1]] == c ? run_before[k - 1] + 1 : 0;
+  for (std::size_t k = n; k-- > 0;) run_after[k] = id[seated[k]] == c ? run_after[k + 1] + 1 : 0;
+  std::size_t best = 0;
+  for (std::size_t k = 1; k <= n; ++k)
+    if (run_before[k] + run_after[k] < run_before[best] + run_after[best]) best = k;
+  return best;
 }
 
 // Moves examinees into same-class pairs until no more pairs remain than `fewest`.
@@ -131,7 +148,19 @@ Seating seat_examinees(const std::vector<std::string>& classes,
     prev = c;
   }
 
+  // The examinees still waiting, in list order: first those who find a place between
+  // neighbours of other classes, then, also in list order, the rest, who may find one
+  // beside an examinee seated meanwhile. Seating the first ones first keeps a class that
+  // happens to stand first in the list from filling the order before the others.
+  std::vector<std::size_t> rest;
   for (std::size_t w : waiting) {
+    const std::optional<std::size_t> k = free_place(id, seated, id[w]);
+    if (k)
+      seated.insert(seated.begin() + static_cast<std::ptrdiff_t>(*k), w);
+    else
+      rest.push_back(w);
+  }
+  for (std::size_t w : rest) {
     const std::size_t k = place_for(id, seated, id[w]);
     seated.insert(seated.begin() + static_cast<std::ptrdiff_t>(k), w);
   }

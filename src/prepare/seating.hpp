@@ -24,7 +24,9 @@ struct Seating {
 // is seated unless his class is that of the examinee seated last; 50 such refusals
 // in a row end the draw. The examinees still waiting then go, in list order, to the
 // first place between two neighbours of other classes (an end of the order has no
-// neighbour there), or where they add a single same-class pair. Last, while the order
+// neighbour there); those who find none then go, also in list order, to such a place
+// if one has opened meanwhile, else where they make the shortest run of their class
+// (adding a single same-class pair, so that forced pairs are spread). Last, while the order
 // holds more same-class pairs than the classes force, an examinee is moved into a
 // pair wherever that lowers the count.
 Seating seat_examinees(const std::vector<std::string>& classes,

@@ -9,6 +9,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -112,7 +113,9 @@ void clsRptGradeList::RptGradeList() {
     std::int16_t name_col = 3, from_row = kFirstRow;
     util.DelEmptyRow(name_col, from_row);
 
-    // Widths fit the table, not the title, which is centred across the table.
+    // Widths fit the table, not the title, which is centred across the table; the
+    // previous class's title is still in A1 and must not widen column A.
+    one.set_value(1, 1, host::Value());
     one.autofit_columns(1, w + 1);
     const std::string& class_name = block.class_name;
     const std::string title = unit + exam + "（" + class_name + "）成绩表";
@@ -140,6 +143,7 @@ void clsRptGradeList::RptGradeList() {
     page.orientation = host::Orientation::Portrait;
     page.print_title_rows = "$1:$2";
     sheet.set_page_setup(page);
+    report_util::fit_page_width(sheet, w + 1);
     sheet.select_range(host::Rect::cell(2, 1));
     report.save();
     if (print) report.print_selected(1, true);

@@ -7,6 +7,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -68,6 +69,7 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   page.print_title_rows = "$1:$1";
   page.print_gridlines = true;
   sheet.set_page_setup(page);
+  report_util::fit_page_width(sheet, used.right);
   sheet.select_range(host::Rect::cell(2, 1));
   report.save();
   if (print) report.print_selected(1, true);

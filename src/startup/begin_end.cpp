@@ -5,6 +5,7 @@
 #include "host/attach.hpp"
 #include "startup/menu_layout.hpp"
 #include "workbook/model.hpp"
+#include "workbook/settings_buttons.hpp"
 
 namespace startup {
 
@@ -61,6 +62,8 @@ void clsBeginEnd::BeginBl() {
   host::Sheet& s = m.settings();
   s.select();
   m.unprotect(s);
+  // Another program's re-save may have kept the buttons without their names.
+  workbook::restore_settings_buttons(s);
   s.set_value(workbook::cell::kScopeWord.row, workbook::cell::kScopeWord.col,
               app.settings().scope_word);
   s.set_value(workbook::cell::kSavedSheetCount.row, workbook::cell::kSavedSheetCount.col,

@@ -1,9 +1,12 @@
 #include "template/assistant_template.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "host/automation.hpp"
+#include "template/analysis_template.hpp"
 #include "workbook/model.hpp"
+#include "workbook/settings_buttons.hpp"
 #include "workbook/sheet_names.hpp"
 
 namespace tmpl {
@@ -32,12 +35,51 @@ void bold(host::Sheet& s, const Rect& r, double size = 0) {
   s.set_font(r, f);
 }
 
+// How the settings sheet shows a teacher what is what: the cells to fill in have a
+// light fill, the values the program keeps are grey italics, the title row is tall
+// enough for its font, and the sheet prints in landscape.
+void mark_settings_cells(host::Sheet& s, std::int32_t n) {
+  const host::Color input_fill = host::Color::from_rgb(255, 250, 205);
+  for (const Rect& r : {Rect::cell(cell::kUnitName.row, cell::kUnitName.col),
+                        Rect::cell(cell::kExamName.row, cell::kExamName.col),
+                        Rect{9, cell::kLimitKind.col, 9, kLastSubjectColumn},
+                        Rect{kFullMarkRow, workbook::kSubjectColumn, kLowRow, kLastSubjectColumn},
+                        Rect{n + 24, 2, n + 25, 10}})
+    s.set_fill(r, input_fill);
+  if (n > 0)
+    s.set_fill({workbook::kClassListRow, 3, workbook::kClassListRow + n - 1, 4}, input_fill);
+
+  host::FontChange kept;
+  kept.italic = true;
+  kept.color = host::Color::from_rgb(128, 128, 128);
+  for (const Rect& r : {Rect::cell(cell::kScopeWord.row, cell::kScopeWord.col), Rect{2, 7, 2, 8},
+                        Rect::cell(cell::kClassCount.row, cell::kClassCount.col),
+                        Rect::cell(cell::kSubjectCount.row, cell::kSubjectCount.col),
+                        Rect{11, workbook::kSubjectColumn, 11, kLastSubjectColumn}})
+    s.set_font(r, kept);
+  s.set_value(18, 1, "浅黄底色的单元格请填写；灰色斜体的数值由程序自动填写，不必修改。");
+
+  // Labels beside a value stand right-aligned, so that a long one reaches into the
+  // empty cell on its left rather than being cut off by the value.
+  host::AlignmentChange right;
+  right.horizontal = host::HAlign::Right;
+  for (const Rect& r : {Rect::cell(2, 4), Rect::cell(2, 7), Rect::cell(5, 2), Rect::cell(5, 6)})
+    s.set_alignment(r, right);
+
+  s.set_row_height(1, 24);
+  host::PageSetup page = s.page_setup();
+  page.orientation = host::Orientation::Landscape;
+  page.left_margin = page.right_margin = 36;
+  page.top_margin = page.bottom_margin = 43;
+  s.set_page_setup(page);
+}
+
 void build_settings(host::Sheet& s, const AssistantOptions& o) {
   const auto n = static_cast<std::int32_t>(o.classes.size());
   s.set_value(1, 1, "岚舟成绩分析助手 · 设置");
   bold(s, Rect::cell(1, 1), 16);
   s.set_value(2, 4, "统计范围：");
-  s.set_value(2, 7, "新工作簿表数：");
+  s.set_value(2, 7, "新工作簿表数（程序用）：");
   s.set_value(5, 2, "单位名称：");
   s.set_value(cell::kUnitName.row, cell::kUnitName.col, o.unit);
   s.set_value(5, 6, "考试名称：");
@@ -48,20 +90,21 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_value(8, 5, "优生标准");
   for (std::int32_t k = 1; k <= workbook::kMaxSubjects; ++k)
     s.set_value(8, workbook::kSubjectColumn + k - 1, "第" + std::to_string(k) + "档");
-  s.set_value(9, 1, "统计");
   s.set_value(cell::kClassCount.row, cell::kClassCount.col, n);
   s.set_value(cell::kSubjectCount.row, cell::kSubjectCount.col,
               static_cast<std::int32_t>(o.subjects.size()));
   s.set_value(cell::kLimitKind.row, cell::kLimitKind.col, "名次");
+  s.set_list_validation(Rect::cell(cell::kLimitKind.row, cell::kLimitKind.col), {"总分", "名次"},
+                        "优生标准", "请从下拉列表中选择“总分”或“名次”。");
   s.set_values({9, 6, 9, 8}, host::Grid{1, 3, {Value(10), Value(30), Value(50)}});
-  s.set_value(10, 5, "优生标准为“名次”时填前多少名，为“总分”时填总分线");
+  s.set_value(10, 5, "“名次”：填前多少名；“总分”：填总分线");
 
   // Score lines per subject column; the analysis template reads them.
-  s.set_value(11, 5, "各科分数线");
-  s.set_value(kFullMarkRow, 5, "满分");
-  s.set_value(kExcellentRow, 5, "优秀线");
-  s.set_value(kPassRow, 5, "及格线");
-  s.set_value(kLowRow, 5, "低分线");
+  s.set_value(11, 5, "各科分数线：");
+  s.set_value(kFullMarkRow, 5, "满分：");
+  s.set_value(kExcellentRow, 5, "优秀线：");
+  s.set_value(kPassRow, 5, "及格线：");
+  s.set_value(kLowRow, 5, "低分线：");
   for (std::int32_t k = 0; k < workbook::kMaxSubjects; ++k) {
     std::int32_t col = workbook::kSubjectColumn + k;
     std::string letter = host::column_name(col);
@@ -80,7 +123,7 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_value(workbook::kSubjectRow, 1, "班级名称");
   s.set_value(workbook::kSubjectRow, 3, "学生人数");
   s.set_value(workbook::kSubjectRow, 4, "统分人数");
-  s.set_value(workbook::kSubjectRow, 5, "学科名称→");
+  s.set_value(workbook::kSubjectRow, 5, "学科名称：");
   bold(s, {workbook::kSubjectRow, 1, workbook::kSubjectRow, 5});
   for (std::size_t k = 0; k < o.subjects.size(); ++k)
     s.set_value(workbook::kSubjectRow, workbook::kSubjectColumn + static_cast<std::int32_t>(k),
@@ -103,14 +146,16 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   // The switch rows below the class list.
   std::int32_t heading = n + 23, one_button = n + 24, print = n + 25;
   s.set_value(heading, 1, "报表");
-  s.set_value(one_button, 1, "一键分析");
-  s.set_value(print, 1, "自动打印");
+  s.set_value(one_button, 1, "一键分析：");
+  s.set_value(print, 1, "自动打印：");
   for (std::int32_t c = 0; c < 9; ++c) {
     s.set_value(heading, 2 + c, kReportCaptions[c]);
     s.set_value(one_button, 2 + c, "是");
     s.set_value(print, 2 + c, "否");
   }
   bold(s, {heading, 1, heading, 10});
+  s.set_list_validation({one_button, 2, print, 10}, {"是", "否"}, "报表开关",
+                        "请从下拉列表中选择“是”或“否”。");
   s.set_value(
       n + 27, 1,
       "“一键分析”一行填“是”的报表由一键分析生成；“自动打印”一行填“是”的报表生成后打印一份。");
@@ -131,9 +176,9 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
   s.set_column_width(5, 12);
   s.set_column_width(7, 16);
 
-  s.add_button(kButtonEditClasses, "确定修改班级名称", "changeBJok", false);
-  s.add_button(kButtonEditSubjects, "确定修改学科名称", "changeXKok", false);
-  s.add_button(kButtonOneButton, "一键分析", "MOneBtnAnalyse", true);
+  for (const workbook::ButtonSpec& b : workbook::settings_buttons())
+    s.add_button(b.name, b.caption, b.macro, b.visible);
+  mark_settings_cells(s, n);
 }
 
 void build_class_sheet(host::Sheet& s, const std::string& name,
@@ -146,6 +191,9 @@ void build_class_sheet(host::Sheet& s, const std::string& name,
   g.cells.assign(static_cast<std::size_t>(g.rows), Value(name));
   s.set_values({2, 1, workbook::kClassSheetLastRow, 1}, g);
   bold(s, {1, 1, 1, 14});
+  // Column A shows the whole class name; a short name keeps the usual width.
+  s.autofit_columns(1, 1);
+  s.set_column_width(1, std::max(s.column_width(1) + 1, 9.0));
 }
 
 void build_examinees(host::Sheet& s) {
@@ -164,103 +212,6 @@ void build_rooms(host::Sheet& s) {
   s.set_value(1, 3, "座位数");
   s.set_comment(1, 2, "考室代码是考号的第三部分；以文本输入可保留开头的 0。");
   bold(s, {1, 1, 1, 3});
-}
-
-// The comprehensive analysis of one subject (subject 1). Every reference to the
-// subject is either 设置!F… (its settings column) or C$… (its score column), so
-// that replacing letters moves the whole table to another subject.
-void build_analysis(host::Sheet& s, const AssistantOptions& o) {
-  const auto n = static_cast<std::int32_t>(o.classes.size());
-  const std::int32_t first = 5, last = 4 + n, total = 5 + n;
-  s.set_value(1, 1, "=设置!$C$5&设置!$G$5&\"成绩综合分析表\"");
-  bold(s, Rect::cell(1, 1), 16);
-  s.set_value(2, 1,
-              "优秀、及格、低分按【设置】中各科的分数线统计；综合指数 = 优秀率×30 + 及格率×50 + (1 "
-              "− 低分率)×20");
-  const char* top[] = {"学科",   "班级",     "人数",   "",       "平均分",   "",
-                       "最高分", "参考人数", "最低分", "优秀",   "",         "及格",
-                       "",       "低分人数", "低分率", "标准差", "综合指数", ""};
-  const char* sub[] = {"学科",   "班级",     "班级人数", "统分人数", "平均分", "名次",
-                       "最高分", "参考人数", "最低分",   "人数",     "优秀率", "人数",
-                       "及格率", "人数",     "低分率",   "标准差",   "指数",   "名次"};
-  for (std::int32_t c = 0; c < 18; ++c) {
-    if (*top[c]) s.set_value(3, 1 + c, top[c]);
-    s.set_value(4, 1 + c, sub[c]);
-  }
-  s.set_comment(3, 14, "低分人数：低于【设置】中该科低分线的人数。");
-  s.set_comment(3, 15, "低分率 = 低分人数 ÷ 参考人数。");
-  bold(s, {1, 1, 4, 18});
-
-  // "$E5:$E8", never "E$5": a column letter followed by "$" would be taken for a
-  // score column and moved when the table is re-targeted to another subject.
-  auto col_range = [&](const char* letter) {
-    return std::string("$") + letter + std::to_string(first) + ":$" + letter + std::to_string(last);
-  };
-  std::string all_scores;  // every class sheet's score column, for the unit row
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::int32_t r = first + i;
-    std::string row = std::to_string(r);
-    std::string scores =
-        workbook::quoted_sheet(o.classes[static_cast<std::size_t>(i)]) + "!C$2:C$100";
-    all_scores += (i ? "," : "") + scores;
-    std::string h = "H" + row;
-    s.set_value(r, 1, "=设置!F20");
-    s.set_value(r, 2, "=设置!A" + std::to_string(workbook::kClassListRow + i));
-    s.set_value(r, 3, "=设置!C" + std::to_string(workbook::kClassListRow + i));
-    s.set_value(r, 4, "=设置!D" + std::to_string(workbook::kClassListRow + i));
-    s.set_value(r, 5, "=IF(" + h + "=0,\"\",ROUND(AVERAGE(" + scores + "),2))");
-    s.set_value(r, 6, "=IF(" + h + "=0,\"\",RANK(E" + row + "," + col_range("E") + "))");
-    s.set_value(r, 7, "=IF(" + h + "=0,\"\",MAX(" + scores + "))");
-    s.set_value(r, 8, "=COUNT(" + scores + ")");
-    s.set_value(r, 9, "=IF(" + h + "=0,\"\",MIN(" + scores + "))");
-    s.set_value(r, 10, "=COUNTIF(" + scores + ",\">=\"&设置!F13)");
-    s.set_value(r, 11, "=IF(" + h + "=0,\"\",J" + row + "/" + h + ")");
-    s.set_value(r, 12, "=COUNTIF(" + scores + ",\">=\"&设置!F14)");
-    s.set_value(r, 13, "=IF(" + h + "=0,\"\",L" + row + "/" + h + ")");
-    s.set_value(r, 14, "=COUNTIF(" + scores + ",\"<\"&设置!F15)");
-    s.set_value(r, 15, "=IF(" + h + "=0,\"\",N" + row + "/" + h + ")");
-    s.set_value(r, 16, "=IF(" + h + "=0,\"\",ROUND(STDEVP(" + scores + "),2))");
-    s.set_value(
-        r, 17,
-        "=IF(" + h + "=0,\"\",ROUND(K" + row + "*30+M" + row + "*50+(1-O" + row + ")*20,2))");
-    s.set_value(r, 18, "=IF(" + h + "=0,\"\",RANK(Q" + row + "," + col_range("Q") + "))");
-  }
-  // The closing row: the whole unit. Column B stays blank.
-  std::string t = std::to_string(total);
-  std::string h = "H" + t;
-  auto sum_of = [&](const char* letter) {
-    return std::string("=SUM(") + letter + std::to_string(first) + ":" + letter +
-           std::to_string(last) + ")";
-  };
-  s.set_value(total, 1, "=设置!F20");
-  s.set_value(total, 3, sum_of("C"));
-  s.set_value(total, 4, sum_of("D"));
-  if (n > 0) {
-    s.set_value(total, 5, "=IF(" + h + "=0,\"\",ROUND(AVERAGE(" + all_scores + "),2))");
-    s.set_value(total, 7, "=IF(" + h + "=0,\"\",MAX(" + all_scores + "))");
-    s.set_value(total, 9, "=IF(" + h + "=0,\"\",MIN(" + all_scores + "))");
-    s.set_value(total, 16, "=IF(" + h + "=0,\"\",ROUND(STDEVP(" + all_scores + "),2))");
-  }
-  s.set_value(total, 8, sum_of("H"));
-  s.set_value(total, 10, sum_of("J"));
-  s.set_value(total, 11, "=IF(" + h + "=0,\"\",J" + t + "/" + h + ")");
-  s.set_value(total, 12, sum_of("L"));
-  s.set_value(total, 13, "=IF(" + h + "=0,\"\",L" + t + "/" + h + ")");
-  s.set_value(total, 14, sum_of("N"));
-  s.set_value(total, 15, "=IF(" + h + "=0,\"\",N" + t + "/" + h + ")");
-  s.set_value(total, 17,
-              "=IF(" + h + "=0,\"\",ROUND(K" + t + "*30+M" + t + "*50+(1-O" + t + ")*20,2))");
-  for (std::int32_t c : {11, 13, 15}) s.set_number_format({first, c, total, c}, "0.00%");
-  host::AlignmentChange center;
-  center.horizontal = host::HAlign::Center;
-  center.vertical = host::VAlign::Center;
-  s.set_alignment({1, 1, total, 18}, center);
-  host::BorderLine thin{host::LineStyle::Continuous, host::BorderWeight::Thin, host::Color{}};
-  for (auto edge : {host::BorderIndex::EdgeLeft, host::BorderIndex::EdgeTop,
-                    host::BorderIndex::EdgeBottom, host::BorderIndex::EdgeRight,
-                    host::BorderIndex::InsideVertical, host::BorderIndex::InsideHorizontal})
-    s.set_border({3, 1, total, 18}, edge, thin);
-  s.set_column_width(2, 12);
 }
 
 }  // namespace
@@ -336,11 +287,13 @@ void build_assistant(host::Application& app, host::Workbook& book, AssistantOpti
   host::Sheet& analysis = add(kAnalysisSheet);
   host::Sheet& history = add(kHistorySheet);
   build_settings(settings, o);
+  // The start-up rewrites it on every open; a new workbook shows it already.
+  settings.set_value(cell::kScopeWord.row, cell::kScopeWord.col, app.settings().scope_word);
   for (std::size_t i = 0; i < classes.size(); ++i)
     build_class_sheet(*classes[i], o.classes[i], o.subjects);
   build_examinees(examinees);
   build_rooms(rooms);
-  build_analysis(analysis, o);
+  build_analysis(analysis, o.classes, static_cast<std::int32_t>(o.subjects.size()));
 
   bool alerts = app.display_alerts();
   app.set_display_alerts(false);

@@ -22,10 +22,7 @@ inline constexpr std::int32_t kExcellentRow = 13;
 inline constexpr std::int32_t kPassRow = 14;
 inline constexpr std::int32_t kLowRow = 15;
 
-// The command buttons of the settings sheet.
-inline constexpr const char* kButtonEditClasses = "CmdBtnchangeBJ";
-inline constexpr const char* kButtonEditSubjects = "CmdBtnchangeXK";
-inline constexpr const char* kButtonOneButton = "CmdBtnOneBtn";
+// The command buttons of the settings sheet: workbook/settings_buttons.hpp.
 
 struct AssistantOptions {
   std::string unit;

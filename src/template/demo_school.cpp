@@ -83,6 +83,28 @@ void tie_totals(const DemoStudent& from, DemoStudent& to,
   }
 }
 
+// The student counts of the class list as typed numbers, in both count columns.
+void write_counts(host::Sheet& settings, const DemoSchool& school) {
+  const auto n_classes = static_cast<std::int32_t>(school.classes.size());
+  host::Grid counts{n_classes, 2,
+                    std::vector<host::Value>(static_cast<std::size_t>(n_classes) * 2)};
+  for (std::int32_t c = 0; c < n_classes; ++c) {
+    const auto n = static_cast<std::int32_t>(school.classes[c].students.size());
+    counts.at(c, 0) = n;
+    counts.at(c, 1) = n;
+  }
+  if (n_classes > 0)
+    settings.set_values({workbook::kClassListRow, 3, workbook::kClassListRow + n_classes - 1, 4},
+                        counts);
+}
+
+bool has_name(const DemoSchool& school, const std::string& name) {
+  for (const auto& c : school.classes)
+    for (const auto& s : c.students)
+      if (s.name == name) return true;
+  return false;
+}
+
 }  // namespace
 
 std::int64_t DemoSchool::student_count() const {
@@ -163,19 +185,87 @@ void fill_assistant(host::Application& app, host::Workbook& book, const DemoScho
   namespace cell = workbook::cell;
   settings.set_value(cell::kScopeWord.row, cell::kScopeWord.col, school.scope_word);
   // The counts as typed numbers: a class sheet may hold blank lines among its students.
-  const auto n_classes = static_cast<std::int32_t>(school.classes.size());
-  host::Grid counts{n_classes, 2,
-                    std::vector<host::Value>(static_cast<std::size_t>(n_classes) * 2)};
-  for (std::int32_t c = 0; c < n_classes; ++c) {
-    const auto n = static_cast<std::int32_t>(school.classes[c].students.size());
-    counts.at(c, 0) = n;
-    counts.at(c, 1) = n;
-  }
-  if (n_classes > 0)
-    settings.set_values({workbook::kClassListRow, 3, workbook::kClassListRow + n_classes - 1, 4},
-                        counts);
+  write_counts(settings, school);
   settings.protect(password, true);
 
+  fill_class_sheets(book, school);
+}
+
+NextExam make_next_exam(const DemoSchool& earlier, const NextExamOptions& o) {
+  Draw d(o.seed);
+  NextExam next{earlier, {}, {}, {}, {}, {}, {}, {}};
+  DemoSchool& school = next.school;
+  school.exam = o.exam;
+  const std::size_t u = school.subjects.size();
+  for (DemoClass& cls : school.classes) {
+    const double drift = 0.03 * d.normal();  // a class that worked harder, or less
+    for (DemoStudent& s : cls.students) {
+      // A missing score is drawn around the student's other scores.
+      double sum = 0, count = 0;
+      for (std::size_t k = 0; k < u; ++k)
+        if (s.scores[k]) sum += *s.scores[k] / full_marks(school.subjects[k]), ++count;
+      const double usual = count > 0 ? sum / count : 0.6;
+      for (std::size_t k = 0; k < u; ++k) {
+        const double marks = full_marks(school.subjects[k]);
+        const double before = s.scores[k] ? *s.scores[k] / marks : usual;
+        const double share = std::clamp(before + drift + 0.06 * d.normal(), 0.05, 1.0);
+        if (d.uniform() < 0.004) {
+          s.scores[k].reset();
+        } else {
+          s.scores[k] = std::round(share * marks);
+        }
+      }
+    }
+  }
+
+  const auto room = [&](const DemoClass& c) {
+    return static_cast<std::int32_t>(c.students.size()) < kMaxStudentsPerClass;
+  };
+  auto& classes = school.classes;
+  // One student moves from the first class to the second, away from the shared names.
+  if (classes.size() >= 2 && classes[0].students.size() >= 8 && room(classes[1])) {
+    auto& from = classes[0].students;
+    DemoStudent moved = from[7];
+    from.erase(from.begin() + 7);
+    next.moved_name = moved.name;
+    next.moved_from = classes[0].name;
+    next.moved_to = classes[1].name;
+    classes[1].students.push_back(std::move(moved));
+  }
+  // One student leaves the third class (or the last).
+  DemoClass& leaving = classes[std::min<std::size_t>(2, classes.size() - 1)];
+  if (leaving.students.size() >= 2) {
+    next.left_name = leaving.students[1].name;
+    next.left_class = leaving.name;
+    leaving.students.erase(leaving.students.begin() + 1);
+  }
+  // A new student joins the last class that has room.
+  for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
+    if (!room(*it)) continue;
+    DemoStudent fresh{make_name(d), {}};
+    while (has_name(school, fresh.name)) fresh.name = make_name(d);
+    const double ability = d.normal();
+    for (std::size_t k = 0; k < u; ++k)
+      fresh.scores.emplace_back(
+          std::round(std::clamp(0.66 + 0.13 * ability + 0.07 * d.normal(), 0.05, 1.0) *
+                     full_marks(school.subjects[k])));
+    next.new_name = fresh.name;
+    next.new_class = it->name;
+    it->students.push_back(std::move(fresh));
+    break;
+  }
+  return next;
+}
+
+void fill_exam(host::Application& app, host::Workbook& book, const DemoSchool& school) {
+  const std::string& password = app.settings().protection_password;
+  host::Sheet& settings = book.sheet(workbook::kSettingsSheet);
+  const bool was_protected = settings.is_protected();
+  if (was_protected) settings.unprotect(password);
+  namespace cell = workbook::cell;
+  settings.set_value(cell::kExamName.row, cell::kExamName.col, school.exam);
+  write_counts(settings, school);
+  if (was_protected) settings.protect(password, true);
   fill_class_sheets(book, school);
 }
 

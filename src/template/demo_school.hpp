@@ -50,6 +50,27 @@ DemoSchool make_demo_school(const DemoOptions& options);
 // class sheet filled with names and scores. The settings sheet stays protected.
 void fill_assistant(host::Application& app, host::Workbook& book, const DemoSchool& school);
 
+// A later exam of the same school: every student's scores drawn again around the
+// earlier ones with another seed, and the changes a school sees between two exams.
+struct NextExamOptions {
+  std::uint64_t seed = 20240702;
+  std::string exam = "2024年春季期末考试";
+};
+struct NextExam {
+  DemoSchool school;
+  // Who changed: empty when the school is too small for the change (one class, or
+  // classes too full to take another student).
+  std::string moved_name, moved_from, moved_to;  // changed class (last of the new class)
+  std::string new_name, new_class;               // joined (last of the class)
+  std::string left_name, left_class;             // left the school
+};
+NextExam make_next_exam(const DemoSchool& earlier, const NextExamOptions& options);
+
+// Puts `school` into the existing assistant workbook of the same classes and subjects:
+// the exam name, the student counts and the class sheets (the settings sheet stays
+// protected).
+void fill_exam(host::Application& app, host::Workbook& book, const DemoSchool& school);
+
 // Names and scores into the existing class sheets (rows 2 to 100; A repeats the class).
 void fill_class_sheets(host::Workbook& book, const DemoSchool& school);
 

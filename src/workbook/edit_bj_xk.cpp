@@ -19,11 +19,30 @@ constexpr const char* kButtonSubjects = "CmdBtnchangeXK";
 constexpr const char* kBadNameTitle = "班级名称不合法";
 constexpr std::int32_t kLastSubjectColumn = kSubjectColumn + kMaxSubjects - 1;  // Q
 
-host::CommandButton& button(host::Sheet& s, const char* name) {
-  host::CommandButton* b = s.button(name);
-  if (!b)
-    throw host::HostError("工作表“" + s.name() + "”中找不到命令按钮“" + std::string(name) + "”");
-  return *b;
+// The confirm buttons and what runs the same command when a button is gone (a
+// program that does not keep buttons saved the workbook).
+struct ConfirmButton {
+  const char* name;
+  const char* caption;
+  const char* macro;
+  const char* method;
+};
+constexpr ConfirmButton kConfirmClasses{kButtonClasses, "确定修改班级名称", "changeBJok",
+                                        "EditBJok"};
+constexpr ConfirmButton kConfirmSubjects{kButtonSubjects, "确定修改学科名称", "changeXKok",
+                                         "EditXKok"};
+
+// Shows or hides a confirm button; false when the sheet has none.
+bool show_button(host::Sheet& s, const ConfirmButton& b, bool visible) {
+  host::CommandButton* found = s.button(b.name);
+  if (found) found->set_visible(visible);
+  return found != nullptr;
+}
+
+// What the user is asked to do instead of clicking a missing button.
+std::string missing_button_text(host::Sheet& s, const ConfirmButton& b) {
+  return std::string("（工作表“") + s.name() + "”上没有【" + b.caption + "】按钮：改好后请运行宏 " +
+         b.macro + "，即 scorvane.clsEditBjXk." + b.method + "，完成修改。）";
 }
 
 void say(host::Application& app, const std::string& text, int style, const std::string& title) {
@@ -105,10 +124,11 @@ void clsEditBjXk::EditBJ() {
     copy.set_visibility(host::Visibility::VeryHidden);
   }
   s.select();
-  button(s, kButtonClasses).set_visible(true);
+  const bool shown = show_button(s, kConfirmClasses, true);
   say(app,
       "请直接将 “蓝色” 的班级名称修改成你所需要的班级名称，然后单击【确定修改班级名称】铵钮。注意："
-      "班级名称不能为空。",
+      "班级名称不能为空。" +
+          (shown ? std::string() : missing_button_text(s, kConfirmClasses)),
       host::mb::kOkOnly | host::mb::kInformation, "操作提示");
 }
 
@@ -172,7 +192,7 @@ void clsEditBjXk::EditBJok() {
   }
   delete_quietly(app, *copy);
   s.select();
-  button(s, kButtonClasses).set_visible(false);
+  show_button(s, kConfirmClasses, false);
   say(app, "班级名称修改成功。", host::mb::kOkOnly, "修改成功");
 }
 
@@ -184,11 +204,12 @@ void clsEditBjXk::EditXK() {
   m.unprotect(s);
   s.set_locked({kSubjectRow, kSubjectColumn, kSubjectRow, kLastSubjectColumn}, false);
   m.protect(s);
-  button(s, kButtonSubjects).set_visible(true);
+  const bool shown = show_button(s, kConfirmSubjects, true);
   say(app,
       "请直接将 “蓝色” "
       "的学科名称修改成你所需要的学科名称，然后单击【确定修改学科名称】铵钮。多余的学科"
-      "可以清除，但中间不能留空。",
+      "可以清除，但中间不能留空。" +
+          (shown ? std::string() : missing_button_text(s, kConfirmSubjects)),
       host::mb::kOkOnly | host::mb::kInformation, "操作提示");
 }
 
@@ -201,7 +222,7 @@ void clsEditBjXk::EditXKok() {
   m.unprotect(s);
   s.set_locked({kSubjectRow, kSubjectColumn, kSubjectRow, kLastSubjectColumn}, true);
   m.protect(s);
-  button(s, kButtonSubjects).set_visible(false);
+  show_button(s, kConfirmSubjects, false);
 
   host::Grid row = s.values({kSubjectRow, kSubjectColumn, kSubjectRow, kLastSubjectColumn});
   host::Grid headings{1, kMaxSubjects + 1, {}};

@@ -23,7 +23,9 @@ host::Workbook& Model::book() {
 }
 
 host::Sheet& Model::settings() {
-  return book().sheet(kSettingsSheet);
+  host::Workbook& wb = book();
+  if (host::Sheet* s = wb.find_sheet(kSettingsSheet)) return *s;
+  throw host::HostError(not_assistant_text(wb.name()));
 }
 
 host::Value Model::setting(std::int32_t row, std::int32_t col) {
@@ -60,7 +62,15 @@ std::vector<std::string> Model::subject_names() {
 }
 
 host::Sheet& Model::class_sheet(const std::string& name) {
-  return book().sheet(name);
+  if (host::Sheet* s = book().find_sheet(name)) return *s;
+  throw host::HostError("设置表的班级名单中有“" + name +
+                        "”，但工作簿中没有同名的班级工作表：请单击【确定修改班级名称】完成"
+                        "班级名称的修改，或把班级工作表改成这个名称");
+}
+
+std::string not_assistant_text(const std::string& book_name) {
+  return "“" + book_name + "”不是成绩分析助手工作簿：其中没有“" + kSettingsSheet +
+         "”工作表，不能在其中运行本程序的命令。";
 }
 
 bool Model::print_switch(ReportColumn column) {

@@ -46,6 +46,9 @@ enum class ReportColumn : std::int32_t {
 
 // Access to the active workbook of the running host. Every call reads the cells
 // afresh: nothing is cached between commands.
+// The refusal of a workbook without the settings sheet, naming the workbook.
+std::string not_assistant_text(const std::string& book_name);
+
 class Model {
  public:
   explicit Model(host::Application& app);

@@ -5,7 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/class_registration.hpp"
+#include "app/macro_table.hpp"
 #include "assistant_fixture.hpp"
+#include "engine/application.hpp"
+#include "fileio/fileio.hpp"
 
 using testing_support::TempDir;
 
@@ -113,10 +117,16 @@ TEST(Cli, MenuClassesAndAboutBox) {
   std::string f = dir.str() + "/助手.xlsx";
   ASSERT_EQ(scorvane("new " + f).code, 0);
   Result menu = scorvane("menu " + f);
-  EXPECT_NE(menu.out.find("分析报表(&B)  ▸  〔分隔线〕\n  分班成绩报表  → toclass\n"),
-            std::string::npos);
-  EXPECT_NE(menu.out.find("\n    从历次成绩表中删除某次成绩  → xlDelOneGrade  〔分隔线〕\n"),
-            std::string::npos);
+  // The accelerator as the session shows it; a separator marked on the line of the
+  // control it stands before.
+  EXPECT_NE(menu.out.find("分析报表(B)  ▸\n  分班成绩报表  → toclass\n"), std::string::npos)
+      << menu.out;
+  EXPECT_NE(menu.out.find("\n    将本次成绩存入历次成绩表  → xlSaveHistory\n    导出历次成绩表  → "
+                          "xlExportHistory\n    〔分隔线〕从历次成绩表中删除某次成绩  → "
+                          "xlDelOneGrade\n"),
+            std::string::npos)
+      << menu.out;
+  EXPECT_EQ(menu.out.find('&'), std::string::npos) << menu.out;
   Result classes = scorvane("classes");
   EXPECT_NE(classes.out.find("scorvane.MyFunction\tTotalRow, TotalNumber, DelEmptyRow"),
             std::string::npos);
@@ -126,8 +136,14 @@ TEST(Cli, MenuClassesAndAboutBox) {
             std::string::npos);
   EXPECT_NE(about.out.find("网址：https://"), std::string::npos);
   EXPECT_EQ(about.out.find("已保存"), std::string::npos);  // nothing changed, nothing saved
-  Result pending = scorvane("run " + f + " 优生统计报表");
-  EXPECT_NE(pending.out.find("此功能尚未实现"), std::string::npos);
+  // A command not built yet says so (any one-command macro whose class is pending).
+  app::register_classes();
+  for (const app::Macro& m : app::macros()) {
+    if (m.steps.size() != 1 || app::pending_step(m).empty()) continue;
+    Result pending = scorvane("run " + f + " " + m.name);
+    EXPECT_NE(pending.out.find("此功能尚未实现"), std::string::npos) << m.name;
+    break;
+  }
 }
 
 TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {
@@ -146,4 +162,194 @@ TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {
   EXPECT_NE(out.find("工作簿已改动，是否保存？"), std::string::npos);
   EXPECT_NE(out.find("已保存"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(f + ".bak"));
+}
+
+TEST(Cli, ParserMessagesAreChineseAndNameWhatIsWrong) {
+  struct Case {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"", "请给出一个子命令：new、run"},
+      {"rnu x.xlsx 分班成绩报表", "没有子命令“rnu”。您要的是不是 “run”？"},
+      {"run", "缺少必填的参数 FILE"},
+      {"run a.xlsx", "缺少必填的参数 ITEM"},
+      {"new x.xlsx --class-count 600", "--class-count 的值“600”不是 1 到 500 之间的整数"},
+      {"new x.xlsx --classes 甲 --class-count 3", "不能同时使用"},
+      {"run a.xlsx toclass extra", "多余的参数：extra"},
+      {"run a.xlsx toclass --bogus", "多余的参数：--bogus"},
+      {"run a.xlsx toclass --answer", "--answer 后面缺少值"},
+      {"demo /tmp/x --classes abc", "--classes 的值“abc”无法识别"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = scorvane(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("用法见 scorvane"), std::string::npos) << r.out;
+    for (const char* english : {"required", "Run with", "not expected", "Value", "excludes"})
+      EXPECT_EQ(r.out.find(english), std::string::npos) << r.out;
+  }
+  Result help = scorvane("new --help");
+  EXPECT_EQ(help.code, 0);
+  for (const char* label : {"用法: scorvane new", "参数:", "选项:", "（必填）", "显示本帮助后退出"})
+    EXPECT_NE(help.out.find(label), std::string::npos) << label << "\n" << help.out;
+  for (const char* english : {"Usage", "Options", "Positionals", "REQUIRED", "TEXT", " INT"})
+    EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+}
+
+TEST(Cli, RunTellsWhatItWroteAndSuggestsForUnknownItems) {
+  TempDir dir("cli_told");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(
+      scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班,乙班 --subjects 语文").code,
+      0);
+  ASSERT_EQ(
+      scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 乙班!B2=李四 设置!C21=1 设置!C22=1").code, 0);
+  Result report = scorvane("run " + f + " 分班成绩报表");
+  EXPECT_EQ(report.code, 0) << report.out;
+  for (const char* cls : {"甲班", "乙班"}) {
+    const std::string line = "已写入：" + dir.str() + "/期中/一中期中（" + cls + "）成绩表.xlsx\n";
+    EXPECT_NE(report.out.find(line), std::string::npos) << report.out;
+  }
+  struct Case {
+    const char* item;
+    const char* suggests;
+  } cases[] = {
+      {"分班成绩", "“分班成绩报表”"}, {"toclas", "“toclass”"}, {"修改班级名", "“修改班级名称”"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Result r = scorvane("run " + f + " " + c.item);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find(std::string("您要的是不是 ") + c.suggests), std::string::npos) << r.out;
+  }
+}
+
+TEST(Cli, RefusalsNameTheCellTheFormatAndTheWorkbook) {
+  TempDir dir("cli_refuse");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  const std::string before = bytes(f);
+
+  // Protection: the cell, the sheet and the way this program changes it.
+  Result name = scorvane("set " + f + " 设置!A21=丙班");
+  EXPECT_EQ(name.code, 1);
+  for (const char* part : {"工作表“设置”受保护，单元格 A21 不能写入", "修改班级名称", "changeBJok"})
+    EXPECT_NE(name.out.find(part), std::string::npos) << part << "\n" << name.out;
+  Result subject = scorvane("set " + f + " 设置!G20=英语");
+  EXPECT_NE(subject.out.find("changeXKok"), std::string::npos) << subject.out;
+  Result label = scorvane("set " + f + " 设置!A5=x");
+  EXPECT_NE(label.out.find("只有输入格可以写入"), std::string::npos) << label.out;
+  EXPECT_EQ(scorvane("set " + f + " 没有这张表!A1=1").code, 2);
+  EXPECT_EQ(bytes(f), before);
+
+  // Only .xlsx is written, whatever the name says.
+  for (const char* out : {"/out.ods", "/out.csv", "/out"}) {
+    Result r = scorvane("convert " + f + " " + dir.str() + out);
+    EXPECT_EQ(r.code, 2) << out;
+    EXPECT_NE(r.out.find("只能写 .xlsx"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.str() + out)) << out;
+  }
+  EXPECT_EQ(scorvane("convert " + f + " " + dir.str() + "/out.xlsx").code, 0);
+  EXPECT_EQ(scorvane("new " + dir.str() + "/新.ods").code, 2);
+
+  // A workbook without the settings sheet is no assistant workbook.
+  std::string other = dir.str() + "/别的.xlsx";
+  {
+    engine::Application engine;
+    fileio::save_workbook(engine.add_workbook(), other);
+  }
+  const std::string other_bytes = bytes(other);
+  for (const char* cmd : {"run ", "menu "}) {
+    Result r = scorvane(cmd + other + (cmd[0] == 'r' ? " 分班成绩报表" : ""));
+    EXPECT_EQ(r.code, 1) << cmd;
+    EXPECT_NE(r.out.find("不是成绩分析助手工作簿"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(bytes(other), other_bytes);
+}
+
+TEST(Cli, ShellTypesIntoCellsToFinishANameEdit) {
+  TempDir dir("cli_shell_type");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班,乙班 --subjects 语文").code, 0);
+  // Refused before the edit is open, typed once it is, confirmed by the button.
+  std::string cmd =
+      "printf '设置!A21=丙班\\n修改班级名称\\n设置!A21=丙班\\n确定修改班级名称\\nq\\n是\\n' "
+      "| HOME=/nonexistent " +
+      std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  EXPECT_NE(out.find("工作表“设置”受保护，单元格 A21 不能写入"), std::string::npos) << out;
+  EXPECT_NE(out.find("已写入 设置!A21"), std::string::npos) << out;
+  EXPECT_NE(out.find("【修改成功】班级名称修改成功。"), std::string::npos) << out;
+  EXPECT_EQ(scorvane("calc " + f + " '丙班!A2' 设置!A21").out, "丙班\n丙班\n");
+}
+
+TEST(Cli, ShellTellsTheFilesOfEveryRunNotOnlyTheFirst) {
+  TempDir dir("cli_shell_told");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班 --subjects 语文").code,
+            0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 设置!C21=1").code, 0);
+  // The same report twice, as a user does after correcting a score.
+  std::string cmd = "printf 'B1\\nB1\\nq\\n' | HOME=/nonexistent " +
+                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  const std::string line = "已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n";
+  std::size_t told = 0;
+  for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+    ++told;
+  EXPECT_EQ(told, 2u) << out;
+}
+
+// The README's typical session, pasted line by line into an interactive shell (history
+// expansion on, so an unquoted `!` is the shell's, not the cell address's).
+TEST(Cli, ReadmeTypicalSessionWorksPastedIntoAnInteractiveShell) {
+  TempDir dir("cli_readme");
+  std::ifstream readme(std::string(SCORVANE_SOURCE_DIR) + "/README.md");
+  std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("A typical session:");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t begin = text.find("```\n", at) + 4;
+  const std::string block = text.substr(begin, text.find("```", begin) - begin);
+  std::ofstream script(dir.str() + "/session.sh");
+  script << "set -e -o history -H\nPATH=" << SCORVANE_BINARY_DIR << ":$PATH\ncd " << dir.str()
+         << "\n"
+         << block;
+  script.close();
+  std::string cmd = "HOME=/nonexistent bash " + dir.str() + "/session.sh 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+  EXPECT_EQ(out.find("event not found"), std::string::npos) << out;
+  Result name =
+      scorvane("calc '" + dir.str() + "/期中考试/实验中学期中考试（高一1班）成绩表.xlsx' C3 D3");
+  EXPECT_EQ(name.out, "张三\n90\n") << out;
+}
+
+// A report that fails midway (here the second class's file cannot be written) leaves the
+// files written before it, and `run` names them before the error.
+TEST(Cli, RunThatFailsMidwayStillTellsTheFilesItWrote) {
+  TempDir dir("cli_midway");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(
+      scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班,乙班 --subjects 语文").code,
+      0);
+  ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 乙班!B2=李四 乙班!C2=70").code, 0);
+  // 甲班 comes before 乙班 in pinyin order (jia, yi): 甲班 is written first.
+  std::filesystem::create_directories(dir.str() + "/期中/一中期中（乙班）成绩表.xlsx");
+  Result r = scorvane("run " + f + " 分班成绩报表");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("运行时错误："), std::string::npos) << r.out;
 }

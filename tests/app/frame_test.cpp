@@ -5,8 +5,10 @@
 #include "app/background.hpp"
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
+#include "app/macro_table.hpp"
 #include "app/terminal_ui.hpp"
 #include "assistant_fixture.hpp"
+#include "engine/workbook.hpp"
 #include "host/automation.hpp"
 #include "startup/begin_end.hpp"
 
@@ -85,13 +87,16 @@ TEST(ClassTable, MyFunctionTakesIntegersByReferenceAndReturnsVariants) {
 TEST(ClassTable, PendingCommandsSayItAndChangeNothing) {
   Assistant a(options({"一班"}, {"语文"}));
   a.book.set_saved(true);
-  app::run_item(a.host, "best");
+  // Any one-command macro whose class is not built yet.
+  app::register_classes();
+  const app::Macro* pending = nullptr;
+  for (const app::Macro& m : app::macros())
+    if (!pending && m.steps.size() == 1 && !app::pending_step(m).empty()) pending = &m;
+  if (!pending) GTEST_SKIP() << "every one-command macro is built";
+  app::run_item(a.host, pending->name);
   ASSERT_EQ(a.ui.messages().size(), 1u);
   EXPECT_EQ(a.ui.messages()[0],
-            "此功能尚未实现：scorvane.clsRptBetter.RptBetter。工作簿没有任何改动。");
-  // The unit analysis needs two commands; one message, nothing run.
-  app::run_item(a.host, "单位分析报表");
-  EXPECT_EQ(a.ui.messages().size(), 2u);
+            "此功能尚未实现：" + app::pending_step(*pending) + "。工作簿没有任何改动。");
   EXPECT_TRUE(a.book.saved());
 }
 
@@ -172,4 +177,41 @@ TEST(TerminalUi, AnswersInOrderSafeAnswerWhenNoneAndATranscriptLine) {
       "\"icon\":\"exclamation\",\"default_button\":2,\"answer\":\"yes\"}");
   EXPECT_NE(log.str().find("\"title\":\"岚舟成绩分析助手\",\"text\":\"第三次？\""),
             std::string::npos);
+}
+
+TEST(TerminalUi, AtTheKeyboardAQuestionNamesItsDefaultAndSaysWhatAnswersIt) {
+  std::ostringstream out;
+  std::istringstream in("\nL6\n否\n");  // Enter, a menu number typed too early, then No
+  app::TerminalUi ui(out, in, true);
+  using namespace host::mb;
+  EXPECT_EQ(ui.message_box("清空吗？", kYesNo | kQuestion | kDefaultButton2, "清空提示"),
+            host::Answer::No);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("[是/否]（默认按钮：否）"), std::string::npos) << text;
+  std::size_t hints = 0;
+  for (std::size_t at = text.find("（请输入 是（y）、否（n） 之一）"); at != std::string::npos;
+       at = text.find("（请输入 是（y）、否（n） 之一）", at + 1))
+    ++hints;
+  EXPECT_EQ(hints, 2u) << text;
+  EXPECT_NE(text.find("回答：否"), std::string::npos) << text;
+}
+
+TEST(RunItem, AMissingButtonNamesTheMacroThatRunsItsCommand) {
+  Assistant a(options({"一班"}, {"语文"}));
+  a.host.engine_workbook(a.book).find_sheet("设置")->buttons.clear();
+  a.settings().select();
+  for (const char* item : {"CmdBtnchangeBJ", "确定修改班级名称"}) {
+    SCOPED_TRACE(item);
+    try {
+      app::run_item(a.host, item);
+      FAIL() << "a missing button was pressed";
+    } catch (const app::ItemError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("changeBJok"), std::string::npos) << text;
+      EXPECT_NE(text.find("scorvane.clsEditBjXk.EditBJok"), std::string::npos) << text;
+    }
+  }
+  // The macro it names does the work.
+  app::run_item(a.host, "changeBJok");
+  EXPECT_NE(a.ui.records.back().text.find("没有正在进行的班级名称修改"), std::string::npos);
 }

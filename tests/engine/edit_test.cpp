@@ -120,7 +120,15 @@ TEST_F(EngineTest, ProtectionRefusesLockedCellsAndWrongPasswords) {
   s1->modify_style(engine::Rect::cell(2, 2), [](engine::Style& s) { s.locked = false; });
   s1->protect("=pzkr+317", true);
   EXPECT_THROW(s1->set_input(1, 1, "x"), engine::Error);
-  EXPECT_THROW(s1->clear_contents({1, 1, 3, 3}), engine::Error);
+  // The refusal names the sheet and the first read-only cell of the area.
+  try {
+    s1->clear_contents({2, 2, 3, 3});
+    ADD_FAILURE() << "a locked cell was cleared";
+  } catch (const engine::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("工作表“" + s1->name() + "”受保护，单元格 C2 是只读的"),
+              std::string::npos)
+        << e.what();
+  }
   EXPECT_THROW(s1->insert_rows(1, 1), engine::Error);
   EXPECT_THROW(
       s1->modify_style(engine::Rect::cell(2, 2), [](engine::Style& s) { s.font.bold = true; }),

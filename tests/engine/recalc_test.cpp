@@ -87,7 +87,7 @@ TEST_F(EngineTest, TextFunctionsUseTheRealFormatsAndCollation) {
       {"=TEXT(2.675,\"0.00\")", Value("2.68")},
       {"=TEXT(0.256,\"0.0%\")", Value("25.6%")},
       {"=\"a\"<\"B\"", Value::boolean(true)},
-      {"=\"高一(2)班\"<\"高一(10)班\"", Value::boolean(true)},
+      {"=\"高一(2)班\"<\"高一(10)班\"", Value::boolean(false)},  // digits one by one
       {"=\"ABC\"=\"abc\"", Value::boolean(true)},
       {"=CONCATENATE(\"第\",1/4,\"名\")", Value("第0.25名")},
       {"=0.1+0.2=0.3", Value::boolean(true)},  // equal to 15 significant digits

@@ -239,15 +239,14 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
 TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   PackageSpec spec;
   std::string after =
-      "<dataValidations count=\"1\"><dataValidation sqref=\"A1\"/></dataValidations>"
-      "<drawing r:id=\"rId3\"/><legacyDrawing r:id=\"rId2\"/><picture r:id=\"rId4\"/>"
+      "<drawing r:id=\"rId3\"/><legacyDrawing r:id=\"rId2\"/><picture "
+      "r:id=\"rId4\"/>"
       "<mc:AlternateContent "
       "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
       "<mc:Choice Requires=\"x14\"><controls><control shapeId=\"1026\" r:id=\"rId9\" "
       "name=\"btnMake\"/></controls></mc:Choice></mc:AlternateContent>";
   spec.sheets.push_back({"设置",
-                         sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", after,
-                                   "<conditionalFormatting sqref=\"A1\"/>"),
+                         sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", after),
                          "",
                          {{"comments", "../comments1.xml"},
                           {"vmlDrawing", "../drawings/vmlDrawing1.vml"},
@@ -289,10 +288,88 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
                                                 {"btnMake", "清除", "Clear", false}}));
   EXPECT_EQ(s.background_image, "JPEGDATA");
   EXPECT_EQ(s.background_image_type, "jpeg");
-  for (const char* what :
-       {"图片（工作表“设置”）", "数据有效性（工作表“设置”）", "条件格式（工作表“设置”）",
-        "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
+  for (const char* what : {"图片（工作表“设置”）", "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
     EXPECT_TRUE(has_unkept(*wb, what)) << what;
+}
+
+TEST(Reader, ValidationAndConditionalFormatsOfOtherProgramsAreKept) {
+  PackageSpec spec;
+  spec.styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/></numFmts>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
+      "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\"/><xf numFmtId=\"164\" "
+      "fontId=\"0\"/></cellXfs><dxfs count=\"1\"><dxf><font><b/><color rgb=\"FF9C0006\"/>"
+      "</font><numFmt numFmtId=\"164\" formatCode=\"0%\"/><fill><patternFill><bgColor "
+      "rgb=\"FFFFC7CE\"/></patternFill></fill></dxf></dxfs></styleSheet>";
+  std::string before =
+      "<conditionalFormatting sqref=\"B2:B5 D2:D5\"><cfRule type=\"cellIs\" dxfId=\"0\" "
+      "priority=\"2\" operator=\"lessThan\"><formula>60</formula></cfRule></conditionalFormatting>"
+      "<conditionalFormatting sqref=\"C2:C9\"><cfRule type=\"top10\" dxfId=\"0\" priority=\"3\" "
+      "rank=\"3\" bottom=\"1\"/><cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo "
+      "type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar><extLst><ext "
+      "uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\"><x14:id>{0001}</x14:id></ext></extLst>"
+      "</cfRule></conditionalFormatting>";
+  std::string after =
+      "<dataValidations count=\"2\"><dataValidation type=\"list\" allowBlank=\"1\" "
+      "showErrorMessage=\"1\" errorTitle=\"错误\" error=\"只能填&quot;是&quot;或否\" "
+      "sqref=\"C2:C5\">"
+      "<formula1>\"是,否\"</formula1></dataValidation><dataValidation type=\"whole\" "
+      "operator=\"notBetween\" sqref=\"E2\"><formula1>0</formula1><formula2>100</formula2>"
+      "</dataValidation></dataValidations><extLst><ext "
+      "uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" "
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+      "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:dataValidations>"
+      "<x14:dataValidation type=\"list\" allowBlank=\"1\"><x14:formula1><xm:f>名单!$A$1:$A$3"
+      "</xm:f></x14:formula1><xm:sqref>F2:F9</xm:sqref></x14:dataValidation>"
+      "</x14:dataValidations></ext></extLst>";
+  // The sheet data sits between the formats and the validations, as the format orders them.
+  std::string xml =
+      sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", before + after);
+  spec.sheets.push_back({"成绩", xml, "", {}});
+  spec.sheets.push_back({"名单", sheet_xml(""), "", {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  const engine::Sheet& s = wb->sheet(0);
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  ASSERT_EQ(s.conditional_formats.size(), 2u);
+  const std::vector<engine::ConditionalRule>& other = s.conditional_formats[1].rules;
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_EQ(other[0].kind, engine::ConditionKind::Other);
+  EXPECT_EQ(other[0].type, "top10");
+  EXPECT_EQ(other[0].attributes,
+            (std::vector<std::pair<std::string, std::string>>{{"rank", "3"}, {"bottom", "1"}}));
+  EXPECT_TRUE(other[0].has_format);
+  EXPECT_EQ(other[1].type, "dataBar");
+  EXPECT_FALSE(other[1].has_format);
+  EXPECT_EQ(other[1].body,
+            "<dataBar><cfvo type=\"min\"></cfvo><cfvo type=\"max\"></cfvo><color "
+            "rgb=\"FF638EC6\"></color></dataBar>")
+      << "the extension reference goes";
+  const engine::ConditionalFormat& cf = s.conditional_formats[0];
+  EXPECT_EQ(cf.ranges, (std::vector<engine::Rect>{{2, 2, 5, 2}, {2, 4, 5, 4}}));
+  ASSERT_EQ(cf.rules.size(), 1u);
+  EXPECT_EQ(cf.rules[0].op, engine::Comparison::Less);
+  EXPECT_EQ(cf.rules[0].formulas, std::vector<std::string>{"60"});
+  EXPECT_EQ(cf.rules[0].format.bold, true);
+  EXPECT_EQ(cf.rules[0].format.font_color, engine::Color::from_rgb(0x9C0006));
+  EXPECT_EQ(cf.rules[0].format.fill_color, engine::Color::from_rgb(0xFFC7CE));
+  EXPECT_EQ(cf.rules[0].format.number_format, "0%");
+  EXPECT_EQ(s.style(1, 1).number_format, "0.0") << "a difference format's numFmt stays its own";
+
+  ASSERT_EQ(s.validations.size(), 3u);
+  const engine::DataValidation& list = s.validations[0];
+  EXPECT_EQ(list.kind, engine::ValidationKind::List);
+  EXPECT_EQ(list.formula1, "\"是,否\"");
+  EXPECT_EQ(list.error_message, "只能填\"是\"或否");
+  EXPECT_TRUE(list.allow_blank && list.show_error && list.in_cell_dropdown);
+  EXPECT_FALSE(list.show_input);
+  const engine::DataValidation& whole = s.validations[1];
+  EXPECT_EQ(whole.op, engine::Comparison::NotBetween);
+  EXPECT_EQ(whole.formula2, "100");
+  EXPECT_FALSE(whole.allow_blank);
+  EXPECT_EQ(s.validations[2].formula1, "名单!$A$1:$A$3");
+  EXPECT_EQ(s.validations[2].ranges, (std::vector<engine::Rect>{{2, 6, 9, 6}}));
 }
 
 TEST(Reader, OpenWorkbookAdoptsAndNamesTheFile) {

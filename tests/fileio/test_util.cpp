@@ -156,6 +156,73 @@ void build_feature_workbook(engine::Workbook& wb) {
 
   main.buttons = {{"btnRun", "生成报表", "生成报表", true},
                   {"btnHidden", "隐藏按钮", "Module1.Hide", false}};
+  // Data validation of every kind the templates and users rely on, with messages.
+  engine::DataValidation yes_no;
+  yes_no.ranges = {Rect{10, 2, 10, 5}, Rect{12, 2, 12, 5}};
+  yes_no.kind = engine::ValidationKind::List;
+  yes_no.formula1 = "\"是,否\"";
+  yes_no.error_title = "输入有误";
+  yes_no.error_message = "请从列表中选择“是”或“否”<&>";
+  main.validations.push_back(yes_no);
+  engine::DataValidation whole;
+  whole.ranges = {Rect{2, 3, 40, 3}};
+  whole.kind = engine::ValidationKind::WholeNumber;
+  whole.formula1 = "0";
+  whole.formula2 = "150";
+  whole.alert = engine::ValidationAlert::Warning;
+  whole.input_title = "分数";
+  whole.input_message = "请输入 0 到 150 的整数";
+  whole.allow_blank = false;
+  scores.validations.push_back(whole);
+  engine::DataValidation decimal;
+  decimal.ranges = {Rect{2, 4, 40, 4}};
+  decimal.kind = engine::ValidationKind::Decimal;
+  decimal.op = engine::Comparison::GreaterOrEqual;
+  decimal.formula1 = "设置!$A$1";
+  decimal.show_input = false;
+  scores.validations.push_back(decimal);
+  engine::ConditionalFormat cf;
+  cf.ranges = {Rect{2, 3, 40, 4}};
+  engine::ConditionalRule low;
+  low.op = engine::Comparison::Less;
+  low.formulas = {"60"};
+  low.format.font_color = engine::Color::from_rgb(0xFF0000);
+  low.format.bold = true;
+  engine::ConditionalRule band;
+  band.op = engine::Comparison::Between;
+  band.formulas = {"85", "100"};
+  band.format.fill_color = engine::Color::from_rgb(0xC6EFCE);
+  band.format.number_format = "0.0";
+  band.priority = 2;
+  engine::ConditionalRule expr;
+  expr.kind = engine::ConditionKind::Expression;
+  expr.formulas = {"AND($C2>0,$C2<>\"缺考\")"};
+  expr.format.italic = false;
+  expr.format.underline = engine::Underline::Double;
+  expr.stop_if_true = true;
+  expr.priority = 3;
+  cf.rules = {low, band, expr};
+  scores.conditional_formats.push_back(cf);
+  engine::ConditionalFormat scale;
+  scale.ranges = {Rect{2, 5, 40, 5}};
+  engine::ConditionalRule colours;
+  colours.kind = engine::ConditionKind::Other;
+  colours.type = "colorScale";
+  colours.has_format = false;
+  colours.body =
+      "<colorScale><cfvo type=\"min\"></cfvo><cfvo type=\"max\"></cfvo><color "
+      "rgb=\"FFF8696B\"></color><color rgb=\"FF63BE7B\"></color></colorScale>";
+  colours.priority = 4;
+  engine::ConditionalRule contains;
+  contains.kind = engine::ConditionKind::Other;
+  contains.type = "containsText";
+  contains.attributes = {{"operator", "containsText"}, {"text", "缺考\"<"}};
+  contains.formulas = {"NOT(ISERROR(SEARCH(\"缺考\"\"<\",E2)))"};
+  contains.format.fill_color = engine::Color::from_rgb(0xFFEB9C);
+  contains.priority = 5;
+  scale.rules = {colours, contains};
+  scores.conditional_formats.push_back(scale);
+
   main.background_image = tiny_png();
   main.background_image_type = "png";
   main.selection = Rect{2, 2, 5, 4};
@@ -234,6 +301,8 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
     EXPECT_EQ(p.print_gridlines, q.print_gridlines);
     EXPECT_EQ(p.zoom, q.zoom);
     EXPECT_EQ(x.buttons, y.buttons);
+    EXPECT_EQ(x.validations, y.validations);
+    EXPECT_EQ(x.conditional_formats, y.conditional_formats);
     EXPECT_EQ(x.background_image, y.background_image);
     if (!x.background_image.empty()) {
       EXPECT_EQ(x.background_image_type, y.background_image_type);

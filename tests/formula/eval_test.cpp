@@ -136,6 +136,26 @@ TEST_F(Eval, ComparisonOfMixedKinds) {
   });
 }
 
+TEST_F(Eval, TextComparesCharacterByCharacterInFormulasCriteriaAndLookups) {
+  // Ascending in character order: "x1" < "x10" < "x2".
+  const char* keys[] = {"x1", "x10", "x2"};
+  for (int i = 0; i < 3; ++i) {
+    book.set(s, 10 + i, 10, keys[i]);
+    book.set(s, 10 + i, 11, i + 1);
+  }
+  run({
+      {"=\"10\">\"9\"", no()},
+      {"=\"A2\"<\"A10\"", no()},
+      {"=\"a10\"<\"A9\"", yes()},
+      {"=\"高一(2)班\"<\"高一(10)班\"", no()},
+      {"=VLOOKUP(\"x2\",J10:K12,2,TRUE)", num(3)},
+      {"=VLOOKUP(\"X15\",J10:K12,2)", num(2)},
+      {"=MATCH(\"x10\",J10:J12,1)", num(2)},
+      {"=COUNTIF(J10:J12,\">x1\")", num(2)},
+      {"=COUNTIF(J10:J12,\"<X2\")", num(2)},
+  });
+}
+
 TEST_F(Eval, ReferencesAndImplicitIntersection) {
   run({
       {"=A1:A3", num(2), {2, 5}},
@@ -213,6 +233,12 @@ TEST_F(Eval, MathAndRounding) {
       {"=ROUNDDOWN(-1.299,2)", num(-1.29)},
       {"=ROUNDDOWN(0.3,0)", num(0)},
       {"=ROUND(\"x\",1)", err(ErrorCode::Value)},
+      // Rounding works on the 15 significant digits shown, not the binary value.
+      {"=ROUND(AVERAGE(42.8,52.9),1)", num(47.9)},
+      {"=ROUND(0.15*3,1)", num(0.5)},
+      {"=ROUNDUP(0.1*3,1)", num(0.3)},
+      {"=ROUNDDOWN(0.7*3,1)", num(2.1)},
+      {"=ROUND(-0.15*3,1)", num(-0.5)},
       {"=INT(-2.5)", num(-3)},
       {"=INT(2.9)", num(2)},
       {"=MOD(-3,2)", num(1)},
@@ -222,6 +248,19 @@ TEST_F(Eval, MathAndRounding) {
       {"=ABS(-3)", num(3)},
       {"=RAND()", num(0.25)},
   });
+}
+
+TEST_F(Eval, SumsThatCancelWithinTheLastBitsAreExactlyZero) {
+  // Compared exactly: the residue -1.4e-14 would pass a tolerance.
+  const double col[] = {42.8, 52.9, -95.7};
+  for (int i = 0; i < 3; ++i) book.set(s, 20 + i, 1, col[i]);
+  for (const char* text : {"=SUM(42.8,52.9)-95.7", "=42.8+52.9-95.7", "=SUM(42.8,52.9,-95.7)",
+                           "=0.1*3-0.3", "=SUMIF(A20:A22,\"<>0\")", "=SUMPRODUCT(A20:A22)"}) {
+    EXPECT_EQ(book.eval(text, s, {200, 200}), num(0)) << text;
+  }
+  // A small difference that is real stays.
+  EXPECT_EQ(book.eval("=1.000000000001-1", s, {200, 200}).number() > 0, true);
+  EXPECT_EQ(book.eval("=ROUNDUP(0.1*3,1)", s, {200, 200}), num(0.3));
 }
 
 TEST_F(Eval, LogicalAndInformation) {
@@ -275,6 +314,12 @@ TEST_F(Eval, TextCountsCharactersNotBytes) {
       {"=VALUE(\"abc\")", err(ErrorCode::Value)},
       {"=TEXT(1/0,\"0\")", err(ErrorCode::Div0)},
       {"=TEXT(\"abc\",\"0\")", Value("abc")},
+      {"=FIXED(1234.567)", Value("1,234.57")},
+      {"=FIXED(1234.567,1,TRUE)", Value("1234.6")},
+      {"=FIXED(-1234.5,0)", Value("-1,235")},
+      {"=FIXED(1234.5,-2)", Value("1,200")},
+      {"=FIXED(AVERAGE(42.8,52.9),1)", Value("47.9")},
+      {"=FIXED(\"x\")", err(ErrorCode::Value)},
   });
 }
 
@@ -353,6 +398,11 @@ TEST_F(Eval, ConditionalAggregates) {
       {"=AVERAGEIFS(B1:B5,A1:A5,\">=2\")", num(25)},
       {"=SUMIFS(B1:B5,A1:A3,\">1\")", err(ErrorCode::Value)},
       {"=COUNTIFS(A1:A3,\">1\",B1:B3)", err(ErrorCode::Value)},
+      // A range of criteria in an array context: one count per criterion.
+      {"=SUMPRODUCT(1/COUNTIF(G1:G4,G1:G4))", num(3)},
+      {"=SUMPRODUCT(COUNTIF(C1:C5,C1:C2))", num(2)},
+      {"=SUMPRODUCT(SUMIF(G1:G4,G1:G2,B1:B4))", num(60)},
+      {"=COUNTIF(G1:G4,G1:G4)", num(2), {1, 9}},
   });
 }
 

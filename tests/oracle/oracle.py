@@ -6,12 +6,15 @@
   oracle.py expected-calc             the calc output expected for IN.xlsx / OUT.xlsx
   oracle.py stale-cache A.xlsx B.xlsx  copy A with a wrong stored formula result
   oracle.py resave A.xlsx B.xlsx      openpyxl reads A and writes B
+  oracle.py check-rules F.xlsx        the feature workbook's validation and conditional format
 """
 import sys
 import zipfile
 
 import openpyxl
 from openpyxl.comments import Comment
+from openpyxl.formatting.rule import CellIsRule, ColorScaleRule
+from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
 from openpyxl.worksheet.protection import SheetProtection
 
@@ -40,6 +43,8 @@ def make_input(path):
     ws["B7"] = '=IF(A1>3,"高","低")'
     ws["B8"] = "=ROUND(A1/3,4)"
     ws["C1"] = "多行\n文本"
+    ws["A4"] = "#N/A"  # openpyxl writes an error cell
+    ws["B9"] = "=(42.8+52.9)/2"  # its result needs 17 digits to read back the same
     ws["A1"].font = Font(name="黑体", size=14, bold=True)
     ws["A1"].fill = PatternFill("solid", fgColor="FFFF00")
     ws["A1"].border = Border(left=Side("thin", color="FF0000"), bottom=Side("double"),
@@ -60,6 +65,15 @@ def make_input(path):
     ws.page_setup.paperSize = 8
     ws.print_options.gridLines = True
     ws.print_options.horizontalCentered = True
+    dv = DataValidation(type="list", formula1='"是,否"', allow_blank=True,
+                        showErrorMessage=True, errorTitle="输入有误", error="请选择“是”或“否”")
+    ws.add_data_validation(dv)
+    dv.add("E5:E8")
+    ws.conditional_formatting.add(
+        "A1:A2", CellIsRule(operator="lessThan", formula=["60"], font=Font(color="FF0000", b=True)))
+    ws.conditional_formatting.add(
+        "C1:C3", ColorScaleRule(start_type="min", start_color="F8696B", end_type="max",
+                                end_color="63BE7B"))
     ws.protection = SheetProtection(sheet=True, password="abc")
     s2 = wb.create_sheet("成绩")
     s2["A1"] = 90
@@ -76,7 +90,7 @@ EXPECTED_CALC = "\n".join([
     "3.5\t7\t多行\\n文本",
     "4\t7.5\t",
     "高一(1)班\t高一(1)班第4名\t",
-    "\tTRUE\t",
+    "#N/A\tTRUE\t",
     "\t#DIV/0!\t",
     "\t91\t",
     "\t高\t",
@@ -99,6 +113,10 @@ def check_output(path):
     check(wv["B3"].value == "高一(1)班第4名", "cached formula text %r" % wv["B3"].value)
     check(wv["B5"].value == "#DIV/0!", "cached error %r" % wv["B5"].value)
     check(wv["B6"].value == 91, "cross-sheet result %r" % wv["B6"].value)
+    check(wv["B4"].value is True, "cached boolean %r" % wv["B4"].value)
+    check(ws["A4"].data_type == "e" and ws["A4"].value == "#N/A",
+          "error value cell %r (%s)" % (ws["A4"].value, ws["A4"].data_type))
+    check(wv["B9"].value == (42.8 + 52.9) / 2, "number in full precision %r" % wv["B9"].value)
     check(wv["C1"].value == "多行\n文本", "text with newline")
     a1 = ws["A1"]
     check(a1.font.name == "黑体" and a1.font.sz == 14 and a1.font.b, "font of A1 %r" % a1.font)
@@ -132,6 +150,32 @@ def check_output(path):
     check(ws.protection.password == "CC1A", "password hash %r" % ws.protection.password)
 
 
+def check_rules(path):
+    ws = openpyxl.load_workbook(path)["设置"]
+    dvs = [d for d in ws.data_validations.dataValidation if "E5:E8" in str(d.sqref)]
+    check(len(dvs) == 1, "validation of E5:E8 in %s: %r" % (path, ws.data_validations.dataValidation))
+    if dvs:
+        d = dvs[0]
+        check(d.type == "list" and d.formula1 == '"是,否"', "list %r %r" % (d.type, d.formula1))
+        check(d.error == "请选择“是”或“否”" and d.errorTitle == "输入有误", "messages %r" % d.error)
+    rules = [(str(r.sqref), rule) for r in ws.conditional_formatting for rule in r.rules]
+    scales = [(rng, rule) for rng, rule in rules if rule.type == "colorScale"]
+    check(len(scales) == 1 and scales[0][0] == "C1:C3", "colour scale in %s: %r" % (path, scales))
+    if scales:
+        colours = [str(c.rgb)[-6:] for c in scales[0][1].colorScale.color]
+        check(colours == ["F8696B", "63BE7B"], "colour scale colours %r" % colours)
+    rules = [(rng, rule) for rng, rule in rules if rule.type != "colorScale"]
+    check(len(rules) == 1, "one cell rule in %s: %r" % (path, rules))
+    if rules:
+        rng, rule = rules[0]
+        check(rng == "A1:A2", "conditional format range %r" % rng)
+        check(rule.type == "cellIs" and rule.operator == "lessThan" and rule.formula == ["60"],
+              "rule %r %r %r" % (rule.type, rule.operator, rule.formula))
+        font = rule.dxf.font if rule.dxf else None
+        check(font is not None and font.b and str(font.color.rgb).endswith("FF0000"),
+              "rule format %r" % font)
+
+
 def stale_cache(src, dst):
     """Copies a workbook with the stored result of 设置!B1 (=A1*2) set wrong, so
     only a reader that recalculates shows 7."""
@@ -161,6 +205,8 @@ def main():
         sys.stdout.write(EXPECTED_CALC)
     elif cmd == "stale-cache":
         stale_cache(sys.argv[2], sys.argv[3])
+    elif cmd == "check-rules":
+        check_rules(sys.argv[2])
     elif cmd == "resave":
         resave(sys.argv[2], sys.argv[3])
     else:

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Renders one class grade report of the demo school with headless LibreOffice and
-# checks that the PDF shows the title and the first student's name, both read back
-# from the saved report.
+# Renders every class grade report of a demo school with headless LibreOffice and
+# checks what the printed page shows: each report, not only the first of the series,
+# is one page (a table wider than the page spills its columns onto further pages) for
+# a class of 45 students, and that page shows the whole title and the first student's
+# name, both read back from the saved report.
 # Usage: tests/oracle/render_reports.sh BUILD_DIR [OUT_DIR]
 set -eu
 build=${1:?usage: render_reports.sh BUILD_DIR [OUT_DIR]}
@@ -10,19 +12,25 @@ mkdir -p "$out"
 profile=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
 trap 'rm -rf "$profile"' EXIT
 
-"$build/scorvane" demo "$out/school" --classes 3 --students 30 >/dev/null
-report=$(ls "$out"/school/*/*'（高一(1)班）成绩表.xlsx')
-soffice -env:UserInstallation=file://"$profile" --headless --convert-to pdf --outdir "$out" \
-  "$report" >/dev/null 2>&1
-pdf="$out/$(basename "$report" .xlsx).pdf"
-[ -s "$pdf" ] || { echo "no PDF made from $report" >&2; exit 1; }
-text=$(pdftotext -layout "$pdf" -)
+"$build/scorvane" demo "$out/school" --classes 3 --students 45 >/dev/null
+count=0
+for report in "$out"/school/*/*'成绩表.xlsx'; do
+  [ -f "$report" ] || { echo "no class grade report in $out/school" >&2; exit 1; }
+  count=$((count + 1))
+  soffice -env:UserInstallation=file://"$profile" --headless --convert-to pdf --outdir "$out" \
+    "$report" >/dev/null 2>&1
+  pdf="$out/$(basename "$report" .xlsx).pdf"
+  [ -s "$pdf" ] || { echo "no PDF made from $report" >&2; exit 1; }
+  pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')
+  [ "$pages" = 1 ] || { echo "$pdf: $pages pages for 45 students, expected one" >&2; exit 1; }
 
-title=$("$build/scorvane" calc "$report" A1)
-name=$("$build/scorvane" calc "$report" C3)
-[ -n "$title" ] && [ -n "$name" ] || { echo "no title or name in $report" >&2; exit 1; }
-# pdftotext may space out wide text; compare without blanks.
-squeezed=$(printf '%s' "$text" | tr -d ' \n')
-case "$squeezed" in *"$title"*) ;; *) echo "title “$title” missing from $pdf" >&2; exit 1 ;; esac
-case "$squeezed" in *"$name"*) ;; *) echo "student “$name” missing from $pdf" >&2; exit 1 ;; esac
-echo "ok: $pdf shows “$title” and $name"
+  title=$("$build/scorvane" calc "$report" A1)
+  name=$("$build/scorvane" calc "$report" C3)
+  [ -n "$title" ] && [ -n "$name" ] || { echo "no title or name in $report" >&2; exit 1; }
+  # pdftotext may space out wide text; compare without blanks.
+  squeezed=$(pdftotext -f 1 -l 1 -layout "$pdf" - | tr -d ' \n')
+  case "$squeezed" in *"$title"*) ;; *) echo "title “$title” missing from $pdf" >&2; exit 1 ;; esac
+  case "$squeezed" in *"$name"*) ;; *) echo "student “$name” missing from $pdf" >&2; exit 1 ;; esac
+  echo "ok: $pdf is one page showing “$title” and $name"
+done
+[ "$count" = 3 ] || { echo "expected 3 class reports, found $count" >&2; exit 1; }

@@ -51,6 +51,7 @@ step "scorvane calc reads an openpyxl workbook" diff expected.txt calc_in.txt
 #    print titles and footers.
 step "scorvane convert" "$SCORVANE" convert in.xlsx out.xlsx
 step "openpyxl reads what scorvane wrote" $ORACLE check-output out.xlsx
+step "scorvane keeps data validation and conditional formats" $ORACLE check-rules out.xlsx
 
 # 3. openpyxl re-saves scorvane's file; scorvane still reads the same values.
 step "openpyxl re-saves scorvane's workbook" $ORACLE resave out.xlsx resaved.xlsx
@@ -71,6 +72,10 @@ print(openpyxl.load_workbook(sys.argv[1], data_only=True)["设置"]["B1"].value)
 PYEOF
 )
   step "LibreOffice recalculated on load (B1 = 7, not the planted 999)" test "$stored" = "7"
+  step "LibreOffice keeps scorvane's validation and conditional formats" \
+    $ORACLE check-rules lo_xlsx/stale.xlsx
+  step "scorvane re-saves LibreOffice's workbook" "$SCORVANE" convert lo_xlsx/stale.xlsx lo_back.xlsx
+  step "and keeps LibreOffice's validation and conditional formats" $ORACLE check-rules lo_back.xlsx
 else
   fail "LibreOffice produced no xlsx"
 fi

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The built-in analysis template, computed by another program: LibreOffice opens the
 # demo school's assistant workbook, recalculates every formula, and its results for
-# the comprehensive analysis sheet must match what scorvane computes.
+# the comprehensive analysis sheet (every subject's block) must match what scorvane
+# computes.
 # Usage: tests/oracle/template_recalc.sh BUILD_DIR
 set -eu
 BUILD=$(cd "${1:?usage: template_recalc.sh BUILD_DIR}" && pwd)
@@ -20,7 +21,7 @@ XCU
 "$BUILD/scorvane" demo "$WORK/school" --classes 4 --students 25 > /dev/null
 book=$(ls "$WORK"/school/*.xlsx)
 cp "$book" "$WORK/assistant.xlsx"
-"$BUILD/scorvane" calc "$WORK/assistant.xlsx" "'综合分析'!A1:R10" > "$WORK/ours.tsv"
+"$BUILD/scorvane" calc "$WORK/assistant.xlsx" "'综合分析'!A1:R34" > "$WORK/ours.tsv"
 mkdir -p "$WORK/lo"
 timeout 180 soffice "-env:UserInstallation=file://$PROFILE" --headless --norestore \
   --convert-to xlsx --outdir "$WORK/lo" "$WORK/assistant.xlsx" > "$WORK/lo.log" 2>&1

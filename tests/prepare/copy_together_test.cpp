@@ -119,6 +119,49 @@ TEST_F(CopyTogetherTest, NoStudentTellsTheUserAndLeavesNothingBehind) {
   EXPECT_FALSE(host_.quit_requested());
 }
 
+TEST_F(CopyTogetherTest, CountsThatLeaveStudentsOutAreToldOnceAndTheTableStillBuilt) {
+  auto s = school();
+  s.classes.push_back(make_class("三班", {{"孙八", {{60}, {60}}}, {"周九", {{50}, {50}}}}));
+  s.classes.push_back(make_class("四班", {{"吴十", {{40}, {40}}}}));
+  open_school(s);
+  set_setting(22, 3, 1);       // 一班: 赵六 and 陈七 left out
+  set_setting(23, 3, "两个");  // 三班: text, the class is skipped
+  set_setting(24, 3, -1);      // 四班: negative, skipped
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+
+  // Only 二班 (as counted) and 王五 are in the table.
+  EXPECT_EQ(book_->sheet("classes").used_range().bottom, 2 + 3 + 1);
+  ASSERT_EQ(boxes().size(), 1u);
+  const std::string& text = boxes()[0].text;
+  EXPECT_EQ(boxes()[0].style, host::mb::kOkOnly | host::mb::kInformation);
+  EXPECT_EQ(boxes()[0].title, "学生人数");
+  for (const char* part :
+       {"一班：学生人数为 1，班级工作表第 2 行以下还有 2 名学生没有计入",
+        "三班：学生人数“两个”不是数字（设置表 C23）", "四班：学生人数 -1 是负数（设置表 C24）"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  // 二班's count takes its blank line; nobody of it is left out.
+  EXPECT_EQ(text.find("二班"), std::string::npos) << text;
+}
+
+TEST_F(CopyTogetherTest, CountsThatTakeEveryNamedStudentSayNothing) {
+  open_school(school());
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(CopyTogetherTest, ClassWithoutItsSheetIsNamedWithTheWayToMendIt) {
+  open_school(school());
+  book_->sheet("一班").set_name("一班（旧）");  // a name edit never confirmed
+  const std::int32_t sheets = book_->sheet_count();
+  EXPECT_FALSE(prepare::clsCopyTogether().collect());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].title, "缺少班级工作表");
+  EXPECT_NE(boxes()[0].text.find("“一班”"), std::string::npos) << boxes()[0].text;
+  EXPECT_NE(boxes()[0].text.find("【确定修改班级名称】"), std::string::npos) << boxes()[0].text;
+  EXPECT_EQ(book_->sheet_count(), sheets);
+  EXPECT_EQ(book_->active_sheet().name(), "设置");
+}
+
 TEST_F(CopyTogetherTest, LeftoverTableIsRefusedBeforeAnythingChanges) {
   open_school(school());
   book_->add_sheet().set_name("classes");

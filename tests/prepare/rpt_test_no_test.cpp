@@ -178,6 +178,12 @@ TEST_F(TestNoTest, SeatsEveryoneRoomByRoomAndWritesTheSheetAndThreeFiles) {
   // The cross-reference: code part 1, class, room, exam number, name, with its page set-up.
   host::Sheet& cross = host_.open(file("考生考号考室对照表.xlsx").string()).sheet(1);
   EXPECT_EQ(row_texts(cross, 1, 6), (V{"代码一", "班级", "考室", "考号", "姓名", ""}));
+  // The room heading, written by the command, looks like the list's own headings.
+  for (std::int32_t c = 2; c <= 5; ++c) {
+    EXPECT_EQ(cross.format(1, c).font.name, cross.format(1, 1).font.name) << c;
+    EXPECT_EQ(cross.format(1, c).font.bold, cross.format(1, 1).font.bold) << c;
+  }
+  EXPECT_TRUE(cross.format(1, 1).font.bold);
   EXPECT_EQ(cross.used_range(), (host::Rect{1, 1, 46, 5}));
   EXPECT_EQ(row_texts(cross, 2, 5), (V{"2024", rows[0][0], "第一考室", rows[0][1], rows[0][2]}));
   EXPECT_EQ(row_texts(cross, 31, 5)[2], "第一考室");

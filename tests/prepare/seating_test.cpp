@@ -107,3 +107,43 @@ TEST(Seating, WaitingExamineeGoesBetweenNeighboursOfOtherClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t longest_run(const Classes& classes, const std::vector<std::size_t>& order) {
+  std::size_t longest = 0, run = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    run = k > 0 && classes[order[k]] == classes[order[k - 1]] ? run + 1 : 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+}  // namespace
+
+// When one class holds more than half of the examinees, its same-class neighbours are
+// spread out: no longer row of one class than the other classes force (a class of 13
+// among 20 can sit in pairs, never three in a row).
+TEST(Seating, ForcedNeighboursAreSpreadNotPiledUp) {
+  struct Case {
+    std::vector<std::pair<std::string, int>> sizes;
+    std::size_t longest;  // ceil(largest / (others + 1))
+  } cases[] = {
+      {{{"甲", 13}, {"乙", 7}}, 2},
+      {{{"甲", 30}, {"乙", 10}}, 3},
+      {{{"甲", 20}, {"乙", 3}, {"丙", 2}}, 4},
+      {{{"甲", 50}, {"乙", 1}}, 25},
+  };
+  for (const Case& c : cases) {
+    const Classes classes = make_classes(c.sizes);
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+      SCOPED_TRACE(std::to_string(classes.size()) + " examinees, seed " + std::to_string(seed));
+      std::mt19937_64 gen(seed);
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      const prepare::Seating s = prepare::seat_examinees(classes, [&] { return u(gen); });
+      expect_everyone_once(s, classes.size());
+      EXPECT_EQ(s.same_class_pairs, prepare::fewest_same_class_pairs(classes));
+      EXPECT_EQ(longest_run(classes, s.order), c.longest);
+    }
+  }
+}

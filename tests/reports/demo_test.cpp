@@ -84,14 +84,18 @@ TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
   std::ostringstream out, err;
   ASSERT_EQ(app::demo_command(o, out, err), 0) << err.str();
 
-  const fs::path folder = dir / "2024年春季期中考试";
+  const fs::path folder = dir / "2024年春季期末考试";
   EXPECT_TRUE(fs::exists(dir / "成绩分析助手（演示）.xlsx"));
   for (const char* cls : {"高一(1)班", "高一(2)班", "高一(3)班"}) {
     EXPECT_TRUE(fs::exists(
-        folder / (std::string("青山县第一中学2024年春季期中考试（") + cls + "）成绩表.xlsx")))
+        folder / (std::string("青山县第一中学2024年春季期末考试（") + cls + "）成绩表.xlsx")))
         << cls;
   }
-  EXPECT_TRUE(fs::exists(folder / "青山县第一中学2024年春季期中考试学生成绩条.xlsx"));
+  for (const char* file : {"青山县第一中学2024年春季期末考试学生成绩条.xlsx",
+                           "青山县第一中学2024年春季期末考试考号座签.docx",
+                           "青山县第一中学2024年春季期末考试（高一(2)班）成绩跟踪报表.xlsx",
+                           "学生历次考试成绩单.xlsx"})
+    EXPECT_TRUE(fs::exists(folder / file)) << file;
   // One line for each file the run wrote, and nothing else written.
   std::size_t listed = 0;
   for (std::size_t at = 0; (at = out.str().find("已写入：", at)) != std::string::npos; ++at)
@@ -101,15 +105,14 @@ TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
     reports += e.is_regular_file() && e.path().parent_path() != dir;  // not the workbook
   EXPECT_EQ(listed, reports) << out.str();
   EXPECT_NE(out.str().find("已写入：" +
-                           (folder / "青山县第一中学2024年春季期中考试学生成绩条.xlsx").string()),
+                           (folder / "青山县第一中学2024年春季期末考试学生成绩条.xlsx").string()),
             std::string::npos)
       << out.str();
 
-  // A second run replaces its own output without a question.
+  // A second run replaces its own output without a question, and tells the same.
   std::ostringstream again;
   EXPECT_EQ(app::demo_command(o, again, err), 0) << err.str();
-  EXPECT_EQ(again.str().substr(again.str().find("共写入")),
-            out.str().substr(out.str().find("共写入")));
+  EXPECT_EQ(again.str(), out.str());
 
   // Bad options are refused before anything is written.
   o.dir = (dir / "bad").string();

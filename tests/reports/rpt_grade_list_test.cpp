@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "report_util/page_fit.hpp"
 #include "support/school_fixture.hpp"
 
 namespace {
@@ -114,8 +115,13 @@ TEST_F(GradeListTest, OneWorkbookPerClassWithRanksTitleAndLayout) {
   EXPECT_NEAR(page.top_margin, 56.16, 0.01);
   EXPECT_EQ(page.left_footer, "&\"宋体,倾斜\"&6岚舟成绩分析助手");
   EXPECT_EQ(page.right_footer, "&8页码：&P/&N");
-  // Columns fit the names, not the title.
-  EXPECT_LT(two.column_width(1), two.column_width(3) * 3);
+  // Columns fit the names, not the title: in every class's report, not only the first
+  // one the working sheet made.
+  for (const char* cls : {"二班", "三班", "一班"}) {
+    SCOPED_TRACE(cls);
+    host::Sheet& sheet = read_back(report(cls));
+    EXPECT_LT(sheet.column_width(1), sheet.column_width(3) * 3);
+  }
 }
 
 TEST_F(GradeListTest, PrintSwitchPrintsEachClassOnceInPinyinOrder) {
@@ -204,3 +210,50 @@ TEST_F(GradeListTest, NoStudentEndsNormallyWithOnlyTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twelve subjects: the widest class list the settings allow.
+tmpl::DemoSchool twelve_subject_school() {
+  tmpl::DemoSchool s;
+  s.unit = "青山中学";
+  s.exam = "期中";
+  s.scope_word = "校";
+  s.subjects = {"语文", "数学", "英语", "物理", "化学", "生物",
+                "政治", "历史", "地理", "音乐", "美术", "体育"};
+  testing_support::Scores scores(12, 88.5);
+  s.classes = {make_class("高一(10)班", {{"欧阳明轩", scores}, {"张三", scores}})};
+  return s;
+}
+
+}  // namespace
+
+// A report as wide as twelve subjects is scaled to print one page wide, instead of
+// spilling its last columns onto a second page; a narrower one prints at full size.
+TEST_F(GradeListTest, AWideClassListPrintsOnePageWide) {
+  struct Case {
+    tmpl::DemoSchool school;
+    fs::path file;
+    bool scaled;
+  } cases[] = {
+      {twelve_subject_school(), folder() / "青山中学期中（高一(10)班）成绩表.xlsx", true},
+      {school(), report("一班"), false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    open_school(c.school, true);
+    reports::clsRptGradeList().RptGradeList();
+    host::Sheet& sheet = read_back(c.file);
+    const host::PageSetup page = sheet.page_setup();
+    const double width = report_util::printed_width(sheet, sheet.used_range().right);
+    EXPECT_LE(width * page.zoom / 100, report_util::printable_width(page));
+    if (c.scaled) {
+      EXPECT_LT(page.zoom, 100);
+      EXPECT_GT(width * (page.zoom + 1) / 100, report_util::printable_width(page) * 0.97)
+          << "scaled further down than the table needs";
+    } else {
+      EXPECT_EQ(page.zoom, 100);
+    }
+    book_->close();
+  }
+}

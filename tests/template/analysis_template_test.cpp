@@ -3,6 +3,8 @@
 // it computes the first.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "assistant_fixture.hpp"
 
 using testing_support::Assistant;
@@ -61,9 +63,43 @@ TEST(AnalysisTemplate, ReplacingTheSubjectLettersMovesEveryFigureToThatSubject) 
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 18; ++c) EXPECT_FALSE(moved.at(r, c).is_error()) << r << "," << c;
 
+  // The template's own block for subject 3 (rows 11 to 13) shows the same figures.
+  EXPECT_EQ(tpl.values({11, 1, 13, 18}).cells, moved.cells);
+
   // And the template itself still shows subject 1.
   EXPECT_EQ(tpl.value(5, 1), host::Value("语文"));
   EXPECT_EQ(tpl.value(5, 5), host::Value(84.33));
+}
+
+TEST(AnalysisTemplate, ShowsEverySubjectUnderOneHeadingAndACentredTitle) {
+  Assistant a(options({"一班", "二班"}, {"语文", "数学", "英语"}));
+  host::Sheet& tpl = a.sheet("综合分析");
+  // Blocks of two classes and the unit, one per subject, the unit row without class.
+  const char* subjects[] = {"语文", "数学", "英语"};
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(tpl.value(5 + 3 * k + r, 1), host::Value(subjects[k]));
+    EXPECT_EQ(tpl.value(5 + 3 * k, 2), host::Value("一班"));
+    EXPECT_TRUE(tpl.value(7 + 3 * k, 2).is_empty_cell());
+  }
+  EXPECT_EQ(tpl.used_range().bottom, 13);
+
+  // The two heading rows read as one: no caption of row 3 comes again below it, and
+  // each caption of row 3 is there once.
+  std::set<std::string> top, below;
+  for (int c = 1; c <= 18; ++c) {
+    std::string t = tpl.value(3, c).as_text(), b = tpl.value(4, c).as_text();
+    if (!t.empty()) {
+      EXPECT_TRUE(top.insert(t).second) << t;
+    }
+    if (!b.empty()) below.insert(b);
+  }
+  for (const auto& b : below) EXPECT_EQ(top.count(b), 0u) << b;
+  EXPECT_EQ(top.size(), 13u);
+
+  for (int row : {1, 2})
+    for (int c = 1; c <= 18; ++c)
+      EXPECT_EQ(tpl.format(row, c).horizontal, host::HAlign::CenterAcrossSelection) << row << c;
+  EXPECT_EQ(tpl.format(1, 1).font.name, "华文中宋");
 }
 
 }  // namespace

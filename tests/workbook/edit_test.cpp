@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assistant_fixture.hpp"
+#include "engine/workbook.hpp"
 #include "workbook/edit_bj_xk.hpp"
 
 using testing_support::Assistant;
@@ -145,4 +146,31 @@ TEST(EditXK, WritesHeadingsIntoEveryClassSheet) {
   EXPECT_TRUE(a.settings().format(20, 6).locked);
   EXPECT_EQ(a.ui.records.back().text, "学科名称修改成功。");
   EXPECT_EQ(a.book.active_sheet().name(), "设置");
+}
+
+// A workbook saved by a program that drops command buttons: both edits still open,
+// name what runs the confirm instead, and close without the button.
+TEST(EditBjXk, MissingConfirmButtonsNameTheMacroThatConfirms) {
+  Assistant a(options({"一班", "二班"}, {"语文", "数学"}));
+  a.host.engine_workbook(a.book).find_sheet("设置")->buttons.clear();
+  workbook::clsEditBjXk edit;
+
+  edit.EditBJ();
+  const std::string& classes = a.ui.records.back().text;
+  EXPECT_NE(classes.find("changeBJok"), std::string::npos) << classes;
+  EXPECT_NE(classes.find("scorvane.clsEditBjXk.EditBJok"), std::string::npos) << classes;
+  type(a, 22, 1, "高一(2)班");
+  edit.EditBJok();
+  EXPECT_EQ(a.ui.records.back().text, "班级名称修改成功。");
+  EXPECT_NE(a.book.find_sheet("高一(2)班"), nullptr);
+  EXPECT_EQ(a.book.find_sheet("temp"), nullptr);
+
+  edit.EditXK();
+  const std::string& subjects = a.ui.records.back().text;
+  EXPECT_NE(subjects.find("changeXKok"), std::string::npos) << subjects;
+  EXPECT_NE(subjects.find("scorvane.clsEditBjXk.EditXKok"), std::string::npos) << subjects;
+  type(a, 20, 7, "英语");
+  edit.EditXKok();
+  EXPECT_EQ(a.ui.records.back().text, "学科名称修改成功。");
+  EXPECT_EQ(a.sheet("一班").value(1, 4), host::Value("英语"));
 }

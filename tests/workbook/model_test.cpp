@@ -35,6 +35,47 @@ TEST(Template, SettingsSheetIsProtectedAndListsMatchTheOptions) {
   EXPECT_FALSE(m.print_switch(workbook::ReportColumn::StuHistory));
 }
 
+TEST(Template, SettingsSheetShowsWhatToFillInAndWhatTheProgramKeeps) {
+  Assistant a(options({"实验中学高一(10)班", "二班"}, {"语文", "数学"}));
+  host::Sheet& s = a.settings();
+  // The title row holds its 16-point title; the scope word shows before any start-up.
+  EXPECT_GE(s.row_height(1), 16 * 1.25);
+  EXPECT_EQ(s.value(2, 5), host::Value("镇"));
+
+  // Every cell that takes typing is marked with a fill, and only those.
+  const std::int32_t n = 2;
+  for (std::int32_t row = 1; row <= n + 27; ++row)
+    for (std::int32_t col = 1; col <= 17; ++col) {
+      const host::CellFormat f = s.format(row, col);
+      EXPECT_EQ(f.fill.has_value(), !f.locked) << row << "," << col;
+    }
+  // Values the program keeps are not presented as input: grey, locked.
+  for (const auto& [row, col] : {std::pair{2, 5}, {2, 8}, {9, 2}, {9, 3}}) {
+    EXPECT_TRUE(s.format(row, col).font.italic) << row << "," << col;
+    EXPECT_TRUE(s.format(row, col).locked) << row << "," << col;
+  }
+  // A label beside its value ends with the full-width colon.
+  for (const auto& [row, col] : {std::pair{2, 4},
+                                 {2, 7},
+                                 {5, 2},
+                                 {5, 6},
+                                 {11, 5},
+                                 {12, 5},
+                                 {15, 5},
+                                 {20, 5},
+                                 {n + 24, 1},
+                                 {n + 25, 1}}) {
+    const std::string label = s.value(row, col).as_text();
+    ASSERT_GE(label.size(), 3u) << row << "," << col;
+    EXPECT_EQ(label.substr(label.size() - 3), "：") << label;
+  }
+  EXPECT_EQ(s.page_setup().orientation, host::Orientation::Landscape);
+
+  // A class sheet's column A shows the whole class name (two units a Chinese character).
+  EXPECT_GE(a.sheet("实验中学高一(10)班").column_width(1), 6 * 2 + 4 + 2);
+  EXPECT_GE(a.sheet("二班").column_width(1), 8);
+}
+
 TEST(Template, RefusesClassNamesThatCannotNameASheet) {
   for (const char* bad : {"高一/1班", "", "701", "设置", "a[1]"}) {
     tmpl::AssistantOptions o = options({"甲班", bad}, {"语文"});
@@ -108,5 +149,11 @@ TEST(ChkClassNum, WithoutARunningHostFailsAndWithoutSettingsSheetToo) {
   Assistant a;
   a.host.set_display_alerts(false);
   a.settings().set_name("设置1");
-  EXPECT_THROW(workbook::clsChkClassNum().ChkClassNum(), host::HostError);
+  try {
+    workbook::clsChkClassNum().ChkClassNum();
+    FAIL() << "a workbook without the settings sheet was taken";
+  } catch (const host::HostError& e) {
+    // Says what is wrong with the workbook, not a bare lookup failure.
+    EXPECT_NE(std::string(e.what()).find("不是成绩分析助手工作簿"), std::string::npos) << e.what();
+  }
 }

@@ -5,6 +5,7 @@
 #include "engine/formula/cache.hpp"
 #include "engine/formula/coerce.hpp"
 #include "engine/formula/functions/registry.hpp"
+#include "engine/formula/functions/rounding.hpp"
 
 namespace engine::formula {
 
@@ -22,9 +23,9 @@ Value arith(Op op, const Value& a, const Value& b) {
   if (!y) return Value::error(*y.error);
   switch (op) {
     case Op::Add:
-      return number_value(x.value + y.value);
+      return number_value(add_cancelling(x.value, y.value));
     case Op::Sub:
-      return number_value(x.value - y.value);
+      return number_value(add_cancelling(x.value, -y.value));
     case Op::Mul:
       return number_value(x.value * y.value);
     case Op::Div:

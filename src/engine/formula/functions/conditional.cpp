@@ -2,8 +2,12 @@
 // as arrays (shared through the cache), and the blank cells beyond the used part
 // of a whole column are handled in one step.
 
+#include <map>
+#include <string>
+
 #include "engine/formula/criteria.hpp"
 #include "engine/formula/functions/registry.hpp"
+#include "engine/formula/functions/rounding.hpp"
 
 namespace engine::formula {
 
@@ -93,7 +97,7 @@ Operand sum_or_average(const std::vector<Pair>& pairs, const ArrayPtr& values, b
   auto bad = for_matches(pairs, values, [&](const Value& v, std::int64_t count) {
     if (v.is_error() && !error) error = v.error_code();
     if (v.is_number()) {
-      sum += v.number() * static_cast<double>(count);
+      sum = add_cancelling(sum, v.number() * static_cast<double>(count));
       n += static_cast<double>(count);
     }
   });
@@ -106,14 +110,44 @@ Operand sum_or_average(const std::vector<Pair>& pairs, const ArrayPtr& values, b
   return number_value(sum);
 }
 
+// A criterion argument given as a range or array in an array context (the usual
+// SUMPRODUCT(1/COUNTIF(A1:A9,A1:A9))) gives one result per criterion, in its shape.
+// Equal criteria share one result, so a long list of repeated names stays cheap.
+Operand per_criterion(Call& c, std::size_t i, const std::function<Value(const Value&)>& one) {
+  Operand crit = c.operand(i);
+  if (!c.array_mode || !crit.is_multi()) return one(c.ev.scalar(crit));
+  ArrayPtr in = c.ev.array(crit);
+  std::map<double, Value> numbers;
+  std::map<std::string, Value> texts;
+  std::map<int, Value> others;  // blank, booleans and errors by kind and code
+  auto result_of = [&](const Value& v) -> Value {
+    auto once = [&](auto& seen, const auto& key) {
+      auto it = seen.find(key);
+      if (it == seen.end()) it = seen.emplace(key, one(v)).first;
+      return it->second;
+    };
+    if (v.is_number()) return once(numbers, v.number());
+    if (v.is_text()) return once(texts, v.text());
+    int code = v.is_bool() ? 2 + v.boolean_value() : 0;
+    if (v.is_error()) code = 16 + static_cast<int>(v.error_code());
+    return once(others, code);
+  };
+  auto out = std::make_shared<Array>(*in);
+  for (Value& v : out->data) v = result_of(v);
+  out->fill = result_of(in->fill);
+  return ArrayPtr(out);
+}
+
 Operand fn_countif(Call& c) {
   auto r = range_arg(c, 0);
   if (!r) return Operand::error(*r.error);
-  std::vector<Pair> pairs{{r.value, Criterion(c.value(1))}};
-  double n = 0;
-  for_matches(pairs, nullptr,
-              [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
-  return Value(n);
+  return per_criterion(c, 1, [&](const Value& criterion) {
+    std::vector<Pair> pairs{{r.value, Criterion(criterion)}};
+    double n = 0;
+    for_matches(pairs, nullptr,
+                [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
+    return Value(n);
+  });
 }
 
 Operand fn_countifs(Call& c) {
@@ -136,8 +170,10 @@ Operand sumif(Call& c, bool average) {
     if (!v) return Operand::error(*v.error);
     values = v.value;
   }
-  std::vector<Pair> pairs{{r.value, Criterion(c.value(1))}};
-  return sum_or_average(pairs, values, average);
+  return per_criterion(c, 1, [&](const Value& criterion) {
+    std::vector<Pair> pairs{{r.value, Criterion(criterion)}};
+    return c.ev.scalar(sum_or_average(pairs, values, average));
+  });
 }
 
 Operand sumifs(Call& c, bool average) {

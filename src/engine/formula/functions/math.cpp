@@ -1,58 +1,11 @@
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "engine/formula/functions/registry.hpp"
+#include "engine/formula/functions/rounding.hpp"
 
 namespace engine::formula {
 
 namespace {
-
-enum class RoundMode { HalfAway, Up, Down };
-
-// Rounds on the shortest decimal form of x, so 2.675 (stored as 2.67499999...)
-// rounds to 2.68 as the user reads it.
-double round_decimal(double x, double digits_in, RoundMode mode) {
-  if (x == 0 || !std::isfinite(x)) return x;
-  double digits_d = std::trunc(digits_in);
-  if (digits_d > 400) return x;
-  if (digits_d < -400) digits_d = -400;
-  auto digits = static_cast<int>(digits_d);
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-  std::string s(buf, res.ptr);
-  auto e_pos = s.find('e');
-  int exponent = std::atoi(s.c_str() + e_pos + 1);
-  std::string d = s.substr(0, 1) + (e_pos > 2 ? s.substr(2, e_pos - 2) : "");
-  int keep = exponent + 1 + digits;  // significant digits kept
-  if (keep >= static_cast<int>(d.size())) return x;
-  double unit_exp = -digits;  // result = P * 10^(-digits)
-  std::string p;
-  bool up = false;
-  if (keep < 0) {
-    up = mode == RoundMode::Up;
-  } else {
-    p = d.substr(0, static_cast<std::size_t>(keep));
-    std::string rest = d.substr(static_cast<std::size_t>(keep));
-    if (mode == RoundMode::HalfAway) up = rest[0] >= '5';
-    if (mode == RoundMode::Up) up = rest.find_first_not_of('0') != std::string::npos;
-  }
-  if (up) {
-    int i = static_cast<int>(p.size()) - 1;
-    while (i >= 0 && p[static_cast<std::size_t>(i)] == '9') p[static_cast<std::size_t>(i--)] = '0';
-    if (i < 0) {
-      p.insert(p.begin(), '1');
-    } else {
-      ++p[static_cast<std::size_t>(i)];
-    }
-  }
-  if (p.empty()) return 0.0;
-  std::string text = p + "e" + std::to_string(static_cast<int>(unit_exp));
-  double out = 0;
-  std::from_chars(text.data(), text.data() + text.size(), out);
-  return std::signbit(x) ? -out : out;
-}
 
 Value with_number(const Value& v, double (*fn)(double)) {
   auto x = to_number(v);
@@ -65,14 +18,14 @@ Value round_impl(std::span<const Value> a, RoundMode mode) {
   if (!x) return Value::error(*x.error);
   auto d = to_number(a.size() > 1 ? a[1] : Value(0.0));
   if (!d) return Value::error(*d.error);
-  return number_value(round_decimal(x.value, d.value, mode));
+  return number_value(round_to_digits(x.value, d.value, mode));
 }
 
 Operand fn_sum(Call& c) {
   auto nums = collect_numbers(c);
   if (!nums) return Operand::error(*nums.error);
   double s = 0;
-  for (double x : nums.value) s += x;
+  for (double x : nums.value) s = add_cancelling(s, x);
   return number_value(s);
 }
 
@@ -113,7 +66,7 @@ Operand fn_sumproduct(Call& c) {
     if (v.is_error()) {
       error = v.error_code();
     } else if (v.is_number()) {
-      sum += v.number() * static_cast<double>(count);
+      sum = add_cancelling(sum, v.number() * static_cast<double>(count));
     }
   });
   if (error) return Operand::error(*error);

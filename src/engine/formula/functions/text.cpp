@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/formula/functions/registry.hpp"
+#include "engine/formula/functions/rounding.hpp"
 #include "engine/formula/text_util.hpp"
 #include "engine/number_format.hpp"
 #include "engine/number_text.hpp"
@@ -82,6 +83,34 @@ Value fn_text(std::span<const Value> a) {
   return Value(format_number(x.value, code.value));
 }
 
+// FIXED(number, [decimals=2], [no_commas]): the number rounded to its decimals
+// (left of the point when negative) as text with thousands separators.
+Value fn_fixed(std::span<const Value> a) {
+  auto x = to_number(a[0]);
+  if (!x) return Value::error(*x.error);
+  double decimals = 2;
+  if (a.size() > 1 && !a[1].is_empty()) {
+    auto d = to_number(a[1]);
+    if (!d) return Value::error(*d.error);
+    decimals = std::trunc(d.value);
+  }
+  bool no_commas = false;
+  if (a.size() > 2) {
+    auto b = to_bool(a[2]);
+    if (!b) return Value::error(*b.error);
+    no_commas = b.value;
+  }
+  if (decimals > 127) return Value::error(ErrorCode::Value);
+  double rounded = round_to_digits(x.value, decimals, RoundMode::HalfAway);
+  if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e300) return Value::error(ErrorCode::Num);
+  std::string code = no_commas ? "0" : "#,##0";
+  if (decimals > 0) {
+    code.push_back('.');
+    code.append(static_cast<std::size_t>(decimals), '0');
+  }
+  return Value(format_number(rounded, code));
+}
+
 Value fn_value(std::span<const Value> a) {
   const Value& v = a[0];
   if (v.is_error()) return v;
@@ -135,6 +164,7 @@ void add_text_functions(std::vector<FunctionDef>& out) {
   out.push_back({"CONCATENATE", 1, -1, nullptr, fn_concatenate});
   out.push_back({"TEXT", 2, 2, nullptr, fn_text});
   out.push_back({"VALUE", 1, 1, nullptr, fn_value});
+  out.push_back({"FIXED", 1, 3, nullptr, fn_fixed});
   out.push_back(
       {"UPPER", 1, 1, nullptr, [](std::span<const Value> a) { return change_case(a, true); }});
   out.push_back(

@@ -1,0 +1,76 @@
+#include "app/cell_input.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "workbook/model.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kExample = "应写成 单元格=值，例如 设置!G5=期中考试：";
+
+// What the user can do about a locked cell of the settings sheet.
+std::string settings_hint(std::int32_t row, std::int32_t col) {
+  if (col == 1 && row >= workbook::kClassListRow)
+    return "班级名称要这样修改：先运行菜单项“修改班级名称”，再写入新的名称，最后运行宏 "
+           "changeBJok（即设置表上的【确定修改班级名称】按钮）确认。";
+  if (row == workbook::kSubjectRow && col >= workbook::kSubjectColumn &&
+      col < workbook::kSubjectColumn + workbook::kMaxSubjects)
+    return "学科名称要这样修改：先运行菜单项“修改学科名称”，再写入新的名称，最后运行宏 "
+           "changeXKok（即设置表上的【确定修改学科名称】按钮）确认。";
+  return "设置表中只有输入格可以写入（如 C5 单位名称、G5 考试名称、E9 起的优生标准、C 列"
+         "学生人数、D 列统分人数、报表开关）；其余单元格由程序维护。";
+}
+
+std::string refusal(host::Sheet& sheet, const std::string& address, std::int32_t row,
+                    std::int32_t col) {
+  std::string text = "工作表“" + sheet.name() + "”受保护，单元格 " + address + " 不能写入。";
+  if (sheet.name() == workbook::kSettingsSheet) return text + settings_hint(row, col);
+  return text + "这张工作表由程序维护，请不要直接修改。";
+}
+
+}  // namespace
+
+host::Value typed_value(const std::string& text) {
+  if (text.empty()) return host::Value();
+  if (text[0] == '\'') return host::Value(text.substr(1));
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double d = std::strtod(begin, &end);
+  bool numeric = end != begin && *end == '\0' && text.find_first_of("xXpP") == std::string::npos &&
+                 text.find_first_not_of(" \t") == 0;
+  if (numeric && std::isfinite(d)) return host::Value(d);
+  return host::Value(text);
+}
+
+void type_into_cell(host::Workbook& book, const std::string& assignment) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0) throw CellInputError(kExample + assignment, true);
+  const std::string where = assignment.substr(0, eq), text = assignment.substr(eq + 1);
+  const std::size_t bang = where.rfind('!');
+  host::Sheet* sheet = &book.active_sheet();
+  std::string address = where;
+  if (bang != std::string::npos) {
+    std::string name = where.substr(0, bang);
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+      name = name.substr(1, name.size() - 2);
+    sheet = book.find_sheet(name);
+    if (!sheet) throw CellInputError("工作簿中没有名为“" + name + "”的工作表：" + where, true);
+    address = where.substr(bang + 1);
+  }
+  host::Rect r;
+  try {
+    r = host::parse_address(address);
+  } catch (const host::HostError&) {
+    throw CellInputError("“" + address + "”不是单元格地址（例如 B2）：" + where, true);
+  }
+  if (r.top != r.bottom || r.left != r.right)
+    throw CellInputError("一次只能写一个单元格：" + where, true);
+  if (sheet->is_protected() && sheet->format(r.top, r.left).locked)
+    throw CellInputError(refusal(*sheet, address, r.top, r.left), false);
+  sheet->set_value(r.top, r.left, typed_value(text));
+}
+
+}  // namespace app

@@ -1,0 +1,216 @@
+// Data validation and conditional formats of a sheet: kept on their ranges through
+// structural edits, with their formulas (kept as text) re-anchored like cells'.
+#include <algorithm>
+
+#include "engine/edit_map.hpp"
+#include "engine/sheet.hpp"
+#include "engine/workbook.hpp"
+
+namespace engine {
+
+using formula::Edit;
+
+namespace {
+
+bool is_insert(const Edit& e) {
+  return e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::InsertCols;
+}
+
+// A rule's range under the edit, as merged areas move; nullopt when deleted.
+std::optional<Rect> shift_rect(const Edit& e, Rect m) {
+  if (e.kind == Edit::Kind::DeleteSheet) return m;
+  bool rows = is_row_edit(e);
+  std::int32_t across_lo = rows ? m.left : m.top, across_hi = rows ? m.right : m.bottom;
+  if (across_hi < e.lo || across_lo > e.hi) return m;
+  std::int32_t& a = rows ? m.top : m.left;
+  std::int32_t& b = rows ? m.bottom : m.right;
+  if (is_insert(e)) {
+    std::int32_t limit = rows ? kMaxRows : kMaxCols;
+    if (a >= e.at) a += e.count;
+    if (b >= e.at) b += e.count;
+    if (a > limit) return std::nullopt;
+    b = std::min(b, limit);
+    return m;
+  }
+  std::int32_t del_last = e.at + e.count - 1;
+  auto squeeze = [&](std::int32_t x, bool upper) {
+    if (x < e.at) return x;
+    if (x > del_last) return x - e.count;
+    return upper ? e.at - 1 : e.at;
+  };
+  a = squeeze(a, false);
+  b = squeeze(b, true);
+  if (b < a) return std::nullopt;
+  return m;
+}
+
+// Where the cell that the edit put at `pos` was before it.
+CellPos unmap(const Edit& e, CellPos pos) {
+  bool rows = is_row_edit(e);
+  std::int32_t along = rows ? pos.row : pos.col;
+  std::int32_t across = rows ? pos.col : pos.row;
+  if (across < e.lo || across > e.hi) return pos;
+  if (is_insert(e)) {
+    if (along >= e.at + e.count) along -= e.count;
+  } else if (along >= e.at) {
+    along += e.count;
+  }
+  return rows ? CellPos{along, pos.col} : CellPos{pos.row, along};
+}
+
+// The ranges after the edit, and the anchor of their formulas (top-left of the first
+// range) before and after. When the old anchor goes, the formulas are those of the
+// cell that becomes the new anchor, where it was before.
+bool shift_ranges(const Edit& e, bool own_sheet, std::vector<Rect>& ranges, CellPos& old_anchor,
+                  CellPos& source, CellPos& new_anchor) {
+  if (ranges.empty()) return false;
+  old_anchor = {ranges.front().top, ranges.front().left};
+  if (own_sheet) {
+    std::vector<Rect> kept;
+    for (const Rect& r : ranges)
+      if (auto n = shift_rect(e, r)) kept.push_back(*n);
+    ranges.swap(kept);
+  }
+  if (ranges.empty()) return false;
+  new_anchor = {ranges.front().top, ranges.front().left};
+  source = old_anchor;
+  if (own_sheet && e.kind != Edit::Kind::DeleteSheet && !map_position(e, old_anchor))
+    source = unmap(e, new_anchor);
+  return true;
+}
+
+// Relative references are offsets, so the formula read at the old anchor is the
+// formula of `source` too.
+std::string adjust_text(const Workbook& wb, SheetId sheet, const std::string& text,
+                        CellPos old_anchor, CellPos source, CellPos new_anchor, const Edit& e) {
+  if (text.empty()) return text;
+  try {
+    auto names = wb.sheet_names();
+    auto f = formula::parse_a1("=" + text, old_anchor, names);
+    auto g = formula::adjust(*f, sheet, source, new_anchor, e);
+    if (!g && old_anchor.row == new_anchor.row && old_anchor.col == new_anchor.col) return text;
+    return formula::to_a1(g ? *g : *f, new_anchor, names).substr(1);
+  } catch (const Error&) {
+    return text;  // text the engine cannot read stays as the file had it
+  }
+}
+
+// r without the cells of cut, as up to four rectangles.
+void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
+  if (!r.intersects(cut)) {
+    out.push_back(r);
+    return;
+  }
+  if (r.top < cut.top) out.push_back({r.top, r.left, cut.top - 1, r.right});
+  if (r.bottom > cut.bottom) out.push_back({cut.bottom + 1, r.left, r.bottom, r.right});
+  std::int32_t top = std::max(r.top, cut.top), bottom = std::min(r.bottom, cut.bottom);
+  if (r.left < cut.left) out.push_back({top, r.left, bottom, cut.left - 1});
+  if (r.right > cut.right) out.push_back({top, cut.right + 1, bottom, r.right});
+}
+
+}  // namespace
+
+DataValidation list_validation(std::vector<Rect> ranges, const std::vector<std::string>& choices) {
+  std::string joined;
+  for (const std::string& c : choices) {
+    if (c.find(',') != std::string::npos)
+      throw Error("下拉列表的选项“" + c + "”含有逗号，不能作为选项");
+    if (!joined.empty()) joined += ',';
+    joined += c;
+  }
+  if (choices.empty()) throw Error("下拉列表至少要有一个选项");
+  // The limit counts characters (code points) of the joined list.
+  std::size_t chars = 0;
+  for (unsigned char ch : joined) chars += (ch & 0xC0) != 0x80;
+  if (chars > 255) throw Error("下拉列表的选项合计超过 255 个字符");
+  DataValidation v;
+  v.ranges = std::move(ranges);
+  v.kind = ValidationKind::List;
+  std::string quoted = "\"";
+  for (char ch : joined) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  v.formula1 = quoted + "\"";
+  return v;
+}
+
+std::optional<std::vector<std::string>> list_choices(const DataValidation& v) {
+  const std::string& f = v.formula1;
+  if (v.kind != ValidationKind::List || f.size() < 2 || f.front() != '"' || f.back() != '"')
+    return std::nullopt;
+  std::vector<std::string> out(1);
+  for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+    if (f[i] == '"' && f[i + 1] == '"') ++i;  // a doubled quote is one
+    if (f[i] == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += f[i];
+    }
+  }
+  return out;
+}
+
+const DataValidation* Sheet::validation_at(std::int32_t row, std::int32_t col) const {
+  for (const DataValidation& v : validations)
+    for (const Rect& r : v.ranges)
+      if (r.contains(row, col)) return &v;
+  return nullptr;
+}
+
+void Sheet::add_validation(DataValidation v) {
+  require_unprotected();
+  for (const Rect& r : v.ranges) check_rect(r);
+  for (DataValidation& old : validations) {
+    for (const Rect& cut : v.ranges) {
+      std::vector<Rect> rest;
+      for (const Rect& r : old.ranges) subtract(r, cut, rest);
+      old.ranges.swap(rest);
+    }
+  }
+  std::erase_if(validations, [](const DataValidation& d) { return d.ranges.empty(); });
+  validations.push_back(std::move(v));
+  changed();
+}
+
+void Sheet::shift_rules(const Edit& e) {
+  if (!has_rules()) return;
+  bool own = e.sheet == id_;
+  CellPos from, source, to;
+  for (auto it = validations.begin(); it != validations.end();) {
+    if (!shift_ranges(e, own, it->ranges, from, source, to)) {
+      it = validations.erase(it);
+      continue;
+    }
+    it->formula1 = adjust_text(*workbook_, id_, it->formula1, from, source, to, e);
+    it->formula2 = adjust_text(*workbook_, id_, it->formula2, from, source, to, e);
+    ++it;
+  }
+  for (auto it = conditional_formats.begin(); it != conditional_formats.end();) {
+    if (!shift_ranges(e, own, it->ranges, from, source, to)) {
+      it = conditional_formats.erase(it);
+      continue;
+    }
+    for (ConditionalRule& rule : it->rules)
+      for (std::string& f : rule.formulas) f = adjust_text(*workbook_, id_, f, from, source, to, e);
+    ++it;
+  }
+}
+
+void Sheet::rewrite_rule_formulas(
+    const std::function<std::string(const std::string&, CellPos)>& fn) {
+  auto one = [&](std::string& text, const std::vector<Rect>& ranges) {
+    if (text.empty() || ranges.empty()) return;
+    text = fn("=" + text, {ranges.front().top, ranges.front().left});
+    if (!text.empty() && text.front() == '=') text.erase(0, 1);
+  };
+  for (DataValidation& v : validations) {
+    one(v.formula1, v.ranges);
+    one(v.formula2, v.ranges);
+  }
+  for (ConditionalFormat& c : conditional_formats)
+    for (ConditionalRule& rule : c.rules)
+      for (std::string& f : rule.formulas) one(f, c.ranges);
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#!/bin/bash
+# A user's data validation and conditional formats, added to the demo school's
+# assistant workbook by another program (openpyxl), survive scorvane's set and run
+# saves, and nothing is reported as lost when the workbook opens.
+# Usage: tests/oracle/user_rules.sh BUILD_DIR
+set -u
+BUILD=$(cd "${1:?usage: user_rules.sh BUILD_DIR}" && pwd)
+SCORVANE="$BUILD/scorvane"
+PY=/usr/bin/python3
+WORK=$(mktemp -d /tmp/scorvane-rules-XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+pass() { echo "ok   $1"; }
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+step() { if "${@:2}"; then pass "$1"; else fail "$1"; fi; }
+
+cd "$WORK" || exit 1
+"$SCORVANE" demo school > /dev/null
+BOOK="school/成绩分析助手（演示）.xlsx"
+$PY - "$BOOK" <<'PYEOF'
+import sys, openpyxl
+from openpyxl.formatting.rule import CellIsRule, FormulaRule
+from openpyxl.styles import Font, PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["高一(1)班"]
+dv = DataValidation(type="decimal", operator="between", formula1="0", formula2="150",
+                    showErrorMessage=True, errorTitle="分数", error="分数应在 0 到 150 之间")
+ws.add_data_validation(dv)
+dv.add("C2:E100")
+ws.conditional_formatting.add("C2:E100", CellIsRule(operator="lessThan", formula=["60"],
+                                                    font=Font(color="FF0000")))
+ws.conditional_formatting.add("B2:B100", FormulaRule(formula=['$C2>=140'],
+                                                     fill=PatternFill("solid", bgColor="FFFF00")))
+wb.save(sys.argv[1])
+PYEOF
+
+check_rules() {
+  $PY - "$BOOK" <<'PYEOF'
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["高一(1)班"]
+dvs = [(str(d.sqref), d.type, d.formula1, d.formula2, d.error) for d in ws.data_validations.dataValidation]
+rules = sorted((str(r.sqref), x.type, x.operator, tuple(x.formula)) for r in ws.conditional_formatting
+               for x in r.rules)
+ok = dvs == [("C2:E100", "decimal", "0", "150", "分数应在 0 到 150 之间")] and rules == [
+    ("B2:B100", "expression", None, ("$C2>=140",)), ("C2:E100", "cellIs", "lessThan", ("60",))]
+if not ok:
+    print("validation:", dvs, "conditional formats:", rules)
+sys.exit(0 if ok else 1)
+PYEOF
+}
+
+"$SCORVANE" set "$BOOK" "高一(1)班!C3=abc" > set.out 2> set.err
+step "scorvane set saves the workbook" test -s set.out
+step "nothing is reported as lost on open" test ! -s set.err
+step "validation and conditional formats survive scorvane set" check_rules
+cp "$BOOK" before-run.xlsx
+"$SCORVANE" run "$BOOK" 检查分数是否为数值型 > run.out 2> run.err
+step "scorvane run saves the workbook" bash -c "! cmp -s before-run.xlsx \"$BOOK\""
+step "validation and conditional formats survive scorvane run" check_rules
+
+echo "rule checks: $failures failed"
+[ "$failures" -eq 0 ]
