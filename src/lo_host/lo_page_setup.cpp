@@ -233,6 +233,9 @@ host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
   s->getPropertyValue("CenterHorizontally") >>= p.center_horizontally;
   s->getPropertyValue("CenterVertically") >>= p.center_vertically;
   s->getPropertyValue("PrintGrid") >>= p.print_gridlines;
+  sal_Int16 scale = 100;
+  s->getPropertyValue("PageScale") >>= scale;
+  p.zoom = scale;
   Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
   if (areas->getPrintTitleRows()) p.print_title_rows = rows_text(areas->getTitleRows());
   if (areas->getPrintTitleColumns()) p.print_title_columns = columns_text(areas->getTitleColumns());
@@ -274,6 +277,7 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
   s->setPropertyValue("CenterHorizontally", Any(p.center_horizontally));
   s->setPropertyValue("CenterVertically", Any(p.center_vertically));
   s->setPropertyValue("PrintGrid", Any(p.print_gridlines));
+  s->setPropertyValue("PageScale", Any(static_cast<sal_Int16>(p.zoom)));
   Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
   css::table::CellRangeAddress a;
   if (title_span(p.print_title_rows, sheet.index(), true, a)) {

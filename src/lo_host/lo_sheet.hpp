@@ -84,6 +84,10 @@ class LoSheet : public host::Sheet {
   void set_number_format(const host::Rect& r, const std::string& format) override;
   void set_locked(const host::Rect& r, bool locked) override;
   void merge(const host::Rect& r, bool merged) override;
+  void set_list_validation(const host::Rect& r, const std::vector<std::string>& choices,
+                           const std::string& error_title,
+                           const std::string& error_message) override;
+  std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) override;
   host::CellFormat format(std::int32_t row, std::int32_t col) override;
   host::BorderLine border(std::int32_t row, std::int32_t col, host::BorderIndex edge) override;
   void autofit_columns(std::int32_t first, std::int32_t last) override;

@@ -21,8 +21,12 @@
 #include <com/sun/star/view/XPrintable.hpp>
 #include <osl/file.hxx>
 
-#include "fileio/xlsx_drawing_reader.hpp"
-#include "fileio/zip_archive.hpp"
+#include "engine/application.hpp"
+#include "engine/pivot.hpp"
+#include "engine/sheet.hpp"
+#include "engine/value.hpp"
+#include "engine/workbook.hpp"
+#include "fileio/fileio.hpp"
 #include "lo_host/lo_application.hpp"
 #include "lo_host/uno_util.hpp"
 
@@ -254,8 +258,62 @@ void LoWorkbook::print_selected(int copies, bool collate) {
   });
 }
 
-host::Sheet& LoWorkbook::add_pivot_table(const host::PivotTableSpec&, host::Rect&) {
-  throw host::HostError("此宿主还不能建立数据透视表");
+namespace {
+
+engine::Value to_engine_value(const host::Value& v) {
+  if (v.is_number()) return engine::Value(v.number());
+  if (v.is_text()) return engine::Value(v.text());
+  if (v.is_bool()) return engine::Value::boolean(v.boolean_value());
+  if (v.is_error())
+    if (auto code = engine::parse_error_text(v.error_text())) return engine::Value::error(*code);
+  return engine::Value();
+}
+
+host::Value to_host_value(const engine::Value& v) {
+  if (v.is_number()) return host::Value(v.number());
+  if (v.is_text()) return host::Value(v.text());
+  if (v.type() == engine::Value::Type::Bool) return host::Value::boolean(v.boolean_value());
+  if (v.type() == engine::Value::Type::Error)
+    return host::Value::error(std::string(engine::error_text(v.error_code())));
+  return host::Value();
+}
+
+}  // namespace
+
+host::Sheet& LoWorkbook::add_pivot_table(const host::PivotTableSpec& spec, host::Rect& table) {
+  // A counting table as plain cells, laid out and ordered exactly as on the embedded
+  // engine (whose builder makes it from the source's values); LibreOffice's own data
+  // pilot orders its items by its collation, not by this system's.
+  host::Sheet& source = sheet(spec.source_sheet);
+  const host::Grid g = source.values(spec.source);
+  engine::Application scratch;
+  engine::Workbook& wb = scratch.add_workbook();
+  engine::Sheet& from = *wb.sheets().front();
+  std::vector<engine::Value> cells;
+  cells.reserve(g.cells.size());
+  for (const host::Value& v : g.cells) cells.push_back(to_engine_value(v));
+  const engine::Rect src{1, 1, g.rows, g.cols};
+  from.set_values(src, cells);
+  engine::Sheet& to = wb.add_sheet_after(from);
+  engine::PivotSpec p{
+      src, spec.row_field, spec.column_field, spec.data_field, {spec.row, spec.col}};
+  engine::Rect built;
+  try {
+    built = engine::build_count_pivot(from, p, to);
+  } catch (const std::exception& e) {
+    throw host::HostError(e.what());
+  }
+  host::Sheet& dest = add_sheet();
+  host::Rect r{built.top, built.left, built.bottom, built.right};
+  host::Grid out;
+  out.rows = r.row_count();
+  out.cols = r.col_count();
+  for (std::int32_t row = r.top; row <= r.bottom; ++row)
+    for (std::int32_t col = r.left; col <= r.right; ++col)
+      out.cells.push_back(to_host_value(to.value(row, col)));
+  dest.set_values(r, out);
+  table = r;
+  return dest;
 }
 
 std::vector<std::string> LoWorkbook::unkept_features() {
@@ -267,16 +325,19 @@ std::vector<std::string> LoWorkbook::unkept_features() {
 namespace lo_host {
 
 void LoWorkbook::restore_buttons() {
-  // This host does not read the command buttons of a workbook file: they come from
-  // the file's record of them and become form buttons of their sheets.
+  // LibreOffice does not read the command buttons of a workbook file: they come from
+  // the file as the engine reads it and become form buttons of their sheets.
   std::string file = full_name();
   if (!std::filesystem::is_regular_file(file)) return;
   std::map<std::string, std::vector<engine::CommandButton>> recorded;
   try {
-    auto zip = fileio::ZipReader::open_file(file);
-    recorded = fileio::read_buttons_part(*zip);
+    // The embedded engine reads the file's buttons as the command line sees them.
+    engine::Application reader;
+    auto wb = fileio::read_xlsx(reader, file);
+    for (engine::Sheet* s : wb->sheets())
+      if (!s->buttons.empty()) recorded[s->name()] = s->buttons;
   } catch (const std::exception&) {
-    return;  // not a workbook this system wrote: no buttons to restore
+    return;  // not a workbook the engine reads: no buttons to restore
   }
   bool was_saved = saved();
   for (const auto& [sheet_name, buttons] : recorded) {
