@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontStrikeout.hpp>
@@ -241,6 +244,38 @@ int compare_keys(const SortKeyValue& a, const SortKeyValue& b) {
   }
   if (a.number != b.number) return a.number < b.number ? -1 : 1;
   return 0;
+}
+
+std::string fold_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Every occurrence replaced (or the whole text, when it is all of it); nullopt when
+// nothing matched. Letter case counts unless match_case is off (ASCII letters).
+std::optional<std::string> replace_text(const std::string& text, std::string_view what,
+                                        std::string_view repl, bool whole, bool match_case) {
+  std::string hay = match_case ? text : fold_ascii(text);
+  std::string needle = match_case ? std::string(what) : fold_ascii(what);
+  if (needle.empty()) return std::nullopt;
+  if (whole) {
+    if (hay != needle) return std::nullopt;
+    return std::string(repl);
+  }
+  std::string out;
+  std::size_t pos = 0, found;
+  bool any = false;
+  while ((found = hay.find(needle, pos)) != std::string::npos) {
+    out.append(text, pos, found - pos);
+    out.append(repl);
+    pos = found + needle.size();
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  out.append(text, pos, std::string::npos);
+  return out;
 }
 
 // The platform's text of this host's error codes.
@@ -821,20 +856,66 @@ void LoSheet::data_series(const host::Rect& r, bool by_columns, double step,
   });
 }
 
-int LoSheet::replace(const host::Rect& r, const std::string& what, const std::string& replacement,
-                     bool whole_cell, bool match_case) {
-  int count = 0;
+int LoSheet::replace(const host::Rect& r_in, const std::string& what,
+                     const std::string& replacement, bool whole_cell, bool match_case) {
+  // The texts are the platform's: formulas are searched as the platform writes them
+  // ("设置!F21", not this host's "$设置.F21"), so the replacing is done here, over the
+  // formulas in that notation, the texts and the numbers in General form. Every change
+  // is worked out first: a replacement that breaks a formula changes nothing.
+  require_live();
+  host::Rect r = clamp(r_in);
+  auto [last_row, last_col] = last_cell();
+  r.bottom = std::min(r.bottom, last_row);
+  r.right = std::min(r.right, last_col);
+  if (r.top > r.bottom || r.left > r.right) return 0;
+  struct Change {
+    Reference<css::table::XCell> cell;
+    std::optional<Sequence<css::sheet::FormulaToken>> tokens;
+    host::Value value;
+  };
+  std::vector<Change> changes;
   guarded("无法替换", [&] {
-    Reference<css::util::XReplaceable> rep(range(r), UNO_QUERY_THROW);
-    auto d = rep->createReplaceDescriptor();
-    d->setSearchString(to_ou(what));
-    d->setReplaceString(to_ou(replacement));
-    Props p(d, UNO_QUERY_THROW);
-    p->setPropertyValue("SearchWords", Any(whole_cell));  // whole cells, in a spreadsheet
-    p->setPropertyValue("SearchCaseSensitive", Any(match_case));
-    count = rep->replaceAll(Reference<css::util::XSearchDescriptor>(d, UNO_QUERY_THROW));
+    auto parser = book_.parser(false);
+    const host::Grid g = values(r);
+    for (std::int32_t i = 0; i < g.rows; ++i) {
+      for (std::int32_t j = 0; j < g.cols; ++j) {
+        const std::int32_t row = r.top + i, col = r.left + j;
+        auto cell = sheet_->getCellByPosition(col - 1, row - 1);
+        if (cell->getType() == css::table::CellContentType_FORMULA) {
+          std::string text = *formula_a1(row, col);
+          auto out = replace_text(text, what, replacement, whole_cell, match_case);
+          if (!out) continue;
+          auto at = cell_address(index(), row, col);
+          auto tokens = parser->parseFormula(to_ou(strip_equals(*out)), at);
+          Change c{cell, tokens, {}};
+          changes.push_back(std::move(c));
+          continue;
+        }
+        const host::Value& v = g.at(i, j);
+        if (!v.is_number() && !(v.is_text() && !v.text().empty())) continue;
+        std::string text = v.as_text();
+        auto out = replace_text(text, what, replacement, whole_cell, match_case);
+        if (!out) continue;
+        host::Value nv(*out);
+        if (v.is_number()) {
+          char* end = nullptr;
+          double d = std::strtod(out->c_str(), &end);
+          if (!out->empty() && end && *end == '\0') nv = host::Value(d);
+        }
+        changes.push_back({cell, std::nullopt, nv});
+      }
+    }
+    for (Change& c : changes) {
+      if (c.tokens) {
+        Reference<css::sheet::XFormulaTokens>(c.cell, UNO_QUERY_THROW)->setTokens(*c.tokens);
+      } else if (c.value.is_number()) {
+        c.cell->setValue(c.value.number());
+      } else {
+        Reference<css::text::XText>(c.cell, UNO_QUERY_THROW)->setString(to_ou(c.value.text()));
+      }
+    }
   });
-  return count;
+  return static_cast<int>(changes.size());
 }
 
 void LoSheet::sort(const host::Rect& r_in, const host::SortOptions& o) {

@@ -24,10 +24,9 @@ import openpyxl  # noqa: E402
 
 BOOK = "学生成绩.xlsx"
 ERRORS = {"#DIV/0!", "#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"}
-# Items whose reports are not yet equal on LibreOffice (the analysis family: the
-# subject names of the analysis sheet come out wrong there). They are run and their
-# differences printed, but they do not fail the suite until they are mended.
-KNOWN_DIFFERENT = {"toreport", "toreports", "Mtoreportclass"}
+# Items whose reports are not yet equal on LibreOffice: run, their differences
+# printed, but not failing the suite until they are mended.
+KNOWN_DIFFERENT = set()
 # Answers for the questions of an item, the same on both hosts.
 ANSWERS = ["yes", "yes", "yes", "yes"]
 
@@ -80,9 +79,17 @@ def compare_files(name, a, b, failures):
     tb, cb = cells(b)
     if ta != tb:
         failures.append(f"{name}: sheets {ta} != {tb}")
-    diffs = [(k, ca.get(k), cb.get(k)) for k in sorted(set(ca) | set(cb)) if ca.get(k) != cb.get(k)]
+    diffs = [(k, ca.get(k), cb.get(k)) for k in sorted(set(ca) | set(cb))
+             if not same_value(ca.get(k), cb.get(k))]
     if diffs:
         failures.append(f"{name}: {len(diffs)} cells differ, first {diffs[:5]}")
+
+
+def same_value(a, b):
+    """LibreOffice writes numbers to .xlsx with 15 significant digits."""
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return a == b or abs(a - b) <= 1e-13 * max(abs(a), abs(b))
+    return a == b
 
 
 def engine_run(build, folder, macro):
