@@ -242,7 +242,8 @@ host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
   return p;
 }
 
-void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p) {
+void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p,
+                      bool texts_unchanged) {
   Props s = own_style(book, sheet, true);
   sal_Int32 w = 21000, h = 29700;
   for (const Paper& paper : kPapers)
@@ -264,15 +265,17 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
     s->setPropertyValue("HeaderBodyDistance", Any(sal_Int32(0)));
     s->setPropertyValue("HeaderHeight",
                         Any(std::max<sal_Int32>(100, hmm(p.top_margin - p.header_margin))));
-    write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
-                  p.right_header);
+    if (!texts_unchanged)
+      write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
+                    p.right_header);
   }
   if (footer) {
     s->setPropertyValue("FooterBodyDistance", Any(sal_Int32(0)));
     s->setPropertyValue("FooterHeight",
                         Any(std::max<sal_Int32>(100, hmm(p.bottom_margin - p.footer_margin))));
-    write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
-                  p.right_footer);
+    if (!texts_unchanged)
+      write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
+                    p.right_footer);
   }
   s->setPropertyValue("CenterHorizontally", Any(p.center_horizontally));
   s->setPropertyValue("CenterVertically", Any(p.center_vertically));

@@ -12,7 +12,9 @@ class LoWorkbook;
 class LoSheet;
 
 host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet);
-void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p);
+// `texts_unchanged`: the header and footer are as last written, and stay.
+void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p,
+                      bool texts_unchanged);
 void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,
                       const std::string& type);
 bool read_has_background(LoWorkbook& book, LoSheet& sheet);

@@ -1462,7 +1462,13 @@ host::PageSetup LoSheet::page_setup() {
 
 void LoSheet::set_page_setup(const host::PageSetup& p) {
   require_live();
-  guarded("无法设置页面", [&] { write_page_setup(book_, *this, p); });
+  const bool same_texts = written_page_ && written_page_->left_header == p.left_header &&
+                          written_page_->center_header == p.center_header &&
+                          written_page_->right_header == p.right_header &&
+                          written_page_->left_footer == p.left_footer &&
+                          written_page_->center_footer == p.center_footer &&
+                          written_page_->right_footer == p.right_footer;
+  guarded("无法设置页面", [&] { write_page_setup(book_, *this, p, same_texts); });
   written_page_ = p;
 }
 
