@@ -164,6 +164,7 @@ def main():
             print(f"{caption} ({macro}): {len(lr)} files, {len(lo_boxes)} boxes", flush=True)
 
         if not only:
+            failures += menus_as_shown(build, source, session)
             failures += host_error_reaches_user(session, source, work)
     finally:
         session.stop()
@@ -176,6 +177,51 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     print("all reports equal")
     return 0
+
+
+def lo_menu_lines(session):
+    """The extension's menus as LibreOffice holds them, in the form `scorvane menu`
+    prints (a menu bar has no separators between its menus)."""
+    provider = session.ctx.ServiceManager.createInstanceWithContext(
+        "com.sun.star.configuration.ConfigurationProvider", session.ctx)
+    bar = provider.createInstanceWithArguments(
+        "com.sun.star.configuration.ConfigurationAccess",
+        (prop("nodepath", "/org.openoffice.Office.Addons/AddonUI/OfficeMenuBar"),))
+    lines = []
+
+    def walk(node, depth):
+        group = False
+        for name in sorted(node.ElementNames):
+            item = node.getByName(name)
+            if item.URL == "private:separator":
+                group = True
+                continue
+            caption = item.Title.replace("~", "")
+            head = "  " * depth + ("〔分隔线〕" if group else "") + caption
+            group = False
+            if item.URL.startswith("vnd.scorvane:"):
+                lines.append(f"{head}  → {item.URL[len('vnd.scorvane:'):]}")
+            else:
+                lines.append(f"{head}  ▸")
+                walk(item.Submenu, depth + 1)
+
+    for name in sorted(n for n in bar.ElementNames if n.startswith("org.scorvane.")):
+        menu = bar.getByName(name)
+        lines.append(menu.Title.replace("~", "") + "  ▸")
+        walk(menu.Submenu, 1)
+    return lines
+
+
+def menus_as_shown(build, source, session):
+    shown = subprocess.run([os.path.join(build, "scorvane"), "menu", source], check=True,
+                           capture_output=True, text=True, timeout=120).stdout.splitlines()
+    shown = [line[len("〔分隔线〕"):] if line.startswith("〔分隔线〕") else line
+             for line in shown if line.strip()]
+    lo = lo_menu_lines(session)
+    if lo != shown:
+        return [f"menus differ:\n  scorvane menu {shown}\n  LibreOffice   {lo}"]
+    print(f"menus: {len(lo)} lines as `scorvane menu` shows them")
+    return []
 
 
 def host_error_reaches_user(session, source, work):
