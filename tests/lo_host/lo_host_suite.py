@@ -224,6 +224,25 @@ def menus_as_shown(build, source, session):
     return []
 
 
+SAME_SHEET_END = re.compile(r"(\$?'[^']*'\.|\$?[^\W\d][\w]*\.)(\$?[A-Z]+\$?\d+):\1")
+
+
+def sheet_contents(doc):
+    """Every sheet's used cells (values and formulas). A range whose end names its
+    sheet again ("$'A'.C2:$'A'.C9", as LibreOffice may rewrite a reference when
+    sheets come and go) is the same range as "$'A'.C2:C9"."""
+    out = {}
+    sheets = doc.getSheets()
+    for name in sheets.getElementNames():
+        sheet = sheets.getByName(name)
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.getRangeAddress()
+        cells = sheet.getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow).getFormulaArray()
+        out[name] = [[SAME_SHEET_END.sub(r"\1\2:", c) for c in row] for row in cells]
+    return out
+
+
 def host_error_reaches_user(session, source, work):
     """A file where the report folder must go: the class grade report fails with a
     host error, which is told in a message box, and the workbook is as it was."""
@@ -235,12 +254,25 @@ def host_error_reaches_user(session, source, work):
     exam = doc.getSheets().getByName("设置").getCellRangeByName("G5").getString()
     open(os.path.join(folder, exam), "w").close()
     before = doc.getSheets().getElementNames()
+    contents = sheet_contents(doc)
     session.clear_boxes()
     session.dispatch(doc, "toclass", ANSWERS)
     boxes = session.boxes()
     after = doc.getSheets().getElementNames()
     if after != before:
         failures.append(f"host error: sheets {after} != {before}")
+    else:
+        now = sheet_contents(doc)
+        for name in before:
+            if now[name] != contents[name]:
+                a, b = contents[name], now[name]
+                cells = [(r, c, a[r][c] if r < len(a) and c < len(a[r]) else None,
+                          b[r][c] if r < len(b) and c < len(b[r]) else None)
+                         for r in range(max(len(a), len(b)))
+                         for c in range(max(len(a[0]) if a else 0, len(b[0]) if b else 0))
+                         if (a[r][c] if r < len(a) and c < len(a[r]) else None)
+                         != (b[r][c] if r < len(b) and c < len(b[r]) else None)]
+                failures.append(f"host error: cells of {name} changed: {cells[:5]}")
     if not boxes or boxes[-1][3] != "16" or "路径/文件访问错误" not in boxes[-1][2]:
         failures.append(f"host error: no critical message box, boxes {boxes}")
     if not doc.getSheets().getByName("设置").isProtected():
