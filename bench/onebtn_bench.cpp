@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/class_registration.hpp"
+#include "app/command_frame.hpp"
 #include "app/engine_host.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
@@ -66,7 +67,7 @@ void BM_OneButtonAnalysis(benchmark::State& state) {
     ui.answers = {host::Answer::Yes, host::Answer::No};  // sort and cut; do not save first
     state.ResumeTiming();
 
-    call("scorvane.clsOneBtnAnalyse", "OneBtnAnalyse");
+    app::run_item(*engine_host, "MOneBtnAnalyse");  // as a command: files written in the background
 
     state.PauseTiming();
     engine_host.reset();

@@ -55,7 +55,9 @@ void fill_lists(host::Workbook& book) {
   host::Grid rooms{kRooms, 3, std::vector<host::Value>(kRooms * 3)};
   for (std::int32_t r = 0; r < kRooms; ++r) {
     rooms.at(r, 0) = "第" + std::to_string(r + 1) + "考室";
-    rooms.at(r, 1) = (r < 9 ? "0" : "") + std::to_string(r + 1);
+    std::string number = std::to_string(r + 1);
+    if (r < 9) number.insert(number.begin(), '0');
+    rooms.at(r, 1) = number;
     rooms.at(r, 2) = kSeatsPerRoom;
   }
   book.sheet(prepare::kRoomSheet).set_values({2, 1, kRooms + 1, 3}, rooms);

@@ -47,7 +47,8 @@ host::Value typed_value(const std::string& text) {
 
 void type_into_cell(host::Workbook& book, const std::string& assignment) {
   const std::size_t eq = assignment.find('=');
-  if (eq == std::string::npos || eq == 0) throw CellInputError(kExample + assignment, true);
+  if (eq == std::string::npos || eq == 0)
+    throw CellInputError(kExample + host::quote_input(assignment), true);
   const std::string where = assignment.substr(0, eq), text = assignment.substr(eq + 1);
   const std::size_t bang = where.rfind('!');
   host::Sheet* sheet = &book.active_sheet();
@@ -57,17 +58,22 @@ void type_into_cell(host::Workbook& book, const std::string& assignment) {
     if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
       name = name.substr(1, name.size() - 2);
     sheet = book.find_sheet(name);
-    if (!sheet) throw CellInputError("工作簿中没有名为“" + name + "”的工作表：" + where, true);
+    if (!sheet)
+      throw CellInputError(
+          "工作簿中没有名为“" + host::quote_input(name) + "”的工作表：" + host::quote_input(where),
+          true);
     address = where.substr(bang + 1);
   }
   host::Rect r;
   try {
     r = host::parse_address(address);
   } catch (const host::HostError&) {
-    throw CellInputError("“" + address + "”不是单元格地址（例如 B2）：" + where, true);
+    throw CellInputError("“" + host::quote_input(address) + "”不是单元格地址（例如 B2）：" +
+                             host::quote_input(where),
+                         true);
   }
   if (r.top != r.bottom || r.left != r.right)
-    throw CellInputError("一次只能写一个单元格：" + where, true);
+    throw CellInputError("一次只能写一个单元格：" + host::quote_input(where), true);
   if (sheet->is_protected() && sheet->format(r.top, r.left).locked)
     throw CellInputError(refusal(*sheet, address, r.top, r.left), false);
   sheet->set_value(r.top, r.left, typed_value(text));

@@ -22,12 +22,19 @@
 #include "app/shell.hpp"
 #include "app/terminal_ui.hpp"
 #include "app/workbook_session.hpp"
+#include "engine/address.hpp"
+#include "fileio/backup.hpp"
+#include "fileio/file_lock.hpp"
 #include "host/automation.hpp"
 #include "template/assistant_template.hpp"
 
 namespace app {
 
 namespace {
+
+std::string backup_note(const std::string& backup) {
+  return backup.empty() ? "" : "（原文件保留为备份“" + backup + "”）";
+}
 
 std::vector<std::string> split_list(const std::string& s) {
   std::vector<std::string> out;
@@ -57,6 +64,9 @@ void add_installation_options(CLI::App* cmd, InstallationOptions& o) {
   cmd->add_option_function<std::string>(
       "--print-command", [&o](const std::string& v) { o.print_command = v; },
       "打印命令（文件名作为最后一个参数）");
+  cmd->add_option_function<std::string>(
+      "--save-threads", [&o](const std::string& v) { o.save_threads = v; },
+      "同时在后台保存的报表文件数（0：逐个保存）");
   cmd->footer(installation_help());
 }
 
@@ -81,7 +91,8 @@ int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
   }
   std::error_code ec;
   if (std::filesystem::exists(target, ec) && !force) {
-    std::cerr << "文件“" << target << "”已存在；要覆盖它请加 --force（原文件将保留为 .bak）。\n";
+    std::cerr << "文件“" << target << "”已存在；要覆盖它请加 --force（原文件将保留在“"
+              << fileio::kBackupFolder << "”文件夹中）。\n";
     return 1;
   }
   if (std::string why = tmpl::check_options(options); !why.empty() && !options.classes.empty()) {
@@ -93,11 +104,15 @@ int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
   EngineHost engine(ui, settings);
   host::RunningHost running(engine);
   try {
+    std::unique_ptr<fileio::FileLock> lock;
+    try {
+      lock = fileio::FileLock::acquire(target, WorkbookSession::kLockWait);
+      if (std::filesystem::exists(target, ec)) fileio::write_backup(target);
+    } catch (const engine::Error& e) {
+      throw host::HostError(e.what());
+    }
     host::Workbook& book = engine.create_assistant();
     tmpl::build_assistant(engine, book, options);
-    if (std::filesystem::exists(target, ec))
-      std::filesystem::copy_file(target, target + ".bak",
-                                 std::filesystem::copy_options::overwrite_existing, ec);
     book.save_as(target);
   } catch (const host::HostError& e) {
     std::cerr << "无法生成助手工作簿：" << e.what() << "\n";
@@ -153,8 +168,8 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
       if (o.no_save) {
         std::cout << "工作簿已改动，按 --no-save 没有保存。\n";
       } else {
-        session.save();
-        std::cout << "已保存工作簿（原文件保留为 " << session.book().full_name() << ".bak）。\n";
+        std::string backup = session.save();
+        std::cout << "已保存工作簿" << backup_note(backup) << "。\n";
       }
     }
     session.end();
@@ -250,7 +265,7 @@ int run_cli(int argc, char** argv) {
       ->type_name("整数（1 到 500）")
       ->excludes(o_classes);
   c_new->add_option("--subjects", subjects_text, "学科名称，逗号分隔（至多 12 个）");
-  c_new->add_flag("--force", force, "覆盖已有文件（原文件保留为 .bak）");
+  c_new->add_flag("--force", force, "覆盖已有文件（原文件保留在“备份”文件夹中）");
   add_installation_options(c_new, install);
 
   auto* c_run = cli.add_subcommand("run", "打开工作簿，运行一个菜单项、宏、类方法或按钮，然后关闭");

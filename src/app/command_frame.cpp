@@ -120,12 +120,13 @@ std::optional<std::string> menu_action(host::Application& app, const std::string
     if (!top.temporary()) continue;
     if (auto* hit = find_control(top, item)) {
       if (hit->type() == startup::kControlPopup)
-        throw ItemError("“" + item + "”是一个菜单，请选择其中的一项");
+        throw ItemError("“" + host::quote_input(item) + "”是一个菜单，请选择其中的一项");
       return hit->on_action();
     }
   }
   if (auto* e = find_entry(startup::menus(), item)) {
-    if (!e->items.empty()) throw ItemError("“" + item + "”是一个菜单，请选择其中的一项");
+    if (!e->items.empty())
+      throw ItemError("“" + host::quote_input(item) + "”是一个菜单，请选择其中的一项");
     return e->on_action;
   }
   return std::nullopt;
@@ -174,7 +175,7 @@ std::string unknown_item_text(host::Application& app, const std::string& item) {
 
 void run_named_macro(host::Application& app, const std::string& name) {
   const Macro* m = find_macro(name);
-  if (!m) throw ItemError("工作簿中没有宏“" + name + "”");
+  if (!m) throw ItemError("工作簿中没有宏“" + host::quote_input(name) + "”");
   if (std::string step = pending_step(*m); !step.empty()) {
     std::string::size_type dot = step.rfind('.');
     std::string cls = step.substr(0, dot).substr(std::string(host::kLibraryName).size() + 1);
@@ -231,8 +232,28 @@ std::string plain_caption(const std::string& caption) {
 void run_item(host::Application& app, const std::string& item) {
   register_classes();
   Snapshot before = take_snapshot(app);
+  // Report files are finished in the background while the command runs; it has
+  // succeeded only once every one is written.
+  struct BackgroundSaves {
+    host::Application& app;
+    bool open = true;
+    void end() {
+      open = false;
+      app.end_background_saves();
+    }
+    ~BackgroundSaves() {
+      if (!open) return;
+      try {
+        app.end_background_saves();
+      } catch (const host::HostError&) {
+        // The command's own failure is the one to report.
+      }
+    }
+  } saves{app};
+  app.begin_background_saves();
   try {
     dispatch(app, item);
+    saves.end();
   } catch (const host::HostError&) {
     restore(app, before);
     throw;

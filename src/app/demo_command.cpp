@@ -13,6 +13,7 @@
 #include "app/command_frame.hpp"
 #include "app/engine_host.hpp"
 #include "app/workbook_session.hpp"
+#include "fileio/safe_save.hpp"
 #include "host/attach.hpp"
 #include "workbook/model.hpp"
 
@@ -91,7 +92,7 @@ int demo_command(const DemoCommandOptions& options, std::ostream& out, std::ostr
   std::error_code ec;
   fs::create_directories(fs::path(options.dir), ec);
   if (ec) {
-    err << fmt::format("无法创建文件夹 {}：{}\n", options.dir, ec.message());
+    err << fmt::format("无法创建文件夹 {}：{}\n", options.dir, fileio::save_reason(ec.value()));
     return 1;
   }
   register_classes();

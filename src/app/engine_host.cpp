@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "app/host_files.hpp"
@@ -13,6 +14,7 @@
 #include "engine/number_text.hpp"
 #include "engine/pivot.hpp"
 #include "engine/text_width.hpp"
+#include "fileio/save_queue.hpp"
 #include "host/automation.hpp"
 
 namespace app {
@@ -233,6 +235,25 @@ struct EngineHost::Impl {
   }
   WorkbookAdapter& adapter(engine::Workbook& wb);
   void forget(const engine::Workbook& wb) { workbooks.erase(&wb); }
+
+  // While a command runs: files it saves are finished in the background (nested
+  // begin/end pairs count as one).
+  std::unique_ptr<fileio::SaveQueue> saves;
+  int save_depth = 0;
+  // Writes the workbook as it stands to `path`: queued while a command runs, else at once.
+  void write_file(engine::Workbook& wb, const std::string& path) {
+    if (!saves) return save_workbook_file(wb, path);
+    saves->submit(fileio::prepare_xlsx(wb, path));
+    wb.set_file(path);
+    wb.saved = true;
+  }
+  // A file still being written is finished before anyone reads it.
+  void wait_for_file(const std::string& path) {
+    if (saves) saves->wait_for(normal_path(path));
+  }
+  static std::string normal_path(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+  }
   std::map<const engine::CommandBar*, std::unique_ptr<BarAdapter>> bars;
   BarAdapter& bar(engine::CommandBar& b);
 };
@@ -648,7 +669,8 @@ class SheetAdapter : public host::Sheet {
           throw engine::Error("不能设置 PageSetup 类的边距属性：边距超出范围");
       for (const std::string* t : {&h.print_title_rows, &h.print_title_columns})
         if (!t->empty() && !engine::parse_a1_rect(*t))
-          throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" + *t + "”");
+          throw engine::Error("不能设置 PageSetup 类的打印标题：引用无效“" +
+                              engine::quote_input(*t) + "”");
       if (h.zoom < 10 || h.zoom > 400)
         throw engine::Error("不能设置 PageSetup 类的 Zoom 属性：缩放比例必须在 10 到 400 之间");
       engine::PageSetup& p = s_.page_setup;
@@ -689,7 +711,8 @@ class SheetAdapter : public host::Sheet {
   }
   host::CommandButton& add_button(const std::string& name, const std::string& caption,
                                   const std::string& macro, bool visible) override {
-    if (button(name)) throw host::HostError("工作表中已有名为“" + name + "”的按钮");
+    if (button(name))
+      throw host::HostError("工作表中已有名为“" + host::quote_input(name) + "”的按钮");
     s_.buttons.push_back({name, caption, macro, visible});
     s_.workbook().saved = false;
     return button_adapter(name);
@@ -738,7 +761,8 @@ class WorkbookAdapter : public host::Workbook {
   void save() override {
     if (wb_.path().empty())
       throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
-    guard([&] { save_workbook_file(wb_, wb_.full_name()); });
+    guard([&] { impl_.write_file(wb_, wb_.full_name()); });
+    owed_ = false;
     if (&wb_ != impl_.this_workbook) impl_.note_written(wb_.full_name());
   }
   void save_as(const std::string& path_in) override {
@@ -746,7 +770,9 @@ class WorkbookAdapter : public host::Workbook {
     std::filesystem::path p(path);
     if (!p.has_extension() || (p.extension() != ".xlsx" && p.extension() != ".xlsm"))
       path += ".xlsx";
-    if (impl_.engine.display_alerts && std::filesystem::exists(path)) {
+    if (impl_.engine.display_alerts &&
+        (std::filesystem::exists(path) ||
+         (impl_.saves && impl_.saves->pending(EngineHost::Impl::normal_path(path))))) {
       auto answer = impl_.ui.message_box("此位置中已经存在名为“" +
                                              std::filesystem::path(path).filename().string() +
                                              "”的文件。是否替换该文件？",
@@ -754,10 +780,27 @@ class WorkbookAdapter : public host::Workbook {
       if (answer != host::Answer::Yes)
         throw host::HostError("Workbook 类的 SaveAs 方法无效：用户取消了保存");
     }
+    if (impl_.saves) {
+      // While a command runs the file is written once, when the workbook is saved or
+      // closed; here it is only checked that it can be.
+      guard([&] { fileio::check_can_save(path); });
+      wb_.set_file(EngineHost::Impl::normal_path(path));
+      wb_.saved = true;
+      owed_ = true;
+      if (&wb_ != impl_.this_workbook) impl_.note_written(path);
+      return;
+    }
     guard([&] { save_workbook_file(wb_, path); });
     if (&wb_ != impl_.this_workbook) impl_.note_written(path);
   }
+  // Writes a file named by save_as and not written since.
+  void write_owed() {
+    if (!owed_) return;
+    guard([&] { impl_.write_file(wb_, wb_.full_name()); });
+    owed_ = false;
+  }
   void close() override {
+    write_owed();
     const engine::Workbook* key = &wb_;
     if (impl_.this_workbook == &wb_) impl_.this_workbook = nullptr;
     guard([&] { impl_.engine.close_workbook(wb_); });
@@ -805,6 +848,8 @@ class WorkbookAdapter : public host::Workbook {
   }
   void print_selected(int copies, bool collate) override {
     if (copies < 1) throw host::HostError("打印份数必须至少为 1");
+    write_owed();
+    guard([&] { impl_.wait_for_file(wb_.full_name()); });
     impl_.printer.print_file(wb_.full_name(), copies, collate);
   }
   std::vector<std::string> unkept_features() override { return wb_.unkept_features; }
@@ -836,6 +881,7 @@ class WorkbookAdapter : public host::Workbook {
   EngineHost::Impl& impl_;
   engine::Workbook& wb_;
   std::map<const engine::Sheet*, std::unique_ptr<SheetAdapter>> sheets_;
+  bool owed_ = false;  // named by save_as, not yet written
 };
 
 host::Workbook& SheetAdapter::workbook() {
@@ -1012,6 +1058,7 @@ engine::Workbook& EngineHost::engine_workbook(host::Workbook& wb) {
 }
 
 host::Workbook& EngineHost::open(const std::string& path) {
+  guard([&] { impl_->wait_for_file(path); });
   engine::Workbook& wb =
       guard([&]() -> engine::Workbook& { return open_workbook_file(impl_->engine, path); });
   impl_->this_workbook = &wb;
@@ -1099,6 +1146,35 @@ std::vector<host::Workbook*> EngineHost::workbooks() {
   return out;
 }
 
+void EngineHost::begin_background_saves() {
+  if (impl_->save_depth++ > 0) return;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  impl_->saves = std::make_unique<fileio::SaveQueue>(impl_->settings.save_threads.value_or(cores));
+}
+
+void EngineHost::end_background_saves() {
+  if (impl_->save_depth == 0 || --impl_->save_depth > 0) return;
+  // Files named by save_as and still open are written as they stand.
+  std::vector<WorkbookAdapter*> owing;
+  for (auto& [wb, adapter] : impl_->workbooks) owing.push_back(adapter.get());
+  std::string failure;
+  for (WorkbookAdapter* a : owing) {
+    try {
+      a->write_owed();
+    } catch (const host::HostError& e) {
+      if (failure.empty()) failure = e.what();
+    }
+  }
+  std::unique_ptr<fileio::SaveQueue> saves = std::move(impl_->saves);
+  try {
+    saves->wait_all();
+  } catch (const engine::Error& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  saves.reset();
+  if (!failure.empty()) throw host::HostError(failure);
+}
+
 void EngineHost::quit() {
   quit_requested_ = true;
   impl_->engine.remove_temporary_controls();
@@ -1110,7 +1186,7 @@ host::CommandBar& EngineHost::menu_bar() {
 
 host::CommandBar& EngineHost::command_bar(const std::string& name) {
   engine::CommandBar* bar = impl_->engine.command_bar(name);
-  if (!bar) throw host::HostError("下标越界：没有名为“" + name + "”的命令栏");
+  if (!bar) throw host::HostError("下标越界：没有名为“" + host::quote_input(name) + "”的命令栏");
   return impl_->bar(*bar);
 }
 

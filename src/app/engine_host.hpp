@@ -84,6 +84,8 @@ class EngineHost : public host::Application {
   host::Workbook& add_workbook() override;
   std::vector<host::Workbook*> workbooks() override;
   void quit() override;
+  void begin_background_saves() override;
+  void end_background_saves() override;
   host::CommandBar& menu_bar() override;
   host::CommandBar& command_bar(const std::string& name) override;
   double random() override;

@@ -69,9 +69,9 @@ std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb,
     }
   }
   engine::Sheet* s = sheet_part.empty() ? &wb.active_sheet() : wb.find_sheet(sheet_part);
-  if (!s) throw engine::Error("工作簿中没有名为“" + sheet_part + "”的工作表");
+  if (!s) throw engine::Error("工作簿中没有名为“" + engine::quote_input(sheet_part) + "”的工作表");
   auto rect = engine::parse_a1_rect(ref);
-  if (!rect) throw engine::Error("区域“" + text + "”无效");
+  if (!rect) throw engine::Error("区域“" + engine::quote_input(text) + "”无效");
   std::int32_t bottom = rect->bottom, right = rect->right;
   // Whole columns or rows print only as far as the sheet is used.
   engine::Rect used = s->used_range();

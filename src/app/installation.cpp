@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "host/error.hpp"
+
 namespace app {
 
 namespace {
@@ -24,7 +26,7 @@ void set_key(host::Settings& s, const std::string& key, const std::string& value
     for (const char* w : kScopes) ok = ok || value == w;
     if (!ok)
       throw std::runtime_error(where + "：统计范围必须是 县、片区、镇、乡、校 之一，而不是“" +
-                               value + "”");
+                               host::quote_input(value) + "”");
     s.scope_word = value;
   } else if (key == "password") {
     if (value.empty()) throw std::runtime_error(where + "：保护密码不能为空");
@@ -39,10 +41,18 @@ void set_key(host::Settings& s, const std::string& key, const std::string& value
     char* end = nullptr;
     unsigned long long n = std::strtoull(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || value[0] == '-')
-      throw std::runtime_error(where + "：随机种子必须是非负整数，而不是“" + value + "”");
+      throw std::runtime_error(where + "：随机种子必须是非负整数，而不是“" +
+                               host::quote_input(value) + "”");
     s.random_seed = n;
+  } else if (key == "save_threads") {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || value[0] == '-' || n > 256)
+      throw std::runtime_error(where + "：保存线程数必须是 0 到 256 之间的整数，而不是“" + value +
+                               "”");
+    s.save_threads = static_cast<unsigned>(n);
   } else {
-    throw std::runtime_error(where + "：不认识的设置项“" + key + "”");
+    throw std::runtime_error(where + "：不认识的设置项“" + host::quote_input(key) + "”");
   }
 }
 
@@ -74,7 +84,8 @@ constexpr EnvKey kEnv[] = {{"SCORVANE_SCOPE", "scope"},
                            {"SCORVANE_WEB_ADDRESS", "web_address"},
                            {"SCORVANE_DOWNLOAD_ADDRESS", "download_address"},
                            {"SCORVANE_PRINT_COMMAND", "print_command"},
-                           {"SCORVANE_SEED", "seed"}};
+                           {"SCORVANE_SEED", "seed"},
+                           {"SCORVANE_SAVE_THREADS", "save_threads"}};
 
 }  // namespace
 
@@ -100,6 +111,7 @@ host::Settings load_installation(const InstallationOptions& o) {
   if (o.scope) set_key(s, "scope", *o.scope, "--scope");
   if (o.seed) set_key(s, "seed", *o.seed, "--seed");
   if (o.print_command) set_key(s, "print_command", *o.print_command, "--print-command");
+  if (o.save_threads) set_key(s, "save_threads", *o.save_threads, "--save-threads");
   return s;
 }
 
@@ -109,12 +121,15 @@ std::string installation_help() {
          default_settings_file() +
          "（不存在时忽略）\n"
          "            每行“名称 = "
-         "值”：scope、password、web_address、download_address、print_command、seed\n"
+         "值”：scope、password、web_address、download_address、print_command、seed、\n"
+         "            save_threads\n"
          "  环境变量  SCORVANE_SCOPE  SCORVANE_PASSWORD  SCORVANE_WEB_ADDRESS  "
          "SCORVANE_DOWNLOAD_ADDRESS\n"
-         "            SCORVANE_PRINT_COMMAND  SCORVANE_SEED\n"
-         "  选项      --scope 县|片区|镇|乡|校   --seed N   --print-command CMD\n"
-         "  默认      统计范围“镇”，保护密码为系统默认值（不显示）\n";
+         "            SCORVANE_PRINT_COMMAND  SCORVANE_SEED  SCORVANE_SAVE_THREADS\n"
+         "  选项      --scope 县|片区|镇|乡|校   --seed N   --print-command CMD   "
+         "--save-threads N\n"
+         "  默认      统计范围“镇”，保护密码为系统默认值（不显示），\n"
+         "            报表文件在后台保存，同时最多保存的文件数等于处理器核数（0：逐个保存）\n";
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@ struct InstallationOptions {
   std::optional<std::string> scope;          // --scope
   std::optional<std::string> seed;           // --seed
   std::optional<std::string> print_command;  // --print-command
+  std::optional<std::string> save_threads;   // --save-threads
 };
 
 // The settings file used when none is named: $XDG_CONFIG_HOME/scorvane/settings.ini

@@ -71,7 +71,7 @@ std::vector<MenuChoice> menu_choices(host::Application& app) {
     host::CommandBarControl& c = bar.control(i);
     if (!c.temporary()) continue;
     std::string key = accelerator(c.caption());
-    if (key.empty()) key = "M" + std::to_string(++unnamed);
+    if (key.empty()) key = std::string(1, 'M').append(std::to_string(++unnamed));
     // A menu installed twice gets a second key.
     for (const auto& m : out)
       if (m.level == 0 && m.path == key) key += std::to_string(i);

@@ -81,8 +81,9 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
       }
       if (line == "s" || line == "保存") {
         try {
-          session.save();
-          out << "已保存（原文件保留为 .bak）。\n";
+          std::string backup = session.save();
+          out << "已保存" << (backup.empty() ? "" : "（原文件保留为备份“" + backup + "”）")
+              << "。\n";
         } catch (const host::HostError& e) {
           out << "保存失败：" << e.what() << "\n";
         }
@@ -128,8 +129,9 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
           ui.message_box("工作簿已改动，是否保存？", host::mb::kYesNo | host::mb::kQuestion, "");
       if (a == host::Answer::Yes) {
         try {
-          session.save();
-          out << "已保存（原文件保留为 .bak）。\n";
+          std::string backup = session.save();
+          out << "已保存" << (backup.empty() ? "" : "（原文件保留为备份“" + backup + "”）")
+              << "。\n";
         } catch (const SaveDeclined& e) {
           out << e.what() << "\n工作簿文件没有改动。\n";
           session.end();

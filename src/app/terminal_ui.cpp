@@ -1,6 +1,7 @@
 #include "app/terminal_ui.hpp"
 
 #include "app/browser.hpp"
+#include "host/error.hpp"
 
 #include <istream>
 #include <ostream>
@@ -187,7 +188,7 @@ host::Answer TerminalUi::message_box(const std::string& text, int style,
       std::string given = answers.front();
       answers.pop_front();
       a = parse_answer(given, buttons);
-      if (!a) out_ << "  （回答“" << given << "”不是这个问题的按钮之一）\n";
+      if (!a) out_ << "  （回答“" << host::quote_input(given) << "”不是这个问题的按钮之一）\n";
     } else if (interactive_) {
       while (!a) {
         out_ << "  请回答 " << buttons_caption(buttons) << "：" << std::flush;

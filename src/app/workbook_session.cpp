@@ -4,17 +4,42 @@
 #include <ostream>
 
 #include "app/class_registration.hpp"
+#include "engine/address.hpp"
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
+#include "fileio/backup.hpp"
+#include "fileio/safe_save.hpp"
 #include "host/automation.hpp"
 #include "workbook/model.hpp"
 #include "workbook/settings_buttons.hpp"
 
 namespace app {
 
+namespace {
+
+std::unique_ptr<fileio::FileLock> lock_workbook(const std::string& file,
+                                                std::chrono::milliseconds wait) {
+  try {
+    auto lock = fileio::FileLock::acquire(file, wait);
+    std::filesystem::path folder = std::filesystem::path(fileio::save_target(file)).parent_path();
+    if (folder.empty()) folder = ".";
+    fileio::remove_stale_temporaries(folder.string());
+    fileio::remove_stale_temporaries((folder / fileio::kBackupFolder).string());
+    return lock;
+  } catch (const engine::Error& e) {
+    throw host::HostError(e.what());
+  }
+}
+
+}  // namespace
+
 WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const std::string& file,
-                                 std::ostream& err)
-    : host_(ui, std::move(settings)), running_(host_), file_(file), err_(err) {
+                                 std::ostream& err, std::chrono::milliseconds lock_wait)
+    : lock_(lock_workbook(file, lock_wait)),
+      host_(ui, std::move(settings)),
+      running_(host_),
+      file_(file),
+      err_(err) {
   register_classes();
   book_ = &host_.open(file);
   // Another program's re-save may have kept the settings sheet's buttons but not their
@@ -52,7 +77,7 @@ void WorkbookSession::end() {
   host::create_object("scorvane.clsBeginEnd")->invoke("EndBl", none);
 }
 
-void WorkbookSession::save() {
+std::string WorkbookSession::save() {
   // Content the engine cannot write back is lost only when the user says so; no
   // answer keeps the file as it was.
   auto unkept = book_->unkept_features();
@@ -66,16 +91,18 @@ void WorkbookSession::save() {
       throw SaveDeclined("没有保存：保存会丢失本程序不能保留的内容，而保存没有得到确认");
   }
   std::string target = book_->full_name();
+  std::string backup;
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {
-    std::filesystem::copy_file(target, target + ".bak",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-      throw host::HostError("无法保留备份“" + target + ".bak”：" + ec.message() +
-                            "；工作簿没有保存");
+    try {
+      backup = fileio::write_backup(target);
+    } catch (const engine::Error& e) {
+      throw host::HostError(std::string("无法保留备份（") + e.what() + "）；工作簿没有保存");
+    }
   }
   book_->save();
   saved_fingerprint_ = fingerprint();
+  return backup;
 }
 
 void WorkbookSession::tell_written_files(std::ostream& out) {

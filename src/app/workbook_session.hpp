@@ -1,7 +1,10 @@
 #pragma once
 // One assistant workbook open in the embedded host, as the command line uses it:
-// open, start-up, items, save with a backup, shut-down.
+// open, start-up, items, save with a backup, shut-down. The session holds the
+// workbook's lock from opening to its end, so a second command on the same
+// workbook waits or is refused instead of losing one of the two updates.
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -9,6 +12,7 @@
 
 #include "app/engine_host.hpp"
 #include "app/terminal_ui.hpp"
+#include "fileio/file_lock.hpp"
 #include "host/attach.hpp"
 
 namespace app {
@@ -25,9 +29,13 @@ struct SaveDeclined : host::HostError {
 
 class WorkbookSession {
  public:
-  // Opens `file` (HostError when it cannot be read); unkept features are told on `err`.
-  WorkbookSession(host::Ui& ui, host::Settings settings, const std::string& file,
-                  std::ostream& err);
+  // How long a second command waits for the workbook's lock before refusing.
+  static constexpr std::chrono::milliseconds kLockWait{5000};
+
+  // Locks and opens `file` (HostError when it is locked or cannot be read); unkept
+  // features are told on `err`. Temporary files of a killed run beside it go.
+  WorkbookSession(host::Ui& ui, host::Settings settings, const std::string& file, std::ostream& err,
+                  std::chrono::milliseconds lock_wait = kLockWait);
 
   EngineHost& host() { return host_; }
   host::Workbook& book() { return *book_; }
@@ -42,9 +50,10 @@ class WorkbookSession {
   // True when the workbook's content differs from the file's: working sheets that
   // came and went, or a sheet merely selected, do not count.
   bool changed();
-  // Keeps the previous file as FILE.bak and saves; when the file would lose content the
-  // engine cannot keep, asks first (Yes/No) and throws SaveDeclined without a Yes.
-  void save();
+  // Keeps the previous file as a backup (see fileio/backup.hpp) and saves; when the
+  // file would lose content the engine cannot keep, asks first (Yes/No) and throws
+  // SaveDeclined without a Yes. The backup's path, or "" when there was no previous file.
+  std::string save();
   // Tells `out` of the report files written since the last call, one line each.
   void tell_written_files(std::ostream& out);
   // Tells `out` of the print requests recorded since the last call (no print command
@@ -52,6 +61,7 @@ class WorkbookSession {
   void tell_print_requests(std::ostream& out);
 
  private:
+  std::unique_ptr<fileio::FileLock> lock_;  // released last, after the host is gone
   EngineHost host_;
   host::RunningHost running_;
   host::Workbook* book_ = nullptr;

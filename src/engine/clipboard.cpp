@@ -20,7 +20,7 @@ struct Snapshot {
     std::int32_t drow, dcol;  // offset inside the copied rectangle
     CellEntry entry;
     formula::FormulaPtr formula;
-    Value result;  // for pasting values
+    Value result;  // a formula's value, for pasting values
   };
   std::vector<Cell> cells;
   std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, Comment>> comments;
@@ -34,19 +34,25 @@ struct Snapshot {
 Snapshot take(const Sheet& s, const Rect& r) {
   Snapshot snap;
   const Sheet::Impl& im = s.impl();
-  s.for_each_cell(
-      [&](std::int32_t row, std::int32_t col) {
-        const CellEntry* e = im.find(row, col);
-        Snapshot::Cell c{row - r.top, col - r.left, *e, nullptr, Value()};
-        if (e->kind == CellKind::Formula) {
-          c.formula = im.slots[e->data.id].formula;
-          c.result = s.value(row, col);
-        } else {
-          c.result = im.plain_value(*e);
-        }
-        snap.cells.push_back(std::move(c));
-      },
-      r);
+  // Straight over the stored cells; a plain cell needs only its entry (see put_content).
+  const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  std::size_t stored = 0;
+  for (std::int32_t row = r.top; row <= last; ++row)
+    stored += im.rows[static_cast<std::size_t>(row - 1)].cells.size();
+  snap.cells.reserve(stored);
+  for (std::int32_t row = r.top; row <= last; ++row) {
+    const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= r.right; ++it) {
+      Snapshot::Cell c{row - r.top, it->col() - r.left, *it, nullptr, Value()};
+      if (it->kind == CellKind::Formula) {
+        c.formula = im.slots[it->data.id].formula;
+        c.result = s.value(row, it->col());
+      }
+      snap.cells.push_back(std::move(c));
+    }
+  }
   for (const auto& [pos, c] : s.comments())
     if (r.contains(pos.first, pos.second))
       snap.comments.push_back({{pos.first - r.top, pos.second - r.left}, c});
@@ -77,8 +83,15 @@ void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot::Cell& c, CellPos
     im.release(e);
     e.kind = CellKind::Formula;
     e.data.id = im.new_slot(formula::moved(c.formula, from, to));
-  } else {
+  } else if (c.formula) {
     im.set_plain(e, c.result);
+  } else {
+    // A plain cell's payload means the same in every sheet: texts are ids of the
+    // process-wide pool.
+    im.release(e);
+    e.kind = c.entry.kind;
+    e.small = c.entry.small;
+    e.data = c.entry.data;
   }
 }
 

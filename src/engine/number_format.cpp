@@ -234,18 +234,10 @@ Section parse_section(std::string_view s) {
       sec.has_general = true;
       i += std::string_view("G/通用格式").size();
     } else if (starts_with_ci(s, i, "am/pm")) {
-      Token t;
-      t.kind = Tok::AmPm;
-      t.text = c == 'a' ? "am" : "AM";
-      t.text2 = c == 'a' ? "pm" : "PM";
-      sec.tokens.push_back(std::move(t));
+      sec.tokens.push_back(Token{Tok::AmPm, c == 'a' ? "am" : "AM", c == 'a' ? "pm" : "PM"});
       i += 5;
     } else if (starts_with_ci(s, i, "a/p")) {
-      Token t;
-      t.kind = Tok::AmPm;
-      t.text = c == 'a' ? "a" : "A";
-      t.text2 = c == 'a' ? "p" : "P";
-      sec.tokens.push_back(std::move(t));
+      sec.tokens.push_back(Token{Tok::AmPm, c == 'a' ? "a" : "A", c == 'a' ? "p" : "P"});
       i += 3;
     } else if (s.compare(i, std::string_view("上午/下午").size(), "上午/下午") == 0) {
       Token t;
@@ -673,7 +665,7 @@ std::string render_fraction(const Section& sec, double v, bool minus, std::size_
   const bool hide_fraction = whole_part && best_num == 0;
 
   std::string whole_digits = to_decimal(whole).integer_digits();
-  if (hide_fraction && whole_digits.empty()) whole_digits = "0";
+  if (hide_fraction && whole_digits.empty()) whole_digits.assign(1, '0');
 
   std::string out;
   if (minus) out += '-';

@@ -10,33 +10,47 @@ std::string format_general(double x) {
   if (std::isnan(x)) return "#NUM!";
   if (std::isinf(x)) return "#NUM!";
   if (x == 0) return "0";
-  // 15 significant digits, rounded from the exact binary value.
+  // Whole numbers below 10^15 show all their digits: the common case, done directly.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(x)).ptr;
+    return std::string(digits, end);
+  }
+  // 15 significant digits, rounded from the exact binary value (as printf's "%.14e").
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", x);
-  std::string s(buf);
+  auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14).ptr;
+  std::string s(buf, end);
   bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   auto e_pos = s.find('e');
   int exponent = std::stoi(s.substr(e_pos + 1));
-  std::string digits = s.substr(0, 1) + s.substr(2, e_pos - 2);
+  std::string digits(1, s[0]);
+  digits.append(s, 2, e_pos - 2);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -9) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
     char exp_buf[16];
     std::snprintf(exp_buf, sizeof exp_buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + exp_buf;
   }
   if (exponent < 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
     return out;
   }
   auto int_len = static_cast<std::size_t>(exponent) + 1;
   if (digits.size() <= int_len) {
     out += digits + std::string(int_len - digits.size(), '0');
   } else {
-    out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+    out.append(digits, 0, int_len);
+    out += '.';
+    out.append(digits, int_len);
   }
   return out;
 }

@@ -23,7 +23,7 @@ std::int32_t field_column(const Sheet& s, const Rect& r, const std::string& name
     Value v = s.value(r.top, c);
     if (!v.is_empty() && item_text(v) == name) return c;
   }
-  throw Error("数据透视表字段名无效：“" + name + "”不是源数据的列标题");
+  throw Error("数据透视表字段名无效：“" + quote_input(name) + "”不是源数据的列标题");
 }
 
 struct ByCollation {

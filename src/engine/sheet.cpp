@@ -47,8 +47,15 @@ void Sheet::Impl::erase(std::int32_t row, std::int32_t col) {
   }
 }
 
+bool Sheet::Impl::may_name(SheetId sheet) const {
+  return std::find(named_sheets.begin(), named_sheets.end(), sheet) != named_sheets.end();
+}
+
 std::uint32_t Sheet::Impl::new_slot(formula::FormulaPtr f) {
   ++formula_count;
+  formula::for_each_named_sheet(*f, [this](SheetId id) {
+    if (!may_name(id)) named_sheets.push_back(id);
+  });
   FormulaSlot slot;
   slot.formula = std::move(f);
   if (!free_slots.empty()) {

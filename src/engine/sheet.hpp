@@ -13,6 +13,7 @@
 #include "engine/address.hpp"
 #include "engine/chart.hpp"
 #include "engine/formula/formula.hpp"
+#include "engine/merge_index.hpp"
 #include "engine/sheet_parts.hpp"
 #include "engine/style.hpp"
 #include "engine/value.hpp"
@@ -138,7 +139,7 @@ class Sheet {
   void autofit_columns(std::int32_t first, std::int32_t last);
   void autofit_rows(std::int32_t first, std::int32_t last);
 
-  const std::vector<Rect>& merged_areas() const { return merges_; }
+  const std::vector<Rect>& merged_areas() const { return merges_.areas(); }
   void merge(const Rect& r);
   void unmerge(const Rect& r);  // every merged area that meets r
 
@@ -228,7 +229,7 @@ class Sheet {
   std::map<std::int32_t, StyleId> col_styles_;
   std::map<std::int32_t, StyleId> row_styles_;
   StyleId sheet_style_ = kDefaultStyle;
-  std::vector<Rect> merges_;
+  MergeIndex merges_;
   std::map<std::pair<std::int32_t, std::int32_t>, Comment> comments_;
   std::unique_ptr<Impl> impl_;
 };

@@ -44,6 +44,12 @@ struct Sheet::Impl {
   std::vector<FormulaSlot> slots;
   std::vector<std::uint32_t> free_slots;
   std::size_t formula_count = 0;
+  // Every sheet a formula here has named in a reference (Sheet!A1), so an edit of
+  // another sheet can pass this one by. Only ever grows while the sheet lives, which
+  // keeps it a superset whatever the formulas become.
+  std::vector<SheetId> named_sheets;
+
+  bool may_name(SheetId sheet) const;
 
   const CellEntry* find(std::int32_t row, std::int32_t col) const;
   CellEntry* find(std::int32_t row, std::int32_t col);

@@ -156,16 +156,6 @@ void Sheet::set_row_height(std::int32_t row, double height) {
   row_heights_[row] = height;
 }
 
-namespace {
-
-bool in_merge(const std::vector<Rect>& merges, std::int32_t row, std::int32_t col) {
-  for (const Rect& m : merges)
-    if (m.size() > 1 && m.contains(row, col)) return true;
-  return false;
-}
-
-}  // namespace
-
 void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
   require_unprotected();
   first = std::max(first, 1);
@@ -176,7 +166,7 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
       [&](std::int32_t row, std::int32_t col) {
         const Style& st = style(row, col);
         if (st.alignment.horizontal == HAlign::CenterAcrossSelection) return;
-        if (in_merge(merges_, row, col)) return;
+        if (merges_.covers(row, col)) return;
         Value v = value(row, col);
         if (v.is_empty()) return;
         std::string shown = format_value(v, st.number_format);
@@ -230,13 +220,13 @@ void Sheet::merge(const Rect& r) {
         if (CellEntry* e = impl_->find(row, col)) impl_->release(*e);
       },
       r);
-  merges_.push_back(r);
+  merges_.add(r);
   changed();
 }
 
 void Sheet::unmerge(const Rect& r) {
   require_unprotected();
-  std::erase_if(merges_, [&](const Rect& m) { return m.intersects(r); });
+  merges_.remove_meeting(r);
 }
 
 void Sheet::set_comment(std::int32_t row, std::int32_t col, Comment c) {

@@ -2,6 +2,7 @@
 // structural edits, with their formulas (kept as text) re-anchored like cells'.
 #include <algorithm>
 
+#include "engine/application.hpp"
 #include "engine/edit_map.hpp"
 #include "engine/sheet.hpp"
 #include "engine/workbook.hpp"
@@ -108,6 +109,22 @@ void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
   if (r.right > cut.right) out.push_back({top, cut.right + 1, bottom, r.right});
 }
 
+std::string fold_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+// Whether formula text can name the sheet `folded_name` (case folded): the name, or
+// its quoted form with doubled apostrophes, appears in it.
+bool may_name(const std::string& text, const std::string& folded_name,
+              const std::string& folded_quoted) {
+  if (text.empty()) return false;
+  std::string t = fold_ascii(text);
+  return t.find(folded_name) != std::string::npos || t.find(folded_quoted) != std::string::npos;
+}
+
 }  // namespace
 
 DataValidation list_validation(std::vector<Rect> ranges, const std::vector<std::string>& choices) {
@@ -176,6 +193,20 @@ void Sheet::add_validation(DataValidation v) {
 void Sheet::shift_rules(const Edit& e) {
   if (!has_rules()) return;
   bool own = e.sheet == id_;
+  // Another sheet's rules keep their ranges; only formulas naming the edited sheet can
+  // change, so rules that cannot name it are passed by without parsing them.
+  if (const Sheet* edited = own ? nullptr : app().sheet_by_id(e.sheet)) {
+    const std::string name = fold_ascii(edited->name());
+    std::string quoted;
+    for (char ch : name) quoted += ch == '\'' ? std::string(2, ch) : std::string(1, ch);
+    bool any = false;
+    for (const DataValidation& v : validations)
+      any = any || may_name(v.formula1, name, quoted) || may_name(v.formula2, name, quoted);
+    for (const ConditionalFormat& c : conditional_formats)
+      for (const ConditionalRule& rule : c.rules)
+        for (const std::string& f : rule.formulas) any = any || may_name(f, name, quoted);
+    if (!any) return;
+  }
   CellPos from, source, to;
   for (auto it = validations.begin(); it != validations.end();) {
     if (!shift_ranges(e, own, it->ranges, from, source, to)) {

@@ -1,5 +1,6 @@
 // Structural edits: rows, columns and cell rectangles inserted or deleted. Formulas
-// everywhere in the workbook are adjusted on their parsed form before cells move.
+// are adjusted on their parsed form before cells move: those of the edited sheet and
+// those elsewhere that name it. Sets of rows go in one pass, formulas and all.
 #include <algorithm>
 
 #include "engine/application.hpp"
@@ -174,6 +175,24 @@ void Sheet::delete_columns(std::int32_t at, std::int32_t count) {
 
 namespace {
 
+// Validation and conditional-format rules follow a set of rows place by place, bottom
+// first, as single edits would move them: there are few rules, and a sheet whose rules
+// do not name the edited sheet passes each edit by at once.
+void shift_rules_run_by_run(Workbook& wb, SheetId sheet, bool insert,
+                            const std::vector<std::pair<std::int32_t, std::int32_t>>& places) {
+  if (!wb.has_rules()) return;
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    if (it->second <= 0) continue;
+    Edit e{insert ? Edit::Kind::InsertRows : Edit::Kind::DeleteRows,
+           sheet,
+           it->first,
+           it->second,
+           1,
+           kMaxCols};
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) wb.sheet(i).shift_rules(e);
+  }
+}
+
 void check_no_overflow(const Sheet::Impl& im, const Edit& e) {
   if (is_row_edit(e)) {
     std::int32_t limit = kMaxRows - e.count;
@@ -198,7 +217,9 @@ void Sheet::apply_structural_edit(const Edit& e) {
   bool insert = e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::InsertCols;
   if (insert) check_no_overflow(*impl_, e);
   workbook_->adjust_all(e);
-  move_cells(*impl_, e, comments_, merges_);
+  std::vector<Rect> merges = merges_.areas();
+  move_cells(*impl_, e, comments_, merges);
+  merges_.assign(std::move(merges));
   for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
@@ -257,11 +278,10 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
       runs.push_back({r, 1});
     }
   }
-  if (workbook_->formula_cells() > 0 || workbook_->has_rules()) {
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) delete_rows(it->first, it->second);
-    return;
-  }
-  // No formulas to keep right: compact every row-keyed structure in one pass.
+  // Formulas first, while the cells are still where they were; then every row-keyed
+  // structure is compacted in one pass.
+  if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, false, runs));
+  shift_rules_run_by_run(*workbook_, id_, false, runs);
   auto deleted_before = [&](std::int32_t r) {
     return static_cast<std::int32_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
   };
@@ -289,7 +309,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
     if (auto nr = map_row(pos.first)) moved[{*nr, pos.second}] = c;
   comments_.swap(moved);
   std::vector<Rect> merges;
-  for (Rect m : merges_) {
+  for (Rect m : merges_.areas()) {
     std::int32_t top = m.top, bottom = m.bottom;
     while (top <= bottom && is_deleted(top)) ++top;
     while (bottom >= top && is_deleted(bottom)) --bottom;
@@ -297,7 +317,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
     Rect n{top - deleted_before(top), m.left, bottom - deleted_before(bottom), m.right};
     if (n.size() > 1) merges.push_back(n);
   }
-  merges_.swap(merges);
+  merges_.assign(std::move(merges));
   changed();
 }
 
@@ -311,14 +331,11 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   std::int64_t total = 0;
   for (const auto& p : places) total += p.second;
   if (total == 0) return;
-  if (workbook_->formula_cells() > 0 || workbook_->has_rules()) {
-    for (auto it = places.rbegin(); it != places.rend(); ++it)
-      if (it->second > 0) insert_rows(it->first, it->second);
-    return;
-  }
   if (static_cast<std::int64_t>(impl_->rows.size()) + total > kMaxRows) {
     throw Error("为了防止可能的数据丢失，不能移去工作表中的非空白单元格。");
   }
+  if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, true, places));
+  shift_rules_run_by_run(*workbook_, id_, true, places);
   // Rows inserted before row r: the counts of all places at or before r.
   std::vector<std::int64_t> prefix;
   prefix.reserve(places.size());
@@ -344,10 +361,12 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   std::map<std::pair<std::int32_t, std::int32_t>, Comment> moved;
   for (auto& [pos, c] : comments_) moved[{pos.first + shift_of(pos.first), pos.second}] = c;
   comments_.swap(moved);
-  for (Rect& m : merges_) {
+  std::vector<Rect> merges = merges_.areas();
+  for (Rect& m : merges) {
     m.top += shift_of(m.top);
     m.bottom += shift_of(m.bottom);
   }
+  merges_.assign(std::move(merges));
   changed();
 }
 

@@ -30,6 +30,10 @@ std::string sheet_name_problem(std::string_view name) {
   if (name.front() == '\'' || name.back() == '\'') return "工作表名称不能以单引号开头或结尾";
   for (unsigned char ch : name)
     if (ch < 0x20) return "工作表名称不能包含控制字符";
+  // U+FFFE and U+FFFF are no characters at all; a file cannot hold them as they stand.
+  if (name.find("\xEF\xBF\xBE") != std::string_view::npos ||
+      name.find("\xEF\xBF\xBF") != std::string_view::npos)
+    return "工作表名称不能包含控制字符";
   return "";
 }
 
@@ -64,7 +68,7 @@ Sheet* Workbook::find_sheet(std::string_view name) const {
 
 Sheet& Workbook::sheet_named(std::string_view name) const {
   if (Sheet* s = find_sheet(name)) return *s;
-  throw Error("下标越界：工作簿中没有名为“" + std::string(name) + "”的工作表");
+  throw Error("下标越界：工作簿中没有名为“" + quote_input(name) + "”的工作表");
 }
 
 Sheet* Workbook::find_sheet_id(SheetId id) const {
@@ -242,7 +246,7 @@ void Workbook::rename_sheet(Sheet& s, std::string_view new_name) {
   if (auto problem = sheet_name_problem(new_name); !problem.empty()) throw Error(problem);
   Sheet* other = find_sheet(new_name);
   if (other && other != &s) {
-    throw Error("工作表名称“" + std::string(new_name) + "”已被占用，请换一个名称");
+    throw Error("工作表名称“" + quote_input(new_name) + "”已被占用，请换一个名称");
   }
   // Rule formulas are kept as text: read them under the old name, print under the new.
   std::vector<formula::FormulaPtr> parsed;
@@ -307,24 +311,55 @@ std::size_t Workbook::formula_cells() const {
   return n;
 }
 
-void Workbook::adjust_all(const formula::Edit& edit) {
-  for (auto& s : sheets_) {
+namespace {
+
+// Adjusts the formulas an edit of sheet `edited` can change: every formula of that
+// sheet (its cells move, `new_pos` says where), and elsewhere only the formulas that
+// name it, whose cells stay put. `adjust` returns the new formula or nullptr.
+template <class NewPos, class Adjust>
+void adjust_formulas(const std::vector<std::unique_ptr<Sheet>>& sheets, SheetId edited,
+                     NewPos new_pos, Adjust adjust) {
+  for (const auto& s : sheets) {
     Sheet::Impl& im = s->impl();
     if (im.formula_count == 0) continue;
-    bool edited_sheet = s->id() == edit.sheet;
-    for (std::size_t r = 0; r < im.rows.size(); ++r) {
+    const bool here = s->id() == edited;
+    if (!here && !im.may_name(edited)) continue;
+    std::size_t left = im.formula_count;
+    for (std::size_t r = 0; r < im.rows.size() && left > 0; ++r) {
       for (CellEntry& e : im.rows[r].cells) {
         if (e.kind != CellKind::Formula) continue;
-        CellPos old_pos{static_cast<std::int32_t>(r + 1), e.col()};
-        std::optional<CellPos> new_pos = edited_sheet ? map_position(edit, old_pos) : old_pos;
-        if (!new_pos) continue;  // the cell itself goes away
+        --left;
         FormulaSlot& slot = im.slots[e.data.id];
-        if (auto f = formula::adjust(*slot.formula, s->id(), old_pos, *new_pos, edit)) {
-          slot.formula = std::move(f);
-        }
+        if (!here && !formula::names_sheet(*slot.formula, edited)) continue;
+        CellPos old_pos{static_cast<std::int32_t>(r + 1), e.col()};
+        std::optional<CellPos> to = here ? new_pos(old_pos) : old_pos;
+        if (!to) continue;  // the cell itself goes away
+        if (auto f = adjust(*slot.formula, s->id(), old_pos, *to)) slot.formula = std::move(f);
       }
     }
   }
+}
+
+}  // namespace
+
+void Workbook::adjust_all(const formula::Edit& edit) {
+  adjust_formulas(
+      sheets_, edit.sheet, [&](CellPos p) { return map_position(edit, p); },
+      [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
+        return formula::adjust(f, sheet, from, to, edit);
+      });
+}
+
+void Workbook::adjust_all(const formula::RowBatch& batch) {
+  adjust_formulas(
+      sheets_, batch.sheet(),
+      [&](CellPos p) -> std::optional<CellPos> {
+        if (auto row = batch.map_row(p.row)) return CellPos{*row, p.col};
+        return std::nullopt;
+      },
+      [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
+        return formula::adjust(f, sheet, from, to, batch);
+      });
 }
 
 }  // namespace engine

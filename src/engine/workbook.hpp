@@ -62,6 +62,7 @@ class Workbook {
   bool has_rules() const;
   // Applies a structural edit to every formula of the workbook.
   void adjust_all(const formula::Edit& edit);
+  void adjust_all(const formula::RowBatch& batch);
 
   // Defined names as stored in the file (name -> "Sheet1!$A$1:$B$2"), sheet-local
   // ones keyed "SheetName!Name".

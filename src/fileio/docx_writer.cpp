@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
@@ -35,7 +36,7 @@ std::string paragraph_runs(const std::string& text) {
   for (;;) {
     std::size_t nl = text.find('\n', start);
     std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    x += "<w:t xml:space=\"preserve\">" + xml_escape(line) + "</w:t>";
+    x += "<w:t xml:space=\"preserve\">" + docx_escape(line) + "</w:t>";
     if (nl == std::string::npos) break;
     x += "<w:br/>";
     start = nl + 1;
@@ -44,7 +45,7 @@ std::string paragraph_runs(const std::string& text) {
 }
 
 std::string styles_xml(const DocxDocument& doc) {
-  std::string font = xml_escape(doc.font_name);
+  std::string font = docx_escape(doc.font_name);
   long half_points = std::lround(doc.font_size * 2);
   return std::string(
              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles "
@@ -145,6 +146,7 @@ void write_docx(const DocxDocument& doc, const std::string& path) {
       if (dynamic_cast<const SaveError*>(&e)) throw;
       throw SaveError(e.what());
     }
+    check_package(temp);
   });
 }
 

@@ -22,6 +22,28 @@ std::unique_ptr<engine::Workbook> read_xlsx_data(engine::Application& app, std::
 // Reads and adopts the workbook, which becomes the active one.
 engine::Workbook& open_workbook(engine::Application& app, const std::string& path);
 
+// A save in two halves. prepare_xlsx reads the workbook into a package held in memory
+// (it must run where the engine runs: cell texts and styles live in process-wide
+// pools); finish() does the rest (XML, compression, sync, rename), touches nothing of
+// the engine and may run on another thread. The file appears whole or not at all.
+class PreparedXlsx {
+ public:
+  struct Parts;
+  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts);
+  ~PreparedXlsx();  // an unfinished package is dropped, the file left as it was
+  PreparedXlsx(const PreparedXlsx&) = delete;
+  PreparedXlsx& operator=(const PreparedXlsx&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes the file; engine::Error "无法保存文件“path”：reason" on failure. Once only.
+  void finish();
+
+ private:
+  std::string path_;
+  std::unique_ptr<Parts> parts_;
+};
+std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path);
+
 // Writes the workbook as .xlsx. The file appears whole or not at all: an existing
 // file is replaced only once the new one is complete.
 void write_xlsx(const engine::Workbook& wb, const std::string& path);

@@ -1,5 +1,7 @@
 #include "fileio/package.hpp"
 
+#include "engine/address.hpp"
+
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
@@ -29,7 +31,7 @@ std::string resolve_target(const std::string& source_part, const std::string& ta
     if (end == std::string::npos) end = whole.size();
     std::string seg = whole.substr(start, end - start);
     if (seg == "..") {
-      if (parts.empty()) fail("关系目标“" + target + "”指向压缩包之外");
+      if (parts.empty()) fail("关系目标“" + engine::quote_input(target) + "”指向压缩包之外");
       parts.pop_back();
     } else if (!seg.empty() && seg != ".") {
       parts.push_back(seg);

@@ -50,12 +50,14 @@ void insert_buttons(lxw_worksheet* ws, const engine::Sheet& s) {
   lxw_row_t row = 1;
   for (const engine::CommandButton& b : s.buttons) {
     lxw_button_options opt{};
-    std::string caption = b.caption, macro = b.macro, name = b.name;
+    // Escaped as every text the writer emits (the library escapes only the markup).
+    std::string caption = ooxml_text(b.caption), macro = ooxml_text(b.macro),
+                name = ooxml_text(b.name, true);
     opt.caption = caption.data();
     opt.macro = macro.empty() ? nullptr : macro.data();
     opt.description = name.data();
     // Wide enough for the caption in the standard font (about 7 pixels a unit).
-    double units = engine::display_units(caption);
+    double units = engine::display_units(b.caption);
     opt.width = static_cast<std::uint16_t>(std::clamp(units * 7 + 24, 64.0, 600.0));
     opt.height = 26;
     if (worksheet_insert_button(ws, row, col, &opt) != LXW_NO_ERROR)

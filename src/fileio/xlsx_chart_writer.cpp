@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fileio/safe_save.hpp"
+#include "fileio/xml_escape.hpp"
 
 namespace fileio {
 
@@ -34,7 +35,7 @@ void write_series(lxw_chart* chart, const engine::ChartSeries& s, const std::str
                               col0(s.categories.right));
   chart_series_set_values(series, sheet.c_str(), row0(s.values.top), col0(s.values.left),
                           row0(s.values.bottom), col0(s.values.right));
-  if (!s.name.empty()) chart_series_set_name(series, s.name.c_str());
+  if (!s.name.empty()) chart_series_set_name(series, plain_xml_text(s.name).c_str());
   if (labels) chart_series_set_labels(series);
 
   const auto points = static_cast<std::int64_t>(s.values.size());
@@ -50,7 +51,7 @@ void write_series(lxw_chart* chart, const engine::ChartSeries& s, const std::str
   check(chart_series_set_points(series, list.data()), "无法写入图表的数据点");
   if (s.reference_label.empty()) return;
   if (!labels) chart_series_set_labels(series);
-  std::string text = s.reference_label;
+  std::string text = plain_xml_text(s.reference_label);
   std::vector<lxw_chart_data_label> custom(static_cast<std::size_t>(s.reference_point) + 1);
   custom.back().value = text.data();
   std::vector<lxw_chart_data_label*> label_list;
@@ -68,16 +69,17 @@ void write_charts(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& sh
     if (!chart) throw SaveError("无法写入图表");
     for (const engine::ChartSeries& s : c.series)
       write_series(chart, s, sheet.name(), c.data_labels);
-    if (!c.title.empty()) chart_title_set_name(chart, c.title.c_str());
+    if (!c.title.empty()) chart_title_set_name(chart, plain_xml_text(c.title).c_str());
     if (!c.category_axis_title.empty())
-      chart_axis_set_name(chart->x_axis, c.category_axis_title.c_str());
-    if (!c.value_axis_title.empty()) chart_axis_set_name(chart->y_axis, c.value_axis_title.c_str());
+      chart_axis_set_name(chart->x_axis, plain_xml_text(c.category_axis_title).c_str());
+    if (!c.value_axis_title.empty())
+      chart_axis_set_name(chart->y_axis, plain_xml_text(c.value_axis_title).c_str());
     chart_legend_set_position(
         chart, c.series.size() > 1 ? LXW_CHART_LEGEND_BOTTOM : LXW_CHART_LEGEND_NONE);
     lxw_chart_options opt{};
     opt.x_scale = std::max(0.1, c.width * kPixelsPerPoint / kDefaultWidthPx);
     opt.y_scale = std::max(0.1, c.height * kPixelsPerPoint / kDefaultHeightPx);
-    std::string alt = c.title;
+    std::string alt = plain_xml_text(c.title);
     opt.description = alt.empty() ? nullptr : alt.data();
     check(worksheet_insert_chart_opt(ws, row0(c.anchor.row), col0(c.anchor.col), chart, &opt),
           "无法放置图表");

@@ -97,8 +97,8 @@ class VmlHandler : public SaxHandler {
       if (type_ == "Button") {
         engine::CommandButton b;
         while (!caption_.empty() && caption_.back() == '\n') caption_.pop_back();
-        b.caption = caption_;
-        std::string macro = macro_;
+        b.caption = decode_ooxml_escapes(caption_);
+        std::string macro = decode_ooxml_escapes(macro_);
         if (auto bang = macro.find("]!"); bang != std::string::npos && macro[0] == '[')
           macro.erase(0, bang + 2);
         b.macro = macro;
@@ -163,13 +163,13 @@ class ButtonsHandler : public SaxHandler {
   std::map<std::string, std::vector<engine::CommandButton>> out;
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "sheet") {
-      sheet_ = a.get("name") ? a.get("name") : "";
+      sheet_ = decode_ooxml_escapes(a.get("name") ? a.get("name") : "");
       out[sheet_];
     } else if (name == "button") {
       engine::CommandButton b;
-      b.name = a.get("name") ? a.get("name") : "";
-      b.caption = a.get("caption") ? a.get("caption") : "";
-      b.macro = a.get("macro") ? a.get("macro") : "";
+      b.name = decode_ooxml_escapes(a.get("name") ? a.get("name") : "");
+      b.caption = decode_ooxml_escapes(a.get("caption") ? a.get("caption") : "");
+      b.macro = decode_ooxml_escapes(a.get("macro") ? a.get("macro") : "");
       b.visible = !(a.get("visible") && std::string_view(a.get("visible")) == "0");
       out[sheet_].push_back(std::move(b));
     }

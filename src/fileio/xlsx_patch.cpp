@@ -7,7 +7,8 @@ namespace fileio {
 namespace {
 
 std::size_t find_start(const std::string& xml, std::string_view tag, std::size_t from) {
-  std::string open = "<" + std::string(tag);
+  std::string open(1, '<');
+  open += tag;
   for (std::size_t at = xml.find(open, from); at != std::string::npos;
        at = xml.find(open, at + 1)) {
     char next = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';

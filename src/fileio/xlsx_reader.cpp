@@ -11,6 +11,7 @@
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
+#include "fileio/safe_save.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_sheet_reader.hpp"
 #include "fileio/xlsx_styles_reader.hpp"
@@ -265,7 +266,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<long> file_to_loaded;  // file sheet index -> loaded index or -1
   for (const auto& e : wbh.sheets) {
     const Relationship* r = find_relationship(wb_rels, e.rid);
-    if (!r) fail("工作表“" + e.name + "”缺少关系 " + e.rid);
+    if (!r)
+      fail("工作表“" + engine::quote_input(e.name) + "”缺少关系 " + engine::quote_input(e.rid));
     if (r->type != "worksheet") {
       std::string kind = r->type == "chartsheet" ? "图表工作表" : "宏表或对话框工作表";
       add_unkept(*wb, kind + "“" + e.name + "”");
@@ -274,8 +276,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     if (r->external || !zip.has(r->target)) fail("缺少工作表部件 " + r->target);
     if (auto problem = engine::sheet_name_problem(e.name); !problem.empty())
-      fail("工作表名称“" + e.name + "”无效：" + problem);
-    if (wb->find_sheet(e.name)) fail("工作表名称“" + e.name + "”重复");
+      fail("工作表名称“" + engine::quote_input(e.name) + "”无效：" + problem);
+    if (wb->find_sheet(e.name)) fail("工作表名称“" + engine::quote_input(e.name) + "”重复");
     engine::Sheet& s = wb->add_sheet(nullptr, e.name);
     file_to_loaded.push_back(static_cast<long>(loaded.size()));
     loaded.push_back({&s, r->target, e.visibility});
@@ -427,8 +429,7 @@ std::unique_ptr<engine::Workbook> read_xlsx(engine::Application& app, const std:
   {
     std::ifstream probe(path, std::ios::binary);
     if (!probe) {
-      throw engine::Error("无法打开文件“" + path + "”：" +
-                          (errno == EACCES ? std::string("权限不够") : std::strerror(errno)));
+      throw engine::Error("无法打开文件“" + path + "”：" + save_reason(errno));
     }
   }
   std::string file_name = fs::path(path).filename().string();

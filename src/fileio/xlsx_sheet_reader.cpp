@@ -467,7 +467,7 @@ class SheetHandler : public SaxHandler {
     const char* ref = a.get("ref");
     if (!ref) return;
     auto r = engine::parse_a1_rect(ref);
-    if (!r) fail("合并区域“" + std::string(ref) + "”无效");
+    if (!r) fail("合并区域“" + engine::quote_input(ref) + "”无效");
     if (r->size() > 1) sheet_.merge(*r);
   }
 
@@ -476,7 +476,10 @@ class SheetHandler : public SaxHandler {
   void data_start(std::string_view name, const XmlAttrs& a) {
     if (name == "row") {
       long r = a.get("r") ? to_long(a.get("r"), -1) : row_ + 1;
-      if (r < 1 || r > engine::kMaxRows) fail("行号 " + std::to_string(r) + " 超出工作表范围");
+      // The row number as the file writes it: a huge one must not read as "-1".
+      if (r < 1 || r > engine::kMaxRows)
+        fail("行号 " + (a.get("r") ? engine::quote_input(a.get("r"), 40) : std::to_string(r)) +
+             " 超出工作表范围");
       row_ = static_cast<std::int32_t>(r);
       col_ = 0;
       if (truthy(a.get("customHeight")) && a.get("ht")) {
@@ -526,9 +529,9 @@ class SheetHandler : public SaxHandler {
     if (row_ == 0) row_ = 1;
     std::int64_t r = row_, c = col_ + 1;
     if (const char* ref = a.get("r")) {
-      if (!parse_cell_ref(ref, r, c)) fail("单元格引用“" + std::string(ref) + "”无效");
+      if (!parse_cell_ref(ref, r, c)) fail("单元格引用“" + engine::quote_input(ref) + "”无效");
       if (r < 1 || r > engine::kMaxRows || c < 1 || c > engine::kMaxCols)
-        fail("单元格引用“" + std::string(ref) + "”超出工作表范围");
+        fail("单元格引用“" + engine::quote_input(ref) + "”超出工作表范围");
     }
     if (c > engine::kMaxCols) fail("单元格超出工作表的最后一列");
     row_ = static_cast<std::int32_t>(r);
@@ -562,21 +565,24 @@ class SheetHandler : public SaxHandler {
     if (v_.empty()) return {};
     if (type_ == "d") {
       if (auto d = iso_to_serial(v_)) return Value(*d);
-      fail("单元格 " + engine::a1_name(row_, col_) + " 的日期“" + v_ + "”无效");
+      fail("单元格 " + engine::a1_name(row_, col_) + " 的日期“" + engine::quote_input(v_) +
+           "”无效");
     }
     std::string_view s(v_);
     while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
     double d = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), d);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d))
-      fail("单元格 " + engine::a1_name(row_, col_) + " 的数值“" + v_ + "”无效");
+      fail("单元格 " + engine::a1_name(row_, col_) + " 的数值“" + engine::quote_input(v_) +
+           "”无效");
     return Value(d);
   }
 
   engine::formula::FormulaPtr parse_formula(const std::string& text, CellPos at) {
     try {
-      return engine::formula::parse_a1("=" + strip_future_prefixes(decode_ooxml_escapes(text)), at,
-                                       in_.names);
+      std::string formula = strip_future_prefixes(decode_ooxml_escapes(text));
+      formula.insert(formula.begin(), '=');
+      return engine::formula::parse_a1(formula, at, in_.names);
     } catch (const std::exception&) {
       return nullptr;
     }

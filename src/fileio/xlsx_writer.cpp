@@ -3,12 +3,14 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
@@ -90,7 +93,7 @@ class FormatCache {
   lxw_format* make(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
     const engine::Font& font = s.font;
-    format_set_font_name(f, font.name.c_str());
+    format_set_font_name(f, ooxml_text(font.name, true).c_str());
     format_set_font_size(f, font.size);
     if (font.bold) format_set_bold(f);
     if (font.italic) format_set_italic(f);
@@ -118,7 +121,7 @@ class FormatCache {
     if (!font.color.automatic) format_set_font_color(f, lxw_color(font.color));
 
     if (!engine::is_general_format(s.number_format))
-      format_set_num_format(f, s.number_format.c_str());
+      format_set_num_format(f, ooxml_text(s.number_format).c_str());
 
     const engine::Alignment& al = s.alignment;
     static const std::uint8_t kH[] = {
@@ -220,20 +223,64 @@ std::string add_future_prefixes(const std::string& formula) {
   return out;
 }
 
-std::string truncate_text(const std::string& s) {
-  if (s.size() <= kMaxCellText) return s;  // bytes >= code points
+std::size_t code_points(std::string_view s) {
+  std::size_t n = 0;
+  for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+// The first `count` code points of s.
+std::string_view first_code_points(std::string_view s, std::size_t count) {
   std::size_t cps = 0, i = 0;
   for (; i < s.size(); ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (cps == kMaxCellText) break;
+      if (cps == count) break;
       ++cps;
     }
   }
   return s.substr(0, i);
 }
 
+// A cell or comment text as the file stores it: escaped, and cut to the longest
+// prefix whose stored form stays within the format's limit.
+std::string stored_text(std::string_view s) {
+  std::string enc = ooxml_text(first_code_points(s, kMaxCellText));
+  if (code_points(enc) <= kMaxCellText) return enc;
+  std::size_t lo = 0, hi = std::min(code_points(s), kMaxCellText);
+  while (lo < hi) {
+    std::size_t mid = (lo + hi + 1) / 2;
+    if (code_points(ooxml_text(first_code_points(s, mid))) <= kMaxCellText)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return ooxml_text(first_code_points(s, lo));
+}
+
+// libxlsxwriter's reasons in users' words.
+std::string lxw_reason(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return "内存不足";
+    case LXW_ERROR_CREATING_XLSX_FILE:
+      return "无法建立文件";
+    case LXW_ERROR_CREATING_TMPFILE:
+      return "无法建立临时文件";
+    case LXW_ERROR_READING_TMPFILE:
+      return "无法读取临时文件";
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return "文字超过 32767 个字符";
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+      return "工作表名称在文件中超过 31 个字符";
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+      return "位置超出工作表范围";
+    default:
+      return "写入 xlsx 文件时出错（错误码 " + std::to_string(static_cast<int>(e)) + "）";
+  }
+}
+
 void check(lxw_error e, const std::string& what) {
-  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_strerror(e) + "）");
+  if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_reason(e) + "）");
 }
 
 std::string quote_sheet(const std::string& name) {
@@ -292,6 +339,79 @@ struct PackagePatch {
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
 
+// The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
+// the file is finished (possibly on another thread). Texts live in one buffer, each
+// followed by a NUL.
+class CellWrites {
+ public:
+  enum class Kind : std::uint8_t { Blank, Number, Bool, Text, Error, FormulaNumber, FormulaText };
+
+  void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
+           std::string_view text = {}, std::string_view formula = {}) {
+    const std::uint32_t t = keep(text), fo = keep(formula);
+    cells_.push_back({row, col, kind, t, fo, format, number});
+  }
+
+  // Writes every cell into the worksheet, in the order they came.
+  void write(lxw_worksheet* ws) const {
+    for (const Cell& c : cells_) {
+      const char* text = chars_.data() + c.text;
+      const char* formula = chars_.data() + c.formula;
+      lxw_error e = LXW_NO_ERROR;
+      switch (c.kind) {
+        case Kind::Blank:
+          e = worksheet_write_blank(ws, c.row, c.col, c.format);
+          break;
+        case Kind::Number:
+          e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
+          break;
+        case Kind::Bool:
+          e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
+          break;
+        case Kind::Text:
+          e = worksheet_write_string(ws, c.row, c.col, text, c.format);
+          break;
+        case Kind::Error:
+          // No API writes a plain error value; a formula of just the error constant has
+          // the same value and reads back as a plain error.
+          e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
+          break;
+        case Kind::FormulaNumber:
+          e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
+          break;
+        case Kind::FormulaText:
+          e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
+          break;
+      }
+      if (e != LXW_NO_ERROR) {
+        check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
+                                                     static_cast<std::int32_t>(c.col) + 1));
+      }
+    }
+  }
+
+ private:
+  struct Cell {
+    lxw_row_t row;
+    lxw_col_t col;
+    Kind kind;
+    std::uint32_t text, formula;  // offsets into chars_
+    lxw_format* format;
+    double number;
+  };
+  std::uint32_t keep(std::string_view s) {
+    if (s.empty()) return 0;  // chars_ starts with a NUL: the empty text
+    if (chars_.size() + s.size() >= std::numeric_limits<std::uint32_t>::max())
+      throw SaveError("工作表的文字太多");
+    auto at = static_cast<std::uint32_t>(chars_.size());
+    chars_.append(s);
+    chars_.push_back('\0');
+    return at;
+  }
+  std::vector<Cell> cells_;
+  std::string chars_ = std::string(1, '\0');
+};
+
 void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
   const auto& widths = s.column_widths();
   const auto& styles = s.column_styles();
@@ -340,7 +460,7 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
 }
 
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
-                 FormatCache& formats, SheetPatch& patch) {
+                 FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
   write_columns(ws, s, formats);
 
@@ -373,11 +493,11 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   }
 
   s.for_each_cell([&](std::int32_t row, std::int32_t col) {
+    using Kind = CellWrites::Kind;
     auto r = static_cast<lxw_row_t>(row - 1);
     auto c = static_cast<lxw_col_t>(col - 1);
     lxw_format* f = formats.get(s.style_id(row, col));
     engine::Value v = s.value(row, col);
-    lxw_error e = LXW_NO_ERROR;
     auto fix = [&](std::string type, std::string value, bool drop_formula) {
       patch.cells.emplace(engine::a1_name(row, col),
                           CellFix{std::move(type), std::move(value), drop_formula});
@@ -386,60 +506,56 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
     if (auto text = s.formula_a1(row, col)) {
-      std::string formula = add_future_prefixes(text->size() > 1 ? text->substr(1) : *text);
+      std::string formula =
+          ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
       switch (v.type()) {
         case engine::Value::Type::Number:
-          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.number());
+          cells.add(r, c, Kind::FormulaNumber, f, v.number(), {}, formula);
           break;
         case engine::Value::Type::Bool:
-          e = worksheet_write_formula_num(ws, r, c, formula.c_str(), f, v.boolean_value() ? 1 : 0);
+          cells.add(r, c, Kind::FormulaNumber, f, v.boolean_value() ? 1 : 0, {}, formula);
           fix("b", v.boolean_value() ? "1" : "0", false);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          truncate_text(v.text()).c_str());
+          cells.add(r, c, Kind::FormulaText, f, 0, stored_text(v.text()), formula);
           break;
         case engine::Value::Type::Error:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f,
-                                          std::string(engine::error_text(v.error_code())).c_str());
+          cells.add(r, c, Kind::FormulaText, f, 0, engine::error_text(v.error_code()), formula);
           fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
           break;
         case engine::Value::Type::Empty:
-          e = worksheet_write_formula_str(ws, r, c, formula.c_str(), f, "");
+          cells.add(r, c, Kind::FormulaText, f, 0, {}, formula);
           break;
       }
     } else {
       switch (v.type()) {
         case engine::Value::Type::Number:
-          e = worksheet_write_number(ws, r, c, v.number(), f);
+          cells.add(r, c, Kind::Number, f, v.number());
           break;
         case engine::Value::Type::Bool:
-          e = worksheet_write_boolean(ws, r, c, v.boolean_value(), f);
+          cells.add(r, c, Kind::Bool, f, v.boolean_value() ? 1 : 0);
           break;
         case engine::Value::Type::Text:
-          e = worksheet_write_string(ws, r, c, truncate_text(v.text()).c_str(), f);
+          cells.add(r, c, Kind::Text, f, 0, stored_text(v.text()));
           break;
-        case engine::Value::Type::Error: {
-          // No API writes an error cell: written as a formula of the error constant,
-          // then turned into a plain error cell that every reader takes as a value.
-          std::string et(engine::error_text(v.error_code()));
-          e = worksheet_write_formula_str(ws, r, c, et.c_str(), f, et.c_str());
-          fix("e", xml_escape(et), true);
+        case engine::Value::Type::Error:
+          // Written as a formula of the error constant (see CellWrites), then turned
+          // into a plain error cell that every reader takes as a value.
+          cells.add(r, c, Kind::Error, f, 0, engine::error_text(v.error_code()));
+          fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), true);
           break;
-        }
         case engine::Value::Type::Empty:
-          e = worksheet_write_blank(ws, r, c, f);
+          cells.add(r, c, Kind::Blank, f);
           break;
       }
     }
-    check(e, "无法写入单元格 " + engine::a1_name(row, col));
   });
 
   for (const auto& [pos, comment] : s.comments()) {
     lxw_comment_options opt{};
-    std::string author = comment.author;
+    std::string author = ooxml_text(comment.author);
     opt.author = author.empty() ? nullptr : author.data();
-    std::string text = truncate_text(comment.text);
+    std::string text = stored_text(comment.text);
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");
@@ -460,8 +576,8 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   fopt.margin = ps.footer_margin / 72;
   std::string header = header_footer_text(ps.left_header, ps.center_header, ps.right_header);
   std::string footer = header_footer_text(ps.left_footer, ps.center_footer, ps.right_footer);
-  bool header_ok = worksheet_set_header_opt(ws, header.c_str(), &hopt) == LXW_NO_ERROR;
-  bool footer_ok = worksheet_set_footer_opt(ws, footer.c_str(), &fopt) == LXW_NO_ERROR;
+  bool header_ok = worksheet_set_header_opt(ws, ooxml_text(header).c_str(), &hopt) == LXW_NO_ERROR;
+  bool footer_ok = worksheet_set_footer_opt(ws, ooxml_text(footer).c_str(), &fopt) == LXW_NO_ERROR;
   if (!header_ok || !footer_ok) {
     // Texts the library refuses (long ones) are written into the part directly;
     // placeholders keep the element and margins in place.
@@ -551,7 +667,7 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
     }
     std::string full = local.empty() ? name : quote_sheet(local) + "!" + name;
     // Names the library refuses cannot be written; the rest of the file still is.
-    workbook_define_name(book, full.c_str(), value.c_str());
+    workbook_define_name(book, ooxml_text(full, true).c_str(), ooxml_text(value).c_str());
   }
 }
 
@@ -603,73 +719,122 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
   }
 }
 
-void write_package(const engine::Workbook& wb, const std::string& file) {
-  std::string folder = std::filesystem::path(file).parent_path().string();
-  if (folder.empty()) folder = ".";
-  lxw_workbook_options opt{};
-  opt.constant_memory = LXW_FALSE;
-  opt.tmpdir = folder.data();
-  opt.use_zip64 = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(file.c_str(), &opt);
-  if (!book) throw SaveError(save_reason(errno));
-  struct Guard {
-    lxw_workbook* book;
-    ~Guard() {
-      if (book) workbook_close(book);
-    }
-  } guard{book};
-
-  FormatCache formats(book);
-  PackagePatch patch;
-  std::vector<lxw_worksheet*> sheets;
-  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
-    const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = workbook_add_worksheet(book, s.name().c_str());
-    if (!ws) throw SaveError("无法写入工作表“" + s.name() + "”");
-    sheets.push_back(ws);
-  }
-  const engine::Sheet* active = nullptr;
-  try {
-    active = &wb.active_sheet();
-  } catch (const engine::Error&) {
-  }
-  auto selected = wb.selected_sheets();
-  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
-    const engine::Sheet& s = wb.sheet(i);
-    lxw_worksheet* ws = sheets[i];
-    SheetPatch sp;
-    write_sheet(book, ws, s, formats, sp);
-    insert_buttons(ws, s);
-    sp.rules = sheet_rules_xml(s, patch.dxfs);
-    if (&s == active) {
-      worksheet_activate(ws);
-    } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
-      worksheet_select(ws);
-    }
-    if (s.visibility != engine::Visibility::Visible && &s != active) {
-      worksheet_hide(ws);
-      if (s.visibility == engine::Visibility::VeryHidden) patch.very_hidden.push_back(s.name());
-    }
-    if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
-    patch.buttons.emplace_back(s.name(), s.buttons);
-  }
-  write_defined_names(book, wb, sheets);
-
-  guard.book = nullptr;
-  lxw_error e = workbook_close(book);
-  if (e != LXW_NO_ERROR) {
-    int err = errno;
-    if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT)
-      throw SaveError(save_reason(err));
-    throw SaveError(lxw_strerror(e));
-  }
-  apply_patches(file, patch);
-}
-
 }  // namespace
 
+// A workbook read into libxlsxwriter's model, not yet written anywhere.
+struct PreparedXlsx::Parts {
+  // libxlsxwriter's working files go into a folder of their own beside the file, which
+  // the next run removes should this one be killed; it outlives the book.
+  std::unique_ptr<ScratchFolder> scratch;
+  std::string folder;
+  lxw_workbook* book = nullptr;
+  PackagePatch patch;
+  // The cells go to libxlsxwriter only when the file is finished: that is most of the
+  // library's work short of the file itself, and none of it needs the engine.
+  std::vector<std::pair<lxw_worksheet*, CellWrites>> cells;
+  ~Parts() {
+    if (book) lxw_workbook_free(book);
+  }
+};
+
+PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts)
+    : path_(std::move(path)), parts_(std::move(parts)) {}
+
+PreparedXlsx::~PreparedXlsx() = default;
+
+std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
+  auto parts = std::make_unique<PreparedXlsx::Parts>();
+  try {
+    parts->scratch = std::make_unique<ScratchFolder>(path);
+  } catch (const SaveError& e) {
+    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
+  }
+  parts->folder = parts->scratch->path();
+  lxw_workbook_options opt{};
+  opt.constant_memory = LXW_FALSE;
+  opt.tmpdir = parts->folder.data();
+  opt.use_zip64 = LXW_TRUE;
+  // The name is a placeholder: finish() points the book at the temporary file.
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);
+  if (!book) throw engine::Error("无法保存文件“" + path + "”：" + save_reason(errno));
+  parts->book = book;
+  try {
+    FormatCache formats(book);
+    std::vector<lxw_worksheet*> sheets;
+    std::vector<std::string> lxw_names;  // the names as the file stores them
+    lxw_names.reserve(wb.sheet_count());
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+      const engine::Sheet& s = wb.sheet(i);
+      lxw_names.push_back(ooxml_text(s.name(), true));
+      lxw_worksheet* ws = workbook_add_worksheet(book, lxw_names.back().c_str());
+      if (!ws) {
+        // A name holding "_xHHHH" grows when stored, which can pass the format's limit.
+        throw SaveError("无法写入工作表“" + engine::quote_input(s.name()) + "”" +
+                        (lxw_names.back() != s.name()
+                             ? "：名称中的“_x”序列在文件中要多占字符，超过了 31 个字符"
+                             : ""));
+      }
+      sheets.push_back(ws);
+    }
+    const engine::Sheet* active = nullptr;
+    try {
+      active = &wb.active_sheet();
+    } catch (const engine::Error&) {
+    }
+    auto selected = wb.selected_sheets();
+    PackagePatch& patch = parts->patch;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+      const engine::Sheet& s = wb.sheet(i);
+      lxw_worksheet* ws = sheets[i];
+      SheetPatch sp;
+      write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
+      insert_buttons(ws, s);
+      sp.rules = sheet_rules_xml(s, patch.dxfs);
+      if (&s == active) {
+        worksheet_activate(ws);
+      } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
+        worksheet_select(ws);
+      }
+      if (s.visibility != engine::Visibility::Visible && &s != active) {
+        worksheet_hide(ws);
+        if (s.visibility == engine::Visibility::VeryHidden)
+          patch.very_hidden.push_back(lxw_names[i]);
+      }
+      if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
+      patch.buttons.emplace_back(s.name(), s.buttons);
+    }
+    write_defined_names(book, wb, sheets);
+  } catch (const SaveError& e) {
+    throw engine::Error("无法保存文件“" + path + "”：" + e.what());
+  }
+  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts)));
+}
+
+void PreparedXlsx::finish() {
+  if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
+  safe_save(path_, [&](const std::string& temp) {
+    for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+    parts_->cells.clear();
+    lxw_workbook* book = parts_->book;
+    std::free(book->filename);
+    book->filename = lxw_strdup(temp.c_str());
+    parts_->book = nullptr;  // closing frees it, whatever the outcome
+    lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) {
+      int err = errno;
+      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
+          err == EFBIG)
+        throw SaveError(save_reason(err));
+      throw SaveError(lxw_reason(e));
+    }
+    apply_patches(temp, parts_->patch);
+    check_package(temp);
+  });
+  parts_.reset();
+}
+
 void write_xlsx(const engine::Workbook& wb, const std::string& path) {
-  safe_save(path, [&](const std::string& temp) { write_package(wb, temp); });
+  prepare_xlsx(wb, path)->finish();
 }
 
 void save_workbook(engine::Workbook& wb, const std::string& path) {

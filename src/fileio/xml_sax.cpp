@@ -31,11 +31,111 @@ std::vector<std::pair<std::string, std::string>> XmlAttrs::all() const {
 
 namespace {
 
+// No package part nests anywhere near this deep; without a bound, a small file of
+// millions of nested elements costs gigabytes of parser state.
+constexpr int kMaxDepth = 256;
+// The longest run of markup (a tag with its attributes, a comment, a processing
+// instruction, a CDATA section) passed to the parser. The parser rescans a token that
+// spans chunks from its start, so one huge token costs time growing with its square.
+constexpr std::size_t kMaxMarkupBytes = std::size_t{1} << 20;
+
 struct ParseState {
   XML_Parser parser;
   SaxHandler* handler;
   std::exception_ptr error;
   bool doctype = false;
+  int depth = 0;
+  bool too_deep = false;
+};
+
+// Follows the markup structure of the bytes ahead of the parser, just far enough to
+// measure how long each piece of markup runs.
+class MarkupMeter {
+ public:
+  // False when a piece of markup grows past the limit.
+  bool feed(std::string_view chunk) {
+    const char* p = chunk.data();
+    const char* end = p + chunk.size();
+    while (p < end) {
+      switch (state_) {
+        case State::Text: {
+          const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+          if (!lt) return true;
+          p = static_cast<const char*>(lt) + 1;
+          state_ = State::Open;
+          length_ = 1;
+          opening_.clear();
+          break;
+        }
+        case State::Open:
+          // Tell comments, CDATA sections and processing instructions from tags by
+          // their first characters.
+          opening_ += *p;
+          if (opening_ == "?") {
+            state_ = State::Until;
+            closer_ = "?>";
+          } else if (opening_ == "!--") {
+            state_ = State::Until;
+            closer_ = "-->";
+          } else if (opening_ == "![CDATA[") {
+            state_ = State::Until;
+            closer_ = "]]>";
+          } else if (opening_[0] != '!' ||
+                     (opening_.size() > 1 && opening_ != "!-" &&
+                      std::string_view("![CDATA[").substr(0, opening_.size()) != opening_)) {
+            state_ = State::Tag;
+            continue;  // this character belongs to the tag
+          }
+          ++p;
+          ++length_;
+          break;
+        case State::Tag: {
+          const char* q = p;
+          while (q < end && *q != '>' && *q != '"' && *q != '\'') ++q;
+          length_ += static_cast<std::size_t>(q - p);
+          p = q;
+          if (p == end) break;
+          const char c = *p++;
+          ++length_;
+          if (c == '>') {
+            state_ = State::Text;
+          } else {
+            quote_ = c;
+            state_ = State::Quoted;
+          }
+          break;
+        }
+        case State::Quoted: {
+          const char* q =
+              static_cast<const char*>(std::memchr(p, quote_, static_cast<std::size_t>(end - p)));
+          std::size_t n = static_cast<std::size_t>((q ? q + 1 : end) - p);
+          length_ += n;
+          p += n;
+          if (q) state_ = State::Tag;
+          break;
+        }
+        case State::Until: {
+          const char c = *p++;
+          ++length_;
+          tail_ = (tail_ + c).substr(tail_.size() + 1 > closer_.size() ? 1 : 0);
+          if (tail_ == closer_) {
+            state_ = State::Text;
+            tail_.clear();
+          }
+          break;
+        }
+      }
+      if (state_ != State::Text && length_ > kMaxMarkupBytes) return false;
+    }
+    return true;
+  }
+
+ private:
+  enum class State { Text, Open, Tag, Quoted, Until };
+  State state_ = State::Text;
+  std::size_t length_ = 0;
+  std::string opening_, closer_, tail_;
+  char quote_ = '"';
 };
 
 void stop(ParseState& st) {
@@ -44,6 +144,11 @@ void stop(ParseState& st) {
 
 void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
   auto& st = *static_cast<ParseState*>(data);
+  if (++st.depth > kMaxDepth) {
+    st.too_deep = true;
+    stop(st);
+    return;
+  }
   try {
     st.handler->on_start(local_name(name), XmlAttrs(atts));
   } catch (...) {
@@ -54,6 +159,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
 
 void on_end(void* data, const XML_Char* name) {
   auto& st = *static_cast<ParseState*>(data);
+  --st.depth;
   try {
     st.handler->on_end(local_name(name));
   } catch (...) {
@@ -96,6 +202,11 @@ class Parser {
 
   void feed(std::string_view chunk, bool last) {
     if (done_) return;
+    if (!meter_.feed(chunk)) {
+      done_ = true;
+      fail(part_ + " 含有超过 " + std::to_string(kMaxMarkupBytes >> 20) +
+           " MB 的标记（标签、属性或注释），文件可能已损坏");
+    }
     if (XML_Parse(st_.parser, chunk.data(), static_cast<int>(chunk.size()), last ? 1 : 0) ==
         XML_STATUS_OK)
       return;
@@ -108,6 +219,8 @@ class Parser {
       }
     }
     if (st_.doctype) fail(part_ + " 含有不允许的文档类型声明");
+    if (st_.too_deep)
+      fail(part_ + " 的元素嵌套超过 " + std::to_string(kMaxDepth) + " 层，文件可能已损坏");
     fail(part_ + " 第 " + std::to_string(XML_GetCurrentLineNumber(st_.parser)) +
          " 行 XML 格式错误（" + XML_ErrorString(XML_GetErrorCode(st_.parser)) + "）");
   }
@@ -115,6 +228,7 @@ class Parser {
  private:
   std::string part_;
   ParseState st_{};
+  MarkupMeter meter_;
   bool done_ = false;
 };
 
@@ -124,6 +238,23 @@ void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler) {
   Parser p(part, handler);
   zip.stream(part, [&](std::string_view chunk) { p.feed(chunk, false); });
   p.feed({}, true);
+}
+
+void check_part_parses(ZipReader& zip, const std::string& part) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (!parser) throw std::bad_alloc();
+  struct Free {
+    XML_Parser p;
+    ~Free() { XML_ParserFree(p); }
+  } free_parser{parser};
+  auto feed = [&](std::string_view chunk, bool last) {
+    if (XML_Parse(parser, chunk.data(), static_cast<int>(chunk.size()), last ? 1 : 0) !=
+        XML_STATUS_OK)
+      fail(part + " 第 " + std::to_string(XML_GetCurrentLineNumber(parser)) + " 行 XML 格式错误（" +
+           XML_ErrorString(XML_GetErrorCode(parser)) + "）");
+  };
+  zip.stream(part, [&](std::string_view chunk) { feed(chunk, false); });
+  feed({}, true);
 }
 
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler) {
@@ -156,7 +287,8 @@ std::string decode_ooxml_escapes(std::string_view s) {
         v = v * 16 + h;
       }
       if (ok) {
-        // Code points below 0x800 are what these escapes carry in practice.
+        // Half of a surrogate pair is no character on its own.
+        if (v >= 0xD800 && v <= 0xDFFF) v = 0xFFFD;
         if (v < 0x80) {
           out += static_cast<char>(v);
         } else if (v < 0x800) {

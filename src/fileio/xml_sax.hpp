@@ -41,6 +41,10 @@ void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler);
 // Same for XML held in memory (parts read whole, tests).
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler);
 
+// Only checks that a part is well-formed XML, at the parser's full speed (no handlers,
+// no limits: for parts this program wrote itself). Throws FormatError naming the part.
+void check_part_parses(ZipReader& zip, const std::string& part);
+
 std::string_view local_name(std::string_view qname);
 // Decodes the _xHHHH_ escapes that spreadsheet files use for control characters.
 std::string decode_ooxml_escapes(std::string_view s);

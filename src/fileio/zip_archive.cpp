@@ -1,5 +1,8 @@
 #include "fileio/zip_archive.hpp"
 
+#include "engine/address.hpp"
+#include "fileio/safe_save.hpp"
+
 #include <zip.h>
 
 #include <cstring>
@@ -73,7 +76,7 @@ void ZipReader::index_entries() {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!name) fail("压缩包目录已损坏");
     std::string_view nv(name);
-    if (unsafe_name(nv)) fail("压缩包中有不安全的条目名称“" + std::string(nv) + "”");
+    if (unsafe_name(nv)) fail("压缩包中有不安全的条目名称“" + engine::quote_input(nv) + "”");
     if (nv.back() == '/') continue;
     index_.emplace(lower(nv), static_cast<std::uint64_t>(i));
   }
@@ -132,13 +135,37 @@ std::string ZipReader::read(std::string_view name) {
 
 // --- writer --------------------------------------------------------------------
 
+namespace {
+
+// libzip's reason in users' words: the system's error where there is one.
+std::string zip_reason(zip_error_t* e) {
+  int sys = zip_error_code_system(e);
+  if (zip_error_system_type(e) == ZIP_ET_SYS && sys != 0) return save_reason(sys);
+  switch (zip_error_code_zip(e)) {
+    case ZIP_ER_MEMORY:
+      return "内存不足";
+    case ZIP_ER_NOENT:
+      return "文件不存在";
+    case ZIP_ER_EXISTS:
+      return "文件已存在";
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+      return "不是 zip 压缩文件或压缩包已损坏";
+    default:
+      return "压缩包写入失败（错误码 " + std::to_string(zip_error_code_zip(e)) + "）";
+  }
+}
+
+}  // namespace
+
 ZipWriter::ZipWriter(const std::string& path, bool create) {
   int err = 0;
   archive_ = zip_open(path.c_str(), create ? (ZIP_CREATE | ZIP_TRUNCATE) : 0, &err);
   if (!archive_) {
     zip_error_t e;
     zip_error_init_with_code(&e, err);
-    std::string why = zip_error_strerror(&e);
+    if (zip_error_system_type(&e) == ZIP_ET_SYS) zip_error_set(&e, err, errno);
+    std::string why = zip_reason(&e);
     zip_error_fini(&e);
     throw std::runtime_error(why);
   }
@@ -173,18 +200,26 @@ void ZipWriter::put(const std::string& name, std::string data) {
   keep_.push_back(std::make_unique<std::string>(std::move(data)));
   const std::string& d = *keep_.back();
   zip_source_t* src = zip_source_buffer(archive_, d.data(), d.size(), 0);
-  if (!src) throw std::runtime_error(zip_strerror(archive_));
-  zip_int64_t idx = zip_file_add(archive_, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (!src) throw std::runtime_error(zip_reason(zip_get_error(archive_)));
+  // An entry replaced in place is compressed several times slower than a new one
+  // (and regardless of the level asked for), so the old entry goes and a new one comes.
+  if (zip_int64_t old = zip_name_locate(archive_, name.c_str(), 0);
+      old >= 0 && zip_delete(archive_, static_cast<zip_uint64_t>(old)) != 0) {
+    zip_source_free(src);
+    throw std::runtime_error(zip_reason(zip_get_error(archive_)));
+  }
+  zip_int64_t idx = zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
   if (idx < 0) {
     zip_source_free(src);
-    throw std::runtime_error(zip_strerror(archive_));
+    throw std::runtime_error(zip_reason(zip_get_error(archive_)));
   }
-  zip_set_file_compression(archive_, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+  // Level 5 packs a large sheet within about 1% of level 6 in half the time.
+  zip_set_file_compression(archive_, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 5);
 }
 
 void ZipWriter::close() {
   if (zip_close(archive_) != 0) {
-    std::string why = zip_strerror(archive_);
+    std::string why = zip_reason(zip_get_error(archive_));
     zip_discard(archive_);
     archive_ = nullptr;
     throw std::runtime_error(why);

@@ -376,6 +376,13 @@ class Application {
   virtual std::vector<Workbook*> workbooks() = 0;  // the open workbooks, in opening order
   virtual void quit() = 0;
 
+  // Between these calls (the command frame makes them) a workbook named by save_as is
+  // written once, when it is saved or closed, and files are finished in the background
+  // while the command goes on. The end waits for every file and throws HostError with
+  // the message of the first that could not be written. Pairs may nest.
+  virtual void begin_background_saves() = 0;
+  virtual void end_background_saves() = 0;
+
   virtual CommandBar& menu_bar() = 0;
   virtual CommandBar& command_bar(const std::string& name) = 0;  // HostError when unknown
 

@@ -89,6 +89,9 @@ struct Settings {
   std::string download_address = "https://lanzhou-score.example.cn/download/";
   std::string print_command;  // empty: record print requests and tell the user
   std::optional<unsigned long long> random_seed;
+  // How many report files are finished at once in the background (0: each before the
+  // command goes on); unset: one per processor core.
+  std::optional<unsigned> save_threads;
 };
 
 }  // namespace host

@@ -62,7 +62,10 @@ std::string report_folder(host::Application& app) {
 }
 }  // namespace
 
-std::string path_component(const std::string& text) {
+namespace {
+
+// path_component without the length bound.
+std::string clean_component(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text)
@@ -71,13 +74,71 @@ std::string path_component(const std::string& text) {
   if (start == std::string::npos) return "";
   out.erase(0, start);
   while (!out.empty() && (out.back() == ' ')) out.pop_back();
-  if (out.size() > kMaxComponentBytes) {
-    std::size_t cut = kMaxComponentBytes;
-    // Cut at a code point boundary, never inside a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
   return out;
+}
+
+// At most `bytes` bytes from the front (or the back), never inside a character.
+std::string utf8_head(const std::string& s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  std::size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return s.substr(0, cut);
+}
+std::string utf8_tail(const std::string& s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  std::size_t from = s.size() - bytes;
+  while (from < s.size() && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) ++from;
+  return s.substr(from);
+}
+
+constexpr std::string_view kEllipsis = "…";
+
+// Why a folder could not be made, in users' words.
+std::string folder_reason(const std::error_code& ec) {
+  switch (ec.value()) {
+    case EACCES:
+    case EPERM:
+      return "权限不够";
+    case ENOSPC:
+      return "磁盘空间不足";
+    case EROFS:
+      return "磁盘是只读的";
+    case ENOTDIR:
+    case EEXIST:
+      return "该位置已有同名的文件";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    default:
+      return "系统错误（错误号 " + std::to_string(ec.value()) + "）";
+  }
+}
+
+}  // namespace
+
+std::string path_component(const std::string& text) {
+  return utf8_head(clean_component(text), kMaxComponentBytes);
+}
+
+std::string report_file_component(const std::string& title,
+                                  const std::vector<std::string>& shared) {
+  std::string name = clean_component(title);
+  if (name.size() <= kMaxComponentBytes) return name;
+  for (const std::string& part_text : shared) {
+    std::string part = clean_component(part_text);
+    std::size_t at = part.empty() ? std::string::npos : name.find(part);
+    if (at == std::string::npos) continue;
+    std::size_t rest = name.size() - part.size();
+    // Keep a recognisable start of the shared part, at least a few characters.
+    if (rest + kEllipsis.size() + 12 > kMaxComponentBytes) continue;
+    std::string shortened =
+        utf8_head(part, kMaxComponentBytes - rest - kEllipsis.size()) + std::string(kEllipsis);
+    name.replace(at, part.size(), shortened);
+    return name;
+  }
+  // No shared part to give: keep the beginning and the end, where reports differ.
+  constexpr std::size_t kHead = 60;
+  return utf8_head(name, kHead) + std::string(kEllipsis) +
+         utf8_tail(name, kMaxComponentBytes - kHead - kEllipsis.size());
 }
 
 std::string with_workbook_extension(const std::string& path) {
@@ -178,7 +239,7 @@ host::Variant MyFunction::MyPreDir() {
     std::filesystem::create_directory(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
       throw host::HostError("路径/文件访问错误：无法创建文件夹 " + folder +
-                            (ec ? "（" + ec.message() + "）" : std::string()));
+                            (ec ? "（" + folder_reason(ec) + "）" : std::string()));
     }
   }
   return host::Variant(folder + "/");
@@ -201,20 +262,34 @@ host::Variant MyFunction::PageSet() {
 
 host::Variant MyFunction::ReportSaveAs(std::string& reportname) {
   host::Application& app = host::attach();
+  workbook::Model m(app);
+  std::string unit = m.setting_text(workbook::cell::kUnitName);
+  std::string exam = m.setting_text(workbook::cell::kExamName);
+  const std::vector<std::string> shared = {unit + exam, exam, unit};
   // The file name is one component inside its folder: within the report folder the
   // whole rest is that component, so a title holding "/" or ".." stays inside it.
   std::string target;
   std::string folder = report_folder(app) + "/";
   if (reportname.compare(0, folder.size(), folder) == 0) {
-    target = folder + path_component(reportname.substr(folder.size()));
+    target = folder + report_file_component(reportname.substr(folder.size()), shared);
   } else {
     std::size_t slash = reportname.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : reportname.substr(0, slash + 1);
-    target = dir +
-             path_component(slash == std::string::npos ? reportname : reportname.substr(slash + 1));
+    target =
+        dir + report_file_component(
+                  slash == std::string::npos ? reportname : reportname.substr(slash + 1), shared);
   }
   if (target.empty() || target.back() == '/') target += "未命名报表";
   target = with_workbook_extension(target);
+
+  auto [it, fresh] = saved_.emplace(target, reportname);
+  if (!fresh && it->second != reportname) {
+    throw host::HostError(
+        "报表“" + host::quote_input(reportname) + "”与本次已保存的报表“" +
+        host::quote_input(it->second) + "”会存成同一个文件“" +
+        host::quote_input(std::filesystem::path(target).filename().string()) +
+        "”：两者的名称去掉文件名中不能用的字符（或缩短）后相同。请修改班级或学科名称后重新生成");
+  }
 
   host::Sheet& s = active_sheet(app);
   s.select_range(host::Rect::all());

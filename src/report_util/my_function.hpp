@@ -4,7 +4,9 @@
 // arguments are 16-bit and passed by reference; results are variants.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "host/value.hpp"
 
@@ -18,6 +20,11 @@ inline constexpr const char* kUnnamedExamFolder = "未命名考试";
 // component: path separators, reserved and control characters are dropped, leading
 // dots and surrounding spaces trimmed, the length bounded. May return "".
 std::string path_component(const std::string& text);
+// A report's file name (without extension) from its title: cleaned as path_component
+// does; a title too long for a file name loses from its shared part (`shared`: the
+// unit and exam names every report of a run begins with) first, so that what tells
+// the reports apart (class, subject, kind) stays.
+std::string report_file_component(const std::string& title, const std::vector<std::string>& shared);
 // `path` with ".xlsx" appended unless it already ends so (any letter case).
 std::string with_workbook_extension(const std::string& path);
 
@@ -38,8 +45,13 @@ class MyFunction {
   // Standard page set-up of the active sheet.
   host::Variant PageSet();
   // Copies the active sheet into a new workbook and saves it as `reportname`; the new
-  // workbook stays open and active.
+  // workbook stays open and active. Two different report names that come out as one
+  // file name (long or cleaned names) are refused before the second is written, so no
+  // report of a run silently replaces another.
   host::Variant ReportSaveAs(std::string& reportname);
+
+ private:
+  std::map<std::string, std::string> saved_;  // file written -> the report name asked for
 };
 
 }  // namespace report_util

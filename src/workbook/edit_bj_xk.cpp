@@ -70,7 +70,7 @@ std::optional<std::string> check_new_names(host::Workbook& book,
   for (std::size_t i = 0; i < new_names.size(); ++i) {
     const std::string& name = new_names[i];
     if (std::string why = sheet_name_problem(name); !why.empty())
-      return "班级名称“" + name + "”不能用作工作表名称（" + why + "）！请修改。";
+      return "班级名称“" + host::quote_input(name) + "”不能用作工作表名称（" + why + "）！请修改。";
     for (std::size_t j = 0; j < i; ++j)
       if (host::same_name(new_names[j], name))
         return "班级名称“" + name + "”重复了，各班的名称必须互不相同！请修改。";
@@ -89,7 +89,9 @@ std::optional<std::string> check_new_names(host::Workbook& book,
 // A name no sheet has, for the first step of a rename that may swap names.
 std::string spare_name(host::Workbook& book, std::size_t i) {
   for (int k = 0;; ++k) {
-    std::string n = "~改名" + std::to_string(i + 1) + (k ? "_" + std::to_string(k) : "");
+    std::string n = "~改名";
+    n += std::to_string(i + 1);
+    if (k) n.append(1, '_').append(std::to_string(k));
     if (!book.find_sheet(n)) return n;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,7 +10,9 @@
 #include "app/macro_table.hpp"
 #include "assistant_fixture.hpp"
 #include "engine/application.hpp"
+#include "fileio/backup.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/zip_archive.hpp"
 
 using testing_support::TempDir;
 
@@ -57,7 +60,7 @@ TEST(Cli, NewSetRunAndCalcThroughTheClassEdit) {
   EXPECT_EQ(start.code, 0) << start.out;
   EXPECT_NE(start.out.find("【操作提示】请直接将 “蓝色” 的班级名称"), std::string::npos);
   EXPECT_NE(bytes(log).find("\"kind\":\"message\",\"title\":\"操作提示\""), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(f + ".bak"));
+  EXPECT_EQ(fileio::list_backups(f).size(), 1u);
 
   EXPECT_EQ(scorvane("set " + f + " '设置!A21=丙班'").code, 0);  // unlocked while the edit is open
   Result confirm = scorvane("run " + f + " CmdBtnchangeBJ");
@@ -86,6 +89,64 @@ TEST(Cli, AReportWritesReportFilesAndLeavesTheWorkbookFileAlone) {
   EXPECT_EQ(bytes(f), before) << "working sheets came and went: nothing to save";
   Result title = scorvane("calc '" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx' A1 C3");
   EXPECT_EQ(title.out, "一中期中（甲班）成绩表\n张三\n");
+}
+
+TEST(Cli, TheSaveThreadsSettingIsCheckedAndHonoured) {
+  TempDir dir("cli_threads");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(
+      scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班,乙班 --subjects 语文").code,
+      0);
+  ASSERT_EQ(scorvane("set " + f +
+                     " 甲班!B2=张三 甲班!C2=88 乙班!B2=李四 乙班!C2=77 设置!C21=1 设置!C22=1")
+                .code,
+            0);
+  for (const char* threads : {"0", "1", "3"}) {
+    std::filesystem::remove_all(dir.str() + "/期中");
+    Result report = scorvane("run " + f + " 分班成绩报表 --save-threads " + threads);
+    EXPECT_EQ(report.code, 0) << threads << report.out;
+    Result title = scorvane("calc '" + dir.str() + "/期中/一中期中（乙班）成绩表.xlsx' C3");
+    EXPECT_EQ(title.out, "李四\n") << threads;
+  }
+  for (const char* bad : {"-1", "许多", "1000"}) {
+    Result refused = scorvane("run " + f + " 分班成绩报表 --save-threads " + bad);
+    EXPECT_EQ(refused.code, 2) << bad;
+    EXPECT_NE(refused.out.find("保存线程数"), std::string::npos) << refused.out;
+  }
+}
+
+TEST(Cli, AKilledReportRunLeavesOnlyWholeReportFiles) {
+  TempDir dir("cli_killed");
+  ASSERT_EQ(scorvane("demo " + dir.str() + " --classes 40 --students 60").code, 0);
+  const std::string book = dir.str() + "/成绩分析助手（演示）.xlsx";
+  std::filesystem::path folder;
+  for (auto& e : std::filesystem::directory_iterator(dir.path))
+    if (e.is_directory()) folder = e.path();
+  ASSERT_FALSE(folder.empty());
+  std::size_t whole = 0;
+  for (const char* after : {"0.05", "0.1", "0.2", "0.4", "1.5"}) {
+    std::filesystem::remove_all(folder);
+    std::string cmd = "cd / && SCORVANE_SETTINGS= HOME=/nonexistent timeout -s KILL " +
+                      std::string(after) + " " + SCORVANE_BINARY_DIR + "/scorvane run '" + book +
+                      "' 分班成绩报表 --no-save >/dev/null 2>&1";
+    (void)std::system(cmd.c_str());
+    if (!std::filesystem::exists(folder)) continue;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      // Temporary files of the killed run (the save's own, the library's "tmp.*") are
+      // not reports; a file under a report's name must be whole.
+      if (name.front() == '.' || !name.ends_with(".xlsx")) continue;
+      try {
+        auto zip = fileio::ZipReader::open_file(e.path().string());
+        EXPECT_FALSE(zip->read("xl/worksheets/sheet1.xml").empty()) << name;
+        ++whole;
+      } catch (const std::exception& x) {
+        ADD_FAILURE() << name << " after " << after << " s: " << x.what() << ", "
+                      << std::filesystem::file_size(e.path()) << " bytes";
+      }
+    }
+  }
+  EXPECT_GT(whole, 0u) << "no run got as far as a report file";
 }
 
 TEST(Cli, HostErrorsLeaveTheFileExactlyAsItWas) {
@@ -161,7 +222,7 @@ TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {
   EXPECT_NE(out.find("【操作提示】请直接将 “蓝色” 的班级名称"), std::string::npos);
   EXPECT_NE(out.find("工作簿已改动，是否保存？"), std::string::npos);
   EXPECT_NE(out.find("已保存"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(f + ".bak"));
+  EXPECT_EQ(fileio::list_backups(f).size(), 1u);
 }
 
 TEST(Cli, ParserMessagesAreChineseAndNameWhatIsWrong) {

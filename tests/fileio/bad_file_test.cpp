@@ -57,6 +57,15 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
   PackageSpec escaping = good;
   escaping.sheets[0].rels = {{"comments", "../../../../comments1.xml"}};
 
+  std::string nested, long_value(5000, '7'), huge_comment = "<!--";
+  for (int i = 0; i < 300; ++i) nested += "<x>";
+  for (int i = 0; i < 300; ++i) nested += "</x>";
+  long_value += "x";
+  huge_comment += std::string(2u << 20, '>') + "-->";
+  const std::string sheet1 = "xl/worksheets/sheet1.xml";
+  const std::string markup_cap =
+      sheet1 + " 含有超过 1 MB 的标记（标签、属性或注释），文件可能已损坏";
+
   std::vector<BadCase> cases = {
       {"not a zip", "just some text, not a package", "不是 zip 压缩文件或压缩包已损坏"},
       {"empty file", "", "压缩包是空的"},
@@ -96,6 +105,22 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
        make_package(one_sheet(big_rows)),
        "部件 xl/worksheets/sheet1.xml 解压后超过 1 MiB",
        {1u << 20, 1u << 30}},
+      {"deep nesting", make_package(one_sheet("<row r=\"1\">" + nested + "</row>")),
+       "xl/worksheets/sheet1.xml 的元素嵌套超过 256 层，文件可能已损坏"},
+      {"huge attribute value",
+       make_package(one_sheet("<row r=\"1\" spans=\"" + std::string(2u << 20, '1') + "\"/>")),
+       markup_cap.c_str()},
+      {"huge element name", make_package(one_sheet("<" + std::string(2u << 20, 'r') + "/>")),
+       markup_cap.c_str()},
+      {"huge comment full of '>'", make_package(one_sheet(huge_comment)), markup_cap.c_str()},
+      {"long value quoted briefly",
+       make_package(one_sheet("<row r=\"1\"><c r=\"A1\"><v>" + long_value + "</v></c></row>")),
+       "xl/worksheets/sheet1.xml：单元格 A1 的数值“"
+       "7777777777777777777777777777777777777777777777777777777777777777777777777777777777777777"
+       "777777777777…”无效"},
+      {"huge row number as written",
+       make_package(one_sheet("<row r=\"99999999999999999999\"><c><v>1</v></c></row>")),
+       "xl/worksheets/sheet1.xml：行号 99999999999999999999 超出工作表范围"},
       {"package inflates past the limit",
        make_package(one_sheet(big_rows)),
        "解压后的总大小超过 1 MiB",

@@ -63,6 +63,25 @@ TEST(Charts, ColumnChartIsWrittenWithItsSeriesAndReferenceBar) {
   EXPECT_EQ(back->sheet(0).value(3, 2), engine::Value(77.25));
 }
 
+TEST(Charts, ControlCharactersInChartTextsBecomeSpaces) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  engine::Sheet& s = wb.sheet(0);
+  s.set_value(1, 1, engine::Value(1.0));
+  s.set_value(2, 1, engine::Value(2.0));
+  engine::Chart chart;
+  chart.title = "标题\v二";
+  chart.category_axis_title = "班\x01级";
+  chart.series.push_back({"系\x1b列", {1, 1, 2, 1}, {1, 1, 2, 1}, 1, "参\x0c考"});
+  s.charts.push_back(chart);
+  const std::string path = dir.path("chart.xlsx");
+  fileio::save_workbook(wb, path);  // the package check refuses a part that does not parse
+  const std::string xml = part(unzip(path), "xl/charts/chart1.xml");
+  for (const char* want : {"标题 二", "班 级", "系 列", "参 考"})
+    EXPECT_NE(xml.find(want), std::string::npos) << want;
+}
+
 TEST(Charts, SheetCopyKeepsItsCharts) {
   engine::Application app;
   engine::Workbook& wb = app.add_workbook();

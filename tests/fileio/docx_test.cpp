@@ -49,6 +49,25 @@ TEST(Docx, PackageHoldsTableBordersFontAndColumns) {
   EXPECT_NE(st.find("<w:sz w:val=\"28\"/>"), std::string::npos);
 }
 
+TEST(Docx, ControlCharactersAndBadBytesStillMakeAWellFormedDocument) {
+  fileio::DocxDocument doc;
+  doc.cells = {
+      {"a\vb\x01"
+       "c",
+       "d\xFF"
+       "e"}};
+  TempDir dir;
+  std::string path = dir.path("labels.docx");
+  fileio::write_docx(doc, path);  // the package check refuses a part that does not parse
+  std::map<std::string, std::string> parts;
+  for (auto& [name, data] : unzip(path)) parts[name] = data;
+  const std::string& d = parts["word/document.xml"];
+  EXPECT_NE(d.find(">a b c<"), std::string::npos);
+  EXPECT_NE(d.find(">d\xEF\xBF\xBD"
+                   "e<"),
+            std::string::npos);
+}
+
 TEST(Docx, FailedSaveNamesThePath) {
   TempDir dir;
   std::string path = dir.path("missing/labels.docx");

@@ -14,7 +14,7 @@ namespace engine::formula {
 // Failure messages show a formula as R1C1 text with sheet ids.
 inline void PrintTo(const Formula& f, std::ostream* os) {
   SheetNames ids;
-  ids.name_of = [](SheetId id) { return "#" + std::to_string(id); };
+  ids.name_of = [](SheetId id) { return std::string(1, '#').append(std::to_string(id)); };
   *os << to_r1c1(f, ids) << " (" << f.nodes.size() << " nodes)";
 }
 

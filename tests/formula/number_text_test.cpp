@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "engine/number_text.hpp"
 
@@ -27,6 +29,25 @@ TEST(NumberText, GeneralFormat) {
       {1e100, "1E+100"},
   };
   for (const auto& [x, text] : cases) EXPECT_EQ(format_general(x), text) << x;
+}
+
+// Between 1E-4 and 1E+15 the general format is C's "%.15G": 15 significant digits
+// rounded from the binary value, trailing zeros dropped. Whole numbers, scores with one
+// decimal and arbitrary fractions of every size in that range must agree with it.
+TEST(NumberText, GeneralFormatAgreesWithPrintfInItsFixedRange) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 200000; ++i) {
+    const double scale = std::pow(10.0, std::floor(unit(rng) * 19) - 4);
+    double x = unit(rng) * scale;
+    if (i % 3 == 0) x = std::round(x);
+    if (i % 3 == 1) x = std::round(x * 10) / 10;
+    if (i % 2) x = -x;
+    if (std::fabs(x) < 1e-4 || std::fabs(x) >= 1e15 || x == 0) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", x);
+    ASSERT_EQ(format_general(x), buf) << i;
+  }
 }
 
 TEST(NumberText, ParseNumber) {

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the xlsx reader fuzzer with clang into BUILD_DIR and runs it for SECONDS,
-# seeded with workbooks scorvane itself wrote.
+# Builds the libFuzzer targets with clang into BUILD_DIR and runs each for SECONDS:
+# the xlsx reader (seeded with workbooks scorvane itself wrote), formula text, and
+# the writer's round trip of arbitrary texts.
 # Usage: tests/fuzz/run.sh BUILD_DIR SECONDS
 set -eu
 BUILD=${1:?usage: run.sh BUILD_DIR SECONDS}
@@ -10,7 +11,7 @@ SEED=${SCORVANE_FUZZ_SEED:-1}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 cmake -S "$SRC" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSCORVANE_FUZZ=ON -DSCORVANE_WERROR=OFF -DSCORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-make -C "$BUILD" -j8 xlsx_reader_fuzz formula_fuzz scorvane > "$BUILD/fuzz-build.log" 2>&1 || {
+make -C "$BUILD" -j8 xlsx_reader_fuzz formula_fuzz writer_roundtrip_fuzz scorvane > "$BUILD/fuzz-build.log" 2>&1 || {
   tail -30 "$BUILD/fuzz-build.log"; exit 1; }
 BUILD=$(cd "$BUILD" && pwd)
 CORPUS="$BUILD/fuzz-corpus"
@@ -36,3 +37,10 @@ for seed in 'SUM(A1:A10)' "RANK(RC[-2],R3C[-2]:R40C[-2],0)" "IF(设置!F3>0,'高
 done
 ./formula_fuzz "$FCORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=512 -rss_limit_mb=4096 \
   -timeout=20 -seed="$SEED" -print_final_stats=1
+# Writer round trip: fields separated by 0xFE (sheet name first, then cell texts).
+WCORPUS="$BUILD/fuzz-writer-corpus"
+mkdir -p "$WCORPUS"
+printf '设置\xfe高一(1)班\xfea\x0bb\xfe_x0041_\xfe  x\r\ny  ' > "$WCORPUS/seed0"
+printf 'a_x0001_b\xfe\x01\x1b\xfe<&>"\xfe\xef\xbf\xbe' > "$WCORPUS/seed1"
+./writer_roundtrip_fuzz "$WCORPUS" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 \
+  -rss_limit_mb=2048 -timeout=20 -seed="$SEED" -print_final_stats=1

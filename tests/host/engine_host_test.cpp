@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "app/engine_host.hpp"
 #include "host/attach.hpp"
@@ -169,3 +171,95 @@ TEST(Browser, OnlyPlainHttpAndHttpsAddressesAreHandedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> folder_files(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(EngineHostTest, DuringACommandAFileIsWrittenOnceAtItsSaveOrClose) {
+  host_.set_display_alerts(false);
+  host_.begin_background_saves();
+  host::Workbook& saved = host_.add_workbook();
+  saved.active_sheet().set_value(1, 1, host::Value("初稿"));
+  saved.save_as((dir_ / "saved").string());
+  EXPECT_FALSE(fs::exists(dir_ / "saved.xlsx")) << "save-as only checks the file can be written";
+  EXPECT_EQ(saved.name(), "saved.xlsx");
+  saved.active_sheet().set_value(1, 1, host::Value("定稿"));
+  saved.save();
+  host::Workbook& closed = host_.add_workbook();
+  closed.active_sheet().set_value(2, 2, host::Value(7));
+  closed.save_as((dir_ / "closed.xlsx").string());
+  closed.close();
+  host::Workbook& left_open = host_.add_workbook();
+  left_open.active_sheet().set_value(3, 3, host::Value(9));
+  left_open.save_as((dir_ / "open.xlsx").string());
+  // Reading a file back waits for it.
+  EXPECT_EQ(host_.open((dir_ / "saved.xlsx").string()).sheet(1).value(1, 1), host::Value("定稿"));
+  host_.end_background_saves();
+
+  EXPECT_EQ(folder_files(dir_),
+            (std::vector<std::string>{"closed.xlsx", "open.xlsx", "saved.xlsx"}))
+      << "no temporary file is left behind";
+  app::ScriptedUi ui;
+  app::EngineHost reader(ui);
+  EXPECT_EQ(reader.open((dir_ / "closed.xlsx").string()).sheet(1).value(2, 2), host::Value(7));
+  EXPECT_EQ(reader.open((dir_ / "open.xlsx").string()).sheet(1).value(3, 3), host::Value(9));
+}
+
+TEST_F(EngineHostTest, DuringACommandSaveFailuresReachTheCommandWithTheirMessage) {
+  host_.set_display_alerts(false);
+  host_.begin_background_saves();
+  // A folder that is not there is refused at save-as, before any work is spent.
+  host::Workbook& report = host_.add_workbook();
+  try {
+    report.save_as((dir_ / "没有的文件夹" / "r.xlsx").string());
+    FAIL() << "saved into a missing folder";
+  } catch (const host::HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("文件夹不存在"), std::string::npos) << e.what();
+  }
+  // A folder that goes away after the check fails the write, at the save (its working
+  // folder cannot be made) or in the background: the command learns it either way.
+  fs::create_directories(dir_ / "sub");
+  report.save_as((dir_ / "sub" / "r.xlsx").string());
+  fs::remove_all(dir_ / "sub");
+  std::vector<std::string> failures;
+  for (auto step : {std::function<void()>([&] { report.save(); }),
+                    std::function<void()>([&] { host_.end_background_saves(); })}) {
+    try {
+      step();
+    } catch (const host::HostError& e) {
+      failures.push_back(e.what());
+    }
+  }
+  ASSERT_FALSE(failures.empty()) << "a failed write was reported as success";
+  for (const auto& f : failures) {
+    EXPECT_NE(f.find("无法保存文件"), std::string::npos) << f;
+    EXPECT_NE(f.find("r.xlsx"), std::string::npos) << f;
+  }
+  // Outside a command, saving is at once again.
+  report.save_as((dir_ / "r.xlsx").string());
+  EXPECT_TRUE(fs::exists(dir_ / "r.xlsx"));
+}
+
+TEST_F(EngineHostTest, PrintingDuringACommandPrintsTheWholeFile) {
+  app::ScriptedUi ui;
+  host::Settings settings;
+  settings.print_command = "unzip -tqq";  // fails on a missing or incomplete package
+  app::EngineHost printing(ui, settings);
+  printing.set_display_alerts(false);
+  printing.begin_background_saves();
+  host::Workbook& report = printing.add_workbook();
+  for (int r = 1; r <= 2000; ++r) report.active_sheet().set_value(r, 1, host::Value(r));
+  report.save_as((dir_ / "print.xlsx").string());
+  EXPECT_NO_THROW(report.print_selected(1, true));
+  report.save();
+  EXPECT_NO_THROW(report.print_selected(1, true));
+  printing.end_background_saves();
+}

@@ -102,7 +102,8 @@ TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
     ++listed;
   std::size_t reports = 0;
   for (auto& e : fs::recursive_directory_iterator(dir))
-    reports += e.is_regular_file() && e.path().parent_path() != dir;  // not the workbook
+    reports += e.is_regular_file() && e.path().parent_path() != dir &&  // not the workbook
+               e.path().parent_path().filename() != "备份";             // nor its backups
   EXPECT_EQ(listed, reports) << out.str();
   EXPECT_NE(out.str().find("已写入：" +
                            (folder / "青山县第一中学2024年春季期末考试学生成绩条.xlsx").string()),

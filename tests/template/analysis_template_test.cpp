@@ -3,7 +3,9 @@
 // it computes the first.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <vector>
 
 #include "assistant_fixture.hpp"
 
@@ -14,9 +16,10 @@ namespace {
 
 // Scores per class and subject; a blank for an absent student.
 void key_scores(Assistant& a) {
-  const double kClass1[][3] = {{90, 60, 130}, {75, 80, 0}, {88, 95, 120}};
-  const double kClass2[][3] = {{70, 99, 140}, {55, 40, 100}};
-  auto fill = [&](const char* cls, const auto& rows, int n) {
+  using Scores = std::vector<std::array<double, 3>>;
+  const Scores kClass1 = {{90, 60, 130}, {75, 80, 0}, {88, 95, 120}};
+  const Scores kClass2 = {{70, 99, 140}, {55, 40, 100}};
+  auto fill = [&](const char* cls, const Scores& rows, int n) {
     host::Sheet& s = a.sheet(cls);
     for (int r = 0; r < n; ++r) {
       s.set_value(2 + r, 2, host::Value("学生" + std::to_string(r)));

@@ -115,22 +115,132 @@ bool displace_ref(RefSpec& r, SheetId target, CellPos old_o, CellPos new_o, cons
   return store(r, a, new_o);
 }
 
-FormulaPtr finish(std::shared_ptr<Formula> out, const Formula& f) {
-  if (*out == f) return nullptr;
+// Rewrites each reference through `change` (false: it becomes #REF!). The formula is
+// copied only when a reference really changes, so an edit that leaves a formula alone
+// costs one walk over its nodes and no allocation.
+template <class Change>
+FormulaPtr rewrite_refs(const Formula& f, Change change) {
+  std::shared_ptr<Formula> out;
+  for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+    const Node& n = f.nodes[i];
+    if (n.kind != NodeKind::Ref) continue;
+    RefSpec r = n.ref;
+    bool ok = change(r);
+    if (ok && r == n.ref) continue;
+    if (!out) out = std::make_shared<Formula>(f);
+    if (ok) {
+      out->nodes[i].ref = r;
+    } else {
+      make_ref_error(out->nodes[i]);
+    }
+  }
   return out;
+}
+
+// One span of rows after a row batch, or nullopt when all of it is deleted.
+std::optional<Span> displace_rows(Span s, const RowBatch& b) {
+  if (b.insert()) {
+    s.lo += b.shift_at(s.lo);
+    s.hi += b.shift_at(s.hi);
+    if (s.lo > kMaxRows) return std::nullopt;
+    s.hi = std::min(s.hi, kMaxRows);
+    return s;
+  }
+  std::int32_t lo = b.first_kept_from(s.lo), hi = b.last_kept_to(s.hi);
+  if (lo == 0 || hi == 0 || lo > hi) return std::nullopt;
+  return Span{lo - b.shift_at(lo), hi - b.shift_at(hi)};
 }
 
 }  // namespace
 
 FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
                   const Edit& edit) {
-  auto out = std::make_shared<Formula>(f);
-  for (Node& n : out->nodes) {
-    if (n.kind != NodeKind::Ref) continue;
-    SheetId target = n.ref.sheet == kNoSheet ? formula_sheet : n.ref.sheet;
-    if (!displace_ref(n.ref, target, old_origin, new_origin, edit)) make_ref_error(n);
+  return rewrite_refs(f, [&](RefSpec& r) {
+    SheetId target = r.sheet == kNoSheet ? formula_sheet : r.sheet;
+    return displace_ref(r, target, old_origin, new_origin, edit);
+  });
+}
+
+RowBatch::RowBatch(SheetId sheet, bool insert,
+                   std::vector<std::pair<std::int32_t, std::int32_t>> places)
+    : sheet_(sheet), insert_(insert) {
+  std::sort(places.begin(), places.end());
+  for (const auto& [first, count] : places) {
+    if (count <= 0) continue;
+    // Deleted runs that overlap or touch are one run.
+    if (!insert_ && !places_.empty() && first <= places_.back().first + places_.back().second) {
+      auto& last = places_.back();
+      last.second = std::max(last.second, first + count - last.first);
+      continue;
+    }
+    places_.emplace_back(first, count);
   }
-  return finish(out, f);
+  std::int32_t acc = 0;
+  for (const auto& p : places_) prefix_.push_back(acc += p.second);
+}
+
+std::size_t RowBatch::places_upto(std::int32_t r) const {
+  auto it = std::upper_bound(places_.begin(), places_.end(), r,
+                             [](std::int32_t row, const auto& p) { return row < p.first; });
+  return static_cast<std::size_t>(it - places_.begin());
+}
+
+std::int32_t RowBatch::shift_at(std::int32_t r) const {
+  std::size_t k = places_upto(r);
+  if (k == 0) return 0;
+  if (insert_) return prefix_[k - 1];
+  const auto& [first, count] = places_[k - 1];
+  return prefix_[k - 1] - count + std::min(count, r - first);
+}
+
+bool RowBatch::deleted(std::int32_t r) const {
+  if (insert_) return false;
+  std::size_t k = places_upto(r);
+  return k > 0 && r < places_[k - 1].first + places_[k - 1].second;
+}
+
+std::optional<std::int32_t> RowBatch::map_row(std::int32_t r) const {
+  if (insert_) return r + shift_at(r);
+  if (deleted(r)) return std::nullopt;
+  return r - shift_at(r);
+}
+
+std::int32_t RowBatch::first_kept_from(std::int32_t r) const {
+  if (!deleted(r)) return r;
+  const auto& [first, count] = places_[places_upto(r) - 1];
+  return first + count > kMaxRows ? 0 : first + count;
+}
+
+std::int32_t RowBatch::last_kept_to(std::int32_t r) const {
+  if (!deleted(r)) return r;
+  return places_[places_upto(r) - 1].first - 1;
+}
+
+FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
+                  const RowBatch& batch) {
+  return rewrite_refs(f, [&](RefSpec& r) {
+    SheetId target = r.sheet == kNoSheet ? formula_sheet : r.sheet;
+    Abs a = absolute(r, old_origin);
+    // Whole columns do not move with rows.
+    if (target == batch.sheet() && r.kind != RefKind::Cols) {
+      auto moved = displace_rows(Span{a.r1, a.r2}, batch);
+      if (!moved) return false;
+      a.r1 = moved->lo;
+      a.r2 = moved->hi;
+    }
+    return store(r, a, new_origin);
+  });
+}
+
+bool names_sheet(const Formula& f, SheetId sheet) {
+  for (const Node& n : f.nodes)
+    if (n.kind == NodeKind::Ref && n.ref.sheet == sheet) return true;
+  return false;
+}
+
+void for_each_named_sheet(const Formula& f, const std::function<void(SheetId)>& visit) {
+  for (const Node& n : f.nodes)
+    if (n.kind == NodeKind::Ref && n.ref.sheet != kNoSheet) visit(n.ref.sheet);
 }
 
 FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to) {

@@ -7,11 +7,13 @@
 // unqualified reference means "the formula's own sheet", so a copied sheet's
 // formulas point at the copy without any rewrite.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/address.hpp"
@@ -64,6 +66,45 @@ struct Edit {
 // Returns nullptr when the formula is unchanged, so callers can keep the shared one.
 FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
                   const Edit& edit);
+
+// Whole rows inserted or deleted on `sheet` in one pass: the same outcome as applying
+// each place as an Edit, from the bottom up. `places` are (first row, count) in the
+// sheet's numbering before the batch, sorted by row; deleted runs do not overlap or
+// touch, inserted places may share a row.
+class RowBatch {
+ public:
+  RowBatch(SheetId sheet, bool insert, std::vector<std::pair<std::int32_t, std::int32_t>> places);
+
+  SheetId sheet() const { return sheet_; }
+  bool insert() const { return insert_; }
+  // Where row `r` goes, or nullopt when it is deleted.
+  std::optional<std::int32_t> map_row(std::int32_t r) const;
+  // Rows inserted at or before `r` (insert), or deleted rows before `r` (delete).
+  std::int32_t shift_at(std::int32_t r) const;
+  // For a delete: whether row `r` is deleted.
+  bool deleted(std::int32_t r) const;
+  // For a delete: the first row at or after `r` that stays (0 when none), and the
+  // last row at or before `r` that stays (0 when none).
+  std::int32_t first_kept_from(std::int32_t r) const;
+  std::int32_t last_kept_to(std::int32_t r) const;
+
+ private:
+  // The number of places that start at or before row `r`.
+  std::size_t places_upto(std::int32_t r) const;
+  SheetId sheet_;
+  bool insert_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> places_;
+  std::vector<std::int32_t> prefix_;  // counts of places_[0..i]
+};
+
+FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
+                  const RowBatch& batch);
+
+// True when a reference of `f` names `sheet` explicitly (Sheet!A1), whatever the
+// formula's own sheet.
+bool names_sheet(const Formula& f, SheetId sheet);
+// Calls `visit` for each sheet named explicitly in a reference of `f` (repeats possible).
+void for_each_named_sheet(const Formula& f, const std::function<void(SheetId)>& visit);
 
 // A formula copied (fill, paste, autofill) from `from` to `to`: relative references
 // keep their offsets, so this is the same object unless a reference would leave the

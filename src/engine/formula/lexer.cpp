@@ -259,7 +259,7 @@ bool reads_as_reference_in_other_notation(const std::string& word, const LexOpti
 SheetId resolve_sheet(const std::string& name, const SheetNames& names) {
   std::optional<SheetId> id;
   if (names.find) id = names.find(name);
-  if (!id) fail("找不到工作表“" + name + "”");
+  if (!id) fail("找不到工作表“" + quote_input(name) + "”");
   return *id;
 }
 
@@ -471,7 +471,7 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         std::size_t len = 1;
         auto b = static_cast<unsigned char>(ch);
         if (b >= 0xC0) len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        fail_at(s, i, "无法识别“" + std::string(s.substr(i, len)) + "”");
+        fail_at(s, i, "无法识别“" + quote_input(s.substr(i, len)) + "”");
       }
     }
     i += t.kind == TokKind::Op ? t.text.size() : 1;

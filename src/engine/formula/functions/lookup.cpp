@@ -34,8 +34,11 @@ std::optional<std::string> exact_key(const Value& v) {
       std::memcpy(k.data() + 1, &d, sizeof d);
       return k;
     }
-    case Value::Type::Text:
-      return "t" + fold_case(v.text());
+    case Value::Type::Text: {
+      std::string k = fold_case(v.text());
+      k.insert(k.begin(), 't');  // not "t" + ..., which GCC 12 misreads under -Wrestrict
+      return k;
+    }
     case Value::Type::Bool:
       return v.boolean_value() ? "b1" : "b0";
     default:

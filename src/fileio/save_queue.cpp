@@ -1,0 +1,127 @@
+#include "fileio/save_queue.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/address.hpp"
+#include "fileio/safe_save.hpp"
+
+// libxlsxwriter stamps every file with gmtime(), whose result lives in one static
+// buffer shared by all threads; files finished at once would race on it. This process
+// gives each thread its own.
+extern "C" struct tm* gmtime(const time_t* t) noexcept {
+  thread_local struct tm result;
+  return gmtime_r(t, &result);
+}
+
+namespace fileio {
+
+void check_can_save(const std::string& path) {
+  auto refuse = [&](const std::string& reason) {
+    throw engine::Error("无法保存文件“" + path + "”：" + reason);
+  };
+  if (path.empty()) refuse("文件名为空");
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) refuse(save_reason(EISDIR));
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  // The save makes a file in the folder and renames it over the target: it needs to
+  // write to the folder, and nothing more.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) refuse(save_reason(errno));
+  if (!std::filesystem::is_directory(folder, ec)) refuse(save_reason(ENOTDIR));
+}
+
+SaveQueue::SaveQueue(unsigned threads) : threads_(threads) {
+  for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { work(); });
+}
+
+SaveQueue::~SaveQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void SaveQueue::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, and nothing left to write
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    std::string failure;
+    try {
+      job.file->finish();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    const std::string path = job.file->path();
+    job.file.reset();
+    lock.lock();
+    if (!failure.empty()) {
+      failures_.emplace(job.seq, std::move(failure));
+      failed_paths_.emplace(job.seq, path);
+    }
+    pending_paths_.erase(path);
+    --in_flight_;
+    job_done_.notify_all();
+  }
+}
+
+void SaveQueue::throw_failure(std::unique_lock<std::mutex>& lock,
+                              std::map<std::uint64_t, std::string>::iterator it) {
+  std::string message = std::move(it->second);
+  failed_paths_.erase(it->first);
+  failures_.erase(it);
+  lock.unlock();
+  throw engine::Error(message);
+}
+
+void SaveQueue::submit(std::unique_ptr<PreparedXlsx> file) {
+  if (threads_ == 0) {
+    file->finish();
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  const std::string path = file->path();
+  const std::size_t limit = 8 * static_cast<std::size_t>(threads_);
+  job_done_.wait(lock, [&] { return !pending_paths_.count(path) && in_flight_ < limit; });
+  if (!failures_.empty()) throw_failure(lock, failures_.begin());
+  pending_paths_.insert(path);
+  ++in_flight_;
+  queue_.push_back({next_seq_++, std::move(file)});
+  work_ready_.notify_one();
+}
+
+bool SaveQueue::pending(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return pending_paths_.count(path) > 0;
+}
+
+void SaveQueue::wait_for(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  job_done_.wait(lock, [&] { return !pending_paths_.count(path); });
+  for (auto it = failed_paths_.begin(); it != failed_paths_.end(); ++it)
+    if (it->second == path) throw_failure(lock, failures_.find(it->first));
+}
+
+void SaveQueue::wait_all() {
+  std::unique_lock lock(mutex_);
+  job_done_.wait(lock, [&] { return in_flight_ == 0; });
+  if (failures_.empty()) return;
+  auto first = failures_.begin();
+  std::string message = std::move(first->second);
+  failures_.clear();
+  failed_paths_.clear();
+  lock.unlock();
+  throw engine::Error(message);
+}
+
+}  // namespace fileio
