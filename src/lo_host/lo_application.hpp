@@ -63,6 +63,9 @@ class LoApplication : public host::Application {
   host::CommandBar& command_bar(const std::string& name) override;
 
   double random() override;
+  // LibreOffice writes each report file when it is saved: nothing is left to finish.
+  void begin_background_saves() override {}
+  void end_background_saves() override {}
 
   host::Ui& ui() override { return ui_; }
   host::Printer& printer() override;
