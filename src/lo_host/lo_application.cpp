@@ -14,7 +14,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 #include <osl/file.hxx>
 
-#include "app/host_files.hpp"
+#include "engine_host/host_files.hpp"
 #include "lo_host/uno_util.hpp"
 
 namespace lo_host {
