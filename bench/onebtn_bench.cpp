@@ -5,8 +5,6 @@
 // report have something to compare. peak_rss_MB is the process's peak so far.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,18 +17,11 @@
 #include "template/demo_school.hpp"
 #include "workbook/model.hpp"
 
+#include "bench_school.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kTwelveSubjects = {"语文", "数学", "英语", "物理", "化学", "生物",
-                                                  "政治", "历史", "地理", "信息", "体育", "美术"};
-
-double peak_rss_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 void call(const char* prog_id, const char* method) {
   std::vector<host::Variant> none;
@@ -39,25 +30,17 @@ void call(const char* prog_id, const char* method) {
 
 void BM_OneButtonAnalysis(benchmark::State& state) {
   app::register_classes();
-  tmpl::DemoOptions o;
-  o.classes = static_cast<std::int32_t>(state.range(0));
-  o.students = static_cast<std::int32_t>(state.range(1));
-  o.subjects = kTwelveSubjects;
-  const tmpl::DemoSchool school = tmpl::make_demo_school(o);
-  const fs::path dir =
-      fs::temp_directory_path() / ("scorvane_bench_onebtn_" + std::to_string(::getpid()));
+  const tmpl::DemoSchool school = bench::demo_school(state.range(0), state.range(1));
+  const fs::path dir = bench::scratch_dir("onebtn");
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    bench::empty_dir(dir);
     app::ScriptedUi ui;
     auto engine_host = std::make_unique<app::EngineHost>(ui);
     host::RunningHost running(*engine_host);
     host::Workbook& book = engine_host->create_assistant();
     tmpl::fill_assistant(*engine_host, book, school);
-    engine_host->set_display_alerts(false);
-    book.save_as((dir / "助手.xlsx").string());
-    engine_host->set_display_alerts(true);
+    bench::save_assistant(*engine_host, book, dir / "助手.xlsx");
     workbook::Model m(*engine_host);
     for (std::int32_t col = 2; col <= 10; ++col)
       m.write_settings(m.class_count() + 24, col, host::Value("是"));
@@ -74,11 +57,7 @@ void BM_OneButtonAnalysis(benchmark::State& state) {
     state.ResumeTiming();
   }
   fs::remove_all(dir);
-  state.counters["students"] = static_cast<double>(school.student_count());
-  state.counters["us_per_student"] = benchmark::Counter(
-      static_cast<double>(school.student_count()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["peak_rss_MB"] = peak_rss_mb();
+  bench::per_student_counters(state, school.student_count());
 }
 
 // {classes, students per class}

@@ -5,8 +5,6 @@
 // (untimed) and runs one command (timed).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +17,8 @@
 #include "prepare/rpt_test_no.hpp"
 #include "template/assistant_template.hpp"
 
+#include "bench_school.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,12 +27,6 @@ constexpr std::int32_t kClasses = 60;
 constexpr std::int32_t kPerClass = 50;
 constexpr std::int32_t kRooms = 100;
 constexpr std::int32_t kSeatsPerRoom = 30;
-
-double peak_rss_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 std::vector<std::string> class_names() {
   std::vector<std::string> out;
@@ -88,22 +82,18 @@ struct School {
     o.unit = "第一中学";
     o.exam = "期中考试";
     o.classes = class_names();
-    o.subjects = {"语文", "数学", "英语", "物理", "化学", "生物",
-                  "政治", "历史", "地理", "信息", "体育", "美术"};
+    o.subjects = bench::kTwelveSubjects;
     tmpl::build_assistant(*host, *book, o);
     fill_lists(*book);
-    host->set_display_alerts(false);
-    book->save_as((dir / "助手.xlsx").string());
-    host->set_display_alerts(true);
+    bench::save_assistant(*host, *book, dir / "助手.xlsx");
   }
 };
 
 void BM_TestNo(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("scorvane_bench_" + std::to_string(::getpid()));
+  const fs::path dir = bench::scratch_dir("prepare");
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    bench::empty_dir(dir);
     auto school = std::make_unique<School>(dir);
     state.ResumeTiming();
 
@@ -117,15 +107,14 @@ void BM_TestNo(benchmark::State& state) {
   }
   fs::remove_all(dir);
   state.counters["examinees"] = kClasses * kPerClass;
-  state.counters["peak_rss_MB"] = peak_rss_mb();
+  state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 
 void BM_ImportGrade(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("scorvane_bench_" + std::to_string(::getpid()));
+  const fs::path dir = bench::scratch_dir("prepare");
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    bench::empty_dir(dir);
     auto school = std::make_unique<School>(dir);
     prepare::clsRptTestNo().TestNo();
     key_scores(*school->book, 12);
@@ -141,7 +130,7 @@ void BM_ImportGrade(benchmark::State& state) {
   }
   fs::remove_all(dir);
   state.counters["students"] = kClasses * kPerClass;
-  state.counters["peak_rss_MB"] = peak_rss_mb();
+  state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 
 BENCHMARK(BM_TestNo)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,9 +12,6 @@
 // for the Python peers (bench/peer/*.py). peak_rss_MB is the process's peak resident
 // size so far (getrusage), so the benchmarks run from small to large.
 
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <atomic>
@@ -32,18 +29,11 @@
 #include "reports/rpt_stu_grade_bar.hpp"
 #include "template/demo_school.hpp"
 
+#include "bench_school.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kTwelveSubjects = {"语文", "数学", "英语", "物理", "化学", "生物",
-                                                  "政治", "历史", "地理", "信息", "体育", "美术"};
-
-double peak_rss_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 unsigned all_cores() {
   return std::max(1u, std::thread::hardware_concurrency());
@@ -55,16 +45,10 @@ unsigned threads_of(const benchmark::State& state) {
 }
 
 tmpl::DemoSchool school_of(const benchmark::State& state) {
-  tmpl::DemoOptions o;
-  o.classes = static_cast<std::int32_t>(state.range(0));
-  o.students = static_cast<std::int32_t>(state.range(1));
-  o.subjects = kTwelveSubjects;
-  return tmpl::make_demo_school(o);
+  return bench::demo_school(state.range(0), state.range(1));
 }
 
-fs::path scratch_dir(const std::string& what) {
-  return fs::temp_directory_path() / ("scorvane_bench_" + what + "_" + std::to_string(::getpid()));
-}
+using bench::scratch_dir;
 
 // The assistant workbook of the school, saved once under bench-data/.
 fs::path assistant_file(const tmpl::DemoSchool& school, std::int32_t classes,
@@ -78,17 +62,8 @@ fs::path assistant_file(const tmpl::DemoSchool& school, std::int32_t classes,
   host::RunningHost running(engine_host);
   host::Workbook& book = engine_host.create_assistant();
   tmpl::fill_assistant(engine_host, book, school);
-  engine_host.set_display_alerts(false);
-  book.save_as(file.string());
+  bench::save_assistant(engine_host, book, file);
   return file;
-}
-
-void report_counters(benchmark::State& state, const tmpl::DemoSchool& school) {
-  state.counters["students"] = static_cast<double>(school.student_count());
-  state.counters["us_per_student"] = benchmark::Counter(
-      static_cast<double>(school.student_count()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 
 template <class Report>
@@ -101,8 +76,7 @@ void run_report(benchmark::State& state, void (Report::*method)(), bool from_fil
   settings.save_threads = threads_of(state);
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    bench::empty_dir(dir);
     fs::copy_file(source, dir / "助手.xlsx");
     app::ScriptedUi ui;
     auto engine_host = std::make_unique<app::EngineHost>(ui, settings);
@@ -110,9 +84,7 @@ void run_report(benchmark::State& state, void (Report::*method)(), bool from_fil
     if (!from_file) {
       host::Workbook& book = engine_host->create_assistant();
       tmpl::fill_assistant(*engine_host, book, school);
-      engine_host->set_display_alerts(false);
-      book.save_as((dir / "助手.xlsx").string());
-      engine_host->set_display_alerts(true);
+      bench::save_assistant(*engine_host, book, dir / "助手.xlsx");
     }
     state.ResumeTiming();
 
@@ -126,7 +98,7 @@ void run_report(benchmark::State& state, void (Report::*method)(), bool from_fil
     state.ResumeTiming();
   }
   fs::remove_all(dir);
-  report_counters(state, school);
+  bench::per_student_counters(state, school.student_count());
 }
 
 void BM_GradeList(benchmark::State& state) {
@@ -263,8 +235,7 @@ void run_floor(benchmark::State& state, void (Report::*method)(), bool slips) {
                                          static_cast<std::int32_t>(state.range(1)));
   // The report's own files, read back: what the floor writes.
   const fs::path made = scratch_dir("made");
-  fs::remove_all(made);
-  fs::create_directories(made);
+  bench::empty_dir(made);
   fs::copy_file(source, made / "助手.xlsx");
   std::vector<FloorFile> files;
   {
@@ -281,8 +252,7 @@ void run_floor(benchmark::State& state, void (Report::*method)(), bool slips) {
   const unsigned threads = threads_of(state);
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    bench::empty_dir(dir);
     state.ResumeTiming();
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -294,7 +264,7 @@ void run_floor(benchmark::State& state, void (Report::*method)(), bool slips) {
     for (std::thread& t : pool) t.join();
   }
   fs::remove_all(dir);
-  report_counters(state, school);
+  bench::per_student_counters(state, school.student_count());
   state.counters["files"] = static_cast<double>(files.size());
 }
 

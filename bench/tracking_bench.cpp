@@ -5,8 +5,6 @@
 // per student should stay flat from the small case to the large one.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,12 +15,11 @@
 #include "tracking/rpt_dynamic_track.hpp"
 #include "tracking/track_changes.hpp"
 
+#include "bench_school.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kTwelveSubjects = {"语文", "数学", "英语", "物理", "化学", "生物",
-                                                  "政治", "历史", "地理", "信息", "体育", "美术"};
 
 // The cells the commands read, for a county too large for the built-in template.
 void fill_bare_assistant(host::Workbook& book, const tmpl::DemoSchool& school) {
@@ -51,38 +48,13 @@ void fill_bare_assistant(host::Workbook& book, const tmpl::DemoSchool& school) {
   settings.select();
 }
 
-double peak_rss_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-tmpl::DemoSchool first_exam(std::int32_t classes, std::int32_t students) {
-  tmpl::DemoOptions o;
-  o.classes = classes;
-  o.students = students;
-  o.subjects = kTwelveSubjects;
-  return tmpl::make_demo_school(o);
-}
-
-void per_student(benchmark::State& state, std::int64_t students) {
-  state.counters["students"] = static_cast<double>(students);
-  state.counters["us_per_student"] = benchmark::Counter(
-      static_cast<double>(students),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["peak_rss_MB"] = peak_rss_mb();
-}
-
 void BM_RptDynamicTrack(benchmark::State& state) {
-  const tmpl::DemoSchool first = first_exam(static_cast<std::int32_t>(state.range(0)),
-                                            static_cast<std::int32_t>(state.range(1)));
+  const tmpl::DemoSchool first = bench::demo_school(state.range(0), state.range(1));
   const tmpl::NextExam next = tmpl::make_next_exam(first, {});
-  const fs::path dir =
-      fs::temp_directory_path() / ("scorvane_bench_track_" + std::to_string(::getpid()));
+  const fs::path dir = bench::scratch_dir("track");
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    bench::empty_dir(dir);
     app::ScriptedUi ui;
     auto engine_host = std::make_unique<app::EngineHost>(ui);
     host::RunningHost running(*engine_host);
@@ -92,9 +64,7 @@ void BM_RptDynamicTrack(benchmark::State& state) {
     } else {
       fill_bare_assistant(book, first);
     }
-    engine_host->set_display_alerts(false);
-    book.save_as((dir / "助手.xlsx").string());
-    engine_host->set_display_alerts(true);
+    bench::save_assistant(*engine_host, book, dir / "助手.xlsx");
     tracking::clsRptDynamicTrack().SaveToLastGrade();
     tmpl::fill_exam(*engine_host, book, next.school);
     state.ResumeTiming();
@@ -106,7 +76,7 @@ void BM_RptDynamicTrack(benchmark::State& state) {
     state.ResumeTiming();
   }
   fs::remove_all(dir);
-  per_student(state, next.school.student_count());
+  bench::per_student_counters(state, next.school.student_count());
 }
 
 // The tracking table and the snapshot as the command reads them (12 subjects).
@@ -152,8 +122,7 @@ Tables tables(const tmpl::DemoSchool& then, const tmpl::DemoSchool& now) {
 }
 
 void BM_MatchChanges(benchmark::State& state) {
-  const tmpl::DemoSchool first = first_exam(static_cast<std::int32_t>(state.range(0)),
-                                            static_cast<std::int32_t>(state.range(1)));
+  const tmpl::DemoSchool first = bench::demo_school(state.range(0), state.range(1));
   const tmpl::NextExam next = tmpl::make_next_exam(first, {});
   const Tables t = tables(first, next.school);
   host::Grid students;  // refilled untimed, so freeing the last one is not timed either
@@ -163,7 +132,7 @@ void BM_MatchChanges(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(tracking::fill_changes(students, t.snapshot, t.columns));
   }
-  per_student(state, next.school.student_count());
+  bench::per_student_counters(state, next.school.student_count());
 }
 
 // {classes, students per class}

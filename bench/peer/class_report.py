@@ -7,23 +7,17 @@ reading the workbook, making the report files)"""
 
 import os
 import sys
-import time
 
 from openpyxl import Workbook
 from openpyxl.cell import WriteOnlyCell
 from openpyxl.styles import Alignment, Border, Font, Side
-from openpyxl.utils import get_column_letter
 from openpyxl.worksheet.properties import PageSetupProperties
 
-from school import School, column_widths
+from school import load, report_times, set_page
 
 
 def main(source, out_dir):
-    start = time.perf_counter()
-    school = School(source)
-    loaded = time.perf_counter()
-    folder = os.path.join(out_dir, school.exam)
-    os.makedirs(folder, exist_ok=True)
+    school, folder, start, loaded = load(source, out_dir)
 
     title_font = Font(name="华文中宋", size=16, bold=True)
     body_font = Font(name="宋体", size=10)
@@ -59,14 +53,7 @@ def main(source, out_dir):
 
         wb = Workbook(write_only=True)
         ws = wb.create_sheet()
-        for i, w in column_widths([headings, *rows]).items():
-            ws.column_dimensions[get_column_letter(i + 1)].width = w
-        ws.print_title_rows = "1:2"
-        ws.page_setup.orientation = "portrait"
-        ws.page_setup.paperSize = 9
-        ws.print_options.horizontalCentered = True
-        ws.page_margins.left = ws.page_margins.right = 0.39
-        ws.page_margins.top = ws.page_margins.bottom = 0.78
+        set_page(ws, [headings, *rows], "1:2")
         ws.page_margins.header = ws.page_margins.footer = 0.39
         ws.sheet_properties.pageSetUpPr = PageSetupProperties(fitToPage=False)
 
@@ -93,8 +80,7 @@ def main(source, out_dir):
         for r, row in enumerate(rows, 3):
             ws.append(cells(row, r, last_row))
         wb.save(os.path.join(folder, title.replace("/", "") + ".xlsx"))
-    end = time.perf_counter()
-    print(f"{end - start:.3f} s in all, {loaded - start:.3f} s reading, {end - loaded:.3f} s the report")
+    report_times(start, loaded)
 
 
 if __name__ == "__main__":

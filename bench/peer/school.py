@@ -2,8 +2,11 @@
 values only, every student with total, average and unit-wide rank."""
 
 import bisect
+import os
+import time
 
 from openpyxl import load_workbook
+from openpyxl.utils import get_column_letter
 
 
 class School:
@@ -54,3 +57,32 @@ def column_widths(rows):
             w = sum(2 if ord(ch) > 0x2E80 else 1 for ch in text)
             widths[i] = max(widths.get(i, 0), w)
     return {i: w * 1.1 + 1.5 for i, w in widths.items()}
+
+
+def load(source, out_dir):
+    """The school of the workbook `source`, and the report folder for its exam made under
+    out_dir; also the clock before and after reading, for report_times()."""
+    start = time.perf_counter()
+    school = School(source)
+    loaded = time.perf_counter()
+    folder = os.path.join(out_dir, school.exam)
+    os.makedirs(folder, exist_ok=True)
+    return school, folder, start, loaded
+
+
+def set_page(ws, rows, title_rows):
+    """Column widths fitting `rows`, and a portrait A4 page centred across with the
+    report's margins and `title_rows` repeated."""
+    for i, w in column_widths(rows).items():
+        ws.column_dimensions[get_column_letter(i + 1)].width = w
+    ws.print_title_rows = title_rows
+    ws.page_setup.orientation = "portrait"
+    ws.page_setup.paperSize = 9
+    ws.print_options.horizontalCentered = True
+    ws.page_margins.left = ws.page_margins.right = 0.39
+    ws.page_margins.top = ws.page_margins.bottom = 0.78
+
+
+def report_times(start, loaded):
+    end = time.perf_counter()
+    print(f"{end - start:.3f} s in all, {loaded - start:.3f} s reading, {end - loaded:.3f} s the report")

@@ -181,4 +181,18 @@ bool clsCopyTogether::collect() {
   return true;
 }
 
+bool collect_with_screen_off(host::Application& app) {
+  app.set_screen_updating(false);
+  if (clsCopyTogether().collect()) return true;
+  app.set_screen_updating(true);
+  return false;
+}
+
+void end_report_run(host::Application& app, workbook::Model& model,
+                    std::initializer_list<const char*> working_sheets) {
+  remove_working_sheets(app, model.book(), working_sheets);
+  model.settings().select();
+  app.set_screen_updating(true);
+}
+
 }  // namespace prepare

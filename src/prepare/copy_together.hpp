@@ -3,8 +3,10 @@
 // sheet `classes` with total, average and unit-wide rank.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "host/host.hpp"
+#include "workbook/model.hpp"
 
 namespace prepare {
 
@@ -23,5 +25,14 @@ class clsCopyTogether {
   // active), so the caller ends normally.
   bool collect();
 };
+
+// The opening of a report command: collect() with screen updating off. On false
+// screen updating is back on and the caller just returns.
+bool collect_with_screen_off(host::Application& app);
+
+// The close of a report command: the working sheets go, the settings sheet is active
+// again and screen updating is back on.
+void end_report_run(host::Application& app, workbook::Model& model,
+                    std::initializer_list<const char*> working_sheets);
 
 }  // namespace prepare

@@ -1,14 +1,14 @@
 #include "reports/rpt_better.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
-#include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
-#include "report_util/page_fit.hpp"
-#include "reports/top_students.hpp"
+#include "reports/title_font.hpp"
+#include "reports/top_student_run.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -19,9 +19,6 @@ constexpr std::int32_t kFirstRow = prepare::kAllStudentFirstRow;
 constexpr std::int32_t kHeadingRow = prepare::kAllStudentHeadingRow;
 constexpr int kFirstBandNumber = 11;  // two digits: the labels lose two characters
 constexpr std::size_t kBandNumberChars = 2;
-constexpr const char* kTitleFont = "华文中宋";
-
-// Name, total and rank of every student row, for the band passes.
 
 // The counting pivot's table (caption row, heading row, band rows in the pivot's own
 // order, grand-total row) as the band statistics: the heading row, the bands that
@@ -45,57 +42,25 @@ host::Grid band_table(const host::Grid& pivot, const std::vector<std::string>& b
   return out;
 }
 
-void set_title_font(host::Sheet& s, std::int32_t row, std::int32_t col, double size) {
-  host::FontChange f;
-  f.name = kTitleFont;
-  f.size = size;
-  f.bold = true;
-  s.set_font(host::Rect::cell(row, col), f);
-}
-
 }  // namespace
 
 void clsRptBetter::RptBetter() {
   host::Application& app = host::attach();
   workbook::Model model(app);
   host::Workbook& book = model.book();
-  prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet});
-  const TopStandard standard = read_top_standard(model);
-  const std::string unit = model.setting_text(workbook::cell::kUnitName);
-  const std::string exam = model.setting_text(workbook::cell::kExamName);
-  if (const std::string problem = standard_problem(standard); !problem.empty()) {
-    tell_no_top_student(app, exam, standard, problem);
-    return;
-  }
-  app.set_screen_updating(false);
-  if (!prepare::clsCopyTogether().collect()) {
-    app.set_screen_updating(true);
-    return;
-  }
-
   report_util::MyFunction util;
+  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, kFirstBandNumber);
+  if (!top) return;
+  const TopStandard& standard = top->standard;
+  const TopMarks& marks = top->marks;
+  const std::string& unit = top->unit;
+  const std::string& exam = top->exam;
+  const std::int32_t w = top->w;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
-  table.select();
-  const std::int32_t w = table.used_range().right;  // the unit-wide rank column
   const bool print = model.print_switch(workbook::ReportColumn::Better);
-  const std::int32_t last = util.TotalRow().to_int32();
 
-  const TopMarks marks =
-      mark_top_students(standard, name_total_rank(table, kFirstRow, last, w), kFirstBandNumber);
-  if (marks.picked == 0) {
-    prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
-    model.settings().select();
-    app.set_screen_updating(true);
-    tell_no_top_student(app, exam, standard, "");
-    return;
-  }
-
-  // Label column; the students who reached no band go.
-  table.set_values({kFirstRow, w + 1, last, w + 1}, mark_column(marks));
-  table.set_value(kHeadingRow, w + 1, marks.heading);
-  std::int16_t label_col = static_cast<std::int16_t>(w + 1), from_row = kFirstRow;
-  util.DelEmptyRow(label_col, from_row);
-  const std::int32_t e = kFirstRow + marks.picked - 1;  // last roster row
+  // The band labels stand in column w + 1 for the pivot; the roster ends in row e.
+  const std::int32_t e = top->last_top;
 
   // Running number in total order.
   table.set_value(kFirstRow, 1, 1);
@@ -149,24 +114,11 @@ void clsRptBetter::RptBetter() {
   table.set_alignment({1, 1, 1, w}, across);
   table.autofit_rows(1, used.bottom);
 
-  std::string path = util.MyPreDir().to_text() + title + "（按" + standard.kind_text + "）";
-  util.ReportSaveAs(path);
-  host::Workbook& report = app.active_workbook();
-  host::Sheet& sheet = report.active_sheet();
-  util.PageSet();
-  host::PageSetup page = sheet.page_setup();
-  page.orientation = host::Orientation::Portrait;
-  page.print_title_rows = "$1:$2";
-  sheet.set_page_setup(page);
-  report_util::fit_page_width(sheet, sheet.used_range().right);
-  sheet.select_range(host::Rect::cell(2, 1));
-  report.save();
-  if (print) report.print_selected(1, true);
-  report.close();
+  save_top_student_report(util, app,
+                          util.MyPreDir().to_text() + title + "（按" + standard.kind_text + "）",
+                          host::Orientation::Portrait, "$1:$2", print);
 
-  prepare::remove_working_sheets(app, book, {pivot_name.c_str(), prepare::kAllStudentSheet});
-  model.settings().select();
-  app.set_screen_updating(true);
+  prepare::end_report_run(app, model, {pivot_name.c_str(), prepare::kAllStudentSheet});
 }
 
 }  // namespace reports

@@ -1,18 +1,17 @@
 #include "reports/rpt_btr_contrast.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
-#include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
-#include "report_util/page_fit.hpp"
-#include "reports/top_students.hpp"
+#include "reports/slip_headings.hpp"
+#include "reports/title_font.hpp"
+#include "reports/top_student_run.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -22,30 +21,12 @@ namespace {
 constexpr std::int32_t kFirstRow = prepare::kAllStudentFirstRow;
 constexpr std::int32_t kHeadingRow = prepare::kAllStudentHeadingRow;
 constexpr std::int32_t kFirstSubject = 4;  // D
-constexpr const char* kTitleFont = "华文中宋";
-constexpr double kComparisonWidth = 4.5;  // two characters of a heading line
+constexpr double kComparisonWidth = 4.5;   // two characters of a heading line
 
 // A score in the comparisons: a number, or 0 for a missing score (blank, or a text
 // such as "缺考" keyed in its place).
 double score_of(const host::Value& v) {
   return v.is_number() ? v.number() : 0;
-}
-
-void save_report(report_util::MyFunction& util, host::Application& app, std::string path,
-                 const char* title_rows, bool print) {
-  util.ReportSaveAs(path);
-  host::Workbook& report = app.active_workbook();
-  host::Sheet& sheet = report.active_sheet();
-  util.PageSet();
-  host::PageSetup page = sheet.page_setup();
-  page.orientation = host::Orientation::Landscape;
-  page.print_title_rows = title_rows;
-  sheet.set_page_setup(page);
-  report_util::fit_page_width(sheet, sheet.used_range().right);
-  sheet.select_range(host::Rect::cell(2, 1));
-  report.save();
-  if (print) report.print_selected(1, true);
-  report.close();
 }
 
 }  // namespace
@@ -54,44 +35,20 @@ void clsRptBtrContrast::RptBtrContrast() {
   host::Application& app = host::attach();
   workbook::Model model(app);
   host::Workbook& book = model.book();
-  prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet});
-  const TopStandard standard = read_top_standard(model);
-  const std::string unit = model.setting_text(workbook::cell::kUnitName);
-  const std::string exam = model.setting_text(workbook::cell::kExamName);
-  if (const std::string problem = standard_problem(standard); !problem.empty()) {
-    tell_no_top_student(app, exam, standard, problem);
-    return;
-  }
-  app.set_screen_updating(false);
-  if (!prepare::clsCopyTogether().collect()) {
-    app.set_screen_updating(true);
-    return;
-  }
-
   report_util::MyFunction util;
+  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, 1);
+  if (!top) return;
+  const TopMarks& marks = top->marks;
+  const std::string& unit = top->unit;
+  const std::string& exam = top->exam;
+  const std::int32_t w = top->w;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
-  table.select();
-  const std::int32_t w = table.used_range().right;  // the unit-wide rank column
   const bool print = model.print_switch(workbook::ReportColumn::BtrContrast);
-  const std::int32_t last = util.TotalRow().to_int32();
 
-  const TopMarks marks = mark_top_students(standard, name_total_rank(table, kFirstRow, last, w), 1);
-  if (marks.picked == 0) {
-    prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
-    model.settings().select();
-    app.set_screen_updating(true);
-    tell_no_top_student(app, exam, standard, "");
-    return;
-  }
-
-  // Only the top students stay; the mark column was a working device.
-  table.set_values({kFirstRow, w + 1, last, w + 1}, mark_column(marks));
-  table.set_value(kHeadingRow, w + 1, marks.heading);
-  std::int16_t mark_col = static_cast<std::int16_t>(w + 1), from_row = kFirstRow;
-  util.DelEmptyRow(mark_col, from_row);
+  // Only the top students are left; the mark column was a working device and goes.
   table.remove(host::Rect::columns(w + 1, w + 1), host::Shift::Left);
-  const std::int32_t e = kFirstRow + marks.picked - 1;  // last top student
-  const std::int32_t r = e + 1;                         // the "最高分" row
+  const std::int32_t e = top->last_top;
+  const std::int32_t r = e + 1;  // the "最高分" row
 
   table.set_value(kFirstRow, 1, 1);
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);
@@ -150,16 +107,13 @@ void clsRptBtrContrast::RptBtrContrast() {
   util.TableLine();
   const std::string title = unit + exam + "优生横向分析报表";
   table.set_value(1, 1, title);
-  host::FontChange title_font;
-  title_font.name = kTitleFont;
-  title_font.size = 16;
-  title_font.bold = true;
-  table.set_font(host::Rect::cell(1, 1), title_font);
+  set_title_font(table, 1, 1, 16);
   host::AlignmentChange across;
   across.horizontal = host::HAlign::CenterAcrossSelection;
   table.set_alignment({1, 1, 1, width}, across);
   table.autofit_rows(1, r + 1);
-  save_report(util, app, util.MyPreDir().to_text() + title, "$1:$2", print);
+  save_top_student_report(util, app, util.MyPreDir().to_text() + title,
+                          host::Orientation::Landscape, "$1:$2", print);
 
   // The slips: heading in row 1, the students by class (the sort is stable, so a
   // class keeps the order of the table), a heading row above each after the first,
@@ -171,14 +125,7 @@ void clsRptBtrContrast::RptBtrContrast() {
   by_class.keys = {{2, false}};
   by_class.header = true;
   table.sort({1, 1, last_student, width}, by_class);
-  const host::Grid heading = table.values({1, 1, 1, width});
-  if (last_student >= 3) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> at;
-    for (std::int32_t q = 3; q <= last_student; ++q) at.emplace_back(q, 1);
-    table.insert_rows_before(at);
-    for (std::int32_t k = 0; k < last_student - 2; ++k)
-      table.set_values({3 + 2 * k, 1, 3 + 2 * k, width}, heading);
-  }
+  insert_slip_headings(table, last_student, width);
   // Each slip, a heading and its student, boxed on its own for cutting.
   for (std::int32_t k = 0; k < marks.picked; ++k) {
     const std::int32_t h = 1 + 2 * k;
@@ -187,12 +134,10 @@ void clsRptBtrContrast::RptBtrContrast() {
     util.TableLine();
   }
   table.autofit_rows(1, 2 * marks.picked + 2);
-  save_report(util, app, util.MyPreDir().to_text() + unit + exam + "优生横向对比成绩条", "$1:$1",
-              print);
+  save_top_student_report(util, app, util.MyPreDir().to_text() + unit + exam + "优生横向对比成绩条",
+                          host::Orientation::Landscape, "$1:$1", print);
 
-  prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
-  model.settings().select();
-  app.set_screen_updating(true);
+  prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
 }
 
 }  // namespace reports

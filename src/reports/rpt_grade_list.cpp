@@ -10,6 +10,7 @@
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/page_fit.hpp"
+#include "reports/title_font.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::int32_t kFirstRow = 3;  // first student row, in `classes` and `oneclass`
 constexpr std::int32_t kClearedLastRow = 120;
-constexpr const char* kTitleFont = "华文中宋";
 
 struct Block {
   std::int32_t first, last;  // rows of `classes`
@@ -52,12 +52,7 @@ void clsRptGradeList::RptGradeList() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet, kOneClassSheet});
-  app.set_screen_updating(false);
-
-  if (!prepare::clsCopyTogether().collect()) {
-    app.set_screen_updating(true);
-    return;
-  }
+  if (!prepare::collect_with_screen_off(app)) return;
   report_util::MyFunction util;
   host::Sheet& one = book.add_sheet();
   one.set_name(kOneClassSheet);
@@ -120,11 +115,7 @@ void clsRptGradeList::RptGradeList() {
     const std::string& class_name = block.class_name;
     const std::string title = unit + exam + "（" + class_name + "）成绩表";
     one.set_value(1, 1, title);
-    host::FontChange title_font;
-    title_font.name = kTitleFont;
-    title_font.size = 16;
-    title_font.bold = true;
-    one.set_font(host::Rect::cell(1, 1), title_font);
+    set_title_font(one, 1, 1, 16);
     host::AlignmentChange across;
     across.horizontal = host::HAlign::CenterAcrossSelection;
     one.set_alignment({1, 1, 1, w + 1}, across);
@@ -154,9 +145,7 @@ void clsRptGradeList::RptGradeList() {
                host::Shift::Up);
   }
 
-  prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet, kOneClassSheet});
-  model.settings().select();
-  app.set_screen_updating(true);
+  prepare::end_report_run(app, model, {prepare::kAllStudentSheet, kOneClassSheet});
 }
 
 }  // namespace reports

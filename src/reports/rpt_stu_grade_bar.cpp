@@ -1,13 +1,11 @@
 #include "reports/rpt_stu_grade_bar.hpp"
 
-#include <utility>
-#include <vector>
-
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/page_fit.hpp"
+#include "reports/slip_headings.hpp"
 #include "workbook/model.hpp"
 
 namespace reports {
@@ -17,12 +15,7 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet});
-  app.set_screen_updating(false);
-
-  if (!prepare::clsCopyTogether().collect()) {
-    app.set_screen_updating(true);
-    return;
-  }
+  if (!prepare::collect_with_screen_off(app)) return;
   report_util::MyFunction util;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
 
@@ -42,16 +35,7 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   by_class.header = true;
   table.sort({1, 1, last, c}, by_class);
 
-  // A heading line above every student after the first, inserted in one pass.
-  const host::Grid heading = table.values({1, 1, 1, c});
-  if (last >= 3) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> at;
-    at.reserve(static_cast<std::size_t>(last - 2));
-    for (std::int32_t i = 3; i <= last; ++i) at.emplace_back(i, 1);
-    table.insert_rows_before(at);
-    for (std::int32_t k = 0; k < last - 2; ++k)
-      table.set_values({3 + 2 * k, 1, 3 + 2 * k, c}, heading);
-  }
+  insert_slip_headings(table, last, c);
 
   std::string path = util.MyPreDir().to_text() + model.setting_text(workbook::cell::kUnitName) +
                      model.setting_text(workbook::cell::kExamName) + "学生成绩条";
@@ -75,9 +59,7 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   if (print) report.print_selected(1, true);
   report.close();
 
-  prepare::remove_working_sheets(app, book, {prepare::kAllStudentSheet});
-  model.settings().select();
-  app.set_screen_updating(true);
+  prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
 }
 
 }  // namespace reports

@@ -9,6 +9,7 @@
 #include "app/class_registration.hpp"
 #include "app/macro_table.hpp"
 #include "assistant_fixture.hpp"
+#include "cli_run.hpp"
 #include "engine/application.hpp"
 #include "fileio/backup.hpp"
 #include "fileio/fileio.hpp"
@@ -16,33 +17,11 @@
 
 using testing_support::TempDir;
 
-namespace {
-
-struct Result {
-  int code;
-  std::string out;
-};
-
-// Runs the real command-line program; stdin is not a terminal here.
-Result scorvane(const std::string& args) {
-  std::string cmd = "cd / && SCORVANE_SETTINGS= HOME=/nonexistent " +
-                    std::string(SCORVANE_BINARY_DIR) + "/scorvane " + args + " 2>&1 </dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return {WEXITSTATUS(status), out};
-}
-
-std::string bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
+using cli_run::bytes;
+using cli_run::Result;
+using cli_run::run_shell;
+using cli_run::scorvane;
+using cli_run::shell_session;
 
 TEST(Cli, NewSetRunAndCalcThroughTheClassEdit) {
   TempDir dir("cli_edit");
@@ -160,12 +139,9 @@ TEST(Cli, HostErrorsLeaveTheFileExactlyAsItWas) {
   EXPECT_EQ(bytes(f), before);
   // The workbook's sheets were protected with another password than the installation's.
   std::string cmd = "SCORVANE_PASSWORD=别的口令 ";
-  FILE* p =
-      popen((cmd + SCORVANE_BINARY_DIR + "/scorvane run " + f + " changeBJ 2>&1").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
+  const Result run = run_shell(cmd + SCORVANE_BINARY_DIR + "/scorvane run " + f + " changeBJ 2>&1");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 1);
   EXPECT_NE(out.find("工作簿文件没有改动"), std::string::npos);
   EXPECT_EQ(out.find("=pzkr+317"), std::string::npos);
   EXPECT_EQ(bytes(f), before);
@@ -211,13 +187,9 @@ TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {
   TempDir dir("cli_shell");
   std::string f = dir.str() + "/助手.xlsx";
   ASSERT_EQ(scorvane("new " + f).code, 0);
-  std::string cmd = "printf 'L2\\nq\\n是\\n' | HOME=/nonexistent " +
-                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  const Result run = shell_session(f, "L2\\nq\\n是\\n");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 0);
   EXPECT_NE(out.find("L9.3  从历次成绩表中删除某次成绩"), std::string::npos) << out;
   EXPECT_NE(out.find("【操作提示】请直接将 “蓝色” 的班级名称"), std::string::npos);
   EXPECT_NE(out.find("工作簿已改动，是否保存？"), std::string::npos);
@@ -333,15 +305,10 @@ TEST(Cli, ShellTypesIntoCellsToFinishANameEdit) {
   std::string f = dir.str() + "/助手.xlsx";
   ASSERT_EQ(scorvane("new " + f + " --classes 甲班,乙班 --subjects 语文").code, 0);
   // Refused before the edit is open, typed once it is, confirmed by the button.
-  std::string cmd =
-      "printf '设置!A21=丙班\\n修改班级名称\\n设置!A21=丙班\\n确定修改班级名称\\nq\\n是\\n' "
-      "| HOME=/nonexistent " +
-      std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  const Result run = shell_session(
+      f, "设置!A21=丙班\\n修改班级名称\\n设置!A21=丙班\\n确定修改班级名称\\nq\\n是\\n");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 0);
   EXPECT_NE(out.find("工作表“设置”受保护，单元格 A21 不能写入"), std::string::npos) << out;
   EXPECT_NE(out.find("已写入 设置!A21"), std::string::npos) << out;
   EXPECT_NE(out.find("【修改成功】班级名称修改成功。"), std::string::npos) << out;
@@ -355,13 +322,9 @@ TEST(Cli, ShellTellsTheFilesOfEveryRunNotOnlyTheFirst) {
             0);
   ASSERT_EQ(scorvane("set " + f + " 甲班!B2=张三 甲班!C2=88 设置!C21=1").code, 0);
   // The same report twice, as a user does after correcting a score.
-  std::string cmd = "printf 'B1\\nB1\\nq\\n' | HOME=/nonexistent " +
-                    std::string(SCORVANE_BINARY_DIR) + "/scorvane shell " + f + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  const Result run = shell_session(f, "B1\\nB1\\nq\\n");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 0);
   const std::string line = "已写入：" + dir.str() + "/期中/一中期中（甲班）成绩表.xlsx\n";
   std::size_t told = 0;
   for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
@@ -385,11 +348,9 @@ TEST(Cli, ReadmeTypicalSessionWorksPastedIntoAnInteractiveShell) {
          << block;
   script.close();
   std::string cmd = "HOME=/nonexistent bash " + dir.str() + "/session.sh 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+  const Result run = run_shell(cmd);
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 0) << out;
   EXPECT_EQ(out.find("event not found"), std::string::npos) << out;
   Result name =
       scorvane("calc '" + dir.str() + "/期中考试/实验中学期中考试（高一1班）成绩表.xlsx' C3 D3");

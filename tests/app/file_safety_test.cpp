@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "assistant_fixture.hpp"
+#include "cli_run.hpp"
 #include "fileio/backup.hpp"
 #include "fileio/file_lock.hpp"
 
@@ -19,30 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tool() {
-  return "cd / && SCORVANE_SETTINGS= HOME=/nonexistent " + std::string(SCORVANE_BINARY_DIR) +
-         "/scorvane ";
-}
-
-struct Result {
-  int code;
-  std::string out;
-};
-
-Result scorvane(const std::string& args) {
-  FILE* p = popen((tool() + args + " 2>&1 </dev/null").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  return {WEXITSTATUS(pclose(p)), out};
-}
-
-std::string bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli_run::bytes;
+using cli_run::Result;
+using cli_run::run_shell;
+using cli_run::scorvane;
+using cli_run::tool;
 
 std::string cell(const std::string& file, const std::string& range) {
   std::string out = scorvane("calc " + file + " '" + range + "'").out;
@@ -113,11 +95,9 @@ TEST(FileSafety, AFullDiskLeavesTheWorkbookAndEarlierBackupsWhole) {
   std::string cmd =
       "cd / && SCORVANE_SETTINGS= HOME=/nonexistent bash -c \"trap '' XFSZ; ulimit -f 8; exec " +
       std::string(SCORVANE_BINARY_DIR) + "/scorvane set " + f + " 设置!G5=期末\" 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
+  const Result run = run_shell(cmd);
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 1);
   EXPECT_NE(out.find("工作簿文件没有改动"), std::string::npos) << out;
   EXPECT_EQ(bytes(f), workbook);
   ASSERT_EQ(fileio::list_backups(f).size(), 1u) << "no partial backup under a backup's name";

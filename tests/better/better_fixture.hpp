@@ -111,13 +111,7 @@ class BetterTest : public testing_support::SchoolTest {
       set_setting(9, 6 + static_cast<std::int32_t>(i), st.limits[i]);
   }
   fs::path folder() const { return dir_ / "期中"; }
-  V files() const {
-    V out;
-    if (fs::exists(folder()))
-      for (auto& e : fs::directory_iterator(folder())) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  V files() const { return testing_support::file_names(folder()); }
   V sheet_names() {
     V out;
     for (std::int32_t i = 1; i <= book_->sheet_count(); ++i) out.push_back(book_->sheet(i).name());

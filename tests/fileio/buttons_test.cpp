@@ -14,9 +14,7 @@ using engine::CommandButton;
 
 std::string entry(const std::vector<std::pair<std::string, std::string>>& entries,
                   const std::string& name) {
-  for (const auto& [n, data] : entries)
-    if (n == name) return data;
-  return "<missing>";
+  return entry_data(entries, name, "<missing>");
 }
 
 TEST(Buttons, AreWrittenAsNamedFormButtonsWithTheirMacros) {

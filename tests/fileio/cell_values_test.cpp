@@ -13,9 +13,7 @@ using engine::ErrorCode;
 using engine::Value;
 
 std::string sheet_xml(const std::string& path) {
-  for (auto& [name, data] : unzip(path))
-    if (name == "xl/worksheets/sheet1.xml") return data;
-  return {};
+  return entry_data(unzip(path), "xl/worksheets/sheet1.xml");
 }
 
 TEST(CellValues, ErrorsBooleansAndFullPrecisionNumbersAreWrittenAsValues) {

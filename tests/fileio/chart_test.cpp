@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string part(const std::vector<std::pair<std::string, std::string>>& entries,
-                 const std::string& name) {
-  for (const auto& [n, data] : entries)
-    if (n == name) return data;
-  return "";
-}
-
 TEST(Charts, ColumnChartIsWrittenWithItsSeriesAndReferenceBar) {
   TempDir dir;
   engine::Application app;
@@ -43,7 +36,7 @@ TEST(Charts, ColumnChartIsWrittenWithItsSeriesAndReferenceBar) {
   fileio::save_workbook(wb, path);
 
   const auto entries = unzip(path);
-  const std::string xml = part(entries, "xl/charts/chart1.xml");
+  const std::string xml = entry_data(entries, "xl/charts/chart1.xml");
   ASSERT_FALSE(xml.empty());
   for (const char* want :
        {"<c:barDir val=\"col\"/>", "<c:f>'高一 成绩'!$A$2:$A$4</c:f>",
@@ -52,10 +45,10 @@ TEST(Charts, ColumnChartIsWrittenWithItsSeriesAndReferenceBar) {
         "校平均 79.4", "<c:v>77.25</c:v>"})
     EXPECT_NE(xml.find(want), std::string::npos) << want;
   // Placed over the sheet from F2.
-  const std::string drawing = part(entries, "xl/drawings/drawing1.xml");
+  const std::string drawing = entry_data(entries, "xl/drawings/drawing1.xml");
   EXPECT_NE(drawing.find("<xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"),
             std::string::npos);
-  EXPECT_NE(part(entries, "xl/worksheets/_rels/sheet1.xml.rels").find("drawing1.xml"),
+  EXPECT_NE(entry_data(entries, "xl/worksheets/_rels/sheet1.xml.rels").find("drawing1.xml"),
             std::string::npos);
 
   // The cells read back as they were; the reader names what it does not keep.
@@ -77,7 +70,7 @@ TEST(Charts, ControlCharactersInChartTextsBecomeSpaces) {
   s.charts.push_back(chart);
   const std::string path = dir.path("chart.xlsx");
   fileio::save_workbook(wb, path);  // the package check refuses a part that does not parse
-  const std::string xml = part(unzip(path), "xl/charts/chart1.xml");
+  const std::string xml = entry_data(unzip(path), "xl/charts/chart1.xml");
   for (const char* want : {"标题 二", "班 级", "系 列", "参 考"})
     EXPECT_NE(xml.find(want), std::string::npos) << want;
 }

@@ -359,6 +359,13 @@ std::vector<std::pair<std::string, std::string>> unzip(const std::string& zip_pa
   return out;
 }
 
+std::string entry_data(const std::vector<std::pair<std::string, std::string>>& entries,
+                       const std::string& name, const std::string& missing) {
+  for (const auto& [n, data] : entries)
+    if (n == name) return data;
+  return missing;
+}
+
 namespace engine {
 void PrintTo(const Style& s, std::ostream* os) {
   auto color = [](const Color& c) {

@@ -37,6 +37,9 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
                      bool stored = false);
 // The entries of a zip file.
 std::vector<std::pair<std::string, std::string>> unzip(const std::string& zip_path);
+// The data of the entry `name`; `missing` when there is none.
+std::string entry_data(const std::vector<std::pair<std::string, std::string>>& entries,
+                       const std::string& name, const std::string& missing = "");
 
 namespace engine {
 struct Style;

@@ -10,10 +10,7 @@ SCORVANE="$BUILD/scorvane"
 PY=/usr/bin/python3
 WORK=$(mktemp -d /tmp/scorvane-buttons-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
-failures=0
-pass() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-step() { if "${@:2}"; then pass "$1"; else fail "$1"; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
 
 # The buttons of a saved workbook as "name|macro|hidden|caption" lines, from its parts.
 buttons_of() {

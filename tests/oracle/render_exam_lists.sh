@@ -8,9 +8,7 @@
 set -eu
 build=${1:?usage: render_exam_lists.sh BUILD_DIR [OUT_DIR]}
 out=${2:-$(mktemp -d /tmp/scorvane_exam_lists.XXXXXX)}
-mkdir -p "$out"
-profile=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
-trap 'rm -rf "$profile"' EXIT
+. "$(dirname "$0")/lib/render.sh"
 sv="$build/scorvane"
 book="$out/学生成绩.xlsx"
 rm -f "$book"
@@ -34,8 +32,7 @@ numbers=$("$sv" calc "$book" '成绩表!B2:B61')
 for list in 考生考号考室对照表 成绩登记表; do
   file="$out/期中考试/实验中学期中考试$list.xlsx"
   [ -s "$file" ] || { echo "no $list written" >&2; exit 1; }
-  soffice -env:UserInstallation=file://"$profile" --headless --convert-to pdf --outdir "$out" \
-    "$file" >/dev/null 2>&1
+  to_pdf "$file"
   pdf="$out/实验中学期中考试$list.pdf"
   [ -s "$pdf" ] || { echo "no PDF made from $file" >&2; exit 1; }
   text=$(pdftotext -layout "$pdf" -)

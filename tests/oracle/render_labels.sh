@@ -7,9 +7,7 @@
 set -eu
 build=${1:?usage: render_labels.sh BUILD_DIR [OUT_DIR]}
 out=${2:-$(mktemp -d /tmp/scorvane_labels.XXXXXX)}
-mkdir -p "$out"
-profile=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
-trap 'rm -rf "$profile"' EXIT
+. "$(dirname "$0")/lib/render.sh"
 sv="$build/scorvane"
 book="$out/学生成绩.xlsx"
 rm -f "$book"
@@ -29,8 +27,7 @@ done
 labels="$out/期中考试/实验中学期中考试考号座签.docx"
 [ -s "$labels" ] || { echo "no desk labels written" >&2; exit 1; }
 
-soffice -env:UserInstallation=file://"$profile" --headless --convert-to pdf --outdir "$out" \
-  "$labels" >/dev/null 2>&1
+to_pdf "$labels"
 pdf="$out/实验中学期中考试考号座签.pdf"
 [ -s "$pdf" ] || { echo "no PDF made from $labels" >&2; exit 1; }
 

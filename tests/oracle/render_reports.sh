@@ -8,17 +8,14 @@
 set -eu
 build=${1:?usage: render_reports.sh BUILD_DIR [OUT_DIR]}
 out=${2:-$(mktemp -d /tmp/scorvane_render.XXXXXX)}
-mkdir -p "$out"
-profile=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
-trap 'rm -rf "$profile"' EXIT
+. "$(dirname "$0")/lib/render.sh"
 
 "$build/scorvane" demo "$out/school" --classes 3 --students 45 >/dev/null
 count=0
 for report in "$out"/school/*/*'成绩表.xlsx'; do
   [ -f "$report" ] || { echo "no class grade report in $out/school" >&2; exit 1; }
   count=$((count + 1))
-  soffice -env:UserInstallation=file://"$profile" --headless --convert-to pdf --outdir "$out" \
-    "$report" >/dev/null 2>&1
+  to_pdf "$report"
   pdf="$out/$(basename "$report" .xlsx).pdf"
   [ -s "$pdf" ] || { echo "no PDF made from $report" >&2; exit 1; }
   pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')

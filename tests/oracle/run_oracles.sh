@@ -10,7 +10,7 @@ PY=/usr/bin/python3
 ORACLE="$PY $HERE/oracle.py"
 WORK=$(mktemp -d /tmp/scorvane-oracle-XXXXXX)
 PROFILE="$WORK/lo-profile"
-failures=0
+. "$HERE/lib/steps.bash"
 
 # Each conversion runs LibreOffice in the foreground until it exits (or timeout
 # ends it), so nothing of it outlives the script.
@@ -18,10 +18,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-pass() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-step() { if "${@:2}"; then pass "$1"; else fail "$1"; fi; }
 
 # Recalculate OOXML files on load, always, in our private profile.
 mkdir -p "$PROFILE/user"

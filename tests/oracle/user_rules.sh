@@ -9,10 +9,7 @@ SCORVANE="$BUILD/scorvane"
 PY=/usr/bin/python3
 WORK=$(mktemp -d /tmp/scorvane-rules-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
-failures=0
-pass() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-step() { if "${@:2}"; then pass "$1"; else fail "$1"; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
 
 cd "$WORK" || exit 1
 "$SCORVANE" demo school > /dev/null

@@ -73,13 +73,7 @@ class TestNoTest : public testing_support::SchoolTest {
 
   fs::path folder() const { return dir_ / "期中"; }
   fs::path file(const std::string& what) const { return folder() / ("青山中学期中" + what); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    if (fs::exists(folder()))
-      for (auto& e : fs::directory_iterator(folder())) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> files() const { return testing_support::file_names(folder()); }
   std::vector<std::string> messages() const { return ui_.messages(); }
 
   // Rows 2..last of columns A to C of the master grade sheet.

@@ -28,11 +28,7 @@ class ReportNamesTest : public testing_support::SchoolTest {
     return s;
   }
   std::vector<std::string> files(const std::string& folder) const {
-    std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(dir_ / folder))
-      out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+    return testing_support::file_names(dir_ / folder);
   }
 };
 

@@ -40,13 +40,7 @@ class GradeListTest : public testing_support::SchoolTest {
   fs::path report(const std::string& cls) const {
     return folder() / ("青山中学期中（" + cls + "）成绩表.xlsx");
   }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    if (fs::exists(folder()))
-      for (auto& e : fs::directory_iterator(folder())) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> files() const { return testing_support::file_names(folder()); }
   host::Sheet& read_back(const fs::path& p) { return host_.open(p.string()).sheet(1); }
 };
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,6 +87,16 @@ class SchoolTest : public ::testing::Test {
 inline std::vector<std::string> row_texts(host::Sheet& s, std::int32_t row, std::int32_t cols) {
   std::vector<std::string> out;
   for (std::int32_t c = 1; c <= cols; ++c) out.push_back(s.value(row, c).as_text());
+  return out;
+}
+
+// The names of the files in `folder`, sorted; none when there is no such folder.
+inline std::vector<std::string> file_names(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  if (std::filesystem::exists(folder))
+    for (auto& e : std::filesystem::directory_iterator(folder))
+      out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
   return out;
 }
 

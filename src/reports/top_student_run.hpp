@@ -1,0 +1,43 @@
+#pragma once
+// The frame the top-student roster and the cross analysis share: checking the
+// standard, collecting and marking the all-student table, and saving a report
+// workbook.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/host.hpp"
+#include "report_util/my_function.hpp"
+#include "reports/top_students.hpp"
+#include "workbook/model.hpp"
+
+namespace reports {
+
+struct TopStudentTable {
+  TopStandard standard;
+  std::string unit, exam;
+  std::int32_t w = 0;         // the unit-wide rank column of `classes`
+  std::int32_t last_top = 0;  // the last top student's row, once the others have gone
+  TopMarks marks;
+};
+
+// Reads and checks the standard, collects `classes` (active afterwards) with screen
+// updating off and marks its top students, numbering the bands from `first_number`:
+// the marks stand in column w + 1 under their heading, and the rows of the students
+// not picked are deleted.
+// nullopt when the run ends there: the user has been told, nothing is left behind and
+// screen updating is back on.
+std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
+                                                      workbook::Model& model,
+                                                      report_util::MyFunction& util,
+                                                      int first_number);
+
+// Saves the working table as the report `path` (one file-name component inside the
+// report folder), page set one page wide with `title_rows` repeated, printed when
+// `print`, and closes it.
+void save_top_student_report(report_util::MyFunction& util, host::Application& app,
+                             std::string path, host::Orientation orientation,
+                             const char* title_rows, bool print);
+
+}  // namespace reports
