@@ -1,5 +1,8 @@
 #include "app/workbook_session.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 
@@ -28,6 +31,30 @@ std::unique_ptr<fileio::FileLock> lock_workbook(const std::string& file,
     return lock;
   } catch (const engine::Error& e) {
     throw host::HostError(e.what());
+  }
+}
+
+// The save's own refusals (a read-only file, one another program has open), asked
+// before the backup: a refused save must not add a backup, which would push the
+// oldest real one out of the kept ten.
+void refuse_unreplaceable(const std::string& shown) {
+  namespace fs = std::filesystem;
+  const fs::path target = fileio::save_target(shown);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return;
+  auto refuse = [&](const std::string& reason) {
+    throw host::HostError("无法保存文件“" + shown + "”：" + reason);
+  };
+  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+    refuse("文件是只读的；请先取消它的只读属性，或另存为其他文件");
+  for (const fs::path& file : {target, fs::path(shown)}) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string name = file.filename().string();
+    for (const std::string& lock : {".~lock." + name + "#", "~$" + name}) {
+      std::error_code ec;
+      if (fs::symlink_status(folder / lock, ec).type() != fs::file_type::not_found && !ec)
+        refuse("文件正被其他程序打开（发现锁文件“" + lock + "”）；请先在那个程序中关闭它，再重试");
+    }
   }
 }
 
@@ -91,6 +118,7 @@ std::string WorkbookSession::save() {
       throw SaveDeclined("没有保存：保存会丢失本程序不能保留的内容，而保存没有得到确认");
   }
   std::string target = book_->full_name();
+  refuse_unreplaceable(target);
   std::string backup;
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {

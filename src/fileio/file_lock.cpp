@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -16,14 +17,38 @@ namespace fileio {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A file name holds at most 255 bytes; a workbook name near that keeps its lock
+// beside it under a shortened name that still tells workbooks apart.
+constexpr std::size_t kMaxFileName = 255;
+constexpr std::size_t kShortLockStem = 200;
+
+std::string short_stem(const std::string& name) {
+  std::size_t cut = kShortLockStem;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a of the whole name
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = name.substr(0, cut);
+  out += '~';
+  for (int i = 60; i >= 0; i -= 4) out += kHex[(h >> i) & 0xF];
+  return out;
+}
+
+}  // namespace
+
 std::string FileLock::lock_path(const std::string& path) {
   fs::path real(save_target(path));
   fs::path folder = real.parent_path();
   if (folder.empty()) folder = ".";
+  static const std::string kSuffix = ".scorvane.lock";
+  std::string file = real.filename().string();
+  if (1 + file.size() + kSuffix.size() > kMaxFileName) file = short_stem(file);
   // Built by appending: GCC 12 misreads `"." + name` as an overlapping copy (-Wrestrict).
   std::string name(1, '.');
-  name += real.filename().string();
-  name += ".scorvane.lock";
+  name += file;
+  name += kSuffix;
   return (folder / name).string();
 }
 

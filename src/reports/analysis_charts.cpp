@@ -86,7 +86,12 @@ std::optional<host::ChartSpec> subject_average_chart(host::Sheet& s, const std::
 std::optional<host::ChartSpec> unit_average_chart(host::Sheet& s) {
   const std::vector<Block> blocks = blocks_of(s);
   if (blocks.empty()) return std::nullopt;
-  const Block& first = blocks.front();
+  // The bars of a subject stand over the classes of the block with the most classes:
+  // a subject that lacks a class (no results there) has no series, whichever subject
+  // of the list it is.
+  const Block& first = *std::max_element(
+      blocks.begin(), blocks.end(),
+      [](const Block& a, const Block& b) { return a.classes.size() < b.classes.size(); });
   host::ChartSpec chart;
   chart.title = "各班各科平均分";
   chart.category_axis_title = "班级";

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "host/attach.hpp"
+#include "host/automation.hpp"
+#include "host/error.hpp"
 
 namespace reports {
 
@@ -27,6 +29,22 @@ bool class_sheets_present(host::Application& app, workbook::Model& model) {
                          host::mb::kOkOnly | host::mb::kExclamation, "找不到班级工作表");
     return false;
   }
+  return true;
+}
+
+bool subject_names_distinct(host::Application& app, workbook::Model& model) {
+  std::vector<std::string> names = model.subject_names();
+  names.resize(
+      std::min<std::size_t>(names.size(), static_cast<std::size_t>(analysed_subject_count(model))));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!host::same_name(names[j], names[i])) continue;
+      app.ui().message_box("学科名称“" + host::quote_input(names[i]) +
+                               "”重复了：后一个学科的分析报表会覆盖前一个。请用菜单“修改学科名称”"
+                               "改正后再运行。",
+                           host::mb::kOkOnly | host::mb::kExclamation, "学科名称重复");
+      return false;
+    }
   return true;
 }
 

@@ -32,6 +32,10 @@ std::int32_t analysed_subject_count(workbook::Model& model);
 // is missing and how to mend it, and returns false.
 bool class_sheets_present(host::Application& app, workbook::Model& model);
 
+// The analysed subjects have names of their own; otherwise tells the user which name
+// is taken twice (one subject's report would replace the other's) and returns false.
+bool subject_names_distinct(host::Application& app, workbook::Model& model);
+
 // The working copy of the template, placed before the workbook's third sheet, active.
 host::Sheet& copy_analysis_template(host::Workbook& book);
 

@@ -21,7 +21,7 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   host::Workbook& book = model.book();
   // The class and subject counts as the lists now stand: the template follows them.
   workbook::clsChkClassNum().ChkClassNum();
-  if (!class_sheets_present(app, model)) return;
+  if (!class_sheets_present(app, model) || !subject_names_distinct(app, model)) return;
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
   AnalysisRun run(app, book);
   app.set_screen_updating(false);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/attach.hpp"
+#include "host/error.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
@@ -166,9 +167,13 @@ void clsHistory::DelOneGrade() {
         }
       }
       if (count == 0) {
-        ok_box(app, "没有找到有关“" + name + "”的记录，请确保您输入的考试名称是正确的。", "没找到");
-      } else if (app.ui().message_box("最早存入历次成绩表的“" + name + "”的记录有【" +
-                                          std::to_string(count) + "】条。您真的要删除这些记录吗？",
+        ok_box(
+            app,
+            "没有找到有关“" + host::quote_input(name) + "”的记录，请确保您输入的考试名称是正确的。",
+            "没找到");
+      } else if (app.ui().message_box("最早存入历次成绩表的“" + host::quote_input(name) +
+                                          "”的记录有【" + std::to_string(count) +
+                                          "】条。您真的要删除这些记录吗？",
                                       kAskNoFirst, "确认删除") == host::Answer::Yes) {
         // The block and the empty row after it; a record of another exam that follows
         // directly (a store edited by hand) is not part of the block and stays.

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kButtonClasses = "CmdBtnchangeBJ";
 constexpr const char* kButtonSubjects = "CmdBtnchangeXK";
 constexpr const char* kBadNameTitle = "班级名称不合法";
+constexpr const char* kBadSubjectTitle = "学科名称不合法";
 constexpr std::int32_t kLastSubjectColumn = kSubjectColumn + kMaxSubjects - 1;  // Q
 
 // The confirm buttons and what runs the same command when a button is gone (a
@@ -221,12 +222,26 @@ void clsEditBjXk::EditXKok() {
   // Always the settings sheet: the names and the button live there, whichever sheet
   // happens to be active.
   host::Sheet& s = m.settings();
+  host::Grid row = s.values({kSubjectRow, kSubjectColumn, kSubjectRow, kLastSubjectColumn});
+  // Two subjects of one name would make their reports one file: refused, the edit stays
+  // open for the user to mend.
+  for (std::int32_t k = 0; k < row.cols; ++k) {
+    const host::Value& v = row.at(0, k);
+    if (v.is_empty()) continue;
+    for (std::int32_t j = 0; j < k; ++j)
+      if (!row.at(0, j).is_empty() && host::same_name(row.at(0, j).as_text(), v.as_text())) {
+        say(app,
+            "学科名称“" + host::quote_input(v.as_text()) +
+                "”重复了，各学科的名称必须互不相同！请修改。",
+            host::mb::kOkOnly, kBadSubjectTitle);
+        return;
+      }
+  }
   m.unprotect(s);
   s.set_locked({kSubjectRow, kSubjectColumn, kSubjectRow, kLastSubjectColumn}, true);
   m.protect(s);
   show_button(s, kConfirmSubjects, false);
 
-  host::Grid row = s.values({kSubjectRow, kSubjectColumn, kSubjectRow, kLastSubjectColumn});
   host::Grid headings{1, kMaxSubjects + 1, {}};
   headings.cells.push_back(host::Value("姓名"));
   for (std::int32_t k = 0; k < kMaxSubjects; ++k) {

@@ -73,6 +73,28 @@ TEST_F(AnalysisTest, UnitChartHasASeriesPerSubject) {
   EXPECT_EQ(chart_xml(report_file("一班")), "");
 }
 
+TEST_F(AnalysisTest, UnitChartKeepsTheSubjectsThatAllClassesSat) {
+  // 二班 missed the first subject only: that subject has no series, the others do.
+  auto school = small_school();
+  school.subjects = {"语文", "物理", "化学"};
+  for (auto& cls : school.classes)
+    for (auto& student : cls.students) student.scores = {student.scores[0], 70.0, 80.0};
+  for (auto& student : school.classes[1].students) student.scores[0] = std::nullopt;
+  open_school(school, true);
+  reports::clsRptAnalyse analyse;
+  analyse.RptAnalyseAll();
+  analyse.RptAnalyseSchool();
+  const std::string chart = chart_xml(report_file());
+  EXPECT_FALSE(contains(chart, "<c:v>语文</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:v>物理</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:v>化学</c:v>"));
+  // 语文's block holds two classes and its closing row (rows 5 to 7); 物理's class
+  // rows follow, under the categories of its own three classes.
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$B$8:$B$10</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$8:$E$10</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$12:$E$14</c:f>"));
+}
+
 TEST_F(AnalysisTest, ClassReportsGroupRowsByClassInPinyinOrder) {
   open_school(small_school(), true);
   reports::clsRptAnalyse analyse;

@@ -89,3 +89,22 @@ TEST_F(AnalysisTest, FailedRunLeavesNoWorkingSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnalysisTest, TwoSubjectsOfOneNameAreRefusedBeforeAnyReport) {
+  // The second 语文 report would replace the first under the same file name.
+  auto school = small_school();
+  school.subjects = {"语文", "语文"};
+  open_school(school, true);
+  const std::int32_t sheets = book_->sheet_count();
+  reports::clsRptAnalyseSubject().RptAnalyseSubject();
+  EXPECT_TRUE(files().empty());
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(boxes().back().title, "学科名称重复");
+  EXPECT_NE(boxes().back().text.find("“语文”重复了"), std::string::npos) << boxes().back().text;
+  EXPECT_EQ(book_->sheet_count(), sheets);
+  EXPECT_TRUE(host_.screen_updating());
+}
+
+}  // namespace

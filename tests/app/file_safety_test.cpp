@@ -115,6 +115,7 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
   EXPECT_EQ(ro.code, 1);
   EXPECT_NE(ro.out.find("只读"), std::string::npos) << ro.out;
   EXPECT_EQ(bytes(f), before);
+  EXPECT_TRUE(fileio::list_backups(f).empty()) << "a refused save adds no backup";
   fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
 
   for (const std::string& lock : {dir.str() + "/.~lock.book.xlsx#", dir.str() + "/~$book.xlsx"}) {
@@ -123,6 +124,7 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
     EXPECT_EQ(open.code, 1);
     EXPECT_NE(open.out.find("请先在那个程序中关闭它"), std::string::npos) << open.out;
     EXPECT_EQ(bytes(f), before);
+    EXPECT_TRUE(fileio::list_backups(f).empty()) << "a refused save adds no backup";
     fs::remove(lock);
   }
 
@@ -131,6 +133,21 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
   ASSERT_EQ(scorvane("set " + dir.str() + "/elsewhere/link.xlsx 设置!G5=期末").code, 0);
   EXPECT_TRUE(fs::is_symlink(dir.str() + "/elsewhere/link.xlsx"));
   EXPECT_EQ(cell(f, "设置!G5"), "期末") << "the real workbook changed";
+}
+
+TEST(FileSafety, AWorkbookNameNearTheLimitIsLockedAndSaved) {
+  // 245 bytes with ".xlsx": a name the file system takes, too long for ".NAME.lock".
+  TempDir dir("safety_long_name");
+  std::string stem;
+  for (int i = 0; i < 80; ++i) stem += "名";
+  const std::string f = dir.str() + "/" + stem + ".xlsx";
+  const std::string g = dir.str() + "/" + stem + "x.xlsx";  // differs after the cut
+  ASSERT_EQ(scorvane("new " + f).code, 0);
+  EXPECT_NE(fileio::FileLock::lock_path(f), fileio::FileLock::lock_path(g));
+  EXPECT_LE(fs::path(fileio::FileLock::lock_path(f)).filename().string().size(), 255u);
+  Result r = scorvane("set '" + f + "' 设置!G5=期末");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(cell("'" + f + "'", "设置!G5"), "期末");
 }
 
 }  // namespace

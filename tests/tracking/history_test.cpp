@@ -204,6 +204,26 @@ TEST_F(HistoryTest, DeleteKeepsARecordOfAnotherExamThatFollowsDirectly) {
   EXPECT_EQ(exam_column(), (V{"", "考试名称", "月考", "月考", "月考"}));
 }
 
+TEST_F(HistoryTest, DeleteQuotesALongNameShortened) {
+  // A pasted page of text, or a long exam name typed exactly: the boxes quote at most
+  // a hundred characters of it.
+  const std::string exam(150 * 3, 'x');
+  const std::string pasted(4000, 'y');
+  for (const std::string& typed : {exam, pasted}) {
+    open_school(school(), true);
+    save_as_exam(exam);
+    ui_.records.clear();
+    ui_.inputs.push_back(typed);
+    ui_.answers.push_back(host::Answer::No);
+    tracking::clsHistory().DelOneGrade();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].title, typed == exam ? "确认删除" : "没找到");
+    EXPECT_NE(boxes()[1].text.find(typed.substr(0, 100) + "…"), std::string::npos);
+    EXPECT_LT(boxes()[1].text.size(), 250u);
+    book_->close();
+  }
+}
+
 TEST_F(HistoryTest, EmptyOrCancelledNameDoesNothing) {
   for (std::optional<std::string> typed :
        {std::optional<std::string>(), std::optional<std::string>("  "),

@@ -123,6 +123,24 @@ TEST(EditBJ, ConfirmWithoutAnOpenEditSaysSo) {
   EXPECT_NE(a.book.find_sheet("一班"), nullptr);
 }
 
+TEST(EditXK, TwoSubjectsOfOneNameAreRefusedAndTheEditStaysOpen) {
+  Assistant a(options({"一班"}, {"语文", "数学"}));
+  workbook::clsEditBjXk edit;
+  edit.EditXK();
+  type(a, 20, 7, "语文");
+  edit.EditXKok();
+  EXPECT_EQ(a.ui.records.back().title, "学科名称不合法");
+  EXPECT_NE(a.ui.records.back().text.find("“语文”重复了"), std::string::npos)
+      << a.ui.records.back().text;
+  // Nothing written, the names still open for mending and the button still shown.
+  EXPECT_EQ(a.sheet("一班").value(1, 4), host::Value("数学"));
+  EXPECT_TRUE(a.settings().button("CmdBtnchangeXK")->visible());
+  type(a, 20, 7, "英语");
+  edit.EditXKok();
+  EXPECT_EQ(a.ui.records.back().text, "学科名称修改成功。");
+  EXPECT_EQ(a.sheet("一班").value(1, 4), host::Value("英语"));
+}
+
 TEST(EditXK, WritesHeadingsIntoEveryClassSheet) {
   Assistant a(options({"一班", "二班"}, {"语文", "数学", "英语", "物理"}));
   workbook::clsEditBjXk edit;
