@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 #include "template/demo_school.hpp"
 
 namespace bench {

@@ -11,7 +11,7 @@
 
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "template/demo_school.hpp"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/engine_host.hpp"
 #include "engine/application.hpp"
+#include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
 #include "prepare/import_grade.hpp"
 #include "prepare/rpt_test_no.hpp"

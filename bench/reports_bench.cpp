@@ -20,9 +20,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/engine_host.hpp"
 #include "engine/application.hpp"
 #include "engine/style.hpp"
+#include "engine_host/engine_host.hpp"
 #include "fileio/fileio.hpp"
 #include "host/attach.hpp"
 #include "reports/rpt_grade_list.hpp"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
 #include "template/demo_school.hpp"
 #include "tracking/rpt_dynamic_track.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
 #include "template/assistant_template.hpp"
 #include "workbook/model.hpp"

@@ -11,8 +11,8 @@
 
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
-#include "app/engine_host.hpp"
 #include "app/workbook_session.hpp"
+#include "engine_host/engine_host.hpp"
 #include "fileio/safe_save.hpp"
 #include "host/attach.hpp"
 #include "workbook/model.hpp"

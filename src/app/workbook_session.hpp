@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/engine_host.hpp"
 #include "app/terminal_ui.hpp"
+#include "engine_host/engine_host.hpp"
 #include "fileio/file_lock.hpp"
 #include "host/attach.hpp"
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "cell_text/quote_input.hpp"
+
 namespace engine {
 
 inline constexpr std::int32_t kMaxRows = 1048576;
@@ -23,16 +25,7 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// User text quoted in a message: at most `max_chars` characters, the rest shown as
-// "…", never cut inside a character; a whole 4 MB value is never echoed.
-inline std::string quote_input(std::string_view text, std::size_t max_chars = 100) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == max_chars) return std::string(text.substr(0, i)) + "…";
-  }
-  return std::string(text);
-}
+using cell_text::quote_input;  // user text quoted in a message
 
 struct CellPos {
   std::int32_t row = 1;

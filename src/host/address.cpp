@@ -1,22 +1,22 @@
 #include <string>
 
-#include "engine/address.hpp"
+#include "cell_text/a1.hpp"
 #include "host/host.hpp"
 
 namespace host {
 
 Rect parse_address(const std::string& a1) {
-  auto r = engine::parse_a1_rect(a1);
+  auto r = cell_text::parse_a1(a1);
   if (!r) throw HostError("引用无效：" + a1);
   return {r->top, r->left, r->bottom, r->right};
 }
 
 std::string address_of(const Rect& r) {
-  return engine::a1_name(engine::Rect{r.top, r.left, r.bottom, r.right});
+  return cell_text::a1_name(cell_text::Span{r.top, r.left, r.bottom, r.right});
 }
 
 std::string column_name(std::int32_t col) {
-  return engine::column_letters(col);
+  return cell_text::column_letters(col);
 }
 
 }  // namespace host

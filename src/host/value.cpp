@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/number_text.hpp"
+#include "cell_text/number_text.hpp"
 #include "host/error.hpp"
 
 namespace host {
 
 std::string Value::as_text() const {
-  if (is_number()) return engine::format_general(number());
+  if (is_number()) return cell_text::format_general(number());
   if (is_text()) return text();
   if (is_bool()) return boolean_value() ? "TRUE" : "FALSE";
   if (is_error()) return error_text();
@@ -20,7 +20,7 @@ double Value::as_number() const {
   if (is_number()) return number();
   if (is_bool()) return boolean_value() ? 1 : 0;
   if (is_text()) {
-    if (auto n = engine::parse_number(text())) return *n;
+    if (auto n = cell_text::parse_number(text())) return *n;
   }
   return 0;
 }
@@ -61,7 +61,7 @@ double Variant::to_double() const {
     case 4:
       return std::get<bool>(v_) ? -1 : 0;
     default:
-      if (auto n = engine::parse_number(std::get<std::string>(v_))) return *n;
+      if (auto n = cell_text::parse_number(std::get<std::string>(v_))) return *n;
       mismatch("String", "Double");
   }
 }
@@ -92,7 +92,7 @@ std::string Variant::to_text() const {
     case 2:
       return std::to_string(std::get<std::int32_t>(v_));
     case 3:
-      return engine::format_general(std::get<double>(v_));
+      return cell_text::format_general(std::get<double>(v_));
     case 4:
       return std::get<bool>(v_) ? "True" : "False";
     default:

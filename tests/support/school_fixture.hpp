@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
 #include "template/demo_school.hpp"
 

@@ -1,10 +1,10 @@
-#include "engine/number_text.hpp"
+#include "cell_text/number_text.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace engine {
+namespace cell_text {
 
 std::string format_general(double x) {
   if (std::isnan(x)) return "#NUM!";
@@ -118,4 +118,4 @@ std::optional<double> parse_number(std::string_view text) {
   return value;
 }
 
-}  // namespace engine
+}  // namespace cell_text

@@ -1,4 +1,4 @@
-#include "app/host_files.hpp"
+#include "engine_host/host_files.hpp"
 
 #include "fileio/docx_writer.hpp"
 #include "fileio/fileio.hpp"

@@ -1,6 +1,6 @@
 // The embedded engine behind the host interface. Every engine refusal becomes a
 // HostError with the engine's description.
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,11 +9,11 @@
 #include <thread>
 #include <utility>
 
-#include "app/host_files.hpp"
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
 #include "engine/pivot.hpp"
 #include "engine/text_width.hpp"
+#include "engine_host/host_files.hpp"
 #include "fileio/save_queue.hpp"
 #include "host/automation.hpp"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/engine_host.hpp"
+#include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 

@@ -1,0 +1,194 @@
+#include "lo_host/lo_application.hpp"
+
+#include <algorithm>
+
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/document/XActionLockable.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+#include <osl/file.hxx>
+
+#include "engine_host/host_files.hpp"
+#include "lo_host/uno_util.hpp"
+
+namespace lo_host {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+css::beans::PropertyValue property(const char* name, const Any& value) {
+  return css::beans::PropertyValue(OUString::createFromAscii(name), 0, value,
+                                   css::beans::PropertyState_DIRECT_VALUE);
+}
+
+// Printing a saved workbook: LibreOffice opens it unseen, prints it and closes it.
+class LoPrinter : public host::Printer {
+ public:
+  explicit LoPrinter(Reference<css::frame::XDesktop2> desktop) : desktop_(std::move(desktop)) {}
+  void print_file(const std::string& path, int copies, bool collate) override {
+    guarded("打印失败：" + path, [&] {
+      OUString url;
+      osl::FileBase::getFileURLFromSystemPath(to_ou(path), url);
+      Sequence<css::beans::PropertyValue> load =
+          seq<css::beans::PropertyValue>({property("Hidden", Any(true))});
+      auto doc = desktop_->loadComponentFromURL(url, "_blank", 0, load);
+      Sequence<css::beans::PropertyValue> args = seq<css::beans::PropertyValue>(
+          {property("CopyCount", Any(static_cast<sal_Int16>(copies))),
+           property("Collate", Any(collate)), property("Wait", Any(true))});
+      Reference<css::view::XPrintable>(doc, UNO_QUERY_THROW)->print(args);
+      Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+    });
+  }
+
+ private:
+  Reference<css::frame::XDesktop2> desktop_;
+};
+
+class FileLabels : public host::LabelDocuments {
+ public:
+  void save(const host::LabelDocument& doc, const std::string& path) override {
+    app::save_label_document(doc, path);
+  }
+};
+
+}  // namespace
+
+LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
+                             Reference<css::sheet::XSpreadsheetDocument> assistant,
+                             host::Settings settings)
+    : context_(std::move(context)),
+      settings_(std::move(settings)),
+      ui_(context_, [this]() -> Reference<css::awt::XWindowPeer> {
+        try {
+          LoWorkbook& book = active_ && !active_->closed() ? *active_ : *books_.front();
+          Reference<css::frame::XModel> m(book.doc(), UNO_QUERY_THROW);
+          return Reference<css::awt::XWindowPeer>(
+              m->getCurrentController()->getFrame()->getContainerWindow(), UNO_QUERY);
+        } catch (const css::uno::Exception&) {
+          return {};
+        }
+      }) {
+  desktop_ = css::frame::Desktop::create(context_);
+  books_.push_back(std::make_unique<LoWorkbook>(*this, std::move(assistant)));
+  active_ = books_.front().get();
+  active_->restore_buttons();
+  // The host's own menus whose items the start-up disables and the shut-down enables.
+  bars_.push_back(std::make_unique<LoCommandBar>("Format", 16));
+  bars_.push_back(std::make_unique<LoCommandBar>("Tools", 16));
+  printer_ = std::make_unique<LoPrinter>(desktop_);
+  labels_ = std::make_unique<FileLabels>();
+  if (settings_.random_seed) rng_.seed(*settings_.random_seed);
+}
+
+LoApplication::~LoApplication() {
+  while (locks_ > 0) set_screen_updating(true);
+}
+
+void LoApplication::set_caption(const std::string& c) {
+  caption_ = c;
+}
+
+void LoApplication::set_screen_updating(bool on) {
+  if (on == screen_updating_) return;
+  screen_updating_ = on;
+  // The assistant workbook's views wait while a command works on it.
+  try {
+    Reference<css::frame::XModel> m(assistant().doc(), UNO_QUERY_THROW);
+    Reference<css::document::XActionLockable> lock(m, UNO_QUERY);
+    if (!on) {
+      m->lockControllers();
+      if (lock.is()) lock->addActionLock();
+      ++locks_;
+    } else if (locks_ > 0) {
+      if (lock.is()) lock->removeActionLock();
+      m->unlockControllers();
+      --locks_;
+    }
+  } catch (const css::uno::Exception& e) {
+    rethrow_as_host_error("无法设置屏幕更新", e);
+  }
+}
+
+void LoApplication::set_sheets_in_new_workbook(int n) {
+  if (n < 1 || n > 255) throw host::HostError("新工作簿内的工作表数必须在 1 到 255 之间");
+  sheets_in_new_workbook_ = n;
+}
+
+host::Workbook& LoApplication::active_workbook() {
+  if (active_ && !active_->closed()) return *active_;
+  return this_workbook();
+}
+
+host::Workbook& LoApplication::this_workbook() {
+  if (books_.empty() || books_.front()->closed()) throw host::HostError("助手工作簿已关闭");
+  return *books_.front();
+}
+
+host::Workbook& LoApplication::add_workbook() {
+  Reference<css::sheet::XSpreadsheetDocument> doc;
+  guarded("无法新建工作簿", [&] {
+    Sequence<css::beans::PropertyValue> args =
+        seq<css::beans::PropertyValue>({property("Hidden", Any(true))});
+    doc.set(desktop_->loadComponentFromURL("private:factory/scalc", "_blank", 0, args),
+            UNO_QUERY_THROW);
+    auto sheets = doc->getSheets();
+    Reference<css::container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
+    for (sal_Int32 n = all->getCount(); n < sheets_in_new_workbook_; ++n)
+      sheets->insertNewByName(to_ou("Sheet" + std::to_string(n + 1)), static_cast<sal_Int16>(n));
+  });
+  books_.push_back(std::make_unique<LoWorkbook>(*this, doc));
+  active_ = books_.back().get();
+  active_->sheet(1).select();
+  return *active_;
+}
+
+std::vector<host::Workbook*> LoApplication::workbooks() {
+  std::vector<host::Workbook*> out;
+  for (auto& b : books_)
+    if (!b->closed()) out.push_back(b.get());
+  return out;
+}
+
+void LoApplication::closed(LoWorkbook& book) {
+  if (active_ == &book) active_ = books_.front().get();
+  if (clipboard_ && &clipboard_->sheet->book() == &book) clipboard_.reset();
+}
+
+void LoApplication::quit() {
+  // Closing LibreOffice is the user's business: the assistant workbook stays open.
+}
+
+void LoApplication::remove_temporary_controls() {
+  menu_bar_.remove_temporary();
+  for (auto& b : bars_) b->remove_temporary();
+}
+
+host::CommandBar& LoApplication::command_bar(const std::string& name) {
+  for (auto& b : bars_)
+    if (b->name() == name) return *b;
+  throw host::HostError("没有名为“" + name + "”的命令栏");
+}
+
+double LoApplication::random() {
+  return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+host::Printer& LoApplication::printer() {
+  return *printer_;
+}
+host::LabelDocuments& LoApplication::labels() {
+  return *labels_;
+}
+
+}  // namespace lo_host

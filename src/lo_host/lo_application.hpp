@@ -1,0 +1,95 @@
+#pragma once
+// LibreOffice Calc behind the host interface: the assistant workbook the extension
+// runs for, the report workbooks it creates, the command bars, the dialogs and the
+// clipboard of copy and paste.
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include "host/host.hpp"
+#include "lo_host/lo_command_bar.hpp"
+#include "lo_host/lo_ui.hpp"
+#include "lo_host/lo_workbook.hpp"
+
+namespace lo_host {
+
+// What copy or cut marked, for the next paste.
+struct Clipboard {
+  LoSheet* sheet = nullptr;
+  host::Rect rect;
+  bool cut = false;
+};
+
+class LoApplication : public host::Application {
+ public:
+  LoApplication(css::uno::Reference<css::uno::XComponentContext> context,
+                css::uno::Reference<css::sheet::XSpreadsheetDocument> assistant,
+                host::Settings settings);
+  ~LoApplication() override;
+
+  const css::uno::Reference<css::uno::XComponentContext>& context() const { return context_; }
+  std::optional<Clipboard>& clipboard() { return clipboard_; }
+  LoWorkbook& assistant() { return *books_.front(); }
+  void set_active(LoWorkbook& book) { active_ = &book; }
+  void closed(LoWorkbook& book);  // a workbook of this host was closed
+  // The shut-down's clean-up of the command bars.
+  void remove_temporary_controls();
+
+  std::string version() const override { return "11.0"; }
+  int build() const override { return 8169; }
+  std::string caption() const override { return caption_; }
+  void set_caption(const std::string& c) override;
+  bool screen_updating() const override { return screen_updating_; }
+  void set_screen_updating(bool on) override;
+  bool display_alerts() const override { return display_alerts_; }
+  void set_display_alerts(bool on) override { display_alerts_ = on; }
+  void clear_cut_copy_mode() override { clipboard_.reset(); }
+  int sheets_in_new_workbook() const override { return sheets_in_new_workbook_; }
+  void set_sheets_in_new_workbook(int n) override;
+  double inches_to_points(double inches) const override { return inches * 72; }
+  bool is_number(const host::Value& v) const override { return v.is_number(); }
+
+  host::Workbook& active_workbook() override;
+  host::Workbook& this_workbook() override;
+  host::Workbook& add_workbook() override;
+  std::vector<host::Workbook*> workbooks() override;
+  void quit() override;
+
+  host::CommandBar& menu_bar() override { return menu_bar_; }
+  host::CommandBar& command_bar(const std::string& name) override;
+
+  double random() override;
+  // LibreOffice writes each report file when it is saved: nothing is left to finish.
+  void begin_background_saves() override {}
+  void end_background_saves() override {}
+
+  host::Ui& ui() override { return ui_; }
+  host::Printer& printer() override;
+  host::LabelDocuments& labels() override;
+  const host::Settings& settings() const override { return settings_; }
+
+ private:
+  css::uno::Reference<css::uno::XComponentContext> context_;
+  css::uno::Reference<css::frame::XDesktop2> desktop_;
+  host::Settings settings_;
+  std::vector<std::unique_ptr<LoWorkbook>> books_;  // the assistant workbook first
+  std::vector<std::unique_ptr<LoWorkbook>> closed_books_;
+  LoWorkbook* active_ = nullptr;
+  std::optional<Clipboard> clipboard_;
+  LoCommandBar menu_bar_{"Worksheet Menu Bar", 0};
+  std::vector<std::unique_ptr<LoCommandBar>> bars_;
+  LoUi ui_;
+  std::unique_ptr<host::Printer> printer_;
+  std::unique_ptr<host::LabelDocuments> labels_;
+  std::string caption_ = "LibreOffice Calc";
+  bool screen_updating_ = true, display_alerts_ = true;
+  int sheets_in_new_workbook_ = 3;
+  std::mt19937_64 rng_{20260101};
+  int locks_ = 0;
+};
+
+}  // namespace lo_host

@@ -1,0 +1,327 @@
+#include "lo_host/lo_page_setup.hpp"
+
+#include <cmath>
+
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XHeaderFooterContent.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
+#include <com/sun/star/style/GraphicLocation.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+
+#include "lo_host/lo_application.hpp"
+#include "lo_host/lo_sheet.hpp"
+#include "lo_host/lo_workbook.hpp"
+#include "lo_host/uno_util.hpp"
+
+namespace lo_host {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+using Props = Reference<css::beans::XPropertySet>;
+
+namespace {
+
+struct Paper {
+  int code;
+  sal_Int32 width, height;  // 1/100 mm, portrait
+};
+constexpr Paper kPapers[] = {{9, 21000, 29700}, {8, 29700, 42000}, {11, 14800, 21000},
+                             {1, 21590, 27940}, {5, 21590, 35560}, {13, 18200, 25700},
+                             {12, 25700, 36400}};
+
+sal_Int32 hmm(double points) {
+  return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0));
+}
+double points(sal_Int32 h) {
+  return std::round(h * 72.0 / 2540.0 * 100) / 100;
+}
+
+Reference<css::container::XNameContainer> page_styles(LoWorkbook& book) {
+  Reference<css::style::XStyleFamiliesSupplier> s(book.doc(), UNO_QUERY_THROW);
+  return Reference<css::container::XNameContainer>(s->getStyleFamilies()->getByName("PageStyles"),
+                                                   UNO_QUERY_THROW);
+}
+
+// The sheet's page style, split off when another sheet shares it.
+Props own_style(LoWorkbook& book, LoSheet& sheet, bool split) {
+  Props sp(sheet.uno(), UNO_QUERY_THROW);
+  OUString name;
+  sp->getPropertyValue("PageStyle") >>= name;
+  auto styles = page_styles(book);
+  if (split) {
+    Reference<css::container::XIndexAccess> all(book.uno_sheets(), UNO_QUERY_THROW);
+    bool shared = false;
+    for (sal_Int32 i = 0; i < all->getCount() && !shared; ++i) {
+      Props other(all->getByIndex(i), UNO_QUERY_THROW);
+      if (other == sp) continue;
+      OUString n;
+      other->getPropertyValue("PageStyle") >>= n;
+      shared = n == name;
+    }
+    if (shared) {
+      OUString fresh;
+      for (int i = 1;; ++i) {
+        fresh = to_ou("scorvane " + std::to_string(i));
+        if (!styles->hasByName(fresh)) break;
+      }
+      Reference<css::lang::XMultiServiceFactory> f(book.doc(), UNO_QUERY_THROW);
+      styles->insertByName(fresh, Any(f->createInstance("com.sun.star.style.PageStyle")));
+      sp->setPropertyValue("PageStyle", Any(fresh));
+      name = fresh;
+    }
+  }
+  return Props(styles->getByName(name), UNO_QUERY_THROW);
+}
+
+void write_part(LoWorkbook& book, const std::string& sheet_name,
+                const Reference<css::text::XText>& text, const std::string& codes) {
+  text->setString(OUString());
+  Reference<css::lang::XMultiServiceFactory> f(book.doc(), UNO_QUERY_THROW);
+  for (const HeaderPiece& p : parse_header_codes(codes)) {
+    const char* service = nullptr;
+    switch (p.kind) {
+      case HeaderPiece::Kind::Text:
+        text->insertString(text->getEnd(), to_ou(p.text), false);
+        continue;
+      case HeaderPiece::Kind::Page:
+        service = "com.sun.star.text.TextField.PageNumber";
+        break;
+      case HeaderPiece::Kind::Pages:
+        service = "com.sun.star.text.TextField.PageCount";
+        break;
+      case HeaderPiece::Kind::Date:
+      case HeaderPiece::Kind::Time:
+        service = "com.sun.star.text.TextField.DateTime";
+        break;
+      case HeaderPiece::Kind::File:
+        service = "com.sun.star.text.TextField.FileName";
+        break;
+      case HeaderPiece::Kind::Sheet:
+        service = "com.sun.star.text.TextField.SheetName";
+        break;
+    }
+    try {
+      Reference<css::text::XTextContent> field(
+          f->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
+      text->insertTextContent(text->getEnd(), field, false);
+    } catch (const css::uno::Exception&) {
+      // This host's headers take no file or sheet name field: the name as it is now.
+      text->insertString(text->getEnd(),
+                         to_ou(p.kind == HeaderPiece::Kind::File ? book.name() : sheet_name),
+                         false);
+    }
+  }
+}
+
+void write_content(LoWorkbook& book, const std::string& sheet_name, const Props& style,
+                   const char* property, const std::string& left, const std::string& center,
+                   const std::string& right) {
+  Reference<css::sheet::XHeaderFooterContent> c(
+      style->getPropertyValue(OUString::createFromAscii(property)), UNO_QUERY_THROW);
+  write_part(book, sheet_name, c->getLeftText(), left);
+  write_part(book, sheet_name, c->getCenterText(), center);
+  write_part(book, sheet_name, c->getRightText(), right);
+  style->setPropertyValue(OUString::createFromAscii(property), Any(c));
+}
+
+// "$1:$2" -> rows 0..1; "$A:$B" -> columns 0..1.
+bool title_span(const std::string& a, sal_Int16 sheet, bool rows,
+                css::table::CellRangeAddress& out) {
+  if (a.empty()) return false;
+  host::Rect r = host::parse_address(a);
+  out = to_address(r, sheet);
+  (void)rows;
+  return true;
+}
+
+std::string rows_text(const css::table::CellRangeAddress& a) {
+  return "$" + std::to_string(a.StartRow + 1) + ":$" + std::to_string(a.EndRow + 1);
+}
+std::string columns_text(const css::table::CellRangeAddress& a) {
+  return "$" + host::column_name(a.StartColumn + 1) + ":$" + host::column_name(a.EndColumn + 1);
+}
+
+}  // namespace
+
+std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
+  std::vector<HeaderPiece> out;
+  auto text = [&](const std::string& t) {
+    if (out.empty() || out.back().kind != HeaderPiece::Kind::Text) out.push_back({});
+    out.back().text += t;
+  };
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] != '&' || i + 1 == codes.size()) {
+      text(std::string(1, codes[i]));
+      continue;
+    }
+    char c = codes[++i];
+    switch (c) {
+      case '&':
+        text("&");
+        break;
+      case 'P':
+        out.push_back({HeaderPiece::Kind::Page, ""});
+        break;
+      case 'N':
+        out.push_back({HeaderPiece::Kind::Pages, ""});
+        break;
+      case 'D':
+        out.push_back({HeaderPiece::Kind::Date, ""});
+        break;
+      case 'T':
+        out.push_back({HeaderPiece::Kind::Time, ""});
+        break;
+      case 'F':
+        out.push_back({HeaderPiece::Kind::File, ""});
+        break;
+      case 'A':
+        out.push_back({HeaderPiece::Kind::Sheet, ""});
+        break;
+      case '"': {  // &"font,style"
+        std::size_t end = codes.find('"', i + 1);
+        i = end == std::string::npos ? codes.size() : end;
+        break;
+      }
+      default:
+        if (c >= '0' && c <= '9') {  // &size
+          while (i + 1 < codes.size() && codes[i + 1] >= '0' && codes[i + 1] <= '9') ++i;
+        }
+        break;  // other codes (bold, underline...) carry no text
+    }
+  }
+  return out;
+}
+
+host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
+  Props s = own_style(book, sheet, false);
+  host::PageSetup p;
+  bool landscape = false;
+  s->getPropertyValue("IsLandscape") >>= landscape;
+  p.orientation = landscape ? host::Orientation::Landscape : host::Orientation::Portrait;
+  css::awt::Size size;
+  s->getPropertyValue("Size") >>= size;
+  sal_Int32 w = std::min(size.Width, size.Height), h = std::max(size.Width, size.Height);
+  for (const Paper& paper : kPapers)
+    if (std::abs(paper.width - w) < 50 && std::abs(paper.height - h) < 50)
+      p.paper_size = paper.code;
+  sal_Int32 v = 0;
+  auto get = [&](const char* name) {
+    v = 0;
+    s->getPropertyValue(OUString::createFromAscii(name)) >>= v;
+    return v;
+  };
+  p.left_margin = points(get("LeftMargin"));
+  p.right_margin = points(get("RightMargin"));
+  bool header_on = false, footer_on = false;
+  s->getPropertyValue("HeaderIsOn") >>= header_on;
+  s->getPropertyValue("FooterIsOn") >>= footer_on;
+  sal_Int32 top = get("TopMargin"), bottom = get("BottomMargin");
+  p.header_margin = points(top);
+  p.footer_margin = points(bottom);
+  p.top_margin = points(top + (header_on ? get("HeaderHeight") : 0));
+  p.bottom_margin = points(bottom + (footer_on ? get("FooterHeight") : 0));
+  s->getPropertyValue("CenterHorizontally") >>= p.center_horizontally;
+  s->getPropertyValue("CenterVertically") >>= p.center_vertically;
+  s->getPropertyValue("PrintGrid") >>= p.print_gridlines;
+  sal_Int16 scale = 100;
+  s->getPropertyValue("PageScale") >>= scale;
+  p.zoom = scale;
+  Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
+  if (areas->getPrintTitleRows()) p.print_title_rows = rows_text(areas->getTitleRows());
+  if (areas->getPrintTitleColumns()) p.print_title_columns = columns_text(areas->getTitleColumns());
+  return p;
+}
+
+void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p,
+                      bool texts_unchanged) {
+  Props s = own_style(book, sheet, true);
+  sal_Int32 w = 21000, h = 29700;
+  for (const Paper& paper : kPapers)
+    if (paper.code == p.paper_size) w = paper.width, h = paper.height;
+  bool landscape = p.orientation == host::Orientation::Landscape;
+  s->setPropertyValue("IsLandscape", Any(landscape));
+  s->setPropertyValue("Size", Any(landscape ? css::awt::Size(h, w) : css::awt::Size(w, h)));
+  s->setPropertyValue("LeftMargin", Any(hmm(p.left_margin)));
+  s->setPropertyValue("RightMargin", Any(hmm(p.right_margin)));
+  // The platform measures the body from the page edge and the header inside that
+  // margin; this host puts the header between its margin and the body.
+  bool header = !(p.left_header + p.center_header + p.right_header).empty();
+  bool footer = !(p.left_footer + p.center_footer + p.right_footer).empty();
+  s->setPropertyValue("HeaderIsOn", Any(header));
+  s->setPropertyValue("FooterIsOn", Any(footer));
+  s->setPropertyValue("TopMargin", Any(hmm(header ? p.header_margin : p.top_margin)));
+  s->setPropertyValue("BottomMargin", Any(hmm(footer ? p.footer_margin : p.bottom_margin)));
+  if (header) {
+    s->setPropertyValue("HeaderBodyDistance", Any(sal_Int32(0)));
+    s->setPropertyValue("HeaderHeight",
+                        Any(std::max<sal_Int32>(100, hmm(p.top_margin - p.header_margin))));
+    if (!texts_unchanged)
+      write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
+                    p.right_header);
+  }
+  if (footer) {
+    s->setPropertyValue("FooterBodyDistance", Any(sal_Int32(0)));
+    s->setPropertyValue("FooterHeight",
+                        Any(std::max<sal_Int32>(100, hmm(p.bottom_margin - p.footer_margin))));
+    if (!texts_unchanged)
+      write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
+                    p.right_footer);
+  }
+  s->setPropertyValue("CenterHorizontally", Any(p.center_horizontally));
+  s->setPropertyValue("CenterVertically", Any(p.center_vertically));
+  s->setPropertyValue("PrintGrid", Any(p.print_gridlines));
+  s->setPropertyValue("PageScale", Any(static_cast<sal_Int16>(p.zoom)));
+  Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
+  css::table::CellRangeAddress a;
+  if (title_span(p.print_title_rows, sheet.index(), true, a)) {
+    areas->setTitleRows(a);
+    areas->setPrintTitleRows(true);
+  } else {
+    areas->setPrintTitleRows(false);
+  }
+  if (title_span(p.print_title_columns, sheet.index(), false, a)) {
+    areas->setTitleColumns(a);
+    areas->setPrintTitleColumns(true);
+  } else {
+    areas->setPrintTitleColumns(false);
+  }
+}
+
+void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,
+                      const std::string&) {
+  Props s = own_style(book, sheet, true);
+  if (image_bytes.empty()) {
+    s->setPropertyValue("BackGraphic", Any(Reference<css::graphic::XGraphic>()));
+    s->setPropertyValue("BackTransparent", Any(true));
+    return;
+  }
+  css::uno::Sequence<sal_Int8> bytes(reinterpret_cast<const sal_Int8*>(image_bytes.data()),
+                                     static_cast<sal_Int32>(image_bytes.size()));
+  auto ctx = book.app().context();
+  auto provider = css::graphic::GraphicProvider::create(ctx);
+  css::uno::Sequence<css::beans::PropertyValue> args =
+      seq<css::beans::PropertyValue>({css::beans::PropertyValue(
+          "InputStream", 0, Any(css::io::SequenceInputStream::createStreamFromSequence(ctx, bytes)),
+          css::beans::PropertyState_DIRECT_VALUE)});
+  s->setPropertyValue("BackGraphic", Any(provider->queryGraphic(args)));
+  s->setPropertyValue("BackGraphicLocation", Any(css::style::GraphicLocation_TILED));
+}
+
+bool read_has_background(LoWorkbook& book, LoSheet& sheet) {
+  Props s = own_style(book, sheet, false);
+  Reference<css::graphic::XGraphic> g;
+  s->getPropertyValue("BackGraphic") >>= g;
+  return g.is();
+}
+
+}  // namespace lo_host

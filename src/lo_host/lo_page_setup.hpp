@@ -1,0 +1,30 @@
+#pragma once
+// A sheet's page set-up and background on this host, kept in the sheet's own page
+// style (a style shared with another sheet is split off first).
+
+#include <string>
+
+#include "host/host.hpp"
+
+namespace lo_host {
+
+class LoWorkbook;
+class LoSheet;
+
+host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet);
+// `texts_unchanged`: the header and footer are as last written, and stay.
+void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p,
+                      bool texts_unchanged);
+void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,
+                      const std::string& type);
+bool read_has_background(LoWorkbook& book, LoSheet& sheet);
+
+// "&8页码：&P/&N" -> the text with page fields, for a header or footer part; font
+// codes (&"name,style", &size) are dropped, "&&" is "&".
+struct HeaderPiece {
+  enum class Kind { Text, Page, Pages, Date, Time, File, Sheet } kind = Kind::Text;
+  std::string text;
+};
+std::vector<HeaderPiece> parse_header_codes(const std::string& codes);
+
+}  // namespace lo_host

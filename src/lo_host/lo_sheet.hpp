@@ -1,0 +1,126 @@
+#pragma once
+// One sheet of a LibreOffice spreadsheet document behind the host interface. Bulk
+// work goes range by range: values and formulas in and out as arrays.
+
+#include <map>
+#include <memory>
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+
+#include "host/host.hpp"
+
+namespace lo_host {
+
+class LoWorkbook;
+
+class LoSheet : public host::Sheet {
+ public:
+  LoSheet(LoWorkbook& book, css::uno::Reference<css::sheet::XSpreadsheet> sheet);
+  ~LoSheet() override;
+
+  const css::uno::Reference<css::sheet::XSpreadsheet>& uno() const { return sheet_; }
+  LoWorkbook& book() { return book_; }
+  sal_Int16 index() const;  // 0-based position in its document
+  // The rectangle as a range of this sheet, clamped to this host's sheet size.
+  css::uno::Reference<css::table::XCellRange> range(const host::Rect& r) const;
+  host::Rect clamp(const host::Rect& r) const;
+  bool removed() const { return removed_; }
+
+  std::string name() const override;
+  void set_name(const std::string& name) override;
+  host::Workbook& workbook() override;
+  host::Visibility visibility() const override;
+  void set_visibility(host::Visibility v) override;
+  void select() override;
+  void remove() override;
+  void protect(const std::string& password, bool drawing_objects) override;
+  void unprotect(const std::string& password) override;
+  bool is_protected() const override;
+
+  host::Value value(std::int32_t row, std::int32_t col) override;
+  host::Grid values(const host::Rect& r) override;
+  void set_value(std::int32_t row, std::int32_t col, const host::Value& v) override;
+  void set_values(const host::Rect& r, const host::Grid& g) override;
+  void set_formula_r1c1(const host::Rect& r, const std::string& formula) override;
+  std::optional<std::string> formula_r1c1(std::int32_t row, std::int32_t col) override;
+  std::optional<std::string> formula_a1(std::int32_t row, std::int32_t col) override;
+  std::string text(std::int32_t row, std::int32_t col) override;
+  host::Rect used_range() override;
+  std::pair<std::int32_t, std::int32_t> last_cell() override;
+
+  void select_range(const host::Rect& r) override;
+  host::Rect selection() override;
+  std::pair<std::int32_t, std::int32_t> active_cell() override;
+  void copy(const host::Rect& r) override;
+  void cut(const host::Rect& r) override;
+  void paste(std::int32_t row, std::int32_t col, host::PasteKind kind) override;
+  void insert_cut_columns(std::int32_t col) override;
+
+  void insert(const host::Rect& r, host::Shift shift) override;
+  void remove(const host::Rect& r, host::Shift shift) override;
+  void delete_rows(const std::vector<std::int32_t>& rows) override;
+  void insert_rows_before(
+      const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) override;
+  void clear_contents(const host::Rect& r) override;
+  void clear_comments(const host::Rect& r) override;
+  void fill_down(const host::Rect& r) override;
+  void fill_right(const host::Rect& r) override;
+  void auto_fill(const host::Rect& source, const host::Rect& target) override;
+  void data_series(const host::Rect& r, bool by_columns, double step,
+                   std::optional<double> stop) override;
+  int replace(const host::Rect& r, const std::string& what, const std::string& replacement,
+              bool whole_cell, bool match_case) override;
+  void sort(const host::Rect& r, const host::SortOptions& options) override;
+  void set_comment(std::int32_t row, std::int32_t col, const std::string& text) override;
+  std::optional<std::string> comment(std::int32_t row, std::int32_t col) override;
+
+  void set_font(const host::Rect& r, const host::FontChange& f) override;
+  void set_alignment(const host::Rect& r, const host::AlignmentChange& a) override;
+  void set_border(const host::Rect& r, host::BorderIndex index,
+                  const host::BorderLine& line) override;
+  void set_fill(const host::Rect& r, std::optional<host::Color> color) override;
+  void set_number_format(const host::Rect& r, const std::string& format) override;
+  void set_locked(const host::Rect& r, bool locked) override;
+  void merge(const host::Rect& r, bool merged) override;
+  void set_list_validation(const host::Rect& r, const std::vector<std::string>& choices,
+                           const std::string& error_title,
+                           const std::string& error_message) override;
+  std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) override;
+  host::CellFormat format(std::int32_t row, std::int32_t col) override;
+  host::BorderLine border(std::int32_t row, std::int32_t col, host::BorderIndex edge) override;
+  void autofit_columns(std::int32_t first, std::int32_t last) override;
+  void autofit_rows(std::int32_t first, std::int32_t last) override;
+  double column_width(std::int32_t col) override;
+  void set_column_width(std::int32_t col, double width) override;
+  double row_height(std::int32_t row) override;
+  void set_row_height(std::int32_t row, double height) override;
+
+  host::PageSetup page_setup() override;
+  void set_page_setup(const host::PageSetup& p) override;
+
+  host::CommandButton* button(const std::string& name) override;
+  std::vector<host::CommandButton*> buttons() override;
+  host::CommandButton& add_button(const std::string& name, const std::string& caption,
+                                  const std::string& macro, bool visible) override;
+  void set_background(const std::string& image_bytes, const std::string& type) override;
+  bool has_background() override;
+
+ private:
+  LoWorkbook& book_;
+  css::uno::Reference<css::sheet::XSpreadsheet> sheet_;
+  bool removed_ = false;
+  std::vector<std::unique_ptr<host::CommandButton>> buttons_;
+  host::Rect selection_ = host::Rect::cell(1, 1);
+  std::optional<host::PageSetup> written_page_;  // header and footer codes as written
+
+  void require_live() const;
+  void put_grid(const host::Rect& r, const host::Grid& g, bool text_formulas);
+  void write_formulas(const host::Rect& r, const host::Grid& g, bool text_formulas);
+  void paste_all(LoSheet& source, const host::Rect& from, std::int32_t row, std::int32_t col,
+                 bool move);
+  css::uno::Reference<css::beans::XPropertySet> page_style();
+};
+
+}  // namespace lo_host

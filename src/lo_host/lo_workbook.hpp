@@ -1,0 +1,73 @@
+#pragma once
+// A LibreOffice spreadsheet document behind the host interface.
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <com/sun/star/sheet/XFormulaParser.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+
+#include "host/host.hpp"
+#include "lo_host/lo_sheet.hpp"
+
+namespace lo_host {
+
+class LoApplication;
+
+class LoWorkbook : public host::Workbook {
+ public:
+  LoWorkbook(LoApplication& app, css::uno::Reference<css::sheet::XSpreadsheetDocument> doc);
+  ~LoWorkbook() override;
+
+  LoApplication& app() { return app_; }
+  const css::uno::Reference<css::sheet::XSpreadsheetDocument>& doc() const { return doc_; }
+  css::uno::Reference<css::sheet::XSpreadsheets> uno_sheets() const;
+  css::uno::Reference<css::sheet::XSpreadsheetView> view() const;  // null without a window
+  // The formula parser in the A1 or R1C1 notation, English function names.
+  css::uno::Reference<css::sheet::XFormulaParser> parser(bool r1c1);
+  LoSheet& wrap(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
+  void set_active(LoSheet& s);
+  // Sheets hidden so that the user cannot show them again (kept by name).
+  std::set<std::string>& very_hidden() { return very_hidden_; }
+  bool closed() const { return closed_; }
+  // The command buttons the workbook file records, as form buttons of their sheets.
+  void restore_buttons();
+
+  std::string name() const override;
+  std::string path() const override;
+  std::string full_name() const override;
+  void save() override;
+  void save_as(const std::string& path) override;
+  void close() override;
+  bool saved() const override;
+  void set_saved(bool s) override;
+  std::int32_t sheet_count() override;
+  host::Sheet& sheet(std::int32_t index) override;
+  host::Sheet& sheet(const std::string& name) override;
+  host::Sheet* find_sheet(const std::string& name) override;
+  host::Sheet& active_sheet() override;
+  host::Sheet& add_sheet() override;
+  host::Sheet& add_sheet_after(host::Sheet& after) override;
+  host::Sheet& copy_sheet(host::Sheet& source, host::Sheet& before) override;
+  void print_selected(int copies, bool collate) override;
+  host::Sheet& add_pivot_table(const host::PivotTableSpec& spec, host::Rect& table) override;
+  std::vector<std::string> unkept_features() override;
+
+ private:
+  LoApplication& app_;
+  css::uno::Reference<css::sheet::XSpreadsheetDocument> doc_;
+  std::vector<std::unique_ptr<LoSheet>> sheets_;
+  css::uno::Reference<css::sheet::XFormulaParser> a1_parser_, r1c1_parser_;
+  LoSheet* active_ = nullptr;
+  std::set<std::string> very_hidden_;
+  bool closed_ = false;
+
+  void require_open() const;
+  std::string new_sheet_name();
+  LoSheet& insert_new(sal_Int16 position);
+};
+
+}  // namespace lo_host

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""The commands on the LibreOffice host against the same commands on the embedded engine.
+
+Builds the demo school, then for every item of the two menus (as the extension
+declares them) runs the item on a fresh copy of the workbook twice: with `scorvane run`
+and in a headless LibreOffice with scorvane.oxt installed, dispatching through the
+extension's protocol handler. Both runs must show the same message boxes and write
+the same report files with the same cells. A host error must reach the user as a
+message box and leave the workbook as it was.
+
+usage: lo_host_suite.py BUILD_DIR [MACRO ...]
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lo_session import LoSession, prop  # noqa: E402
+import openpyxl  # noqa: E402
+
+BOOK = "学生成绩.xlsx"
+ERRORS = {"#DIV/0!", "#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"}
+# Items whose reports are not yet equal on LibreOffice: run, their differences
+# printed, but not failing the suite until they are mended.
+KNOWN_DIFFERENT = set()
+# Answers for the questions of an item, the same on both hosts.
+ANSWERS = ["yes", "yes", "yes", "yes"]
+
+
+def menu_items(build):
+    """(macro, caption) of every menu item, from the extension's Addons.xcu."""
+    xcu = open(os.path.join(build, "oxt", "Addons.xcu"), encoding="utf-8").read()
+    items = re.findall(r'"Title" oor:type="xs:string"><value>([^<]*)</value></prop>'
+                       r'<prop oor:name="Context"[^>]*><value>[^<]*</value></prop>'
+                       r'<prop oor:name="URL" oor:type="xs:string"><value>vnd\.scorvane:([^<]*)<',
+                       xcu)
+    return [(macro, caption) for caption, macro in items]
+
+
+def cells(path):
+    """Sheet names in order and every non-blank cell of an .xlsx file."""
+    wb = openpyxl.load_workbook(path)
+    out = {}
+    for ws in wb.worksheets:
+        for row in ws.iter_rows():
+            for c in row:
+                v = c.value
+                if v is None or v == "":
+                    continue
+                if isinstance(v, float) and v.is_integer():
+                    v = int(v)
+                # An error value: stored as an error cell, or as a formula of the
+                # error constant, which LibreOffice writes.
+                if isinstance(v, str) and v[:1] == "=" and v[1:] in ERRORS:
+                    v = v[1:]
+                out[(ws.title, c.coordinate)] = v
+    return [ws.title for ws in wb.worksheets], out
+
+
+def reports(folder):
+    out = {}
+    for root, _, files in os.walk(folder):
+        for f in files:
+            if f.endswith((".xlsx", ".docx")) and not f.startswith(".~lock") and f != BOOK:
+                if os.path.samefile(root, folder) and f.endswith(".bak"):
+                    continue
+                out[os.path.relpath(os.path.join(root, f), folder)] = os.path.join(root, f)
+    return out
+
+
+def compare_files(name, a, b, failures):
+    if name.endswith(".docx"):
+        return
+    ta, ca = cells(a)
+    tb, cb = cells(b)
+    if ta != tb:
+        failures.append(f"{name}: sheets {ta} != {tb}")
+    diffs = [(k, ca.get(k), cb.get(k)) for k in sorted(set(ca) | set(cb))
+             if not same_value(ca.get(k), cb.get(k))]
+    if diffs:
+        failures.append(f"{name}: {len(diffs)} cells differ, first {diffs[:5]}")
+
+
+def same_value(a, b):
+    """LibreOffice writes numbers to .xlsx with 15 significant digits."""
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return a == b or abs(a - b) <= 1e-13 * max(abs(a), abs(b))
+    return a == b
+
+
+def engine_run(build, folder, macro):
+    transcript = os.path.join(folder, "transcript.jsonl")
+    subprocess.run([os.path.join(build, "scorvane"), "run", os.path.join(folder, BOOK), macro,
+                    "--no-save", "--seed", "7", "--answer", ",".join(ANSWERS),
+                    "--transcript", transcript],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    boxes = []
+    if os.path.exists(transcript):
+        for line in open(transcript, encoding="utf-8"):
+            r = json.loads(line)
+            boxes.append((r["kind"], r["title"], r["text"], r["answer"]))
+    return boxes
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    only = sys.argv[2:]
+    work = tempfile.mkdtemp(prefix="scorvane_lo_")
+    os.chmod(work, 0o755)  # unopkg may run as nobody (see LoSession.install)
+    demo = os.path.join(work, "demo")
+    subprocess.run([os.path.join(build, "scorvane"), "demo", demo, "--seed", "7"],
+                   check=True, stdout=subprocess.DEVNULL, timeout=600)
+    source = next(os.path.join(demo, f) for f in os.listdir(demo) if f.endswith(".xlsx"))
+
+    session = LoSession(os.path.join(work, "lo"))
+    os.makedirs(session.work_dir)
+    session.install(os.path.join(build, "scorvane.oxt"))
+    # Installation settings reach both hosts; the start-up writes the scope word.
+    os.environ["SCORVANE_SEED"] = "7"
+    os.environ["SCORVANE_SCOPE"] = "县"
+    session.start()
+    failures = []
+    known = []
+    checked = 0
+    try:
+        items = menu_items(build)
+        if len(items) < 20:
+            failures.append(f"the menus hold {len(items)} items")
+        for macro, caption in items:
+            if only and macro not in only:
+                continue
+            item_failures = failures if macro not in KNOWN_DIFFERENT else known
+            eng = os.path.join(work, "engine", macro)
+            lo = os.path.join(work, "lo_runs", macro)
+            for d in (eng, lo):
+                os.makedirs(d)
+                shutil.copy(source, os.path.join(d, BOOK))
+            # The run's own folder appears in some texts.
+            engine_boxes = [(k, t, x.replace(eng, "<DIR>"), a)
+                            for k, t, x, a in engine_run(build, eng, macro)]
+
+            session.clear_boxes()
+            doc = session.open(os.path.join(lo, BOOK))
+            scope = doc.getSheets().getByName("设置").getCellRangeByName("E2").getString()
+            if scope != "县":
+                failures.append(f"{caption}: the start-up did not run on opening (E2 {scope!r})")
+            session.dispatch(doc, macro, ANSWERS)
+            lo_boxes = [(k, t, x.replace(lo, "<DIR>"), a) for k, t, x, _, a in session.boxes()]
+            doc.close(True)
+
+            if engine_boxes != lo_boxes:
+                item_failures.append(f"{caption} ({macro}): boxes differ\n  engine {engine_boxes}\n"
+                                f"  lo     {lo_boxes}")
+            er, lr = reports(eng), reports(lo)
+            if sorted(er) != sorted(lr):
+                item_failures.append(f"{caption} ({macro}): files {sorted(er)} != {sorted(lr)}")
+            for name in sorted(set(er) & set(lr)):
+                compare_files(f"{caption}: {name}", er[name], lr[name], item_failures)
+                checked += 1
+            print(f"{caption} ({macro}): {len(lr)} files, {len(lo_boxes)} boxes", flush=True)
+
+        if not only:
+            failures += menus_as_shown(build, source, session)
+            failures += host_error_reaches_user(session, source, work)
+    finally:
+        session.stop()
+    print(f"{checked} report files compared")
+    if known:
+        print("known differences (not failing):\n" + "\n".join(k[:300] for k in known))
+    if failures:
+        print("FAILED:\n" + "\n".join(failures))
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    print("all reports equal")
+    return 0
+
+
+def lo_menu_lines(session):
+    """The extension's menus as LibreOffice holds them, in the form `scorvane menu`
+    prints (a menu bar has no separators between its menus)."""
+    provider = session.ctx.ServiceManager.createInstanceWithContext(
+        "com.sun.star.configuration.ConfigurationProvider", session.ctx)
+    bar = provider.createInstanceWithArguments(
+        "com.sun.star.configuration.ConfigurationAccess",
+        (prop("nodepath", "/org.openoffice.Office.Addons/AddonUI/OfficeMenuBar"),))
+    lines = []
+
+    def walk(node, depth):
+        group = False
+        for name in sorted(node.ElementNames):
+            item = node.getByName(name)
+            if item.URL == "private:separator":
+                group = True
+                continue
+            caption = item.Title.replace("~", "")
+            head = "  " * depth + ("〔分隔线〕" if group else "") + caption
+            group = False
+            if item.URL.startswith("vnd.scorvane:"):
+                lines.append(f"{head}  → {item.URL[len('vnd.scorvane:'):]}")
+            else:
+                lines.append(f"{head}  ▸")
+                walk(item.Submenu, depth + 1)
+
+    for name in sorted(n for n in bar.ElementNames if n.startswith("org.scorvane.")):
+        menu = bar.getByName(name)
+        lines.append(menu.Title.replace("~", "") + "  ▸")
+        walk(menu.Submenu, 1)
+    return lines
+
+
+def menus_as_shown(build, source, session):
+    shown = subprocess.run([os.path.join(build, "scorvane"), "menu", source], check=True,
+                           capture_output=True, text=True, timeout=120).stdout.splitlines()
+    shown = [line[len("〔分隔线〕"):] if line.startswith("〔分隔线〕") else line
+             for line in shown if line.strip()]
+    lo = lo_menu_lines(session)
+    if lo != shown:
+        return [f"menus differ:\n  scorvane menu {shown}\n  LibreOffice   {lo}"]
+    print(f"menus: {len(lo)} lines as `scorvane menu` shows them")
+    return []
+
+
+SAME_SHEET_END = re.compile(r"(\$?'[^']*'\.|\$?[^\W\d][\w]*\.)(\$?[A-Z]+\$?\d+):\1")
+
+
+def sheet_contents(doc):
+    """Every sheet's used cells (values and formulas). A range whose end names its
+    sheet again ("$'A'.C2:$'A'.C9", as LibreOffice may rewrite a reference when
+    sheets come and go) is the same range as "$'A'.C2:C9"."""
+    out = {}
+    sheets = doc.getSheets()
+    for name in sheets.getElementNames():
+        sheet = sheets.getByName(name)
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.getRangeAddress()
+        cells = sheet.getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow).getFormulaArray()
+        out[name] = [[SAME_SHEET_END.sub(r"\1\2:", c) for c in row] for row in cells]
+    return out
+
+
+def host_error_reaches_user(session, source, work):
+    """A file where the report folder must go: the class grade report fails with a
+    host error, which is told in a message box, and the workbook is as it was."""
+    failures = []
+    folder = os.path.join(work, "host_error")
+    os.makedirs(folder)
+    shutil.copy(source, os.path.join(folder, BOOK))
+    doc = session.open(os.path.join(folder, BOOK))
+    exam = doc.getSheets().getByName("设置").getCellRangeByName("G5").getString()
+    open(os.path.join(folder, exam), "w").close()
+    before = doc.getSheets().getElementNames()
+    contents = sheet_contents(doc)
+    session.clear_boxes()
+    session.dispatch(doc, "toclass", ANSWERS)
+    boxes = session.boxes()
+    after = doc.getSheets().getElementNames()
+    if after != before:
+        failures.append(f"host error: sheets {after} != {before}")
+    else:
+        now = sheet_contents(doc)
+        for name in before:
+            if now[name] != contents[name]:
+                a, b = contents[name], now[name]
+                cells = [(r, c, a[r][c] if r < len(a) and c < len(a[r]) else None,
+                          b[r][c] if r < len(b) and c < len(b[r]) else None)
+                         for r in range(max(len(a), len(b)))
+                         for c in range(max(len(a[0]) if a else 0, len(b[0]) if b else 0))
+                         if (a[r][c] if r < len(a) and c < len(a[r]) else None)
+                         != (b[r][c] if r < len(b) and c < len(b[r]) else None)]
+                failures.append(f"host error: cells of {name} changed: {cells[:5]}")
+    if not boxes or boxes[-1][3] != "16" or "路径/文件访问错误" not in boxes[-1][2]:
+        failures.append(f"host error: no critical message box, boxes {boxes}")
+    if not doc.getSheets().getByName("设置").isProtected():
+        failures.append("host error: the settings sheet was left unprotected")
+    doc.close(True)
+    return failures
+
+
+if __name__ == "__main__":
+    sys.exit(main())
