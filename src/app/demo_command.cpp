@@ -13,6 +13,7 @@
 #include "app/command_frame.hpp"
 #include "app/workbook_session.hpp"
 #include "engine_host/engine_host.hpp"
+#include "fileio/backup.hpp"
 #include "fileio/safe_save.hpp"
 #include "host/attach.hpp"
 #include "workbook/model.hpp"
@@ -30,10 +31,14 @@ constexpr const char* kWorkbookStem = "成绩分析助手（演示）";
 // report folders of the demo's exams. Nothing else in the folder is touched.
 void remove_earlier_output(const fs::path& dir, const std::vector<std::string>& exams) {
   std::error_code ec;
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kWorkbookStem, 0) == 0 && it->is_regular_file()) fs::remove(it->path(), ec);
+  for (const fs::path& folder : {dir, dir / fileio::kBackupFolder}) {
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::end(it); it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind(kWorkbookStem, 0) == 0 && it->is_regular_file()) fs::remove(it->path(), ec);
+    }
+    ec.clear();
   }
+  fs::remove(dir / fileio::kBackupFolder, ec);  // only when nothing else is kept there
   for (const auto& exam : exams) fs::remove_all(dir / exam, ec);
 }
 
