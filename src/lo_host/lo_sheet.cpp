@@ -93,6 +93,16 @@ Props props(const Reference<css::uno::XInterface>& x) {
   return Props(x, UNO_QUERY_THROW);
 }
 
+// The properties of one whole column or row of `sheet` (1-based).
+Props column_props(const Reference<css::sheet::XSpreadsheet>& sheet, std::int32_t col) {
+  auto cols = Reference<css::table::XColumnRowRange>(sheet, UNO_QUERY_THROW)->getColumns();
+  return props(cols->getByIndex(col - 1).get<Reference<css::uno::XInterface>>());
+}
+Props row_props(const Reference<css::sheet::XSpreadsheet>& sheet, std::int32_t row) {
+  auto rows = Reference<css::table::XColumnRowRange>(sheet, UNO_QUERY_THROW)->getRows();
+  return props(rows->getByIndex(row - 1).get<Reference<css::uno::XInterface>>());
+}
+
 css::table::CellAddress cell_address(sal_Int16 sheet, std::int32_t row, std::int32_t col) {
   css::table::CellAddress a;
   a.Sheet = sheet;
@@ -1408,38 +1418,24 @@ void LoSheet::autofit_rows(std::int32_t first, std::int32_t last) {
 
 double LoSheet::column_width(std::int32_t col) {
   sal_Int32 w = 0;
-  guarded("无法读取列宽", [&] {
-    auto cols = Reference<css::table::XColumnRowRange>(sheet_, UNO_QUERY_THROW)->getColumns();
-    props(cols->getByIndex(col - 1).get<Reference<css::uno::XInterface>>())
-        ->getPropertyValue("Width") >>= w;
-  });
+  guarded("无法读取列宽", [&] { column_props(sheet_, col)->getPropertyValue("Width") >>= w; });
   return hmm_to_width(w);
 }
 
 void LoSheet::set_column_width(std::int32_t col, double width) {
-  guarded("无法设置列宽", [&] {
-    auto cols = Reference<css::table::XColumnRowRange>(sheet_, UNO_QUERY_THROW)->getColumns();
-    props(cols->getByIndex(col - 1).get<Reference<css::uno::XInterface>>())
-        ->setPropertyValue("Width", Any(width_to_hmm(width)));
-  });
+  guarded("无法设置列宽",
+          [&] { column_props(sheet_, col)->setPropertyValue("Width", Any(width_to_hmm(width))); });
 }
 
 double LoSheet::row_height(std::int32_t row) {
   sal_Int32 h = 0;
-  guarded("无法读取行高", [&] {
-    auto rows = Reference<css::table::XColumnRowRange>(sheet_, UNO_QUERY_THROW)->getRows();
-    props(rows->getByIndex(row - 1).get<Reference<css::uno::XInterface>>())
-        ->getPropertyValue("Height") >>= h;
-  });
+  guarded("无法读取行高", [&] { row_props(sheet_, row)->getPropertyValue("Height") >>= h; });
   return hmm_to_points(h);
 }
 
 void LoSheet::set_row_height(std::int32_t row, double height) {
-  guarded("无法设置行高", [&] {
-    auto rows = Reference<css::table::XColumnRowRange>(sheet_, UNO_QUERY_THROW)->getRows();
-    props(rows->getByIndex(row - 1).get<Reference<css::uno::XInterface>>())
-        ->setPropertyValue("Height", Any(points_to_hmm(height)));
-  });
+  guarded("无法设置行高",
+          [&] { row_props(sheet_, row)->setPropertyValue("Height", Any(points_to_hmm(height))); });
 }
 
 // --- page set-up -----------------------------------------------------------------
