@@ -1,5 +1,6 @@
 # Builds scorvane.oxt: the UNO component (the commands over LibreOffice's spreadsheet
-# API) and the extension's configuration (menus, protocol handler, start-up job).
+# API, and the menus the start-up builds) and the extension's configuration (protocol
+# handler, start-up job).
 set(LO_PROGRAM_DIR /usr/lib/libreoffice/program CACHE PATH "LibreOffice program folder")
 set(LO_UNO_INCLUDE ${CMAKE_BINARY_DIR}/lo_uno/include)
 
@@ -33,10 +34,6 @@ set_target_properties(scorvane_uno PROPERTIES PREFIX "" OUTPUT_NAME "scorvane.un
 target_link_libraries(scorvane_uno PRIVATE scorvane_lo_host)
 target_link_options(scorvane_uno PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
 
-# The menus as the start-up shows them, written into Addons.xcu from the same table.
-add_executable(scorvane_addons_xcu ${CMAKE_SOURCE_DIR}/src/lo_extension/addons_xcu.cpp)
-target_link_libraries(scorvane_addons_xcu PRIVATE scorvane_system)
-
 set(_oxt_dir ${CMAKE_BINARY_DIR}/oxt)
 set(_pkg ${CMAKE_SOURCE_DIR}/src/lo_extension/package)
 add_custom_command(
@@ -47,11 +44,10 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${_pkg}/description.xml ${_pkg}/scorvane.components
           ${_pkg}/ProtocolHandler.xcu ${_pkg}/Jobs.xcu ${_oxt_dir}/
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:scorvane_uno> ${_oxt_dir}/linux_x86_64/
-  COMMAND $<TARGET_FILE:scorvane_addons_xcu> ${_oxt_dir}/Addons.xcu
   COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/scorvane.oxt
   COMMAND ${CMAKE_COMMAND} -E chdir ${_oxt_dir} ${CMAKE_COMMAND} -E tar cf
           ${CMAKE_BINARY_DIR}/scorvane.oxt --format=zip .
-  DEPENDS scorvane_uno scorvane_addons_xcu ${_pkg}/manifest.xml ${_pkg}/description.xml
+  DEPENDS scorvane_uno ${_pkg}/manifest.xml ${_pkg}/description.xml
           ${_pkg}/scorvane.components ${_pkg}/ProtocolHandler.xcu ${_pkg}/Jobs.xcu
   COMMENT "Packing scorvane.oxt")
 add_custom_target(scorvane_oxt ALL DEPENDS ${CMAKE_BINARY_DIR}/scorvane.oxt)

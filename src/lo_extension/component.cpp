@@ -1,6 +1,7 @@
 // The extension's UNO entry points: the protocol handler that runs a menu item
 // ("vnd.scorvane:<OnAction macro>") on the LibreOffice host, and the job that runs the
-// start-up when an assistant workbook is opened and the shut-down when it closes.
+// start-up when an assistant workbook is opened (its windows then show the menus the
+// start-up built) and the shut-down when it closes.
 #include <cstring>
 #include <functional>
 #include <map>
@@ -258,7 +259,11 @@ class DocumentJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XSe
     if (!doc.is()) return {};
     // A document opened unseen (as by automation) reports only that its loading
     // finished; a shown one reports both: the start-up runs once.
-    if (event == "OnLoad" || event == "OnLoadFinished") open_session(ctx_, doc);
+    if (event == "OnLoad" || event == "OnLoadFinished" || event == "OnViewCreated") {
+      // Each window of the workbook shows the menus: the first once it is loaded,
+      // another when the user opens one.
+      if (Session* s = open_session(ctx_, doc)) run_guarded(*s->app, [&] { s->app->show_menus(); });
+    }
     if (event == "OnUnload") close_session(doc);
     return {};
   }

@@ -4,17 +4,20 @@
 
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XModel2.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 #include <osl/file.hxx>
 
 #include "engine_host/host_files.hpp"
+#include "lo_host/lo_menu_bar.hpp"
 #include "lo_host/uno_util.hpp"
 
 namespace lo_host {
@@ -172,6 +175,17 @@ void LoApplication::quit() {
 void LoApplication::remove_temporary_controls() {
   menu_bar_.remove_temporary();
   for (auto& b : bars_) b->remove_temporary();
+  show_menus();
+}
+
+void LoApplication::show_menus() {
+  Reference<css::frame::XModel2> model(assistant().doc(), UNO_QUERY);
+  if (!model.is()) return;
+  Reference<css::container::XEnumeration> views = model->getControllers();
+  while (views.is() && views->hasMoreElements()) {
+    Reference<css::frame::XController> view(views->nextElement(), UNO_QUERY);
+    if (view.is()) show_menu_bar(context_, view->getFrame(), menu_bar_);
+  }
 }
 
 host::CommandBar& LoApplication::command_bar(const std::string& name) {

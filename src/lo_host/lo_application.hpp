@@ -38,6 +38,8 @@ class LoApplication : public host::Application {
   void closed(LoWorkbook& book);  // a workbook of this host was closed
   // The shut-down's clean-up of the command bars.
   void remove_temporary_controls();
+  // The menu bar's menus in every window of the assistant workbook.
+  void show_menus();
 
   std::string version() const override { return "11.0"; }
   int build() const override { return 8169; }

@@ -1,8 +1,7 @@
 #pragma once
-// The command bars as the commands see them on this host. LibreOffice shows the
-// system's two menus from the extension's own menu declaration (built from the same
-// menu table), so the bars here keep what the start-up adds and changes, for the
-// command frame to read back; the built-in bars stand for the host's own menus.
+// The command bars as the commands see them on this host: the menu bar keeps what the
+// start-up adds and changes, which the assistant workbook's windows then show (see
+// lo_menu_bar.hpp); the built-in bars stand for the host's own menus.
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The commands on the LibreOffice host against the same commands on the embedded engine.
 
-Builds the demo school, then for every item of the two menus (as the extension
-declares them) runs the item on a fresh copy of the workbook twice: with `scorvane run`
+Builds the demo school, then for every item of the two menus (as `scorvane menu`
+shows them, which a window of the workbook in LibreOffice must show too) runs the item on a fresh copy of the workbook twice: with `scorvane run`
 and in a headless LibreOffice with scorvane.oxt installed, dispatching through the
 extension's protocol handler. Both runs must show the same message boxes and write
 the same report files with the same cells. A host error must reach the user as a
@@ -31,14 +31,20 @@ KNOWN_DIFFERENT = set()
 ANSWERS = ["yes", "yes", "yes", "yes"]
 
 
-def menu_items(build):
-    """(macro, caption) of every menu item, from the extension's Addons.xcu."""
-    xcu = open(os.path.join(build, "oxt", "Addons.xcu"), encoding="utf-8").read()
-    items = re.findall(r'"Title" oor:type="xs:string"><value>([^<]*)</value></prop>'
-                       r'<prop oor:name="Context"[^>]*><value>[^<]*</value></prop>'
-                       r'<prop oor:name="URL" oor:type="xs:string"><value>vnd\.scorvane:([^<]*)<',
-                       xcu)
-    return [(macro, caption) for caption, macro in items]
+def menu_lines(build, source):
+    """The menus as `scorvane menu` prints them."""
+    return subprocess.run([os.path.join(build, "scorvane"), "menu", source], check=True,
+                          capture_output=True, text=True, timeout=120).stdout.splitlines()
+
+
+def menu_items(build, source):
+    """(macro, caption) of every menu item."""
+    items = []
+    for line in menu_lines(build, source):
+        if "  → " in line:
+            caption, macro = line.strip().removeprefix("〔分隔线〕").split("  → ")
+            items.append((macro, caption))
+    return items
 
 
 def cells(path):
@@ -127,7 +133,7 @@ def main():
     known = []
     checked = 0
     try:
-        items = menu_items(build)
+        items = menu_items(build, source)
         if len(items) < 20:
             failures.append(f"the menus hold {len(items)} items")
         for macro, caption in items:
@@ -164,7 +170,7 @@ def main():
             print(f"{caption} ({macro}): {len(lr)} files, {len(lo_boxes)} boxes", flush=True)
 
         if not only:
-            failures += menus_as_shown(build, source, session)
+            failures += menus_as_shown(build, source, session, work)
             failures += host_error_reaches_user(session, source, work)
     finally:
         session.stop()
@@ -179,47 +185,71 @@ def main():
     return 0
 
 
-def lo_menu_lines(session):
-    """The extension's menus as LibreOffice holds them, in the form `scorvane menu`
+def menu_bar(doc):
+    bar = doc.getCurrentController().getFrame().LayoutManager.getElement(
+        "private:resource/menubar/menubar")
+    return bar.getSettings(False) if bar is not None else None
+
+
+def lo_menu_lines(session, source, work):
+    """The menus as a window of the workbook shows them, in the form `scorvane menu`
     prints (a menu bar has no separators between its menus)."""
-    provider = session.ctx.ServiceManager.createInstanceWithContext(
-        "com.sun.star.configuration.ConfigurationProvider", session.ctx)
-    bar = provider.createInstanceWithArguments(
-        "com.sun.star.configuration.ConfigurationAccess",
-        (prop("nodepath", "/org.openoffice.Office.Addons/AddonUI/OfficeMenuBar"),))
-    lines = []
+    folder = os.path.join(work, "menus")
+    os.makedirs(folder)
+    shutil.copy(source, os.path.join(folder, BOOK))
+    doc = session.open(os.path.join(folder, BOOK), shown=True)
+    try:
+        menus = menu_bar(doc)
+        if menus is None:
+            return ["(the window has no menu bar)"]
+        lines = []
 
-    def walk(node, depth):
-        group = False
-        for name in sorted(node.ElementNames):
-            item = node.getByName(name)
-            if item.URL == "private:separator":
-                group = True
-                continue
-            caption = item.Title.replace("~", "")
-            head = "  " * depth + ("〔分隔线〕" if group else "") + caption
+        def walk(container, depth):
             group = False
-            if item.URL.startswith("vnd.scorvane:"):
-                lines.append(f"{head}  → {item.URL[len('vnd.scorvane:'):]}")
-            else:
-                lines.append(f"{head}  ▸")
-                walk(item.Submenu, depth + 1)
+            for i in range(container.Count):
+                e = {p.Name: p.Value for p in container.getByIndex(i)}
+                if e.get("Type", 0) != 0:
+                    group = True
+                    continue
+                url = e.get("CommandURL", "")
+                caption = e.get("Label", "").replace("~", "")  # "(~B)": the accelerator
+                head = "  " * depth + ("〔分隔线〕" if group and depth else "") + caption
+                group = False
+                sub = e.get("ItemDescriptorContainer")
+                if sub is not None:
+                    lines.append(f"{head}  ▸")
+                    walk(sub, depth + 1)
+                else:
+                    lines.append(f"{head}  → {url.removeprefix('vnd.scorvane:')}")
 
-    for name in sorted(n for n in bar.ElementNames if n.startswith("org.scorvane.")):
-        menu = bar.getByName(name)
-        lines.append(menu.Title.replace("~", "") + "  ▸")
-        walk(menu.Submenu, 1)
-    return lines
+        for i in range(menus.Count):
+            e = {p.Name: p.Value for p in menus.getByIndex(i)}
+            if e.get("CommandURL", "").startswith("vnd.scorvane:"):
+                lines.append(e["Label"].replace("~", "") + "  ▸")
+                walk(e["ItemDescriptorContainer"], 1)
+        return lines
+    finally:
+        doc.close(True)
 
 
-def menus_as_shown(build, source, session):
-    shown = subprocess.run([os.path.join(build, "scorvane"), "menu", source], check=True,
-                           capture_output=True, text=True, timeout=120).stdout.splitlines()
-    shown = [line[len("〔分隔线〕"):] if line.startswith("〔分隔线〕") else line
-             for line in shown if line.strip()]
-    lo = lo_menu_lines(session)
+def menus_as_shown(build, source, session, work):
+    shown = [line.removeprefix("〔分隔线〕") if not line.startswith(" ") else line
+             for line in menu_lines(build, source) if line.strip()]
+    lo = lo_menu_lines(session, source, work)
     if lo != shown:
         return [f"menus differ:\n  scorvane menu {shown}\n  LibreOffice   {lo}"]
+    # Another spreadsheet keeps LibreOffice's own menus, and so does the user's menu
+    # configuration.
+    other = session.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                                 (prop("Hidden", False),))
+    try:
+        menus = menu_bar(other)
+        labels = [{p.Name: p.Value for p in menus.getByIndex(i)}.get("Label", "")
+                  for i in range(menus.Count)] if menus is not None else []
+    finally:
+        other.close(True)
+    if not labels or any("分析报表" in label or "岚舟工具" in label for label in labels):
+        return [f"another spreadsheet's menu bar: {labels}"]
     print(f"menus: {len(lo)} lines as `scorvane menu` shows them")
     return []
 

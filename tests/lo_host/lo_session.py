@@ -118,10 +118,12 @@ class LoSession:
             raise RuntimeError("unopkg add failed: " + result.stdout + result.stderr)
 
     # --- documents ---------------------------------------------------------------
-    def open(self, path):
+    def open(self, path, shown=False):
+        """Opens a document unseen, or `shown` in a window of its own (which, headless,
+        still has its menu bar)."""
         return self.desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0,
-            (prop("Hidden", True),))
+            (prop("Hidden", not shown),))
 
     def dispatch(self, doc, macro, answers=(), timeout=900):
         with open(self.answers, "w", encoding="utf-8") as f:
