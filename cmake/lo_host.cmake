@@ -61,4 +61,9 @@ if(SOFFICE_EXE AND LO_PYTHON AND EXISTS /usr/lib/python3/dist-packages/uno.py AN
   add_test(NAME lo_host COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_host_suite.py
            ${CMAKE_BINARY_DIR})
   set_tests_properties(lo_host PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+  # The same extension in a visible Calc under Xvfb, driven from the keyboard; skipped
+  # where only the headless LibreOffice is installed.
+  add_test(NAME lo_gui COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_gui_check.py
+           ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/lo_gui)
+  set_tests_properties(lo_gui PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

@@ -17,6 +17,7 @@
 #include <com/sun/star/awt/XControlModel.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XControlShape.hpp>
@@ -24,6 +25,7 @@
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/form/FormButtonType.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/script/XEventAttacherManager.hpp>
 #include <com/sun/star/sheet/CellDeleteMode.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
@@ -1581,6 +1583,40 @@ host::CommandButton& LoSheet::add_button(const std::string& name, const std::str
   host::CommandButton* b = button(name);
   if (!b) throw host::HostError("无法添加按钮“" + caption + "”");
   return *b;
+}
+
+bool LoSheet::adopt_button(const std::string& name, const std::string& caption,
+                           const std::string& macro, bool visible) {
+  require_live();
+  bool adopted = false;
+  guarded("无法添加按钮“" + caption + "”", [&] {
+    auto page = Reference<css::drawing::XDrawPageSupplier>(sheet_, UNO_QUERY_THROW)->getDrawPage();
+    for (sal_Int32 i = 0; i < page->getCount() && !adopted; ++i) {
+      Reference<css::drawing::XControlShape> shape(page->getByIndex(i), UNO_QUERY);
+      if (!shape.is() || is_scorvane_button(shape)) continue;
+      Props model(shape->getControl(), UNO_QUERY);
+      if (!model.is() || !model->getPropertySetInfo()->hasPropertyByName("TargetURL")) continue;
+      OUString label;
+      model->getPropertyValue("Label") >>= label;
+      if (to_utf8(label) != caption) continue;
+      // The click dispatches the macro through the protocol handler, and nothing else:
+      // whatever script the file bound to the button goes.
+      Reference<css::container::XChild> child(model, UNO_QUERY);
+      Reference<css::script::XEventAttacherManager> events(
+          child.is() ? child->getParent() : Reference<css::uno::XInterface>(), UNO_QUERY);
+      Reference<css::container::XIndexAccess> form(events, UNO_QUERY);
+      for (sal_Int32 k = 0; form.is() && k < form->getCount(); ++k)
+        if (Reference<css::uno::XInterface>(form->getByIndex(k), UNO_QUERY) ==
+            Reference<css::uno::XInterface>(model, UNO_QUERY))
+          events->revokeScriptEvents(k);
+      model->setPropertyValue("Name", Any(to_ou(name)));
+      model->setPropertyValue("ButtonType", Any(css::form::FormButtonType_URL));
+      model->setPropertyValue("TargetURL", Any(to_ou(kButtonUrl + macro)));
+      props(shape)->setPropertyValue("Visible", Any(visible));
+      adopted = true;
+    }
+  });
+  return adopted;
 }
 
 void LoSheet::set_background(const std::string& image_bytes, const std::string& type) {

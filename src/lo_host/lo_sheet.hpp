@@ -104,6 +104,11 @@ class LoSheet : public host::Sheet {
   std::vector<host::CommandButton*> buttons() override;
   host::CommandButton& add_button(const std::string& name, const std::string& caption,
                                   const std::string& macro, bool visible) override;
+  // A push button of the file that LibreOffice read without this system's name and
+  // macro (the first of that caption) becomes this system's button where it stands;
+  // false when the sheet has none.
+  bool adopt_button(const std::string& name, const std::string& caption, const std::string& macro,
+                    bool visible);
   void set_background(const std::string& image_bytes, const std::string& type) override;
   bool has_background() override;
 

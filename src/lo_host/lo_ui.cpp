@@ -1,5 +1,6 @@
 #include "lo_host/lo_ui.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <com/sun/star/awt/MessageBoxButtons.hpp>
 #include <com/sun/star/awt/MessageBoxResults.hpp>
 #include <com/sun/star/awt/MessageBoxType.hpp>
+#include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/PushButtonType.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XControl.hpp>
@@ -17,6 +19,7 @@
 #include <com/sun/star/awt/XMessageBox.hpp>
 #include <com/sun/star/awt/XMessageBoxFactory.hpp>
 #include <com/sun/star/awt/XTextComponent.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -130,6 +133,16 @@ sal_Int32 box_buttons(int style) {
   }
 }
 
+// Over the middle of the window it belongs to, as the host's own dialogs open (a window
+// manager may still place it otherwise).
+void center_on(const Reference<css::awt::XWindow>& dialog,
+               const Reference<css::awt::XWindow>& parent) {
+  if (!dialog.is() || !parent.is()) return;
+  css::awt::Rectangle p = parent->getPosSize(), d = dialog->getPosSize();
+  dialog->setPosSize(p.X + std::max(0, (p.Width - d.Width) / 2),
+                     p.Y + std::max(0, (p.Height - d.Height) / 2), 0, 0, css::awt::PosSize::POS);
+}
+
 // A small dialog built from control models, for the input box and the about form.
 class DialogBuilder {
  public:
@@ -159,6 +172,11 @@ class DialogBuilder {
     return c;
   }
 
+  void set_height(sal_Int32 height) {
+    Reference<css::beans::XPropertySet>(model_, UNO_QUERY_THROW)
+        ->setPropertyValue("Height", css::uno::Any(height));
+  }
+
   // Shows the dialog modally; the result is 1 for OK.
   sal_Int16 run(const Reference<css::awt::XWindowPeer>& parent,
                 const std::function<void(const Reference<css::awt::XControlContainer>&)>& read) {
@@ -169,6 +187,8 @@ class DialogBuilder {
     dialog->setModel(Reference<css::awt::XControlModel>(model_, UNO_QUERY_THROW));
     Reference<css::awt::XToolkit> toolkit(css::awt::Toolkit::create(ctx_), UNO_QUERY_THROW);
     dialog->createPeer(toolkit, parent);
+    center_on(Reference<css::awt::XWindow>(dialog, css::uno::UNO_QUERY),
+              Reference<css::awt::XWindow>(parent, css::uno::UNO_QUERY));
     Reference<css::awt::XDialog> d(dialog, UNO_QUERY_THROW);
     sal_Int16 result = d->execute();
     if (read) read(Reference<css::awt::XControlContainer>(dialog, UNO_QUERY_THROW));
@@ -317,6 +337,8 @@ void LoUi::show_about(const host::AboutForm& form) {
     ok->setPropertyValue("Label", css::uno::Any(to_ou(form.ok_caption)));
     ok->setPropertyValue("PushButtonType",
                          css::uno::Any(static_cast<sal_Int16>(css::awt::PushButtonType_OK)));
+    ok->setPropertyValue("DefaultButton", css::uno::Any(true));
+    d.set_height(y + 24);
     d.run(parent_(), nullptr);
   });
 }

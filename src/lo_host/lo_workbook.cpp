@@ -325,8 +325,9 @@ std::vector<std::string> LoWorkbook::unkept_features() {
 namespace lo_host {
 
 void LoWorkbook::restore_buttons() {
-  // LibreOffice does not read the command buttons of a workbook file: they come from
-  // the file as the engine reads it and become form buttons of their sheets.
+  // LibreOffice reads the command buttons of a workbook file without their names and
+  // macros: the file as the engine reads it tells them, and each becomes a form button
+  // that dispatches its macro (made anew where LibreOffice dropped it).
   std::string file = full_name();
   if (!std::filesystem::is_regular_file(file)) return;
   std::map<std::string, std::vector<engine::CommandButton>> recorded;
@@ -341,10 +342,11 @@ void LoWorkbook::restore_buttons() {
   }
   bool was_saved = saved();
   for (const auto& [sheet_name, buttons] : recorded) {
-    host::Sheet* s = find_sheet(sheet_name);
+    auto* s = dynamic_cast<LoSheet*>(find_sheet(sheet_name));
     if (!s) continue;
     for (const auto& b : buttons)
-      if (!s->button(b.name)) s->add_button(b.name, b.caption, b.macro, b.visible);
+      if (!s->button(b.name) && !s->adopt_button(b.name, b.caption, b.macro, b.visible))
+        s->add_button(b.name, b.caption, b.macro, b.visible);
   }
   if (was_saved) set_saved(true);
 }
