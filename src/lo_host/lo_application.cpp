@@ -4,9 +4,12 @@
 
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -18,6 +21,7 @@
 
 #include "engine_host/host_files.hpp"
 #include "lo_host/lo_menu_bar.hpp"
+#include "lo_host/lo_page_setup.hpp"
 #include "lo_host/uno_util.hpp"
 
 namespace lo_host {
@@ -65,6 +69,16 @@ class FileLabels : public host::LabelDocuments {
   }
 };
 
+// While a command works with the screen off, edits keep no undo steps and rows are not
+// measured anew after every change (the commands fit them when they are done): both
+// cost far more than the edits themselves.
+void set_quick_edits(const Reference<css::uno::XInterface>& doc, bool on) {
+  Reference<css::beans::XPropertySet> p(doc, UNO_QUERY);
+  if (!p.is()) return;
+  p->setPropertyValue("IsAdjustHeightEnabled", Any(!on));
+  p->setPropertyValue("IsUndoEnabled", Any(!on));
+}
+
 }  // namespace
 
 LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
@@ -109,11 +123,17 @@ void LoApplication::set_screen_updating(bool on) {
   try {
     Reference<css::frame::XModel> m(assistant().doc(), UNO_QUERY_THROW);
     Reference<css::document::XActionLockable> lock(m, UNO_QUERY);
+    for (auto& b : books_)
+      if (!b->closed()) set_quick_edits(b->doc(), !on);
     if (!on) {
       m->lockControllers();
       if (lock.is()) lock->addActionLock();
       ++locks_;
     } else if (locks_ > 0) {
+      // The steps kept before the command no longer fit the workbook (the platform,
+      // too, forgets them when a macro has run).
+      Reference<css::document::XUndoManagerSupplier> undo(m, UNO_QUERY);
+      if (undo.is()) undo->getUndoManager()->clear();
       if (lock.is()) lock->removeActionLock();
       m->unlockControllers();
       --locks_;
@@ -152,6 +172,10 @@ host::Workbook& LoApplication::add_workbook() {
   });
   books_.push_back(std::make_unique<LoWorkbook>(*this, doc));
   active_ = books_.back().get();
+  guarded("无法新建工作簿", [&] {
+    set_quick_edits(doc, !screen_updating_);
+    use_platform_page_defaults(*active_);
+  });
   active_->sheet(1).select();
   return *active_;
 }

@@ -1,8 +1,12 @@
 #include "lo_host/lo_page_setup.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
@@ -16,6 +20,7 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 
 #include "lo_host/lo_application.hpp"
 #include "lo_host/lo_sheet.hpp"
@@ -61,9 +66,10 @@ Props own_style(LoWorkbook& book, LoSheet& sheet, bool split) {
   if (split) {
     Reference<css::container::XIndexAccess> all(book.uno_sheets(), UNO_QUERY_THROW);
     bool shared = false;
+    // By position: each look-up of a sheet may give another object for it.
     for (sal_Int32 i = 0; i < all->getCount() && !shared; ++i) {
+      if (i == sheet.index()) continue;
       Props other(all->getByIndex(i), UNO_QUERY_THROW);
-      if (other == sp) continue;
       OUString n;
       other->getPropertyValue("PageStyle") >>= n;
       shared = n == name;
@@ -87,11 +93,15 @@ void write_part(LoWorkbook& book, const std::string& sheet_name,
                 const Reference<css::text::XText>& text, const std::string& codes) {
   text->setString(OUString());
   Reference<css::lang::XMultiServiceFactory> f(book.doc(), UNO_QUERY_THROW);
+  // A header takes fields only at a cursor of its own.
+  Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+  Reference<css::text::XTextRange> end(cursor, UNO_QUERY_THROW);
   for (const HeaderPiece& p : parse_header_codes(codes)) {
+    cursor->gotoEnd(false);
     const char* service = nullptr;
     switch (p.kind) {
       case HeaderPiece::Kind::Text:
-        text->insertString(text->getEnd(), to_ou(p.text), false);
+        text->insertString(end, to_ou(p.text), false);
         continue;
       case HeaderPiece::Kind::Page:
         service = "com.sun.star.text.TextField.PageNumber";
@@ -113,11 +123,10 @@ void write_part(LoWorkbook& book, const std::string& sheet_name,
     try {
       Reference<css::text::XTextContent> field(
           f->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
-      text->insertTextContent(text->getEnd(), field, false);
+      text->insertTextContent(end, field, false);
     } catch (const css::uno::Exception&) {
-      // This host's headers take no file or sheet name field: the name as it is now.
-      text->insertString(text->getEnd(),
-                         to_ou(p.kind == HeaderPiece::Kind::File ? book.name() : sheet_name),
+      // A field this host cannot make: the name as it is now.
+      text->insertString(end, to_ou(p.kind == HeaderPiece::Kind::File ? book.name() : sheet_name),
                          false);
     }
   }
@@ -133,6 +142,38 @@ void write_content(LoWorkbook& book, const std::string& sheet_name, const Props&
   write_part(book, sheet_name, c->getRightText(), right);
   style->setPropertyValue(OUString::createFromAscii(property), Any(c));
 }
+
+// The properties of a page style that are to change, set in one call: every change
+// makes LibreOffice lay out anew the sheets that use the style, which costs far more
+// than the change itself.
+class StyleChanges {
+ public:
+  explicit StyleChanges(Props style) : style_(std::move(style)) {}
+
+  void set(const char* name, const Any& value) {
+    OUString n = OUString::createFromAscii(name);
+    if (style_->getPropertyValue(n) != value) changes_.emplace_back(n, value);
+  }
+
+  void apply() {
+    if (changes_.empty()) return;
+    // The names in ascending order, as the interface asks.
+    std::sort(changes_.begin(), changes_.end(),
+              [](const auto& a, const auto& b) { return a.first.compareTo(b.first) < 0; });
+    css::uno::Sequence<OUString> names(static_cast<sal_Int32>(changes_.size()));
+    css::uno::Sequence<Any> values(names.getLength());
+    for (std::size_t i = 0; i < changes_.size(); ++i) {
+      names.getArray()[i] = changes_[i].first;
+      values.getArray()[i] = changes_[i].second;
+    }
+    Reference<css::beans::XMultiPropertySet>(style_, UNO_QUERY_THROW)
+        ->setPropertyValues(names, values);
+  }
+
+ private:
+  Props style_;
+  std::vector<std::pair<OUString, Any>> changes_;
+};
 
 // "$1:$2" -> rows 0..1; "$A:$B" -> columns 0..1.
 bool title_span(const std::string& a, sal_Int16 sheet, bool rows,
@@ -249,50 +290,59 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
   for (const Paper& paper : kPapers)
     if (paper.code == p.paper_size) w = paper.width, h = paper.height;
   bool landscape = p.orientation == host::Orientation::Landscape;
-  s->setPropertyValue("IsLandscape", Any(landscape));
-  s->setPropertyValue("Size", Any(landscape ? css::awt::Size(h, w) : css::awt::Size(w, h)));
-  s->setPropertyValue("LeftMargin", Any(hmm(p.left_margin)));
-  s->setPropertyValue("RightMargin", Any(hmm(p.right_margin)));
   // The platform measures the body from the page edge and the header inside that
   // margin; this host puts the header between its margin and the body.
   bool header = !(p.left_header + p.center_header + p.right_header).empty();
   bool footer = !(p.left_footer + p.center_footer + p.right_footer).empty();
-  s->setPropertyValue("HeaderIsOn", Any(header));
-  s->setPropertyValue("FooterIsOn", Any(footer));
-  s->setPropertyValue("TopMargin", Any(hmm(header ? p.header_margin : p.top_margin)));
-  s->setPropertyValue("BottomMargin", Any(hmm(footer ? p.footer_margin : p.bottom_margin)));
+  StyleChanges page(s);
+  page.set("IsLandscape", Any(landscape));
+  page.set("Size", Any(landscape ? css::awt::Size(h, w) : css::awt::Size(w, h)));
+  page.set("LeftMargin", Any(hmm(p.left_margin)));
+  page.set("RightMargin", Any(hmm(p.right_margin)));
+  page.set("HeaderIsOn", Any(header));
+  page.set("FooterIsOn", Any(footer));
+  page.set("TopMargin", Any(hmm(header ? p.header_margin : p.top_margin)));
+  page.set("BottomMargin", Any(hmm(footer ? p.footer_margin : p.bottom_margin)));
+  page.set("CenterHorizontally", Any(p.center_horizontally));
+  page.set("CenterVertically", Any(p.center_vertically));
+  page.set("PrintGrid", Any(p.print_gridlines));
+  page.set("PageScale", Any(static_cast<sal_Int16>(p.zoom)));
+  page.apply();
+  // A header's or footer's own sizes once it is on.
+  StyleChanges parts(s);
   if (header) {
-    s->setPropertyValue("HeaderBodyDistance", Any(sal_Int32(0)));
-    s->setPropertyValue("HeaderHeight",
-                        Any(std::max<sal_Int32>(100, hmm(p.top_margin - p.header_margin))));
-    if (!texts_unchanged)
-      write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
-                    p.right_header);
+    parts.set("HeaderBodyDistance", Any(sal_Int32(0)));
+    parts.set("HeaderHeight", Any(std::max<sal_Int32>(100, hmm(p.top_margin - p.header_margin))));
   }
   if (footer) {
-    s->setPropertyValue("FooterBodyDistance", Any(sal_Int32(0)));
-    s->setPropertyValue("FooterHeight",
-                        Any(std::max<sal_Int32>(100, hmm(p.bottom_margin - p.footer_margin))));
-    if (!texts_unchanged)
-      write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
-                    p.right_footer);
+    parts.set("FooterBodyDistance", Any(sal_Int32(0)));
+    parts.set("FooterHeight",
+              Any(std::max<sal_Int32>(100, hmm(p.bottom_margin - p.footer_margin))));
   }
-  s->setPropertyValue("CenterHorizontally", Any(p.center_horizontally));
-  s->setPropertyValue("CenterVertically", Any(p.center_vertically));
-  s->setPropertyValue("PrintGrid", Any(p.print_gridlines));
-  s->setPropertyValue("PageScale", Any(static_cast<sal_Int16>(p.zoom)));
+  parts.apply();
+  if (header && !texts_unchanged)
+    write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
+                  p.right_header);
+  if (footer && !texts_unchanged)
+    write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
+                  p.right_footer);
+  // The title rows and columns, each only when it changes (as the style above).
   Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
   css::table::CellRangeAddress a;
   if (title_span(p.print_title_rows, sheet.index(), true, a)) {
-    areas->setTitleRows(a);
-    areas->setPrintTitleRows(true);
-  } else {
+    if (!areas->getPrintTitleRows() || !(areas->getTitleRows() == a)) {
+      areas->setTitleRows(a);
+      areas->setPrintTitleRows(true);
+    }
+  } else if (areas->getPrintTitleRows()) {
     areas->setPrintTitleRows(false);
   }
   if (title_span(p.print_title_columns, sheet.index(), false, a)) {
-    areas->setTitleColumns(a);
-    areas->setPrintTitleColumns(true);
-  } else {
+    if (!areas->getPrintTitleColumns() || !(areas->getTitleColumns() == a)) {
+      areas->setTitleColumns(a);
+      areas->setPrintTitleColumns(true);
+    }
+  } else if (areas->getPrintTitleColumns()) {
     areas->setPrintTitleColumns(false);
   }
 }
@@ -315,6 +365,19 @@ void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image
           css::beans::PropertyState_DIRECT_VALUE)});
   s->setPropertyValue("BackGraphic", Any(provider->queryGraphic(args)));
   s->setPropertyValue("BackGraphicLocation", Any(css::style::GraphicLocation_TILED));
+}
+
+void use_platform_page_defaults(LoWorkbook& book) {
+  const host::PageSetup platform;
+  Props s(page_styles(book)->getByName("Default"), UNO_QUERY_THROW);
+  StyleChanges page(s);
+  page.set("HeaderIsOn", Any(false));
+  page.set("FooterIsOn", Any(false));
+  page.set("LeftMargin", Any(hmm(platform.left_margin)));
+  page.set("RightMargin", Any(hmm(platform.right_margin)));
+  page.set("TopMargin", Any(hmm(platform.top_margin)));
+  page.set("BottomMargin", Any(hmm(platform.bottom_margin)));
+  page.apply();
 }
 
 bool read_has_background(LoWorkbook& book, LoSheet& sheet) {

@@ -18,6 +18,9 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
 void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,
                       const std::string& type);
 bool read_has_background(LoWorkbook& book, LoSheet& sheet);
+// A new workbook's sheets print as the platform's do until a command says otherwise:
+// its margins, and neither header nor footer (LibreOffice's own default has both).
+void use_platform_page_defaults(LoWorkbook& book);
 
 // "&8页码：&P/&N" -> the text with page fields, for a header or footer part; font
 // codes (&"name,style", &size) are dropped, "&&" is "&".

@@ -67,6 +67,27 @@ def cells(path):
     return [ws.title for ws in wb.worksheets], out
 
 
+def page_layout(path):
+    """Each sheet's page set-up as it prints: orientation, scale, margins (in inches,
+    to the hundredth), print titles and the header and footer texts."""
+    wb = openpyxl.load_workbook(path)
+    out = {}
+    for ws in wb.worksheets:
+        m, ps = ws.page_margins, ws.page_setup
+        parts = []
+        for hf in (ws.oddHeader, ws.oddFooter):
+            parts.append(tuple((p.text or "") for p in (hf.left, hf.center, hf.right)))
+        out[ws.title] = {
+            "orientation": ps.orientation or "portrait",
+            "scale": int(ps.scale or 100),
+            "margins": tuple(round(float(v or 0), 2) for v in (m.left, m.right)),
+            "titles": ws.print_title_rows,
+            "header": parts[0],
+            "footer": parts[1],
+        }
+    return out
+
+
 def reports(folder):
     out = {}
     for root, _, files in os.walk(folder):
@@ -89,6 +110,9 @@ def compare_files(name, a, b, failures):
              if not same_value(ca.get(k), cb.get(k))]
     if diffs:
         failures.append(f"{name}: {len(diffs)} cells differ, first {diffs[:5]}")
+    la, lb = page_layout(a), page_layout(b)
+    if la != lb:
+        failures.append(f"{name}: page set-up differs\n  engine {la}\n  lo     {lb}")
 
 
 def same_value(a, b):
