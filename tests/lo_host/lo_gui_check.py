@@ -4,8 +4,9 @@
 Opens the demo workbook in Calc with scorvane.oxt installed, opens the menu 分析报表
 with its accelerator (Alt+B), chooses 分班成绩报表 with the keyboard, and waits for the
 class reports, which must hold the same cells as `scorvane run toclass` writes; then
-opens 关于... from 岚舟工具 and closes the about box. Screenshots of the open menu, the
-finished run and the about box are left in OUT_DIR.
+runs 检查分数是否为数值型 and answers its message box, and opens 关于... from 岚舟工具 and
+closes the about box. Screenshots of the open menu, the finished run, the message box
+and the about box are left in OUT_DIR.
 
 Needs the desktop LibreOffice (./run calc installs it), Xvfb, xdotool and ImageMagick's
 import; without them it says so and exits 77 (skipped).
@@ -150,6 +151,17 @@ def main():
         for name in sorted(set(got) & set(expected)):
             compare_files(name, expected[name], got[name], failures)
 
+        # 检查分数是否为数值型, the sixth item of 岚舟工具, ends in a message box.
+        screen.keys("alt+l", *["Down"] * 5, "Return", window=window)
+        box = screen.wait_for(["分数校验"], 30)
+        screen.shot("calc_message_box.png")
+        if not box:
+            failures.append(f"no message box 分数校验: {list(screen.windows().values())}")
+        else:
+            screen.keys("Return", window=box)
+            if screen.wait_for(["分数校验"], 1):
+                failures.append("the message box did not close with Return")
+
         screen.keys("alt+l", "Up", "Return", window=window)  # 关于... is the last item
         about = screen.wait_for(["关于"], 30)
         screen.shot("calc_about.png")
@@ -174,7 +186,8 @@ def report(failures):
     if failures:
         print("FAILED:\n" + "\n".join(failures))
         return 1
-    print("the menus, the class report and the about box work in a visible Calc")
+    print("the menus, the class report, a message box and the about box work in a visible "
+          "Calc")
     return 0
 
 
