@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "prepare/import_grade.hpp"
 #include "prepare/rpt_test_no.hpp"
@@ -23,61 +22,6 @@
 namespace app {
 
 namespace {
-
-// Every class of the library, in the order of its registration record. Each starts
-// as a slot whose methods say the command is not built yet; register_classes() then
-// puts the built classes in their slots (ClassTable::add replaces in place).
-struct PendingClass {
-  const char* name;
-  std::vector<std::string> methods;
-};
-const std::vector<PendingClass>& pending_classes() {
-  static const std::vector<PendingClass> kPending = {
-      {"clsRptTestNo", {"TestNo"}},
-      {"MyFunction",
-       {"TotalRow", "TotalNumber", "DelEmptyRow", "FontHVcenter", "TableLine", "MyPreDir",
-        "PageSet", "ReportSaveAs"}},
-      {"clsCopyTogether", {"copytogether"}},
-      {"clsChkClassNum", {"ChkClassNum"}},
-      {"clsRptBetter", {"RptBetter"}},
-      {"clsRptGradeList", {"RptGradeList"}},
-      {"clsGradeSort", {"GradeSort"}},
-      {"clsRptAnalyse", {"RptAnalyseAll", "RptAnalyseSchool", "RptAnalyseClass"}},
-      {"clsRptAnalyseSubject", {"RptAnalyseSubject"}},
-      {"clsRptStuGradeBar", {"RptStuGradeBar"}},
-      {"clsImportGrade", {"ClearGrade", "ImportGrade"}},
-      {"clsEditBjXk", {"EditBJ", "EditBJok", "EditXK", "EditXKok"}},
-      {"clsBeginEnd", {"BeginBl", "EndBl"}},
-      {"clsRptDynamicTrack", {"RptDynamicTrack", "SaveToLastGrade", "ExportLastGrade"}},
-      {"clsRptBtrContrast", {"RptBtrContrast"}},
-      {"clsMenu", {"AboutReg", "mymenu1", "mymenu2"}},
-      {"clsOneBtnAnalyse", {"OneBtnAnalyse"}},
-      {"clsupdate", {"update"}},
-      {"clsHistory", {"SaveHistory", "ExportHistory", "StuHistory", "ClearHistory", "DelOneGrade"}},
-  };
-  return kPending;
-}
-
-// A class not built yet: every method tells the user so and changes nothing.
-class PendingObject : public host::AutomationObject {
- public:
-  explicit PendingObject(const PendingClass& c) : c_(c) {}
-  std::string class_name() const override { return c_.name; }
-  std::vector<std::string> method_names() const override { return c_.methods; }
-  host::Variant invoke(const std::string& method, std::vector<host::Variant>& args) override {
-    for (const auto& m : c_.methods) {
-      if (!host::same_name(m, method)) continue;
-      if (!args.empty()) host::throw_wrong_arguments(c_.name, m);
-      host::attach().ui().message_box(pending_message(c_.name, m),
-                                      host::mb::kOkOnly | host::mb::kInformation, "");
-      return host::Variant();
-    }
-    host::throw_unknown_method(c_.name, method);
-  }
-
- private:
-  const PendingClass& c_;
-};
 
 // MyFunction: 16-bit integer arguments by reference, a text by reference, variant
 // results. An argument the method changes goes back to the caller's variant.
@@ -139,31 +83,11 @@ void add_simple(const char* name, std::vector<std::pair<std::string, void (T::*)
 
 }  // namespace
 
-bool is_pending_class(const std::string& class_name) {
-  // Asks the table, so a class registered over its slot counts as built.
-  const host::ClassEntry* e =
-      host::ClassTable::instance().find(std::string(host::kLibraryName) + "." + class_name);
-  if (!e) return false;
-  auto object = e->create();
-  return dynamic_cast<PendingObject*>(object.get()) != nullptr;
-}
-
-std::string pending_message(const std::string& class_name, const std::string& method) {
-  return "此功能尚未实现：" + std::string(host::kLibraryName) + "." + class_name + "." + method +
-         "。工作簿没有任何改动。";
-}
-
 void register_classes() {
   static bool done = false;
   if (done) return;
   done = true;
   host::ClassTable& table = host::ClassTable::instance();
-  for (const auto& c : pending_classes()) {
-    const PendingClass* slot = &c;
-    table.add({c.name, c.methods, [slot]() -> std::unique_ptr<host::AutomationObject> {
-                 return std::make_unique<PendingObject>(*slot);
-               }});
-  }
 
   table.add({"MyFunction",
              {"TotalRow", "TotalNumber", "DelEmptyRow", "FontHVcenter", "TableLine", "MyPreDir",
@@ -191,8 +115,6 @@ void register_classes() {
   add_simple<reports::clsRptAnalyseSubject>(
       "clsRptAnalyseSubject",
       {{"RptAnalyseSubject", &reports::clsRptAnalyseSubject::RptAnalyseSubject}});
-  // Built classes of the reports, preparation and tracking go here, each replacing
-  // its pending slot (ClassTable::add replaces an entry of the same name).
   reports::register_classes(table);
   add_simple<prepare::clsRptTestNo>("clsRptTestNo", {{"TestNo", &prepare::clsRptTestNo::TestNo}});
   add_simple<prepare::clsImportGrade>("clsImportGrade",

@@ -237,7 +237,6 @@ int cmd_classes() {
   for (const auto& e : host::ClassTable::instance().entries()) {
     std::cout << host::kLibraryName << "." << e.name << "\t";
     for (std::size_t i = 0; i < e.methods.size(); ++i) std::cout << (i ? ", " : "") << e.methods[i];
-    if (is_pending_class(e.name)) std::cout << "\t（尚未实现）";
     std::cout << "\n";
   }
   return 0;

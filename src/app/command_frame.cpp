@@ -176,13 +176,6 @@ std::string unknown_item_text(host::Application& app, const std::string& item) {
 void run_named_macro(host::Application& app, const std::string& name) {
   const Macro* m = find_macro(name);
   if (!m) throw ItemError("工作簿中没有宏“" + host::quote_input(name) + "”");
-  if (std::string step = pending_step(*m); !step.empty()) {
-    std::string::size_type dot = step.rfind('.');
-    std::string cls = step.substr(0, dot).substr(std::string(host::kLibraryName).size() + 1);
-    app.ui().message_box(pending_message(cls, step.substr(dot + 1)),
-                         host::mb::kOkOnly | host::mb::kInformation, "");
-    return;
-  }
   run_macro(app, *m);
 }
 

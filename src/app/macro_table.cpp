@@ -21,11 +21,6 @@ MacroStep builtin(std::function<void(host::Application&)> f) {
   return {MacroStep::Kind::Builtin, "", "", std::move(f)};
 }
 
-std::string class_of(const std::string& prog_id) {
-  std::string prefix = std::string(host::kLibraryName) + ".";
-  return prog_id.substr(prefix.size());
-}
-
 }  // namespace
 
 const std::vector<Macro>& macros() {
@@ -78,13 +73,6 @@ const Macro* find_macro(const std::string& name) {
   for (const auto& m : macros())
     if (host::same_name(m.name, name)) return &m;
   return nullptr;
-}
-
-std::string pending_step(const Macro& m) {
-  for (const auto& s : m.steps)
-    if (s.kind == MacroStep::Kind::Call && is_pending_class(class_of(s.prog_id)))
-      return s.prog_id + "." + s.method;
-  return "";
 }
 
 void run_macro(host::Application& app, const Macro& m) {

@@ -27,9 +27,6 @@ struct Macro {
 const std::vector<Macro>& macros();
 const Macro* find_macro(const std::string& name);  // any letter case
 
-// The first command of the macro that is not built yet ("" when all are).
-std::string pending_step(const Macro& m);
-
 // Runs the steps in order; a class created once serves the later steps of the same
 // macro. HostError from a step ends the macro.
 void run_macro(host::Application& app, const Macro& m);

@@ -173,14 +173,6 @@ TEST(Cli, MenuClassesAndAboutBox) {
             std::string::npos);
   EXPECT_NE(about.out.find("网址：https://"), std::string::npos);
   EXPECT_EQ(about.out.find("已保存"), std::string::npos);  // nothing changed, nothing saved
-  // A command not built yet says so (any one-command macro whose class is pending).
-  app::register_classes();
-  for (const app::Macro& m : app::macros()) {
-    if (m.steps.size() != 1 || app::pending_step(m).empty()) continue;
-    Result pending = scorvane("run " + f + " " + m.name);
-    EXPECT_NE(pending.out.find("此功能尚未实现"), std::string::npos) << m.name;
-    break;
-  }
 }
 
 TEST(Cli, ShellRunsItemsAndAsksBeforeSaving) {

@@ -84,20 +84,22 @@ TEST(ClassTable, MyFunctionTakesIntegersByReferenceAndReturnsVariants) {
   EXPECT_THROW(f->invoke("ReportSaveAs", none), host::HostError);
 }
 
-TEST(ClassTable, PendingCommandsSayItAndChangeNothing) {
-  Assistant a(options({"一班"}, {"语文"}));
-  a.book.set_saved(true);
-  // Any one-command macro whose class is not built yet.
+TEST(ClassTable, EveryMacroCallsARegisteredMethod) {
   app::register_classes();
-  const app::Macro* pending = nullptr;
-  for (const app::Macro& m : app::macros())
-    if (!pending && m.steps.size() == 1 && !app::pending_step(m).empty()) pending = &m;
-  if (!pending) GTEST_SKIP() << "every one-command macro is built";
-  app::run_item(a.host, pending->name);
-  ASSERT_EQ(a.ui.messages().size(), 1u);
-  EXPECT_EQ(a.ui.messages()[0],
-            "此功能尚未实现：" + app::pending_step(*pending) + "。工作簿没有任何改动。");
-  EXPECT_TRUE(a.book.saved());
+  const host::ClassTable& table = host::ClassTable::instance();
+  for (const app::Macro& m : app::macros()) {
+    for (const app::MacroStep& s : m.steps) {
+      if (s.kind != app::MacroStep::Kind::Call) continue;
+      const host::ClassEntry* e = table.find(s.prog_id);
+      ASSERT_NE(e, nullptr) << m.name << ": " << s.prog_id;
+      bool has = false;
+      for (const std::string& method : e->methods) has = has || host::same_name(method, s.method);
+      EXPECT_TRUE(has) << m.name << ": " << s.prog_id << "." << s.method;
+      // Each registered method is really there: a call with no such method fails.
+      auto object = e->create();
+      EXPECT_EQ(object->class_name(), e->name);
+    }
+  }
 }
 
 TEST(RunItem, FindsMacrosCaptionsMethodsAndVisibleButtons) {

@@ -209,8 +209,6 @@ TEST_F(ImportGradeTest, ClearingAsksFirstAndEmptiesEveryStudentRow) {
 
 TEST_F(ImportGradeTest, MenuItemsReachTheCommands) {
   app::register_classes();
-  EXPECT_FALSE(app::is_pending_class("clsImportGrade"));
-  EXPECT_FALSE(app::is_pending_class("clsRptTestNo"));
   open();
   master(keyed());
   app::run_item(host_, "成绩导入");
