@@ -87,6 +87,19 @@ class Screen:
         self.proc.wait()
 
 
+def answer_dialog(screen, title, shot, failures):
+    """Waits for the dialog whose title holds `title`, photographs it and closes it with
+    Return (its default button)."""
+    dialog = screen.wait_for([title], 30)
+    screen.shot(shot)
+    if not dialog:
+        failures.append(f"no dialog {title}: {list(screen.windows().values())}")
+        return
+    screen.keys("Return", window=dialog)
+    if screen.wait_for([title], 1):
+        failures.append(f"the dialog {title} did not close with Return")
+
+
 def wait_for_files(folder, count, timeout):
     """The report files, once `count` of them are there and no longer growing."""
     end = time.time() + timeout
@@ -153,24 +166,9 @@ def main():
 
         # 检查分数是否为数值型, the sixth item of 岚舟工具, ends in a message box.
         screen.keys("alt+l", *["Down"] * 5, "Return", window=window)
-        box = screen.wait_for(["分数校验"], 30)
-        screen.shot("calc_message_box.png")
-        if not box:
-            failures.append(f"no message box 分数校验: {list(screen.windows().values())}")
-        else:
-            screen.keys("Return", window=box)
-            if screen.wait_for(["分数校验"], 1):
-                failures.append("the message box did not close with Return")
-
+        answer_dialog(screen, "分数校验", "calc_message_box.png", failures)
         screen.keys("alt+l", "Up", "Return", window=window)  # 关于... is the last item
-        about = screen.wait_for(["关于"], 30)
-        screen.shot("calc_about.png")
-        if not about:
-            failures.append(f"no about box: {list(screen.windows().values())}")
-        else:
-            screen.keys("Return", window=about)
-            if screen.wait_for(["关于"], 1):
-                failures.append("the about box did not close with Return")
+        answer_dialog(screen, "关于", "calc_about.png", failures)
         print(f"screenshots: {menu} and the others in {out_dir}")
         print(f"{len(got)} class reports written from the menu")
     finally:
