@@ -63,20 +63,6 @@ std::string icon_name(int style) {
   }
 }
 
-const char* answer_word(host::Answer a) {
-  switch (a) {
-    case host::Answer::Ok:
-      return "ok";
-    case host::Answer::Cancel:
-      return "cancel";
-    case host::Answer::Yes:
-      return "yes";
-    case host::Answer::No:
-      return "no";
-  }
-  return "ok";
-}
-
 const char* answer_caption(host::Answer a) {
   switch (a) {
     case host::Answer::Ok:
@@ -208,7 +194,7 @@ host::Answer TerminalUi::message_box(const std::string& text, int style,
     }
   }
   record("message", title, text, buttons_name(buttons), icon_name(style), default_button,
-         answer_word(answer));
+         host::answer_word(answer));
   return answer;
 }
 

@@ -184,6 +184,16 @@ std::string sort_key(std::string_view text, bool match_case) {
   return key;
 }
 
+int compare_sort_keys(const SortKeyValue& a, const SortKeyValue& b) {
+  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+  if (a.rank == 1) {
+    int c = a.text_key.compare(b.text_key);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  if (a.number != b.number) return a.number < b.number ? -1 : 1;
+  return 0;
+}
+
 int compare_for_sort(const Value& a, const Value& b, bool match_case) {
   int ra = type_rank(a);
   int rb = type_rank(b);

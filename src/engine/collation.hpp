@@ -1,6 +1,7 @@
 #pragma once
 // Ordering of cell values for sorting and for text comparison in formulas.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ int compare_text_for_formula(std::string_view a, std::string_view b);
 // Bytes whose plain comparison (std::string compare / memcmp) orders texts exactly as
 // compare_text does, for pre-computing keys once in big sorts.
 std::string sort_key(std::string_view text, bool match_case);
+
+// One cell's place in a sort, computed once per row: rank 0 number, 1 text (by its
+// sort_key), 2 boolean (as 0/1), 3 error (by code), 4 blank.
+struct SortKeyValue {
+  std::uint8_t rank = 4;
+  double number = 0;
+  std::string text_key;
+};
+// <0, 0, >0 in ascending order (blanks, rank 4, last).
+int compare_sort_keys(const SortKeyValue& a, const SortKeyValue& b);
 
 // Sort order, ascending: numbers, then text, then booleans (FALSE < TRUE), then
 // errors; Empty compares equal to Empty. Callers put blanks last themselves (blanks

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_text/replace_text.hpp"
 #include "engine/application.hpp"
 #include "engine/number_text.hpp"
 #include "engine/sheet.hpp"
@@ -226,41 +227,6 @@ void Sheet::auto_fill(const Rect& source, const Rect& target) {
   changed();
 }
 
-namespace {
-
-std::string fold_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
-
-// Replaces every occurrence; returns nullopt when nothing matched.
-std::optional<std::string> replace_in(const std::string& text, std::string_view what,
-                                      std::string_view repl, bool whole, bool match_case) {
-  std::string hay = match_case ? text : fold_ascii(text);
-  std::string needle = match_case ? std::string(what) : fold_ascii(what);
-  if (needle.empty()) return std::nullopt;
-  if (whole) {
-    if (hay != needle) return std::nullopt;
-    return std::string(repl);
-  }
-  std::string out;
-  std::size_t pos = 0, found;
-  bool any = false;
-  while ((found = hay.find(needle, pos)) != std::string::npos) {
-    out.append(text, pos, found - pos);
-    out.append(repl);
-    pos = found + needle.size();
-    any = true;
-  }
-  if (!any) return std::nullopt;
-  out.append(text, pos, std::string::npos);
-  return out;
-}
-
-}  // namespace
-
 int Sheet::replace(const Rect& r, std::string_view what, std::string_view replacement,
                    bool whole_cell, bool match_case) {
   check_rect(r);
@@ -278,7 +244,7 @@ int Sheet::replace(const Rect& r, std::string_view what, std::string_view replac
         if (e->kind == CellKind::StyleOnly) return;
         if (e->kind == CellKind::Formula) {
           std::string text = *formula_a1(row, col);
-          auto out = replace_in(text, what, replacement, whole_cell, match_case);
+          auto out = cell_text::replace_text(text, what, replacement, whole_cell, match_case);
           if (!out) return;
           formula::FormulaPtr f;
           try {
@@ -293,7 +259,7 @@ int Sheet::replace(const Rect& r, std::string_view what, std::string_view replac
         Value v = impl_->plain_value(*e);
         std::string text = v.is_number() ? format_general(v.number()) : v.is_text() ? v.text() : "";
         if (text.empty()) return;
-        auto out = replace_in(text, what, replacement, whole_cell, match_case);
+        auto out = cell_text::replace_text(text, what, replacement, whole_cell, match_case);
         if (!out) return;
         Value nv(*out);
         if (v.is_number())

@@ -14,11 +14,7 @@ namespace engine {
 
 namespace {
 
-struct KeyValue {
-  std::uint8_t rank = 4;  // 0 number, 1 text, 2 bool, 3 error, 4 blank
-  double number = 0;
-  std::string text_key;  // collation sort key
-};
+using KeyValue = SortKeyValue;
 
 // Collation keys of the texts met so far in one sort: sorted lines often repeat a text
 // (a class name on every row of its class), and the key is the costly part.
@@ -53,16 +49,6 @@ KeyValue make_key(const Value& v, bool match_case, KeyMemo& memo) {
       break;
   }
   return k;
-}
-
-int compare_keys(const KeyValue& a, const KeyValue& b) {
-  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-  if (a.rank == 1) {
-    int c = a.text_key.compare(b.text_key);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-  }
-  if (a.number != b.number) return a.number < b.number ? -1 : 1;
-  return 0;
 }
 
 }  // namespace
@@ -110,7 +96,7 @@ void Sheet::sort(const Rect& r_in, const SortSpec& spec) {
       bool blank_a = ka.rank == 4, blank_b = kb.rank == 4;
       if (blank_a != blank_b) return blank_b;  // blanks last in both directions
       if (blank_a) continue;
-      int c = compare_keys(ka, kb);
+      int c = compare_sort_keys(ka, kb);
       if (c == 0) continue;
       return spec.keys[k].order == SortOrder::Ascending ? c < 0 : c > 0;
     }

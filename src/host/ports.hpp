@@ -24,6 +24,21 @@ inline constexpr int kDefaultButton2 = 256;
 
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
+// "ok", "cancel", "yes", "no": an answer as transcripts and answer files write it.
+inline const char* answer_word(Answer a) {
+  switch (a) {
+    case Answer::Ok:
+      return "ok";
+    case Answer::Cancel:
+      return "cancel";
+    case Answer::Yes:
+      return "yes";
+    case Answer::No:
+      return "no";
+  }
+  return "ok";
+}
+
 // The default title of a message box whose command gives none.
 inline constexpr const char* kDefaultTitle = "岚舟成绩分析助手";
 

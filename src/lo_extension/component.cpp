@@ -257,9 +257,13 @@ class DocumentJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XSe
       if (e.Name == "Model") e.Value >>= doc;
     }
     if (!doc.is()) return {};
-    // A document opened unseen (as by automation) reports only that its loading
-    // finished; a shown one reports both: the start-up runs once.
-    if (event == "OnLoad" || event == "OnLoadFinished" || event == "OnViewCreated") {
+    // The start-up runs once, when the workbook has a window (shown, or hidden as
+    // automation opens it); a document loaded without one, as a conversion loads it,
+    // is only read.
+    Reference<css::frame::XModel> model(doc, UNO_QUERY);
+    bool has_window = model.is() && model->getCurrentController().is();
+    if (has_window &&
+        (event == "OnLoad" || event == "OnLoadFinished" || event == "OnViewCreated")) {
       // Each window of the workbook shows the menus: the first once it is loaded,
       // another when the user opens one.
       if (Session* s = open_session(ctx_, doc)) run_guarded(*s->app, [&] { s->app->show_menus(); });

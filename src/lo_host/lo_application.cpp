@@ -34,11 +34,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-css::beans::PropertyValue property(const char* name, const Any& value) {
-  return css::beans::PropertyValue(OUString::createFromAscii(name), 0, value,
-                                   css::beans::PropertyState_DIRECT_VALUE);
-}
-
 // Printing a saved workbook: LibreOffice opens it unseen, prints it and closes it.
 class LoPrinter : public host::Printer {
  public:
@@ -89,9 +84,12 @@ LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
       ui_(context_, [this]() -> Reference<css::awt::XWindowPeer> {
         try {
           LoWorkbook& book = active_ && !active_->closed() ? *active_ : *books_.front();
+          // A workbook without a window (a report being written) lends none.
           Reference<css::frame::XModel> m(book.doc(), UNO_QUERY_THROW);
-          return Reference<css::awt::XWindowPeer>(
-              m->getCurrentController()->getFrame()->getContainerWindow(), UNO_QUERY);
+          Reference<css::frame::XController> view = m->getCurrentController();
+          Reference<css::frame::XFrame> frame = view.is() ? view->getFrame() : nullptr;
+          if (!frame.is()) return {};
+          return Reference<css::awt::XWindowPeer>(frame->getContainerWindow(), UNO_QUERY);
         } catch (const css::uno::Exception&) {
           return {};
         }

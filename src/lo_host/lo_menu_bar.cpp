@@ -26,13 +26,6 @@ using css::uno::UNO_QUERY_THROW;
 constexpr int kControlPopup = 10;
 constexpr const char* kMenuBar = "private:resource/menubar/menubar";
 
-PropertyValue property(const char* name, Any value) {
-  PropertyValue p;
-  p.Name = OUString::createFromAscii(name);
-  p.Value = std::move(value);
-  return p;
-}
-
 // "分析报表(&B)" -> "分析报表(~B)": the accelerator in this host's notation.
 OUString label(const std::string& caption) {
   std::string out;

@@ -72,6 +72,7 @@
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSortable.hpp>
 
+#include "cell_text/replace_text.hpp"
 #include "engine/collation.hpp"
 #include "host/automation.hpp"
 #include "lo_host/lo_application.hpp"
@@ -225,14 +226,8 @@ double hmm_to_points(sal_Int32 hmm) {
 
 // The order of a sort, as the embedded engine orders: stable, blanks last in both
 // directions, numbers before text before booleans, text in pinyin order.
-struct SortKeyValue {
-  std::uint8_t rank = 4;  // 0 number, 1 text, 2 bool, 3 error, 4 blank
-  double number = 0;
-  std::string text_key;
-};
-
-SortKeyValue make_key(const host::Value& v, bool match_case) {
-  SortKeyValue k;
+engine::SortKeyValue make_key(const host::Value& v, bool match_case) {
+  engine::SortKeyValue k;
   if (v.is_number()) {
     k.rank = 0;
     k.number = v.number();
@@ -246,48 +241,6 @@ SortKeyValue make_key(const host::Value& v, bool match_case) {
     k.rank = 3;
   }
   return k;
-}
-
-int compare_keys(const SortKeyValue& a, const SortKeyValue& b) {
-  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-  if (a.rank == 1) {
-    int c = a.text_key.compare(b.text_key);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-  }
-  if (a.number != b.number) return a.number < b.number ? -1 : 1;
-  return 0;
-}
-
-std::string fold_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// Every occurrence replaced (or the whole text, when it is all of it); nullopt when
-// nothing matched. Letter case counts unless match_case is off (ASCII letters).
-std::optional<std::string> replace_text(const std::string& text, std::string_view what,
-                                        std::string_view repl, bool whole, bool match_case) {
-  std::string hay = match_case ? text : fold_ascii(text);
-  std::string needle = match_case ? std::string(what) : fold_ascii(what);
-  if (needle.empty()) return std::nullopt;
-  if (whole) {
-    if (hay != needle) return std::nullopt;
-    return std::string(repl);
-  }
-  std::string out;
-  std::size_t pos = 0, found;
-  bool any = false;
-  while ((found = hay.find(needle, pos)) != std::string::npos) {
-    out.append(text, pos, found - pos);
-    out.append(repl);
-    pos = found + needle.size();
-    any = true;
-  }
-  if (!any) return std::nullopt;
-  out.append(text, pos, std::string::npos);
-  return out;
 }
 
 // The platform's text of this host's error codes.
@@ -895,7 +848,7 @@ int LoSheet::replace(const host::Rect& r_in, const std::string& what,
         auto cell = sheet_->getCellByPosition(col - 1, row - 1);
         if (cell->getType() == css::table::CellContentType_FORMULA) {
           std::string text = *formula_a1(row, col);
-          auto out = replace_text(text, what, replacement, whole_cell, match_case);
+          auto out = cell_text::replace_text(text, what, replacement, whole_cell, match_case);
           if (!out) continue;
           auto at = cell_address(index(), row, col);
           auto tokens = parser->parseFormula(to_ou(strip_equals(*out)), at);
@@ -906,7 +859,7 @@ int LoSheet::replace(const host::Rect& r_in, const std::string& what,
         const host::Value& v = g.at(i, j);
         if (!v.is_number() && !(v.is_text() && !v.text().empty())) continue;
         std::string text = v.as_text();
-        auto out = replace_text(text, what, replacement, whole_cell, match_case);
+        auto out = cell_text::replace_text(text, what, replacement, whole_cell, match_case);
         if (!out) continue;
         host::Value nv(*out);
         if (v.is_number()) {
@@ -951,7 +904,7 @@ void LoSheet::sort(const host::Rect& r_in, const host::SortOptions& o) {
   // a helper line of positions, so formats and formulas travel as its own sort moves them.
   const std::int32_t n = rows ? r.row_count() : r.col_count();
   const std::size_t nk = o.keys.size();
-  std::vector<SortKeyValue> keys(static_cast<std::size_t>(n) * nk);
+  std::vector<engine::SortKeyValue> keys(static_cast<std::size_t>(n) * nk);
   for (std::size_t k = 0; k < nk; ++k) {
     host::Rect line = rows ? host::Rect{r.top, o.keys[k].index, r.bottom, o.keys[k].index}
                            : host::Rect{o.keys[k].index, r.left, o.keys[k].index, r.right};
@@ -969,7 +922,7 @@ void LoSheet::sort(const host::Rect& r_in, const host::SortOptions& o) {
       bool blank_a = ka.rank == 4, blank_b = kb.rank == 4;
       if (blank_a != blank_b) return blank_b;
       if (blank_a) continue;
-      int c = compare_keys(ka, kb);
+      int c = engine::compare_sort_keys(ka, kb);
       if (c == 0) continue;
       return o.keys[k].descending ? c > 0 : c < 0;
     }

@@ -51,20 +51,6 @@ std::string one_line(const std::string& s) {
   return out;
 }
 
-std::string answer_name(host::Answer a) {
-  switch (a) {
-    case host::Answer::Ok:
-      return "ok";
-    case host::Answer::Cancel:
-      return "cancel";
-    case host::Answer::Yes:
-      return "yes";
-    case host::Answer::No:
-      return "no";
-  }
-  return "ok";
-}
-
 // The buttons a style offers, and the answer of its safe choice.
 int buttons_of(int style) {
   return style & 0xF;
@@ -244,7 +230,7 @@ host::Answer LoUi::message_box(const std::string& text, int style, const std::st
     if (buttons_of(style) != host::mb::kOkOnly)
       if (auto given = next_answer(false); given)
         if (auto parsed = parse_answer(*given); parsed && offers(style, *parsed)) a = *parsed;
-    record("message", shown_title, text, style, answer_name(a));
+    record("message", shown_title, text, style, host::answer_word(a));
     return a;
   }
   host::Answer answer = safe_answer(style);

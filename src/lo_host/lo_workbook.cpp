@@ -40,11 +40,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-css::beans::PropertyValue property(const char* name, const Any& value) {
-  return css::beans::PropertyValue(OUString::createFromAscii(name), 0, value,
-                                   css::beans::PropertyState_DIRECT_VALUE);
-}
-
 std::string system_path(const OUString& url) {
   if (url.isEmpty()) return "";
   OUString path;

@@ -45,6 +45,11 @@ css::table::CellRangeAddress to_address(const host::Rect& r, sal_Int16 sheet) {
   return a;
 }
 
+css::beans::PropertyValue property(const char* name, const css::uno::Any& value) {
+  return css::beans::PropertyValue(OUString::createFromAscii(name), 0, value,
+                                   css::beans::PropertyState_DIRECT_VALUE);
+}
+
 void rethrow_as_host_error(const std::string& what, const css::uno::Exception& e) {
   std::string message = to_utf8(e.Message);
   throw host::HostError(what + (message.empty() ? "" : "：" + message));

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/uno/Any.hxx>
 #include <com/sun/star/uno/Exception.hpp>
@@ -28,6 +29,10 @@ css::uno::Sequence<T> seq(std::initializer_list<T> items) {
 }
 
 OUString to_ou(const std::string& utf8);
+
+// A named argument or setting ("Hidden", true), as media descriptors and menu entries
+// take them.
+css::beans::PropertyValue property(const char* name, const css::uno::Any& value);
 std::string to_utf8(const OUString& s);
 
 // A cell value as the range data arrays carry it (double, or text; empty text for blank).

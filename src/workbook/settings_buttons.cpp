@@ -21,7 +21,14 @@ std::span<const ButtonSpec> settings_buttons() {
 int restore_settings_buttons(host::Sheet& settings) {
   int repaired = 0;
   for (const ButtonSpec& spec : kButtons) {
-    if (settings.button(spec.name)) continue;
+    // Kept by its name but not its macro (as some programs re-save form buttons).
+    if (host::CommandButton* b = settings.button(spec.name)) {
+      if (b->macro().empty()) {
+        b->set_macro(spec.macro);
+        ++repaired;
+      }
+      continue;
+    }
     for (host::CommandButton* b : settings.buttons()) {
       if (b->caption() != spec.caption) continue;
       bool ours = false;

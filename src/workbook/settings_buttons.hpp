@@ -20,7 +20,8 @@ struct ButtonSpec {
 std::span<const ButtonSpec> settings_buttons();
 
 // A button carrying one of these captions but none of these names takes back its
-// name and macro. Returns how many buttons were repaired.
+// name and macro; one that kept its name but lost its macro takes back the macro.
+// Returns how many buttons were repaired.
 int restore_settings_buttons(host::Sheet& settings);
 
 }  // namespace workbook

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The assistant workbook's command buttons through other programs' re-saves.
-# LibreOffice keeps form buttons with their captions and hidden state (not their
-# names or macros, which scorvane restores on open); openpyxl drops form controls
-# altogether, which this script only reports.
+# LibreOffice keeps form buttons with their captions and hidden state, but not their
+# macros nor, in some versions, their names: scorvane restores both on open. openpyxl
+# drops form controls altogether, which this script only reports.
 # Usage: tests/oracle/buttons_roundtrip.sh BUILD_DIR
 set -u
 BUILD=$(cd "${1:?usage: buttons_roundtrip.sh BUILD_DIR}" && pwd)

@@ -12,7 +12,9 @@ using testing_support::options;
 TEST(SettingsButtons, ButtonsKnownByCaptionTakeBackTheirNamesAndMacros) {
   Assistant a(options({"一班"}, {"语文"}));
   host::Sheet& s = a.settings();
-  // As another program leaves them: generic names, no macro (the first stays ours).
+  // As other programs leave them: generic names and no macro, or the name kept and
+  // the macro lost.
+  s.button("CmdBtnchangeBJ")->set_macro("");
   s.button("CmdBtnchangeXK")->set_name("Button 2");
   s.button("Button 2")->set_macro("");
   s.button("CmdBtnOneBtn")->set_name("Button 3");
@@ -20,7 +22,7 @@ TEST(SettingsButtons, ButtonsKnownByCaptionTakeBackTheirNamesAndMacros) {
   s.add_button("Button 9", "别的按钮", "Other", true);
   EXPECT_THROW(s.button("Button 9")->set_name("button 3"), host::HostError);
 
-  EXPECT_EQ(workbook::restore_settings_buttons(s), 2);
+  EXPECT_EQ(workbook::restore_settings_buttons(s), 3);
   for (const workbook::ButtonSpec& spec : workbook::settings_buttons()) {
     host::CommandButton* b = s.button(spec.name);
     ASSERT_NE(b, nullptr) << spec.name;
