@@ -21,6 +21,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lo_session import LoSession, prop  # noqa: E402
 import openpyxl  # noqa: E402
+import uno  # noqa: E402
 
 BOOK = "学生成绩.xlsx"
 ERRORS = {"#DIV/0!", "#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"}
@@ -196,6 +197,7 @@ def main():
         if not only:
             failures += menus_as_shown(build, source, session, work)
             failures += host_error_reaches_user(session, source, work)
+            failures += windowless_load_is_only_read(session, source, work)
     finally:
         session.stop()
     print(f"{checked} report files compared")
@@ -333,6 +335,26 @@ def host_error_reaches_user(session, source, work):
         failures.append("host error: the settings sheet was left unprotected")
     doc.close(True)
     return failures
+
+
+def windowless_load_is_only_read(session, source, work):
+    """A workbook loaded without a window, as a conversion loads it: the start-up does
+    not run (it would write the settings sheet), and LibreOffice lives on."""
+    folder = os.path.join(work, "windowless")
+    os.makedirs(folder)
+    shutil.copy(source, os.path.join(folder, BOOK))
+    doc = session.ctx.ServiceManager.createInstanceWithContext(
+        "com.sun.star.sheet.SpreadsheetDocument", session.ctx)
+    doc.load((prop("URL", uno.systemPathToFileUrl(os.path.join(folder, BOOK))),
+              prop("FilterName", "Calc Office Open XML"), prop("Hidden", True)))
+    try:
+        scope = doc.getSheets().getByName("设置").getCellRangeByName("E2").getString()
+        if scope == "县":
+            return ["a workbook loaded without a window ran the start-up"]
+        return []
+    finally:
+        doc.close(True)
+        session.desktop.getComponents()  # still answering
 
 
 if __name__ == "__main__":
