@@ -1040,6 +1040,25 @@ void LoSheet::set_font(const host::Rect& r, const host::FontChange& f) {
   });
 }
 
+// This host has no centring across cells: as LibreOffice itself reads such cells from
+// a file, each row's text is centred over the selection by merging the row's cells,
+// where the cells after the first are blank (a merge would hide their contents).
+void LoSheet::center_across(const host::Rect& r) {
+  if (r.right <= r.left) return;
+  const host::Grid cells = values(r);
+  for (std::int32_t row = 0; row < cells.rows; ++row) {
+    bool rest_blank = true;
+    for (std::int32_t col = 1; col < cells.cols && rest_blank; ++col) {
+      const host::Value& v = cells.at(row, col);
+      rest_blank = v.is_empty() || (v.is_text() && v.text().empty());
+    }
+    if (rest_blank)
+      Reference<css::util::XMergeable>(range({r.top + row, r.left, r.top + row, r.right}),
+                                       UNO_QUERY_THROW)
+          ->merge(true);
+  }
+}
+
 void LoSheet::set_alignment(const host::Rect& r, const host::AlignmentChange& a) {
   guarded("无法设置对齐方式", [&] {
     Props p = props(range(r));
@@ -1051,7 +1070,7 @@ void LoSheet::set_alignment(const host::Rect& r, const host::AlignmentChange& a)
           h = CellHoriJustify_LEFT;
           break;
         case host::HAlign::Center:
-        case host::HAlign::CenterAcrossSelection:  // no such alignment here: centred
+        case host::HAlign::CenterAcrossSelection:  // centred, and merged below
           h = CellHoriJustify_CENTER;
           break;
         case host::HAlign::Right:
@@ -1068,6 +1087,7 @@ void LoSheet::set_alignment(const host::Rect& r, const host::AlignmentChange& a)
           break;
       }
       p->setPropertyValue("HoriJustify", Any(h));
+      if (*a.horizontal == host::HAlign::CenterAcrossSelection) center_across(r);
     }
     if (a.vertical) {
       namespace v = css::table::CellVertJustify2;
@@ -1367,7 +1387,14 @@ void LoSheet::autofit_rows(std::int32_t first, std::int32_t last) {
     auto rows = Reference<css::table::XColumnRowRange>(range(host::Rect::rows(first, last)),
                                                        UNO_QUERY_THROW)
                     ->getRows();
+    // Rows are measured only while the workbook allows it, which a command working
+    // with the screen off does not (see set_quick_edits): here it asks for it.
+    Props doc = props(book_.doc());
+    bool allowed = true;
+    doc->getPropertyValue("IsAdjustHeightEnabled") >>= allowed;
+    if (!allowed) doc->setPropertyValue("IsAdjustHeightEnabled", Any(true));
     props(rows)->setPropertyValue("OptimalHeight", Any(true));
+    if (!allowed) doc->setPropertyValue("IsAdjustHeightEnabled", Any(false));
   });
 }
 

@@ -113,6 +113,8 @@ class LoSheet : public host::Sheet {
   bool has_background() override;
 
  private:
+  void center_across(const host::Rect& r);
+
   LoWorkbook& book_;
   css::uno::Reference<css::sheet::XSpreadsheet> sheet_;
   bool removed_ = false;

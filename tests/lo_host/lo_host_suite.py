@@ -89,6 +89,31 @@ def page_layout(path):
     return out
 
 
+def look_differences(engine_file, lo_file):
+    """What a reader would see differ: a title centred across the table on the engine
+    must stand centred over the same cells on LibreOffice (which merges them, as it
+    reads such a title itself), and rows must be about as tall (a quarter either way:
+    the two measure text with different fonts)."""
+    out = []
+    we, wl = openpyxl.load_workbook(engine_file), openpyxl.load_workbook(lo_file)
+    for se, sl in zip(we.worksheets, wl.worksheets):
+        merged = {str(r).split(":")[0]: r for r in sl.merged_cells.ranges}
+        for row in se.iter_rows(max_row=min(se.max_row, 5)):
+            for c in row:
+                if c.alignment.horizontal != "centerContinuous" or c.value in (None, ""):
+                    continue
+                lc = sl[c.coordinate]
+                if lc.alignment.horizontal not in ("center", "centerContinuous") or (
+                        lc.alignment.horizontal == "center" and c.coordinate not in merged):
+                    out.append(f"{se.title}!{c.coordinate} is not centred across the table")
+        for r, dim in se.row_dimensions.items():
+            he, hl = dim.height, sl.row_dimensions[r].height
+            if he and hl and not (0.75 * he <= hl <= 1.25 * he):
+                out.append(f"{se.title} row {r}: {hl} pt tall, on the engine {he} pt")
+                break
+    return out
+
+
 def reports(folder):
     out = {}
     for root, _, files in os.walk(folder):
@@ -114,6 +139,7 @@ def compare_files(name, a, b, failures):
     la, lb = page_layout(a), page_layout(b)
     if la != lb:
         failures.append(f"{name}: page set-up differs\n  engine {la}\n  lo     {lb}")
+    failures += [f"{name}: {d}" for d in look_differences(a, b)]
 
 
 def same_value(a, b):
