@@ -76,6 +76,7 @@
 #include "engine/collation.hpp"
 #include "host/automation.hpp"
 #include "lo_host/lo_application.hpp"
+#include "lo_host/lo_chart.hpp"
 #include "lo_host/lo_page_setup.hpp"
 #include "lo_host/lo_workbook.hpp"
 #include "lo_host/uno_util.hpp"
@@ -1597,6 +1598,12 @@ bool LoSheet::adopt_button(const std::string& name, const std::string& caption,
     }
   });
   return adopted;
+}
+
+void LoSheet::add_chart(const host::ChartSpec& c) {
+  require_live();
+  draw_chart(*this, c);
+  charts_.push_back(c);
 }
 
 void LoSheet::set_background(const std::string& image_bytes, const std::string& type) {

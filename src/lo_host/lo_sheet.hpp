@@ -111,12 +111,17 @@ class LoSheet : public host::Sheet {
                     bool visible);
   void set_background(const std::string& image_bytes, const std::string& type) override;
   bool has_background() override;
+  bool can_add_charts() override { return true; }
+  void add_chart(const host::ChartSpec& c) override;
+  // The charts the commands drew here.
+  std::vector<host::ChartSpec> charts() override { return charts_; }
 
  private:
   void center_across(const host::Rect& r);
 
   LoWorkbook& book_;
   css::uno::Reference<css::sheet::XSpreadsheet> sheet_;
+  std::vector<host::ChartSpec> charts_;
   bool removed_ = false;
   std::vector<std::unique_ptr<host::CommandButton>> buttons_;
   host::Rect selection_ = host::Rect::cell(1, 1);

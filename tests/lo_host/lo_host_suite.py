@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lo_session import LoSession, prop  # noqa: E402
@@ -89,6 +90,19 @@ def page_layout(path):
     return out
 
 
+def charts_of(path):
+    """Each chart's texts (title, axis titles, point labels) and the cells its series
+    read, categories and values, as the file holds them."""
+    out = []
+    with zipfile.ZipFile(path) as z:
+        for part in sorted(n for n in z.namelist() if re.match(r"xl/charts/chart\d+\.xml$", n)):
+            xml = z.read(part).decode("utf-8")
+            refs = [f.replace("'", "") for f in
+                    re.findall(r"<c:(?:cat|val)>.*?<c:f>(.*?)</c:f>", xml, re.S)]
+            out.append((sorted(re.findall(r"<a:t>([^<]*)</a:t>", xml)), refs))
+    return sorted(out)
+
+
 def look_differences(engine_file, lo_file):
     """What a reader would see differ: a title centred across the table on the engine
     must stand centred over the same cells on LibreOffice (which merges them, as it
@@ -140,6 +154,9 @@ def compare_files(name, a, b, failures):
     if la != lb:
         failures.append(f"{name}: page set-up differs\n  engine {la}\n  lo     {lb}")
     failures += [f"{name}: {d}" for d in look_differences(a, b)]
+    ca, cb = charts_of(a), charts_of(b)
+    if ca != cb:
+        failures.append(f"{name}: charts differ\n  engine {ca}\n  lo     {cb}")
 
 
 def same_value(a, b):
