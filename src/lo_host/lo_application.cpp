@@ -7,6 +7,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
@@ -165,6 +166,10 @@ host::Workbook& LoApplication::add_workbook() {
             UNO_QUERY_THROW);
     auto sheets = doc->getSheets();
     Reference<css::container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
+    // The platform's names, whatever language LibreOffice speaks ("工作表1" in Chinese).
+    for (sal_Int32 n = 0; n < all->getCount(); ++n)
+      Reference<css::container::XNamed>(all->getByIndex(n), UNO_QUERY_THROW)
+          ->setName(to_ou("Sheet" + std::to_string(n + 1)));
     for (sal_Int32 n = all->getCount(); n < sheets_in_new_workbook_; ++n)
       sheets->insertNewByName(to_ou("Sheet" + std::to_string(n + 1)), static_cast<sal_Int16>(n));
   });

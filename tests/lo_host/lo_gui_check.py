@@ -138,6 +138,7 @@ def main():
     session = LoSession(os.path.join(work, "lo"))
     os.makedirs(session.work_dir)
     session.install(os.path.join(build, "scorvane.oxt"))
+    chinese = session.use_chinese_ui()
     screen = Screen(out_dir)
     failures = []
     calc = subprocess.Popen(["soffice", "--norestore", "--nologo",
@@ -146,7 +147,7 @@ def main():
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # The workbook's form buttons name macros: LibreOffice warns of them once.
-        warning = screen.wait_for(["Warning"], 60)
+        warning = screen.wait_for(["警告" if chinese else "Warning"], 60)
         if warning:
             screen.keys("Return", window=warning)
         window = screen.wait_for([BOOK, "LibreOffice Calc"], 60)

@@ -193,6 +193,7 @@ def main():
     session = LoSession(os.path.join(work, "lo"))
     os.makedirs(session.work_dir)
     session.install(os.path.join(build, "scorvane.oxt"))
+    session.use_chinese_ui()
     # Installation settings reach both hosts; the start-up writes the scope word.
     os.environ["SCORVANE_SEED"] = "7"
     os.environ["SCORVANE_SCOPE"] = "县"

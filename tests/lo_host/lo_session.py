@@ -44,6 +44,9 @@ class _Done(unohelper.Base, XDispatchResultListener):
         self.event.set()
 
 
+ZH_CN_RESOURCES = "/usr/lib/libreoffice/program/resource/zh_CN"
+
+
 class LoSession:
     def __init__(self, work_dir, name="scorvane_lo"):
         self.work_dir = work_dir
@@ -116,6 +119,24 @@ class LoSession:
         result = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=300)
         if result.returncode != 0:
             raise RuntimeError("unopkg add failed: " + result.stdout + result.stderr)
+
+    def use_chinese_ui(self):
+        """LibreOffice's own words (menus, buttons, new sheets' names) in Chinese, as
+        this system's users have them, where the language pack is installed: the
+        profile says so, whatever the machine's locale. Before start(); True when so."""
+        if not os.path.isdir(ZH_CN_RESOURCES):
+            return False
+        path = os.path.join(self.profile, "user", "registrymodifications.xcu")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        text = open(path, encoding="utf-8").read() if os.path.exists(path) else (
+            '<?xml version="1.0" encoding="UTF-8"?>\n<oor:items xmlns:oor="http://openoffice.'
+            'org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http:'
+            '//www.w3.org/2001/XMLSchema-instance">\n</oor:items>\n')
+        item = ('<item oor:path="/org.openoffice.Office.Linguistic/General"><prop '
+                'oor:name="UILocale" oor:op="fuse"><value>zh-CN</value></prop></item>\n')
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace("</oor:items>", item + "</oor:items>"))
+        return True
 
     # --- documents ---------------------------------------------------------------
     def open(self, path, shown=False):
