@@ -7,6 +7,7 @@
 #include "app/class_registration.hpp"
 #include "app/macro_table.hpp"
 #include "app/suggest.hpp"
+#include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "startup/menu_layout.hpp"
 #include "workbook/settings_buttons.hpp"
@@ -224,6 +225,7 @@ std::string plain_caption(const std::string& caption) {
 
 void run_item(host::Application& app, const std::string& item) {
   register_classes();
+  host::ItemRun run;
   Snapshot before = take_snapshot(app);
   // Report files are finished in the background while the command runs; it has
   // succeeded only once every one is written.

@@ -1,10 +1,17 @@
 #include "host/attach.hpp"
 
+#include <set>
+
 namespace host {
 
 namespace {
 Application* g_running = nullptr;
+int g_item_depth = 0;
+std::set<std::string>& notes_given() {
+  static std::set<std::string> given;
+  return given;
 }
+}  // namespace
 
 Application& attach() {
   if (!g_running) {
@@ -15,6 +22,19 @@ Application& attach() {
 
 void register_running(Application* app) {
   g_running = app;
+}
+
+ItemRun::ItemRun() {
+  ++g_item_depth;
+}
+
+ItemRun::~ItemRun() {
+  if (--g_item_depth == 0) notes_given().clear();
+}
+
+bool first_in_item(const std::string& note) {
+  if (g_item_depth == 0) return true;
+  return notes_given().insert(note).second;
 }
 
 }  // namespace host

@@ -108,7 +108,7 @@ bool clsCopyTogether::collect() {
   table.set_value(kAllStudentHeadingRow, 1, "序号");
 
   // Students beyond a class's count stay out, as the count says; the user hears of
-  // it, and of counts that are no count, in one note.
+  // it, and of counts that are no count, in one note, once in a menu item's run.
   std::string left_out, skipped;
   std::int32_t d = kAllStudentFirstRow;
   for (std::size_t i = 0; i < classes.size(); ++i) {
@@ -137,7 +137,8 @@ bool clsCopyTogether::collect() {
       note += std::string(note.empty() ? "" : "\n") +
               "以下班级的学生比设置表 C 列的学生人数多，多出的学生没有计入：" + left_out;
     note += "\n如要计入，请在设置表 C 列改正这些班级的学生人数。";
-    app.ui().message_box(note, host::mb::kOkOnly | host::mb::kInformation, kCountNoteTitle);
+    if (host::first_in_item(note))
+      app.ui().message_box(note, host::mb::kOkOnly | host::mb::kInformation, kCountNoteTitle);
   }
 
   // No student unless some collected row carries a name.

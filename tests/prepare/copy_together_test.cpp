@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/attach.hpp"
+#include "prepare/working_sheet.hpp"
 #include "support/school_fixture.hpp"
 
 namespace {
@@ -117,6 +119,25 @@ TEST_F(CopyTogetherTest, NoStudentTellsTheUserAndLeavesNothingBehind) {
   EXPECT_EQ(book_->sheet_count(), sheets);
   EXPECT_EQ(book_->active_sheet().name(), "设置");
   EXPECT_FALSE(host_.quit_requested());
+}
+
+TEST_F(CopyTogetherTest, TheCountNoteIsGivenOnceInAMenuItemsRun) {
+  open_school(school());
+  set_setting(22, 3, 1);  // 一班 leaves students out
+  {
+    host::ItemRun run;  // as the one-button analysis collects once per report
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+    // Each report drops its working sheet.
+    prepare::remove_working_sheets(host::attach(), *book_, {"classes"});
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+    prepare::remove_working_sheets(host::attach(), *book_, {"classes"});
+  }
+  EXPECT_EQ(boxes().size(), 1u);
+  {
+    host::ItemRun next;
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  }
+  EXPECT_EQ(boxes().size(), 2u);
 }
 
 TEST_F(CopyTogetherTest, CountsThatLeaveStudentsOutAreToldOnceAndTheTableStillBuilt) {
