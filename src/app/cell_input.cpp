@@ -1,5 +1,6 @@
 #include "app/cell_input.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -76,7 +77,19 @@ void type_into_cell(host::Workbook& book, const std::string& assignment) {
     throw CellInputError("一次只能写一个单元格：" + host::quote_input(where), true);
   if (sheet->is_protected() && sheet->format(r.top, r.left).locked)
     throw CellInputError(refusal(*sheet, address, r.top, r.left), false);
-  sheet->set_value(r.top, r.left, typed_value(text));
+  const host::Value value = typed_value(text);
+  // A cell with a drop-down list takes one of its choices (or nothing), as the
+  // spreadsheet refuses other input typed there.
+  const std::vector<std::string> choices = sheet->list_validation(r.top, r.left);
+  if (!choices.empty() && !value.is_empty() &&
+      std::find(choices.begin(), choices.end(), value.as_text()) == choices.end()) {
+    std::string listed;
+    for (const std::string& c : choices) listed += (listed.empty() ? "“" : "”、“") + c;
+    throw CellInputError("单元格 " + host::quote_input(where) + " 只能填 " + listed + "”，不能填“" +
+                             host::quote_input(text) + "”。",
+                         false);
+  }
+  sheet->set_value(r.top, r.left, value);
 }
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #pragma once
 // Typing into a cell from the command line or the terminal session, as a user would:
 // "设置!G5=期中考试", "'高一(1)班'!B2=张三", "A1=5" (the active sheet). Sheet
-// protection applies; a refusal names the cell and says what to do instead.
+// protection and drop-down lists apply; a refusal names the cell and says what to do
+// instead.
 
 #include <stdexcept>
 #include <string>

@@ -23,6 +23,21 @@ using cli_run::run_shell;
 using cli_run::scorvane;
 using cli_run::shell_session;
 
+TEST(Cli, SetTakesADropDownListsChoicesOnly) {
+  TempDir dir("cli_list");
+  std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f).code, 0);
+  const std::string before = scorvane("calc " + f + " '设置!E9'").out;
+  Result off_list = scorvane("set " + f + " '设置!E9=排名'");
+  EXPECT_EQ(off_list.code, 1);
+  EXPECT_NE(off_list.out.find("只能填 “总分”、“名次”，不能填“排名”"), std::string::npos)
+      << off_list.out;
+  EXPECT_EQ(scorvane("calc " + f + " '设置!E9'").out, before);  // refused, not written
+  EXPECT_EQ(scorvane("set " + f + " '设置!E9=总分'").code, 0);
+  EXPECT_EQ(scorvane("calc " + f + " '设置!E9'").out, "总分\n");
+  EXPECT_EQ(scorvane("set " + f + " '设置!E9='").code, 0);  // clearing is no choice to refuse
+}
+
 TEST(Cli, NewSetRunAndCalcThroughTheClassEdit) {
   TempDir dir("cli_edit");
   std::string f = dir.str() + "/助手.xlsx";
