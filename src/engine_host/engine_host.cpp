@@ -241,9 +241,9 @@ struct EngineHost::Impl {
   std::unique_ptr<fileio::SaveQueue> saves;
   int save_depth = 0;
   // Writes the workbook as it stands to `path`: queued while a command runs, else at once.
-  void write_file(engine::Workbook& wb, const std::string& path) {
-    if (!saves) return save_workbook_file(wb, path);
-    saves->submit(fileio::prepare_xlsx(wb, path));
+  void write_file(engine::Workbook& wb, const std::string& path, fileio::LinkAtPath link) {
+    if (!saves) return save_workbook_file(wb, path, link);
+    saves->submit(fileio::prepare_xlsx(wb, path, link));
     wb.set_file(path);
     wb.saved = true;
   }
@@ -761,7 +761,7 @@ class WorkbookAdapter : public host::Workbook {
   void save() override {
     if (wb_.path().empty())
       throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
-    guard([&] { impl_.write_file(wb_, wb_.full_name()); });
+    guard([&] { impl_.write_file(wb_, wb_.full_name(), link_); });
     owed_ = false;
     if (&wb_ != impl_.this_workbook) impl_.note_written(wb_.full_name());
   }
@@ -770,6 +770,9 @@ class WorkbookAdapter : public host::Workbook {
     std::filesystem::path p(path);
     if (!p.has_extension() || (p.extension() != ".xlsx" && p.extension() != ".xlsm"))
       path += ".xlsx";
+    // Onto its own file a link there stays the user's way to it; any other name is
+    // written as a file of its own.
+    if (EngineHost::Impl::normal_path(path) != wb_.full_name()) link_ = fileio::LinkAtPath::Replace;
     if (impl_.engine.display_alerts &&
         (std::filesystem::exists(path) ||
          (impl_.saves && impl_.saves->pending(EngineHost::Impl::normal_path(path))))) {
@@ -790,13 +793,13 @@ class WorkbookAdapter : public host::Workbook {
       if (&wb_ != impl_.this_workbook) impl_.note_written(path);
       return;
     }
-    guard([&] { save_workbook_file(wb_, path); });
+    guard([&] { save_workbook_file(wb_, path, link_); });
     if (&wb_ != impl_.this_workbook) impl_.note_written(path);
   }
   // Writes a file named by save_as and not written since.
   void write_owed() {
     if (!owed_) return;
-    guard([&] { impl_.write_file(wb_, wb_.full_name()); });
+    guard([&] { impl_.write_file(wb_, wb_.full_name(), link_); });
     owed_ = false;
   }
   void close() override {
@@ -882,6 +885,9 @@ class WorkbookAdapter : public host::Workbook {
   engine::Workbook& wb_;
   std::map<const engine::Sheet*, std::unique_ptr<SheetAdapter>> sheets_;
   bool owed_ = false;  // named by save_as, not yet written
+  // Saved again where it was opened, a link there is followed; a file named by
+  // save_as replaces whatever link stands at its name.
+  fileio::LinkAtPath link_ = fileio::LinkAtPath::Follow;
 };
 
 host::Workbook& SheetAdapter::workbook() {

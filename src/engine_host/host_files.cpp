@@ -21,8 +21,8 @@ engine::Workbook& open_workbook_file(engine::Application& app, const std::string
   return fileio::open_workbook(app, path);
 }
 
-void save_workbook_file(engine::Workbook& wb, const std::string& path) {
-  fileio::save_workbook(wb, path);
+void save_workbook_file(engine::Workbook& wb, const std::string& path, fileio::LinkAtPath link) {
+  fileio::save_workbook(wb, path, link);
 }
 
 namespace {
@@ -34,13 +34,22 @@ fileio::DocxBorder to_docx(const std::optional<host::LabelBorder>& b) {
     return out;
   }
   switch (b->style) {
-    case host::BorderStyle::Dashed: out.line = fileio::DocxLine::Dashed; break;
-    case host::BorderStyle::Dotted: out.line = fileio::DocxLine::Dotted; break;
-    case host::BorderStyle::Double: out.line = fileio::DocxLine::Double; break;
-    default: out.line = fileio::DocxLine::Single; break;
+    case host::BorderStyle::Dashed:
+      out.line = fileio::DocxLine::Dashed;
+      break;
+    case host::BorderStyle::Dotted:
+      out.line = fileio::DocxLine::Dotted;
+      break;
+    case host::BorderStyle::Double:
+      out.line = fileio::DocxLine::Double;
+      break;
+    default:
+      out.line = fileio::DocxLine::Single;
+      break;
   }
   out.width = b->width_eighths;
-  out.color = static_cast<std::uint32_t>(std::stoul(b->color.empty() ? "0" : b->color, nullptr, 16));
+  out.color =
+      static_cast<std::uint32_t>(std::stoul(b->color.empty() ? "0" : b->color, nullptr, 16));
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fileio/fileio.hpp"
 #include "host/ports.hpp"
 
 namespace engine {
@@ -15,7 +16,8 @@ namespace app {
 
 engine::Workbook& open_workbook_file(engine::Application& app, const std::string& path);
 // Saves safely (temporary file, then rename) and records the file on the workbook.
-void save_workbook_file(engine::Workbook& wb, const std::string& path);
+void save_workbook_file(engine::Workbook& wb, const std::string& path,
+                        fileio::LinkAtPath link = fileio::LinkAtPath::Follow);
 void save_label_document(const host::LabelDocument& doc, const std::string& path);
 // Runs the installation's print command with the file as its last argument, once per
 // copy; never through a shell.

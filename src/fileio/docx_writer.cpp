@@ -114,7 +114,8 @@ std::string docx_document_xml(const DocxDocument& doc) {
 }
 
 void write_docx(const DocxDocument& doc, const std::string& path) {
-  safe_save(path, [&](const std::string& temp) {
+  // Desk labels are a new file each time: a link where it goes is replaced, not written through.
+  replace_file(path, [&](const std::string& temp) {
     try {
       ZipWriter zip(temp, true);
       zip.put("[Content_Types].xml",

@@ -22,6 +22,12 @@ std::unique_ptr<engine::Workbook> read_xlsx_data(engine::Application& app, std::
 // Reads and adopts the workbook, which becomes the active one.
 engine::Workbook& open_workbook(engine::Application& app, const std::string& path);
 
+// What a save does with a symbolic link where the file goes: a workbook saved again
+// where it was opened follows it to the real file; a new file (a report saved as)
+// replaces the link itself, so that a link planted in a shared folder never turns the
+// save into a write elsewhere.
+enum class LinkAtPath { Follow, Replace };
+
 // A save in two halves. prepare_xlsx reads the workbook into a package held in memory
 // (it must run where the engine runs: cell texts and styles live in process-wide
 // pools); finish() does the rest (XML, compression, sync, rename), touches nothing of
@@ -29,7 +35,7 @@ engine::Workbook& open_workbook(engine::Application& app, const std::string& pat
 class PreparedXlsx {
  public:
   struct Parts;
-  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts);
+  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link);
   ~PreparedXlsx();  // an unfinished package is dropped, the file left as it was
   PreparedXlsx(const PreparedXlsx&) = delete;
   PreparedXlsx& operator=(const PreparedXlsx&) = delete;
@@ -41,13 +47,17 @@ class PreparedXlsx {
  private:
   std::string path_;
   std::unique_ptr<Parts> parts_;
+  LinkAtPath link_;
 };
-std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path);
+std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
+                                           LinkAtPath link = LinkAtPath::Follow);
 
 // Writes the workbook as .xlsx. The file appears whole or not at all: an existing
 // file is replaced only once the new one is complete.
-void write_xlsx(const engine::Workbook& wb, const std::string& path);
+void write_xlsx(const engine::Workbook& wb, const std::string& path,
+                LinkAtPath link = LinkAtPath::Follow);
 // write_xlsx, then the workbook takes the file's name and counts as saved.
-void save_workbook(engine::Workbook& wb, const std::string& path);
+void save_workbook(engine::Workbook& wb, const std::string& path,
+                   LinkAtPath link = LinkAtPath::Follow);
 
 }  // namespace fileio

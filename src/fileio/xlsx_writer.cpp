@@ -768,12 +768,13 @@ struct PreparedXlsx::Parts {
   }
 };
 
-PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts)
-    : path_(std::move(path)), parts_(std::move(parts)) {}
+PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link)
+    : path_(std::move(path)), parts_(std::move(parts)), link_(link) {}
 
 PreparedXlsx::~PreparedXlsx() = default;
 
-std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path) {
+std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
+                                           LinkAtPath link) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
   // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
@@ -832,12 +833,13 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }
-  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts)));
+  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts), link));
 }
 
 void PreparedXlsx::finish() {
   if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
-  safe_save(path_, [&](const std::string& temp) {
+  auto save = link_ == LinkAtPath::Follow ? safe_save : replace_file;
+  save(path_, [&](const std::string& temp) {
     for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
     parts_->cells.clear();
     lxw_workbook* book = parts_->book;
@@ -858,12 +860,12 @@ void PreparedXlsx::finish() {
   parts_.reset();
 }
 
-void write_xlsx(const engine::Workbook& wb, const std::string& path) {
-  prepare_xlsx(wb, path)->finish();
+void write_xlsx(const engine::Workbook& wb, const std::string& path, LinkAtPath link) {
+  prepare_xlsx(wb, path, link)->finish();
 }
 
-void save_workbook(engine::Workbook& wb, const std::string& path) {
-  write_xlsx(wb, path);
+void save_workbook(engine::Workbook& wb, const std::string& path, LinkAtPath link) {
+  write_xlsx(wb, path, link);
   wb.set_file(std::filesystem::absolute(path).lexically_normal().string());
   wb.saved = true;
 }

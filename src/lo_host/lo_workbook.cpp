@@ -138,6 +138,13 @@ void LoWorkbook::save_as(const std::string& path_in) {
   require_open();
   std::string path = path_in;
   if (std::filesystem::path(path).extension().empty()) path += ".xlsx";
+  // A link at another name than the workbook's own is not written through: the file
+  // takes its place (a link planted in a shared folder leads nowhere).
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec) &&
+      std::filesystem::absolute(path).lexically_normal() !=
+          std::filesystem::absolute(full_name()).lexically_normal())
+    std::filesystem::remove(path, ec);
   guarded("无法将工作簿保存为“" + path + "”", [&] {
     Sequence<css::beans::PropertyValue> args = seq<css::beans::PropertyValue>(
         {property("FilterName", Any(OUString("Calc Office Open XML"))),

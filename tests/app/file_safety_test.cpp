@@ -135,6 +135,26 @@ TEST(FileSafety, ReadOnlyOpenElsewhereAndLinkedWorkbooks) {
   EXPECT_EQ(cell(f, "设置!G5"), "期末") << "the real workbook changed";
 }
 
+TEST(FileSafety, ALinkPlantedInTheReportFolderIsReplacedNotWrittenThrough) {
+  TempDir dir("safety_report_link");
+  const std::string f = dir.str() + "/book.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --unit 一中 --exam 期中 --classes 甲班 --subjects 语文").code,
+            0);
+  ASSERT_EQ(scorvane("set " + f + " '甲班!B2=张三' '甲班!C2=90' '设置!C21=1'").code, 0);
+  // Someone else's file, and a link to it under the name of the next report.
+  const std::string victim = dir.str() + "/victim.txt";
+  std::ofstream(victim) << "not yours";
+  fs::create_directory(dir.str() + "/期中");
+  const std::string report = dir.str() + "/期中/一中期中（甲班）成绩表.xlsx";
+  fs::create_symlink("../victim.txt", report);
+
+  Result r = scorvane("run " + f + " toclass");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(bytes(victim), "not yours");
+  EXPECT_FALSE(fs::is_symlink(report));
+  EXPECT_EQ(cell("'" + report + "'", "A3"), "1");
+}
+
 TEST(FileSafety, AWorkbookNameNearTheLimitIsLockedAndSaved) {
   // 245 bytes with ".xlsx": a name the file system takes, too long for ".NAME.lock".
   TempDir dir("safety_long_name");
