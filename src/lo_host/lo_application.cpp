@@ -27,12 +27,6 @@
 
 namespace lo_host {
 
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
-
 namespace {
 
 // Printing a saved workbook: LibreOffice opens it unseen, prints it and closes it.

@@ -41,11 +41,6 @@ namespace lo_host {
 
 namespace {
 
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
 using Props = Reference<css::beans::XPropertySet>;
 namespace data = css::chart2::data;
 

@@ -17,11 +17,6 @@ namespace {
 
 using css::beans::PropertyValue;
 using css::container::XIndexContainer;
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
 
 constexpr int kControlPopup = 10;
 constexpr const char* kMenuBar = "private:resource/menubar/menubar";

@@ -29,9 +29,6 @@
 
 namespace lo_host {
 
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::UNO_QUERY_THROW;
 using Props = Reference<css::beans::XPropertySet>;
 
 namespace {

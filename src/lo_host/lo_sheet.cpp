@@ -83,12 +83,6 @@
 
 namespace lo_host {
 
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
-
 namespace {
 
 using Props = Reference<css::beans::XPropertySet>;

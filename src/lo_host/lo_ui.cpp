@@ -32,9 +32,6 @@
 
 namespace lo_host {
 
-using css::uno::Reference;
-using css::uno::UNO_QUERY_THROW;
-
 namespace {
 
 std::string one_line(const std::string& s) {

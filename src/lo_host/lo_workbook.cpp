@@ -32,12 +32,6 @@
 
 namespace lo_host {
 
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
-
 namespace {
 
 std::string system_path(const OUString& url) {
