@@ -271,6 +271,8 @@ std::optional<std::string> LoUi::input_box(const std::string& prompt, const std:
     auto label = d.add("FixedText", "prompt", 6, 6, 150, 48);
     label->setPropertyValue("Label", css::uno::Any(to_ou(prompt)));
     label->setPropertyValue("MultiLine", css::uno::Any(true));
+    // The prompt is text, not the edit field's label: no accelerator of LibreOffice's.
+    label->setPropertyValue("NoLabel", css::uno::Any(true));
     auto edit = d.add("Edit", "edit", 6, 64, 208, 14);
     edit->setPropertyValue("Text", css::uno::Any(to_ou(default_text)));
     auto ok = d.add("Button", "ok", 164, 6, 50, 14);

@@ -4,8 +4,9 @@
 Opens the demo workbook in Calc with scorvane.oxt installed, opens the menu 分析报表
 with its accelerator (Alt+B), chooses 分班成绩报表 with the keyboard, and waits for the
 class reports, which must hold the same cells as `scorvane run toclass` writes; then
-runs 检查分数是否为数值型 and answers its message box, and opens 关于... from 岚舟工具 and
-closes the about box. Screenshots of the open menu, the finished run, the message box
+runs 检查分数是否为数值型 and answers its message box, types an exam name the history lacks
+into the input box of 从历次成绩表中删除某次成绩, and opens 关于... from 岚舟工具 and closes
+the about box. Screenshots of the open menu, the finished run, the message box
 and the about box are left in OUT_DIR.
 
 Needs the desktop LibreOffice (./run calc installs it), Xvfb, xdotool and ImageMagick's
@@ -75,6 +76,11 @@ class Screen:
         focus = ["windowfocus", "--sync", window] if window else []
         subprocess.run(["xdotool", *focus, "key", "--delay", "150", *keys], env=self.env,
                        check=True)
+        time.sleep(1)
+
+    def type_text(self, text, window):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "type", "--delay", "50", text],
+                       env=self.env, check=True)
         time.sleep(1)
 
     def shot(self, name):
@@ -168,6 +174,18 @@ def main():
         # 检查分数是否为数值型, the sixth item of 岚舟工具, ends in a message box.
         screen.keys("alt+l", *["Down"] * 5, "Return", window=window)
         answer_dialog(screen, "分数校验", "calc_message_box.png", failures)
+        # 从历次成绩表中删除某次成绩 (in the submenu of the ninth item) asks for an exam's
+        # name in the input box; a name the history lacks is told as not found.
+        screen.keys("alt+l", *["Down"] * 8, "Right", "Down", "Down", "Return", window=window)
+        asked = screen.wait_for(["输入考试名称"], 30)
+        if not asked:
+            failures.append(f"no input box: {list(screen.windows().values())}")
+        else:
+            screen.keys("ctrl+a", window=asked)
+            screen.type_text("no such exam", window=asked)
+            screen.shot("calc_input_box.png")
+            screen.keys("Return", window=asked)
+            answer_dialog(screen, "没找到", "calc_not_found.png", failures)
         screen.keys("alt+l", "Up", "Return", window=window)  # 关于... is the last item
         answer_dialog(screen, "关于", "calc_about.png", failures)
         print(f"screenshots: {menu} and the others in {out_dir}")
@@ -185,8 +203,8 @@ def report(failures):
     if failures:
         print("FAILED:\n" + "\n".join(failures))
         return 1
-    print("the menus, the class report, a message box and the about box work in a visible "
-          "Calc")
+    print("the menus, the class report, a message box, the input box and the about box work "
+          "in a visible Calc")
     return 0
 
 
