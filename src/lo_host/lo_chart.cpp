@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -128,12 +129,14 @@ class ChartBuilder {
   }
 };
 
+// Switches a title on, then writes it: the title exists once it is on.
 void set_title(const Reference<css::uno::XInterface>& owner, const char* switch_name,
-               const Reference<css::drawing::XShape>& title, const std::string& text) {
+               const std::function<Reference<css::drawing::XShape>()>& title,
+               const std::string& text) {
   if (text.empty()) return;
   Props(owner, UNO_QUERY_THROW)
       ->setPropertyValue(OUString::createFromAscii(switch_name), Any(true));
-  Props(title, UNO_QUERY_THROW)->setPropertyValue("String", Any(to_ou(text)));
+  Props(title(), UNO_QUERY_THROW)->setPropertyValue("String", Any(to_ou(text)));
 }
 
 }  // namespace
@@ -181,18 +184,25 @@ void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
 
     // Titles and the legend through the chart's simpler interface.
     Reference<css::chart::XChartDocument> look(embedded, UNO_QUERY_THROW);
-    set_title(look, "HasMainTitle", look->getTitle(), spec.title);
+    set_title(
+        look, "HasMainTitle", [&] { return look->getTitle(); }, spec.title);
     Props(look, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(spec.series.size() > 1));
     if (spec.series.size() > 1)
       Props(look->getLegend(), UNO_QUERY_THROW)
           ->setPropertyValue("Alignment", Any(css::chart::ChartLegendPosition_BOTTOM));
     Reference<css::chart::XDiagram> diagram = look->getDiagram();
-    set_title(diagram, "HasXAxisTitle",
-              Reference<css::chart::XAxisXSupplier>(diagram, UNO_QUERY_THROW)->getXAxisTitle(),
-              spec.category_axis_title);
-    set_title(diagram, "HasYAxisTitle",
-              Reference<css::chart::XAxisYSupplier>(diagram, UNO_QUERY_THROW)->getYAxisTitle(),
-              spec.value_axis_title);
+    set_title(
+        diagram, "HasXAxisTitle",
+        [&] {
+          return Reference<css::chart::XAxisXSupplier>(diagram, UNO_QUERY_THROW)->getXAxisTitle();
+        },
+        spec.category_axis_title);
+    set_title(
+        diagram, "HasYAxisTitle",
+        [&] {
+          return Reference<css::chart::XAxisYSupplier>(diagram, UNO_QUERY_THROW)->getYAxisTitle();
+        },
+        spec.value_axis_title);
   });
 }
 
