@@ -1,6 +1,7 @@
 #include "lo_host/lo_application.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -32,8 +33,10 @@ namespace {
 // Printing a saved workbook: LibreOffice opens it unseen, prints it and closes it.
 class LoPrinter : public host::Printer {
  public:
-  explicit LoPrinter(Reference<css::frame::XDesktop2> desktop) : desktop_(std::move(desktop)) {}
+  LoPrinter(Reference<css::frame::XDesktop2> desktop, std::function<void(const std::string&)> ready)
+      : desktop_(std::move(desktop)), ready_(std::move(ready)) {}
   void print_file(const std::string& path, int copies, bool collate) override {
+    ready_(path);  // a file a command named is written before it is printed
     guarded("打印失败：" + path, [&] {
       OUString url;
       osl::FileBase::getFileURLFromSystemPath(to_ou(path), url);
@@ -50,6 +53,7 @@ class LoPrinter : public host::Printer {
 
  private:
   Reference<css::frame::XDesktop2> desktop_;
+  std::function<void(const std::string&)> ready_;
 };
 
 class FileLabels : public host::LabelDocuments {
@@ -96,7 +100,7 @@ LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
   // The host's own menus whose items the start-up disables and the shut-down enables.
   bars_.push_back(std::make_unique<LoCommandBar>("Format", 16));
   bars_.push_back(std::make_unique<LoCommandBar>("Tools", 16));
-  printer_ = std::make_unique<LoPrinter>(desktop_);
+  printer_ = std::make_unique<LoPrinter>(desktop_, [this](const std::string& p) { write_owed(p); });
   labels_ = std::make_unique<FileLabels>();
   if (settings_.random_seed) rng_.seed(*settings_.random_seed);
 }
@@ -182,6 +186,26 @@ std::vector<host::Workbook*> LoApplication::workbooks() {
   for (auto& b : books_)
     if (!b->closed()) out.push_back(b.get());
   return out;
+}
+
+void LoApplication::end_background_saves() {
+  if (save_depth_ == 0 || --save_depth_ > 0) return;
+  // Every open workbook still owing its file writes it; the first failure is told.
+  std::string failure;
+  for (auto& b : books_) {
+    if (b->closed()) continue;
+    try {
+      b->write_owed();
+    } catch (const host::HostError& e) {
+      if (failure.empty()) failure = e.what();
+    }
+  }
+  if (!failure.empty()) throw host::HostError(failure);
+}
+
+void LoApplication::write_owed(const std::string& path) {
+  for (auto& b : books_)
+    if (!b->closed() && b->full_name() == path) b->write_owed();
 }
 
 void LoApplication::closed(LoWorkbook& book) {

@@ -65,9 +65,13 @@ class LoApplication : public host::Application {
   host::CommandBar& command_bar(const std::string& name) override;
 
   double random() override;
-  // LibreOffice writes each report file when it is saved: nothing is left to finish.
-  void begin_background_saves() override {}
-  void end_background_saves() override {}
+  // LibreOffice writes each file itself, on this thread; between these calls a file a
+  // save-as names is written once (see LoWorkbook::save_as).
+  void begin_background_saves() override { ++save_depth_; }
+  void end_background_saves() override;
+  bool saves_deferred() const { return save_depth_ > 0; }
+  // Writes what a save-as named for `path` and is not written yet, before the file is read.
+  void write_owed(const std::string& path);
 
   host::Ui& ui() override { return ui_; }
   host::Printer& printer() override;
@@ -92,6 +96,7 @@ class LoApplication : public host::Application {
   int sheets_in_new_workbook_ = 3;
   std::mt19937_64 rng_{20260101};
   int locks_ = 0;
+  int save_depth_ = 0;
 };
 
 }  // namespace lo_host

@@ -27,6 +27,7 @@
 #include "engine/value.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/save_queue.hpp"
 #include "lo_host/lo_application.hpp"
 #include "lo_host/uno_util.hpp"
 
@@ -102,30 +103,47 @@ void LoWorkbook::set_active(LoSheet& s) {
   app_.set_active(*this);
 }
 
-std::string LoWorkbook::full_name() const {
+// The file the workbook stands for: the one a save-as named, else LibreOffice's.
+std::string LoWorkbook::file() const {
   require_open();
-  std::string p = system_path(Reference<css::frame::XModel>(doc_, UNO_QUERY_THROW)->getURL());
+  if (owed_) return *owed_;
+  return system_path(Reference<css::frame::XModel>(doc_, UNO_QUERY_THROW)->getURL());
+}
+
+std::string LoWorkbook::full_name() const {
+  std::string p = file();
   return p.empty() ? name() : p;
 }
 
 std::string LoWorkbook::name() const {
-  require_open();
-  std::string p = system_path(Reference<css::frame::XModel>(doc_, UNO_QUERY_THROW)->getURL());
+  std::string p = file();
   if (!p.empty()) return std::filesystem::path(p).filename().string();
   Reference<css::frame::XTitle> t(doc_, UNO_QUERY);
   return t.is() ? to_utf8(t->getTitle()) : "";
 }
 
 std::string LoWorkbook::path() const {
-  require_open();
-  std::string p = system_path(Reference<css::frame::XModel>(doc_, UNO_QUERY_THROW)->getURL());
+  std::string p = file();
   return p.empty() ? "" : std::filesystem::path(p).parent_path().string();
 }
 
 void LoWorkbook::save() {
   require_open();
+  if (owed_) return write_owed();
   guarded("无法保存工作簿“" + name() + "”",
           [&] { Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->store(); });
+}
+
+void LoWorkbook::write_owed() {
+  if (!owed_ || closed_) return;
+  const std::string path = *owed_;
+  guarded("无法将工作簿保存为“" + path + "”", [&] {
+    Sequence<css::beans::PropertyValue> args = seq<css::beans::PropertyValue>(
+        {property("FilterName", Any(OUString("Calc Office Open XML"))),
+         property("Overwrite", Any(true))});
+    Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->storeAsURL(file_url(path), args);
+  });
+  owed_.reset();
 }
 
 void LoWorkbook::save_as(const std::string& path_in) {
@@ -139,16 +157,20 @@ void LoWorkbook::save_as(const std::string& path_in) {
       std::filesystem::absolute(path).lexically_normal() !=
           std::filesystem::absolute(full_name()).lexically_normal())
     std::filesystem::remove(path, ec);
-  guarded("无法将工作簿保存为“" + path + "”", [&] {
-    Sequence<css::beans::PropertyValue> args = seq<css::beans::PropertyValue>(
-        {property("FilterName", Any(OUString("Calc Office Open XML"))),
-         property("Overwrite", Any(true))});
-    Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->storeAsURL(file_url(path), args);
-  });
+  owed_ = path;
+  if (!app_.saves_deferred()) return write_owed();
+  try {
+    fileio::check_can_save(path);
+  } catch (const std::exception& e) {
+    owed_.reset();
+    throw host::HostError(e.what());
+  }
+  set_saved(true);
 }
 
 void LoWorkbook::close() {
   require_open();
+  write_owed();
   guarded("无法关闭工作簿",
           [&] { Reference<css::util::XCloseable>(doc_, UNO_QUERY_THROW)->close(true); });
   closed_ = true;

@@ -2,6 +2,7 @@
 // A LibreOffice spreadsheet document behind the host interface.
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -40,7 +41,13 @@ class LoWorkbook : public host::Workbook {
   std::string path() const override;
   std::string full_name() const override;
   void save() override;
+  // While a command runs (between the host's begin and end of background saves) a
+  // save-as only names the file and checks that it can be written: the file is written
+  // once, at the next save, at the close or when the command ends, as on the embedded
+  // engine; each store costs LibreOffice a whole export.
   void save_as(const std::string& path) override;
+  // Writes the file a save-as named and that is not written yet.
+  void write_owed();
   void close() override;
   bool saved() const override;
   void set_saved(bool s) override;
@@ -64,6 +71,8 @@ class LoWorkbook : public host::Workbook {
   LoSheet* active_ = nullptr;
   std::set<std::string> very_hidden_;
   bool closed_ = false;
+  std::optional<std::string> owed_;  // named by save-as, not written yet
+  std::string file() const;
 
   void require_open() const;
   std::string new_sheet_name();
