@@ -52,18 +52,34 @@ add_custom_command(
   COMMENT "Packing scorvane.oxt")
 add_custom_target(scorvane_oxt ALL DEPENDS ${CMAKE_BINARY_DIR}/scorvane.oxt)
 
-# The suite that drives a headless LibreOffice with the extension installed; it needs
-# python3-uno and soffice, and says so when they are missing.
+# The suite that drives a headless LibreOffice with the extension installed, and the visible
+# check of the same extension in Calc under Xvfb. Where a program they need is missing they
+# are still registered, and fail naming the package that brings it.
 find_program(SOFFICE_EXE soffice)
 # The system's python has the uno module (python3-uno).
 find_program(LO_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(SOFFICE_EXE AND LO_PYTHON AND EXISTS /usr/lib/python3/dist-packages/uno.py AND TARGET scorvane)
-  add_test(NAME lo_host COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_host_suite.py
-           ${CMAKE_BINARY_DIR})
-  set_tests_properties(lo_host PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
-  # The same extension in a visible Calc under Xvfb, driven from the keyboard; skipped
-  # where only the headless LibreOffice is installed.
-  add_test(NAME lo_gui COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_gui_check.py
-           ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/lo_gui)
-  set_tests_properties(lo_gui PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
+set(_lo_missing "")
+if(NOT SOFFICE_EXE OR NOT EXISTS /usr/lib/libreoffice/program/libvclplug_genlo.so)
+  list(APPEND _lo_missing "libreoffice-calc")
+endif()
+if(NOT LO_PYTHON OR NOT EXISTS /usr/lib/python3/dist-packages/uno.py)
+  list(APPEND _lo_missing "python3-uno")
+endif()
+if(TARGET scorvane)
+  if(_lo_missing)
+    string(REPLACE ";" " " _lo_missing "${_lo_missing}")
+    foreach(_t lo_host lo_gui)
+      add_test(NAME ${_t} COMMAND sh -c
+               "echo '${_t} needs the Debian packages: ${_lo_missing} (./run deps installs them)'; exit 1")
+    endforeach()
+  else()
+    add_test(NAME lo_host COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_host_suite.py
+             ${CMAKE_BINARY_DIR})
+    set_tests_properties(lo_host PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+    # It checks for Xvfb, xdotool, xprop, ImageMagick and openbox itself, and fails naming
+    # their packages.
+    add_test(NAME lo_gui COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_gui_check.py
+             ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/lo_gui)
+    set_tests_properties(lo_gui PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+  endif()
 endif()

@@ -80,19 +80,8 @@ LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
                              host::Settings settings)
     : context_(std::move(context)),
       settings_(std::move(settings)),
-      ui_(context_, [this]() -> Reference<css::awt::XWindowPeer> {
-        try {
-          LoWorkbook& book = active_ && !active_->closed() ? *active_ : *books_.front();
-          // A workbook without a window (a report being written) lends none.
-          Reference<css::frame::XModel> m(book.doc(), UNO_QUERY_THROW);
-          Reference<css::frame::XController> view = m->getCurrentController();
-          Reference<css::frame::XFrame> frame = view.is() ? view->getFrame() : nullptr;
-          if (!frame.is()) return {};
-          return Reference<css::awt::XWindowPeer>(frame->getContainerWindow(), UNO_QUERY);
-        } catch (const css::uno::Exception&) {
-          return {};
-        }
-      }) {
+      ui_(
+          context_, [this] { return dialog_parent(); }, [this] { return shown_sheet(); }) {
   desktop_ = css::frame::Desktop::create(context_);
   books_.push_back(std::make_unique<LoWorkbook>(*this, std::move(assistant)));
   active_ = books_.front().get();
@@ -105,8 +94,38 @@ LoApplication::LoApplication(Reference<css::uno::XComponentContext> context,
   if (settings_.random_seed) rng_.seed(*settings_.random_seed);
 }
 
+Reference<css::awt::XWindowPeer> LoApplication::dialog_parent() {
+  try {
+    LoWorkbook& book = active_ && !active_->closed() ? *active_ : *books_.front();
+    // A workbook without a window (a report being written) lends none.
+    Reference<css::frame::XModel> m(book.doc(), UNO_QUERY_THROW);
+    Reference<css::frame::XController> view = m->getCurrentController();
+    Reference<css::frame::XFrame> frame = view.is() ? view->getFrame() : nullptr;
+    if (!frame.is()) return {};
+    return Reference<css::awt::XWindowPeer>(frame->getContainerWindow(), UNO_QUERY);
+  } catch (const css::uno::Exception&) {
+    return {};
+  }
+}
+
+std::string LoApplication::shown_sheet() {
+  try {
+    if (books_.empty() || books_.front()->closed()) return {};
+    auto view = books_.front()->view();
+    if (!view.is()) return {};
+    return to_utf8(
+        Reference<css::container::XNamed>(view->getActiveSheet(), UNO_QUERY_THROW)->getName());
+  } catch (const css::uno::Exception&) {
+    return {};
+  }
+}
+
 LoApplication::~LoApplication() {
-  while (locks_ > 0) set_screen_updating(true);
+  try {
+    while (locks_ > 0) set_screen_updating(true);
+  } catch (const host::HostError&) {
+    // A document already gone: nothing left to unlock.
+  }
 }
 
 void LoApplication::set_caption(const std::string& c) {
@@ -122,6 +141,9 @@ void LoApplication::set_screen_updating(bool on) {
     Reference<css::document::XActionLockable> lock(m, UNO_QUERY);
     for (auto& b : books_)
       if (!b->closed()) set_quick_edits(b->doc(), !on);
+    // The windows show the sheets the command left active, now that it lets them.
+    if (on)
+      for (auto& b : books_) b->show_active();
     if (!on) {
       m->lockControllers();
       if (lock.is()) lock->addActionLock();

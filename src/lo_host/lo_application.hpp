@@ -97,6 +97,11 @@ class LoApplication : public host::Application {
   std::mt19937_64 rng_{20260101};
   int locks_ = 0;
   int save_depth_ = 0;
+
+  // The window dialogs belong to: the active workbook's, or none.
+  css::uno::Reference<css::awt::XWindowPeer> dialog_parent();
+  // The sheet the assistant workbook's window shows (empty without a window).
+  std::string shown_sheet();
 };
 
 }  // namespace lo_host

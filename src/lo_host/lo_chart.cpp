@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -58,7 +59,7 @@ OUString range_text(const std::string& sheet, const host::Rect& r) {
   std::string quoted;
   for (char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   auto cell = [](std::int32_t row, std::int32_t col) {
-    return "$" + host::column_name(col) + "$" + std::to_string(row);
+    return fmt::format("${}${}", host::column_name(col), row);
   };
   return to_ou("$'" + quoted + "'." + cell(r.top, r.left) + ":" + cell(r.bottom, r.right));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -183,10 +184,11 @@ bool title_span(const std::string& a, sal_Int16 sheet, bool rows,
 }
 
 std::string rows_text(const css::table::CellRangeAddress& a) {
-  return "$" + std::to_string(a.StartRow + 1) + ":$" + std::to_string(a.EndRow + 1);
+  return fmt::format("${}:${}", a.StartRow + 1, a.EndRow + 1);
 }
 std::string columns_text(const css::table::CellRangeAddress& a) {
-  return "$" + host::column_name(a.StartColumn + 1) + ":$" + host::column_name(a.EndColumn + 1);
+  return fmt::format("${}:${}", host::column_name(a.StartColumn + 1),
+                     host::column_name(a.EndColumn + 1));
 }
 
 }  // namespace

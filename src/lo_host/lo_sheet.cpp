@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontStrikeout.hpp>
 #include <com/sun/star/awt/FontUnderline.hpp>
@@ -342,8 +343,9 @@ void LoSheet::select() {
   if (visibility() != host::Visibility::Visible)
     throw host::HostError("Worksheet 类的 Select 方法无效：工作表“" + name() + "”已隐藏");
   book_.set_active(*this);
-  if (auto view = book_.view(); view.is())
-    guarded("无法选定工作表", [&] { view->setActiveSheet(sheet_); });
+  // While screen updating is off the window goes on showing the sheet it showed; it
+  // shows the active one when updating is switched on again.
+  if (book_.app().screen_updating()) book_.show_active();
 }
 
 void LoSheet::remove() {
@@ -497,7 +499,8 @@ std::optional<std::string> LoSheet::formula_r1c1(std::int32_t row, std::int32_t 
     auto cell = sheet_->getCellByPosition(col - 1, row - 1);
     if (cell->getType() != css::table::CellContentType_FORMULA) return;
     auto tokens = Reference<css::sheet::XFormulaTokens>(cell, UNO_QUERY_THROW)->getTokens();
-    out = "=" + to_utf8(book_.parser(true)->printFormula(tokens, cell_address(index(), row, col)));
+    out = fmt::format(
+        "={}", to_utf8(book_.parser(true)->printFormula(tokens, cell_address(index(), row, col))));
   });
   return out;
 }
@@ -509,7 +512,8 @@ std::optional<std::string> LoSheet::formula_a1(std::int32_t row, std::int32_t co
     auto cell = sheet_->getCellByPosition(col - 1, row - 1);
     if (cell->getType() != css::table::CellContentType_FORMULA) return;
     auto tokens = Reference<css::sheet::XFormulaTokens>(cell, UNO_QUERY_THROW)->getTokens();
-    out = "=" + to_utf8(book_.parser(false)->printFormula(tokens, cell_address(index(), row, col)));
+    out = fmt::format(
+        "={}", to_utf8(book_.parser(false)->printFormula(tokens, cell_address(index(), row, col))));
   });
   return out;
 }
@@ -595,8 +599,8 @@ void LoSheet::paste_all(LoSheet& source, const host::Rect& from, std::int32_t ro
       const OUString own_name = to_ou(name());
       bool visible = true;
       props(sheet_)->getPropertyValue("IsVisible") >>= visible;
-      // The view moves to the copy before the sheet it shows goes.
-      if (auto v = book_.view(); v.is()) v->setActiveSheet(copy);
+      // A view showing the sheet moves to the copy before the sheet goes.
+      if (auto v = book_.view(); v.is() && v->getActiveSheet() == sheet_) v->setActiveSheet(copy);
       book_.uno_sheets()->removeByName(own_name);
       copy_named->setName(own_name);
       props(copy)->setPropertyValue("IsVisible", Any(visible));

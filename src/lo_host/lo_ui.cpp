@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include <fmt/format.h>
 #include <com/sun/star/awt/MessageBoxButtons.hpp>
 #include <com/sun/star/awt/MessageBoxResults.hpp>
 #include <com/sun/star/awt/MessageBoxType.hpp>
@@ -186,8 +187,11 @@ class DialogBuilder {
 
 }  // namespace
 
-LoUi::LoUi(Reference<css::uno::XComponentContext> context, ParentWindow parent)
-    : context_(std::move(context)), parent_(std::move(parent)) {
+LoUi::LoUi(Reference<css::uno::XComponentContext> context, ParentWindow parent,
+           ShownSheet shown_sheet)
+    : context_(std::move(context)),
+      parent_(std::move(parent)),
+      shown_sheet_(std::move(shown_sheet)) {
   if (const char* log = std::getenv("SCORVANE_LO_UI_LOG")) log_path_ = log;
   if (const char* answers = std::getenv("SCORVANE_LO_UI_ANSWERS")) answers_path_ = answers;
 }
@@ -196,7 +200,7 @@ void LoUi::record(const std::string& kind, const std::string& title, const std::
                   int style, const std::string& answer) {
   std::ofstream out(log_path_, std::ios::app | std::ios::binary);
   out << kind << '\t' << one_line(title) << '\t' << one_line(text) << '\t' << style << '\t'
-      << one_line(answer) << '\n';
+      << one_line(answer) << '\t' << one_line(shown_sheet_()) << '\n';
 }
 
 std::optional<std::string> LoUi::next_answer(bool input) {
@@ -306,14 +310,14 @@ void LoUi::show_about(const host::AboutForm& form) {
     DialogBuilder d(context_, form.caption, 240, 130);
     int y = 6;
     for (const std::string* line : {&form.welcome, &form.version_label, &form.motto}) {
-      auto t = d.add("FixedText", "t" + std::to_string(y), 6, y, 228, 14);
+      auto t = d.add("FixedText", fmt::format("t{}", y), 6, y, 228, 14);
       t->setPropertyValue("Label", css::uno::Any(to_ou(*line)));
       y += 16;
     }
     // The links: each label opens its address.
     for (auto [label, address] : {std::pair{&form.web_label, &form.web_address},
                                   std::pair{&form.download_label, &form.download_address}}) {
-      auto link = d.add("FixedHyperlink", "a" + std::to_string(y), 6, y, 228, 12);
+      auto link = d.add("FixedHyperlink", fmt::format("a{}", y), 6, y, 228, 12);
       link->setPropertyValue("Label", css::uno::Any(to_ou(*label)));
       link->setPropertyValue("URL", css::uno::Any(to_ou(*address)));
       y += 16;

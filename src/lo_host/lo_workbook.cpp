@@ -103,6 +103,15 @@ void LoWorkbook::set_active(LoSheet& s) {
   app_.set_active(*this);
 }
 
+void LoWorkbook::show_active() {
+  if (closed_ || !active_ || active_->removed()) return;
+  auto v = view();
+  if (!v.is() || active_->visibility() != host::Visibility::Visible) return;
+  guarded("无法选定工作表", [&] {
+    if (v->getActiveSheet() != active_->uno()) v->setActiveSheet(active_->uno());
+  });
+}
+
 // The file the workbook stands for: the one a save-as named, else LibreOffice's.
 std::string LoWorkbook::file() const {
   require_open();

@@ -182,8 +182,15 @@ def engine_run(build, folder, macro):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    only = sys.argv[2:]
     work = tempfile.mkdtemp(prefix="scorvane_lo_")
+    try:
+        return run_suite(build, sys.argv[2:], work)
+    finally:
+        # Pass or fail: the profile and the runs' copies are hundreds of megabytes.
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_suite(build, only, work):
     os.chmod(work, 0o755)  # unopkg may run as nobody (see LoSession.install)
     demo = os.path.join(work, "demo")
     subprocess.run([os.path.join(build, "scorvane"), "demo", demo, "--seed", "7"],
@@ -224,7 +231,9 @@ def main():
             if scope != "县":
                 failures.append(f"{caption}: the start-up did not run on opening (E2 {scope!r})")
             session.dispatch(doc, macro, ANSWERS)
-            lo_boxes = [(k, t, x.replace(lo, "<DIR>"), a) for k, t, x, _, a in session.boxes()]
+            shown = session.boxes()
+            lo_boxes = [(k, t, x.replace(lo, "<DIR>"), a) for k, t, x, _, a, _ in shown]
+            item_failures += hidden_behind_boxes(caption, doc, shown)
             doc.close(True)
 
             if engine_boxes != lo_boxes:
@@ -250,9 +259,20 @@ def main():
     if failures:
         print("FAILED:\n" + "\n".join(failures))
         return 1
-    shutil.rmtree(work, ignore_errors=True)
     print("all reports equal")
     return 0
+
+
+def hidden_behind_boxes(caption, doc, boxes):
+    """A box stands over the sheet the window showed: never a working sheet or a hidden
+    one (the window switches sheets only when the command lets the screen update)."""
+    sheets = doc.getSheets()
+    out = []
+    for kind, title, _, _, _, sheet in boxes:
+        if sheet and not (sheets.hasByName(sheet) and sheets.getByName(sheet).IsVisible):
+            out.append(f"{caption}: the {kind} box {title} stood over the sheet {sheet}, "
+                       "hidden or gone when the command ended")
+    return out
 
 
 def menu_bar(doc):

@@ -165,7 +165,8 @@ class LoSession:
             raise RuntimeError(f"{macro} did not finish in {timeout} s")
 
     def boxes(self):
-        """The message boxes shown so far: (kind, title, text, style, answer)."""
+        """The message boxes shown so far: (kind, title, text, style, answer, the sheet
+        the window showed behind the box)."""
         if not os.path.exists(self.ui_log):
             return []
         out = []
