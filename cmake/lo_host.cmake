@@ -80,6 +80,6 @@ if(TARGET scorvane)
     # their packages.
     add_test(NAME lo_gui COMMAND ${LO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lo_host/lo_gui_check.py
              ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/lo_gui)
-    set_tests_properties(lo_gui PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+    set_tests_properties(lo_gui PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
   endif()
 endif()

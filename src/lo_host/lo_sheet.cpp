@@ -317,10 +317,14 @@ host::Workbook& LoSheet::workbook() {
   return book_;
 }
 
-host::Visibility LoSheet::visibility() const {
+bool LoSheet::shown_in_calc() const {
   bool visible = true;
   props(sheet_)->getPropertyValue("IsVisible") >>= visible;
-  if (visible) return host::Visibility::Visible;
+  return visible;
+}
+
+host::Visibility LoSheet::visibility() const {
+  if (show_later_ || shown_in_calc()) return host::Visibility::Visible;
   return book_.very_hidden().count(name()) ? host::Visibility::VeryHidden
                                            : host::Visibility::Hidden;
 }
@@ -328,14 +332,27 @@ host::Visibility LoSheet::visibility() const {
 void LoSheet::set_visibility(host::Visibility v) {
   require_live();
   const std::string n = name();
-  guarded("无法设置工作表“" + n + "”的可见性", [&] {
-    props(sheet_)->setPropertyValue("IsVisible", Any(v == host::Visibility::Visible));
-  });
+  // Calc adds a sheet's tab the moment it is shown, even while the view waits: a sheet
+  // a command shows with the screen off is shown when the screen updates again, and
+  // not at all if the command hides it before then.
+  show_later_ =
+      v == host::Visibility::Visible && !book_.app().screen_updating() && !shown_in_calc();
+  if (!show_later_)
+    guarded("无法设置工作表“" + n + "”的可见性", [&] {
+      props(sheet_)->setPropertyValue("IsVisible", Any(v == host::Visibility::Visible));
+    });
   if (v == host::Visibility::VeryHidden) {
     book_.very_hidden().insert(n);
   } else {
     book_.very_hidden().erase(n);
   }
+}
+
+void LoSheet::show_if_owed() {
+  if (!show_later_ || removed_) return;
+  show_later_ = false;
+  guarded("无法设置工作表“" + name() + "”的可见性",
+          [&] { props(sheet_)->setPropertyValue("IsVisible", Any(true)); });
 }
 
 void LoSheet::select() {
@@ -597,8 +614,7 @@ void LoSheet::paste_all(LoSheet& source, const host::Rect& from, std::int32_t ro
     Reference<css::container::XNamed> copy_named(copy, UNO_QUERY_THROW);
     if (whole_sheet) {
       const OUString own_name = to_ou(name());
-      bool visible = true;
-      props(sheet_)->getPropertyValue("IsVisible") >>= visible;
+      const bool visible = shown_in_calc();
       // A view showing the sheet moves to the copy before the sheet goes.
       if (auto v = book_.view(); v.is() && v->getActiveSheet() == sheet_) v->setActiveSheet(copy);
       book_.uno_sheets()->removeByName(own_name);

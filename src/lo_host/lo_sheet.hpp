@@ -27,6 +27,8 @@ class LoSheet : public host::Sheet {
   css::uno::Reference<css::table::XCellRange> range(const host::Rect& r) const;
   host::Rect clamp(const host::Rect& r) const;
   bool removed() const { return removed_; }
+  // Shows the sheet in Calc if a command showed it while the screen was off.
+  void show_if_owed();
 
   std::string name() const override;
   void set_name(const std::string& name) override;
@@ -123,11 +125,13 @@ class LoSheet : public host::Sheet {
   css::uno::Reference<css::sheet::XSpreadsheet> sheet_;
   std::vector<host::ChartSpec> charts_;
   bool removed_ = false;
+  bool show_later_ = false;  // shown by a command while the screen is off
   std::vector<std::unique_ptr<host::CommandButton>> buttons_;
   host::Rect selection_ = host::Rect::cell(1, 1);
   std::optional<host::PageSetup> written_page_;  // header and footer codes as written
 
   void require_live() const;
+  bool shown_in_calc() const;
   void put_grid(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void write_formulas(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void paste_all(LoSheet& source, const host::Rect& from, std::int32_t row, std::int32_t col,

@@ -104,7 +104,9 @@ void LoWorkbook::set_active(LoSheet& s) {
 }
 
 void LoWorkbook::show_active() {
-  if (closed_ || !active_ || active_->removed()) return;
+  if (closed_) return;
+  for (auto& s : sheets_) s->show_if_owed();
+  if (!active_ || active_->removed()) return;
   auto v = view();
   if (!v.is() || active_->visibility() != host::Visibility::Visible) return;
   guarded("无法选定工作表", [&] {
@@ -138,6 +140,7 @@ std::string LoWorkbook::path() const {
 
 void LoWorkbook::save() {
   require_open();
+  for (auto& s : sheets_) s->show_if_owed();
   if (owed_) return write_owed();
   guarded("无法保存工作簿“" + name() + "”",
           [&] { Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->store(); });
@@ -145,6 +148,7 @@ void LoWorkbook::save() {
 
 void LoWorkbook::write_owed() {
   if (!owed_ || closed_) return;
+  for (auto& s : sheets_) s->show_if_owed();
   const std::string path = *owed_;
   guarded("无法将工作簿保存为“" + path + "”", [&] {
     Sequence<css::beans::PropertyValue> args = seq<css::beans::PropertyValue>(
@@ -271,6 +275,8 @@ host::Sheet& LoWorkbook::copy_sheet(host::Sheet& source_in, host::Sheet& before_
     }
   });
   LoSheet& s = static_cast<LoSheet&>(sheet(copy));
+  // A source shown while the screen is off is still hidden in Calc, and so is its copy.
+  if (source.visibility() == host::Visibility::Visible) s.set_visibility(host::Visibility::Visible);
   if (s.visibility() == host::Visibility::Visible) s.select();
   return s;
 }

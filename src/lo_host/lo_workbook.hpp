@@ -31,7 +31,8 @@ class LoWorkbook : public host::Workbook {
   css::uno::Reference<css::sheet::XFormulaParser> parser(bool r1c1);
   LoSheet& wrap(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
   void set_active(LoSheet& s);
-  // The window (if any) shows the active sheet, unless that sheet is hidden or gone.
+  // The sheets a command showed while the screen was off are shown, and the window (if
+  // any) shows the active sheet, unless that sheet is hidden or gone.
   void show_active();
   // Sheets hidden so that the user cannot show them again (kept by name).
   std::set<std::string>& very_hidden() { return very_hidden_; }

@@ -59,16 +59,24 @@ class LoSession:
         self.desktop = None
 
     # --- process -----------------------------------------------------------------
-    def start(self):
-        env = dict(os.environ)
-        env["SCORVANE_LO_UI_LOG"] = self.ui_log
-        env["SCORVANE_LO_UI_ANSWERS"] = self.answers
+    def start(self, display_env=None, document=None):
+        """Headless, boxes recorded and answered from files; or, given the environment
+        of a display, the desktop Calc a person uses (opening `document`), with real
+        dialogs, and this connection beside it to look at what the commands did."""
+        args = ["soffice", "--norestore", "--nologo",
+                f"-env:UserInstallation=file://{self.profile}",
+                f"--accept=pipe,name={self.pipe};urp;StarOffice.ComponentContext"]
+        if display_env is None:
+            env = dict(os.environ)
+            env["SCORVANE_LO_UI_LOG"] = self.ui_log
+            env["SCORVANE_LO_UI_ANSWERS"] = self.answers
+            args += ["--headless", "--invisible", "--nodefault"]
+        else:
+            env = display_env
+        if document:
+            args.append(document)
         self._log = open(os.path.join(self.work_dir, "soffice.log"), "ab")
-        self.proc = subprocess.Popen(
-            ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-             f"-env:UserInstallation=file://{self.profile}",
-             f"--accept=pipe,name={self.pipe};urp;StarOffice.ComponentContext"],
-            env=env, stdout=self._log, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen(args, env=env, stdout=self._log, stderr=subprocess.STDOUT)
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
             "com.sun.star.bridge.UnoUrlResolver", local)
