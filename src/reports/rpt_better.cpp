@@ -21,21 +21,24 @@ constexpr int kFirstBandNumber = 11;  // two digits: the labels lose two charact
 constexpr std::size_t kBandNumberChars = 2;
 
 // The counting pivot's table (caption row, heading row, band rows in the pivot's own
-// order, grand-total row) as the band statistics: the heading row, the bands that
-// have students in the order of the limits with their running numbers removed, and
+// order, grand-total row) as the band statistics: the heading row, every band that is
+// set in the order of the limits with its running number removed and 0 where nobody
+// reached it (the pivot has no row for such a band and leaves its cells blank), and
 // the grand-total row with its caption and sums as the pivot gave them.
 host::Grid band_table(const host::Grid& pivot, const std::vector<std::string>& band_labels) {
-  host::Grid out{pivot.rows - 1, pivot.cols, {}};
+  host::Grid out{static_cast<std::int32_t>(band_labels.size()) + 2, pivot.cols, {}};
   auto copy_row = [&](std::int32_t from) {
     for (std::int32_t c = 0; c < pivot.cols; ++c) out.cells.push_back(pivot.at(from, c));
   };
   copy_row(1);
   for (const std::string& label : band_labels) {
-    for (std::int32_t r = 2; r + 1 < pivot.rows; ++r) {
-      if (pivot.at(r, 0).as_text() != label) continue;
-      copy_row(r);
-      out.cells[out.cells.size() - static_cast<std::size_t>(pivot.cols)] =
-          host::Value(label.substr(kBandNumberChars));
+    std::int32_t found = 0;
+    for (std::int32_t r = 2; r + 1 < pivot.rows && !found; ++r)
+      if (pivot.at(r, 0).as_text() == label) found = r;
+    out.cells.emplace_back(label.substr(kBandNumberChars));
+    for (std::int32_t c = 1; c < pivot.cols; ++c) {
+      const host::Value count = found ? pivot.at(found, c) : host::Value();
+      out.cells.push_back(count.is_empty() ? host::Value(0) : count);
     }
   }
   copy_row(pivot.rows - 1);

@@ -35,8 +35,8 @@ class RosterTest : public BetterTest {
     return out;
   }
 
-  // The statistics worked out from the raw scores: bands in limit order (those with
-  // students only), classes in pinyin order (those with top students only).
+  // The statistics worked out from the raw scores: every band in limit order, 0 where
+  // nobody reached it; classes in pinyin order (those with top students only).
   static Stats expected_stats(const std::vector<RawStudent>& raw, const Standard& st,
                               const V& class_order) {
     const auto bands = expected_bands(raw, st);
@@ -67,11 +67,10 @@ class RosterTest : public BetterTest {
         int n = 0;
         for (const RawStudent& s : raw)
           if (s.cls == classes[c] && bands.count(s.name) && bands.at(s.name) == b) ++n;
-        row.push_back(n ? std::to_string(n) : "");
+        row.push_back(std::to_string(n));
         band_total += n;
         column_totals[c] += n;
       }
-      if (!band_total) continue;  // a band nobody reached has no row
       row.push_back(std::to_string(band_total));
       column_totals.back() += band_total;
       out.rows.push_back(row);
@@ -169,6 +168,9 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
     const Stats want = expected_stats(raw, c.st, kPinyinClasses);
     EXPECT_EQ(got.heading, want.heading);
     EXPECT_EQ(got.rows, want.rows);
+    std::size_t limits = 0;
+    while (limits < c.st.limits.size() && !c.st.limits[limits].is_empty_cell()) ++limits;
+    EXPECT_EQ(got.rows.size(), limits + 1);  // every band that is set, reached or not
     // The roster: the students of the bands, none else, in total order, numbered.
     const auto bands = expected_bands(raw, c.st);
     ASSERT_EQ(got.caption_row, 2 + static_cast<std::int32_t>(bands.size()) + 3);
