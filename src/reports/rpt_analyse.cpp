@@ -9,6 +9,7 @@
 #include "report_util/my_function.hpp"
 #include "reports/analysis_charts.hpp"
 #include "reports/analysis_steps.hpp"
+#include "reports/score_lines.hpp"
 #include "template/analysis_template.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/model.hpp"
@@ -85,6 +86,7 @@ void clsRptAnalyse::RptAnalyseAll() {
   // The class and subject counts as the lists now stand: the template follows them.
   workbook::clsChkClassNum().ChkClassNum();
   if (!class_sheets_present(app, model)) return;
+  note_score_lines(app, model);
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
   AnalysisRun run(app, book);
   app.set_screen_updating(false);
