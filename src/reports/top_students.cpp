@@ -1,8 +1,10 @@
 #include "reports/top_students.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include <fmt/format.h>
@@ -10,9 +12,6 @@
 namespace reports {
 
 namespace {
-
-constexpr std::int32_t kFirstLimitColumn = 6;  // F
-constexpr std::int32_t kLastLimitColumn = 17;  // Q
 
 std::string number_text(double n) {
   return host::Value(n).as_text();
@@ -88,6 +87,25 @@ std::string standard_problem(const TopStandard& standard) {
     return by + "但设置中没有填写优生标准（F9 起的" +
            (standard.kind == LimitKind::TotalScore ? "总分线" : "名次") + "）";
   return "";
+}
+
+bool limits_in_order(const TopStandard& standard) {
+  const bool by_score = standard.kind == LimitKind::TotalScore;
+  for (std::size_t i = 1; i < standard.limits.size(); ++i) {
+    const double before = standard.limits[i - 1], t = standard.limits[i];
+    if (by_score ? t >= before : t <= before) return false;
+  }
+  return true;
+}
+
+std::vector<double> ordered_limits(const TopStandard& standard) {
+  std::vector<double> out = standard.limits;
+  if (standard.kind == LimitKind::TotalScore)
+    std::sort(out.begin(), out.end(), std::greater<>());
+  else
+    std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 TopMarks mark_top_students(const TopStandard& standard, const host::Grid& rows, int first_number) {

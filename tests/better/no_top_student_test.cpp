@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "better/better_fixture.hpp"
 #include "reports/rpt_better.hpp"
@@ -54,6 +55,61 @@ TEST_F(BetterTest, NoTopStudentIsToldAndChangesNothing) {
       book_->close();
     }
   }
+}
+
+// Limits out of order are told before the report is made, with the order they need:
+// No (the default) keeps them as typed, Yes puts them in order on the settings sheet.
+TEST_F(BetterTest, LimitsOutOfOrderAreToldWithTheOrderTheyNeed) {
+  struct Case {
+    const char* what;
+    Standard st;
+    std::optional<host::Answer> answer;  // none: the safe answer
+    const char* says;
+    std::vector<host::Value> settings_after;  // F9, G9, H9
+  } cases[] = {
+      {"score lines rising, kept",
+       {"总分", {90, 150}},
+       {},
+       "现在是 90、150。按这个顺序，总分达到第一条线 90 的学生都归入第一档",
+       {90, 150, {}}},
+      {"score lines rising, put in order",
+       {"总分", {90, 150}},
+       host::Answer::Yes,
+       "改为 150、90 吗",
+       {150, 90, {}}},
+      {"rank limits falling with a repeat, put in order",
+       {"名次", {4, 2, 2}},
+       host::Answer::Yes,
+       "改为 2、4（重复的只留一个） 吗",
+       {2, 4, {}}},
+  };
+  for (const Command& cmd : kCommands) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(cmd.name) + ": " + c.what);
+      open_with(raw_students(), c.st);
+      if (c.answer) ui_.answers.push_back(*c.answer);
+      const std::size_t before = boxes().size();
+      cmd.run();
+      ASSERT_EQ(boxes().size(), before + 1);
+      const app::UiRecord& box = boxes().back();
+      EXPECT_EQ(box.title, "优生标准的顺序");
+      EXPECT_NE(box.text.find(c.says), std::string::npos) << box.text;
+      EXPECT_EQ(box.style & host::mb::kDefaultButton2, host::mb::kDefaultButton2);
+      for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(settings().value(9, 6 + i), c.settings_after[static_cast<std::size_t>(i)]) << i;
+      EXPECT_FALSE(files().empty());  // the report is made either way
+      EXPECT_TRUE(settings().is_protected());
+      book_->close();
+    }
+  }
+  // Asked once in a menu item that runs both reports.
+  open_with(raw_students(), {"总分", {90, 150}});
+  const std::size_t before = boxes().size();
+  {
+    host::ItemRun item;
+    for (const Command& cmd : kCommands) cmd.run();
+  }
+  EXPECT_EQ(boxes().size(), before + 1);
 }
 
 TEST_F(BetterTest, LeftoverAllStudentTableIsRefusedWithoutReports) {

@@ -149,8 +149,9 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
     const char* what;
     Standard st;
     const char* file;
+    bool asks = false;  // the limits are out of order: the question comes, No keeps them
   } cases[] = {
-      {"wrong order: the first line takes all", {"总分", {90, 150}}, kScoreFile},
+      {"wrong order: the first line takes all", {"总分", {90, 150}}, kScoreFile, true},
       {"a band nobody reaches keeps the labels", {"总分", {195, 180, 150}}, kScoreFile},
       {"the first line reached by nobody", {"总分", {999, 150}}, kScoreFile},
       {"the list ends at 0", {"总分", {150, 0, 90}}, kScoreFile},
@@ -161,8 +162,12 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     open_with(raw, c.st);
+    const std::size_t before = boxes().size();
     reports::clsRptBetter().RptBetter();
-    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(boxes().size() - before, c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_EQ(boxes().back().answer, "no");
+    }
     host::Sheet& s = read_back(c.file);
     const Stats got = stats_of(s);
     const Stats want = expected_stats(raw, c.st, kPinyinClasses);
