@@ -45,6 +45,16 @@ host::Grid band_table(const host::Grid& pivot, const std::vector<std::string>& b
   return out;
 }
 
+std::string roster_title(const TopStudentTable& t) {
+  return t.unit + t.exam + "优秀学生名册";
+}
+
+// The file name carries the kind of the limits: a score-line and a rank roster of one
+// exam are two files.
+std::vector<std::string> roster_files(const TopStudentTable& t) {
+  return {roster_title(t) + "（按" + t.standard.kind_text + "）"};
+}
+
 }  // namespace
 
 void clsRptBetter::RptBetter() {
@@ -52,12 +62,10 @@ void clsRptBetter::RptBetter() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   report_util::MyFunction util;
-  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, kFirstBandNumber);
+  std::optional<TopStudentTable> top =
+      mark_top_student_table(app, model, util, kFirstBandNumber, roster_files);
   if (!top) return;
-  const TopStandard& standard = top->standard;
   const TopMarks& marks = top->marks;
-  const std::string& unit = top->unit;
-  const std::string& exam = top->exam;
   const std::int32_t w = top->w;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   const bool print = model.print_switch(workbook::ReportColumn::Better);
@@ -109,7 +117,7 @@ void clsRptBetter::RptBetter() {
   table.set_alignment(host::Rect::cell(e + 3, 4), no_shrink);
   set_title_font(table, e + 3, 4, 14);
 
-  const std::string title = unit + exam + "优秀学生名册";
+  const std::string title = roster_title(*top);
   table.set_value(1, 1, title);
   set_title_font(table, 1, 1, 16);
   host::AlignmentChange across;
@@ -117,8 +125,7 @@ void clsRptBetter::RptBetter() {
   table.set_alignment({1, 1, 1, w}, across);
   table.autofit_rows(1, used.bottom);
 
-  save_top_student_report(util, app,
-                          util.MyPreDir().to_text() + title + "（按" + standard.kind_text + "）",
+  save_top_student_report(util, app, util.MyPreDir().to_text() + roster_files(*top).front(),
                           host::Orientation::Portrait, "$1:$2", print);
 
   prepare::end_report_run(app, model, {pivot_name.c_str(), prepare::kAllStudentSheet});

@@ -29,6 +29,11 @@ bool is_score(const host::Value& v) {
   return v.is_number();
 }
 
+// The cross analysis table (its title is its file name) and the slips.
+std::vector<std::string> cross_files(const TopStudentTable& t) {
+  return {t.unit + t.exam + "优生横向分析报表", t.unit + t.exam + "优生横向对比成绩条"};
+}
+
 }  // namespace
 
 void clsRptBtrContrast::RptBtrContrast() {
@@ -36,11 +41,9 @@ void clsRptBtrContrast::RptBtrContrast() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   report_util::MyFunction util;
-  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, 1);
+  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, 1, cross_files);
   if (!top) return;
   const TopMarks& marks = top->marks;
-  const std::string& unit = top->unit;
-  const std::string& exam = top->exam;
   const std::int32_t w = top->w;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   const bool print = model.print_switch(workbook::ReportColumn::BtrContrast);
@@ -113,7 +116,8 @@ void clsRptBtrContrast::RptBtrContrast() {
   }
   table.select_range({kHeadingRow, 1, e, width});
   util.TableLine();
-  const std::string title = unit + exam + "优生横向分析报表";
+  const std::vector<std::string> files = cross_files(*top);
+  const std::string& title = files.front();
   table.set_value(1, 1, title);
   set_title_font(table, 1, 1, 16);
   host::AlignmentChange across;
@@ -142,7 +146,7 @@ void clsRptBtrContrast::RptBtrContrast() {
     util.TableLine();
   }
   table.autofit_rows(1, 2 * marks.picked + 2);
-  save_top_student_report(util, app, util.MyPreDir().to_text() + unit + exam + "优生横向对比成绩条",
+  save_top_student_report(util, app, util.MyPreDir().to_text() + files.back(),
                           host::Orientation::Landscape, "$1:$1", print);
 
   prepare::end_report_run(app, model, {prepare::kAllStudentSheet});

@@ -5,6 +5,7 @@
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
+#include "report_util/old_report.hpp"
 #include "report_util/page_fit.hpp"
 
 namespace reports {
@@ -52,7 +53,7 @@ void offer_to_order_limits(host::Application& app, workbook::Model& model, TopSt
 std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
                                                       workbook::Model& model,
                                                       report_util::MyFunction& util,
-                                                      int first_number) {
+                                                      int first_number, TopReportFiles files) {
   host::Workbook& book = model.book();
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet});
   TopStudentTable t;
@@ -60,7 +61,8 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
   t.unit = model.setting_text(workbook::cell::kUnitName);
   t.exam = model.setting_text(workbook::cell::kExamName);
   if (const std::string problem = standard_problem(t.standard); !problem.empty()) {
-    tell_no_top_student(app, t.exam, t.standard, problem);
+    tell_no_top_student(app, t.exam, t.standard, problem,
+                        report_util::retire_old_reports(files(t)));
     return std::nullopt;
   }
   offer_to_order_limits(app, model, t.standard);
@@ -74,7 +76,7 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
   t.marks = mark_top_students(t.standard, name_total_rank(table, first, last, t.w), first_number);
   if (t.marks.picked == 0) {
     prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
-    tell_no_top_student(app, t.exam, t.standard, "");
+    tell_no_top_student(app, t.exam, t.standard, "", report_util::retire_old_reports(files(t)));
     return std::nullopt;
   }
 

@@ -145,14 +145,16 @@ double shown_value(double x) {
 }
 
 void tell_no_top_student(host::Application& app, const std::string& exam,
-                         const TopStandard& standard, const std::string& reason) {
+                         const TopStandard& standard, const std::string& reason,
+                         const std::string& old_reports) {
   std::string limits;
   for (const double t : standard.limits) limits += (limits.empty() ? "" : "、") + number_text(t);
   const std::string why =
       !reason.empty() ? reason
                       : "按“" + standard.kind_text + "”的优生标准（" + limits + "）没有学生达到";
-  app.ui().message_box("考试“" + exam + "”：" + why + "，没有选出优秀学生，未生成报表。",
-                       host::mb::kOkOnly | host::mb::kExclamation, kNoTopStudentTitle);
+  app.ui().message_box(
+      "考试“" + exam + "”：" + why + "，没有选出优秀学生，未生成报表。" + old_reports,
+      host::mb::kOkOnly | host::mb::kExclamation, kNoTopStudentTitle);
 }
 
 }  // namespace reports

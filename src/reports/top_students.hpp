@@ -65,9 +65,11 @@ bool limits_in_order(const TopStandard& standard);
 std::vector<double> ordered_limits(const TopStandard& standard);
 
 // The message of a run that picked nobody: names the exam and the standard, says no
-// report was written. `reason` is standard_problem() or "" (nobody reached a limit).
+// report was written, then `old_reports` (what became of the earlier run's files).
+// `reason` is standard_problem() or "" (nobody reached a limit).
 void tell_no_top_student(host::Application& app, const std::string& exam,
-                         const TopStandard& standard, const std::string& reason);
+                         const TopStandard& standard, const std::string& reason,
+                         const std::string& old_reports);
 
 // A figure as a spreadsheet shows it, to 15 significant digits: a total of
 // 0.1 + 0.2 + ... that reads 550 is 550, and 90.3 - 95.1 is -4.8.

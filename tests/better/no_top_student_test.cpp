@@ -112,6 +112,62 @@ TEST_F(BetterTest, LimitsOutOfOrderAreToldWithTheOrderTheyNeed) {
   EXPECT_EQ(boxes().size(), before + 1);
 }
 
+// A run that writes no report renames the earlier run's files with 旧 and says so, so
+// that no roster of an earlier run passes for this one's.
+TEST_F(BetterTest, EarlierReportsAreRenamedOldWhenNoneIsWritten) {
+  const std::vector<std::pair<const char*, V>> reports = {
+      {"roster", {"青山中学期中优秀学生名册（按总分）"}},
+      {"cross analysis", {"青山中学期中优生横向分析报表", "青山中学期中优生横向对比成绩条"}},
+  };
+  auto xlsx = [](const V& names, const char* mark) {
+    V out;
+    for (const std::string& n : names) out.push_back(n + mark + ".xlsx");
+    return out;
+  };
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const Command& cmd = kCommands[i];
+    const V& names = reports[i].second;
+    SCOPED_TRACE(cmd.name);
+    fs::remove_all(folder());
+    open_with(raw_students(), {"总分", {150}});
+    cmd.run();
+    const V current = xlsx(names, ""), old = xlsx(names, "（旧）");
+    ASSERT_EQ(files(), current);
+    auto name_in = [&](const std::string& file) {
+      host::Sheet& s = read_back(file);
+      const std::string name = s.value(3, 3).as_text();  // the first student
+      s.workbook().close();
+      return name;
+    };
+    const std::string first_name = name_in(current.front());
+
+    // Nobody reaches the line, then no line at all: each time the files there are go.
+    for (const Standard& st : {Standard{"总分", {999}}, Standard{"总分", {}}}) {
+      set_standard(st);
+      cmd.run();
+      const std::string& text = boxes().back().text;
+      EXPECT_NE(text.find("未生成报表"), std::string::npos) << text;
+      EXPECT_EQ(files(), old);
+    }
+    const std::string& text = boxes()[boxes().size() - 2].text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      EXPECT_NE(text.find("上次生成的“" + current[k] + "”已改名为“" + old[k] + "”"),
+                std::string::npos)
+          << text;
+    EXPECT_EQ(boxes().back().text.find("上次生成的"), std::string::npos) << "nothing left to go";
+    EXPECT_EQ(name_in(old.front()), first_name);
+
+    // A run that writes its reports again leaves the old ones be.
+    set_standard({"总分", {150}});
+    cmd.run();
+    V both = current;
+    both.insert(both.end(), old.begin(), old.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(files(), both);
+    book_->close();
+  }
+}
+
 TEST_F(BetterTest, LeftoverAllStudentTableIsRefusedWithoutReports) {
   for (const Command& cmd : kCommands) {
     SCOPED_TRACE(cmd.name);
