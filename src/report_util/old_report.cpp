@@ -39,4 +39,15 @@ std::string retire_old_reports(const std::vector<std::string>& titles) {
   return out;
 }
 
+void retire_skipped_reports(host::Application& app, const std::string& why,
+                            const std::vector<std::string>& names,
+                            const std::vector<std::string>& titles) {
+  const std::string old = retire_old_reports(titles);
+  if (old.empty()) return;
+  std::string listed;
+  for (const std::string& n : names) listed += (listed.empty() ? "" : "、") + n;
+  app.ui().message_box(why + listed + "。" + old, host::mb::kOkOnly | host::mb::kInformation,
+                       kSkippedReportsTitle);
+}
+
 }  // namespace report_util

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.hpp"
+
 namespace report_util {
 
 struct OldReport {
@@ -28,6 +30,15 @@ std::string old_report_text(const OldReport& old);
 // joined ("" when there were none).
 std::string retire_old_reports(const std::vector<std::string>& titles);
 
+// For the reports a run leaves out (`titles`, as retire_old_report takes them):
+// retires their earlier files and, when there were any, tells the user in one message
+// which were not made (`why` followed by `names`, the classes or subjects they are
+// for) and what became of those files.
+void retire_skipped_reports(host::Application& app, const std::string& why,
+                            const std::vector<std::string>& names,
+                            const std::vector<std::string>& titles);
+
 inline constexpr const char* kOldMark = "（旧）";
+inline constexpr const char* kSkippedReportsTitle = "未生成的报表";
 
 }  // namespace report_util

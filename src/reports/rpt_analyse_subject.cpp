@@ -1,10 +1,12 @@
 #include "reports/rpt_analyse_subject.hpp"
 
 #include <string>
+#include <vector>
 
 #include "host/attach.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/old_report.hpp"
 #include "reports/analysis_charts.hpp"
 #include "reports/analysis_steps.hpp"
 #include "reports/score_lines.hpp"
@@ -40,6 +42,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   report_util::MyFunction util;
   const std::string folder = util.MyPreDir().to_text();
 
+  const std::vector<std::string> names = model.subject_names();
+  std::vector<std::string> skipped, skipped_titles;
   std::int32_t k = 0;
   do {
     copy.select();
@@ -77,6 +81,10 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
       out.close();
       run.release(out);
       report.select();
+    } else if (static_cast<std::size_t>(k) < names.size()) {
+      const std::string& subject = names[static_cast<std::size_t>(k)];
+      skipped.push_back(subject);
+      skipped_titles.push_back(report.value(1, 1).as_text() + "（" + subject + "）");
     }
     ++k;
   } while (k < subjects);
@@ -85,6 +93,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   model.settings().select();
   run.done();
   app.set_screen_updating(true);
+  report_util::retire_skipped_reports(app, "以下学科本次没有成绩，没有生成学科分析报表：", skipped,
+                                      skipped_titles);
 }
 
 }  // namespace reports
