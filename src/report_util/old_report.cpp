@@ -35,7 +35,8 @@ std::string old_report_text(const OldReport& old) {
 std::string retire_old_reports(const std::vector<std::string>& titles) {
   std::string out;
   for (const std::string& title : titles)
-    if (const std::optional<OldReport> old = retire_old_report(title)) out += old_report_text(*old);
+    if (const std::optional<OldReport> old = retire_old_report(title))
+      out += "\n" + old_report_text(*old);
   return out;
 }
 

@@ -27,7 +27,7 @@ std::optional<OldReport> retire_old_report(const std::string& title);
 std::string old_report_text(const OldReport& old);
 
 // retire_old_report for each title in turn: the sentences for the files there were,
-// joined ("" when there were none).
+// each on a line of its own ("" when there were none).
 std::string retire_old_reports(const std::vector<std::string>& titles);
 
 // For the reports a run leaves out (`titles`, as retire_old_report takes them):

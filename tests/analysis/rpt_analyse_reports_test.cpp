@@ -178,10 +178,10 @@ TEST_F(AnalysisTest, ReportsNotMadeAgainAreRenamedOld) {
   ASSERT_EQ(boxes().size(), 2u);
   const std::string physics = title() + "（物理）", class4 = title() + "（四班）";
   EXPECT_EQ(boxes()[0].title, "未生成的报表");
-  EXPECT_EQ(boxes()[0].text, "以下学科本次没有成绩，没有生成学科分析报表：物理。上次生成的“" +
+  EXPECT_EQ(boxes()[0].text, "以下学科本次没有成绩，没有生成学科分析报表：物理。\n上次生成的“" +
                                  physics + ".xlsx”已改名为“" + physics +
                                  "（旧）.xlsx”，以免被当作本次的结果。");
-  EXPECT_NE(boxes()[1].text.find("以下班级本次没有成绩，没有生成班级分析报表：四班。上次生成的“" +
+  EXPECT_NE(boxes()[1].text.find("以下班级本次没有成绩，没有生成班级分析报表：四班。\n上次生成的“" +
                                  class4 + ".xlsx”已改名为“" + class4 + "（旧）.xlsx”"),
             std::string::npos)
       << boxes()[1].text;

@@ -171,7 +171,7 @@ TEST_F(GradeListTest, ClassWithoutStudentsNowHasItsOldListRenamed) {
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_EQ(
       boxes()[0].text,
-      "本次没有生成以下班级的成绩表（这些班级没有学生）：四班。上次生成的“青山中学期中（四班）"
+      "本次没有生成以下班级的成绩表（这些班级没有学生）：四班。\n上次生成的“青山中学期中（四班）"
       "成绩表.xlsx”已改名为“青山中学期中（四班）成绩表（旧）.xlsx”，以免被当作本次的结果。");
 }
 
