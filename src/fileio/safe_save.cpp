@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -86,10 +87,17 @@ void sync_folder(const fs::path& folder) {
 }
 
 void clean_folder_once(const fs::path& folder) {
+  // Report files are finished on several threads at once.
+  static std::mutex guard;
   static std::set<std::string> cleaned;
   std::error_code ec;
   std::string key = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).string();
-  if (cleaned.insert(key).second) remove_stale_temporaries(key);
+  bool first = false;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    first = cleaned.insert(key).second;
+  }
+  if (first) remove_stale_temporaries(key);
 }
 
 void write_and_replace(const std::string& shown, const fs::path& target,

@@ -93,8 +93,9 @@ std::string utf8_tail(const std::string& s, std::size_t bytes) {
 
 constexpr std::string_view kEllipsis = "…";
 
-// Why a folder could not be made, in users' words.
-std::string folder_reason(const std::error_code& ec) {
+}  // namespace
+
+std::string file_error_reason(const std::error_code& ec) {
   switch (ec.value()) {
     case EACCES:
     case EPERM:
@@ -112,8 +113,6 @@ std::string folder_reason(const std::error_code& ec) {
       return "系统错误（错误号 " + std::to_string(ec.value()) + "）";
   }
 }
-
-}  // namespace
 
 std::string path_component(const std::string& text) {
   return utf8_head(clean_component(text), kMaxComponentBytes);
@@ -239,7 +238,7 @@ host::Variant MyFunction::MyPreDir() {
     std::filesystem::create_directory(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
       throw host::HostError("路径/文件访问错误：无法创建文件夹 " + folder +
-                            (ec ? "（" + folder_reason(ec) + "）" : std::string()));
+                            (ec ? "（" + file_error_reason(ec) + "）" : std::string()));
     }
   }
   return host::Variant(folder + "/");
@@ -260,7 +259,7 @@ host::Variant MyFunction::PageSet() {
   return host::Variant();
 }
 
-host::Variant MyFunction::ReportSaveAs(std::string& reportname) {
+std::string report_file_path(const std::string& reportname) {
   host::Application& app = host::attach();
   workbook::Model m(app);
   std::string unit = m.setting_text(workbook::cell::kUnitName);
@@ -280,7 +279,16 @@ host::Variant MyFunction::ReportSaveAs(std::string& reportname) {
                   slash == std::string::npos ? reportname : reportname.substr(slash + 1), shared);
   }
   if (target.empty() || target.back() == '/') target += "未命名报表";
-  target = with_workbook_extension(target);
+  return with_workbook_extension(target);
+}
+
+std::string report_folder_path() {
+  return report_folder(host::attach());
+}
+
+host::Variant MyFunction::ReportSaveAs(std::string& reportname) {
+  host::Application& app = host::attach();
+  const std::string target = report_file_path(reportname);
 
   auto [it, fresh] = saved_.emplace(target, reportname);
   if (!fresh && it->second != reportname) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/value.hpp"
@@ -27,6 +28,13 @@ std::string path_component(const std::string& text);
 std::string report_file_component(const std::string& title, const std::vector<std::string>& shared);
 // `path` with ".xlsx" appended unless it already ends so (any letter case).
 std::string with_workbook_extension(const std::string& path);
+
+// The file ReportSaveAs(reportname) writes, with its extension.
+std::string report_file_path(const std::string& reportname);
+// The active workbook's report folder, without the trailing separator; not created.
+std::string report_folder_path();
+// Why a file or folder operation failed, in users' words.
+std::string file_error_reason(const std::error_code& ec);
 
 class MyFunction {
  public:

@@ -7,8 +7,10 @@
 #include "host/attach.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/old_report.hpp"
 #include "reports/analysis_charts.hpp"
 #include "reports/analysis_steps.hpp"
+#include "reports/score_lines.hpp"
 #include "template/analysis_template.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/model.hpp"
@@ -85,6 +87,7 @@ void clsRptAnalyse::RptAnalyseAll() {
   // The class and subject counts as the lists now stand: the template follows them.
   workbook::clsChkClassNum().ChkClassNum();
   if (!class_sheets_present(app, model)) return;
+  note_score_lines(app, model);
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
   AnalysisRun run(app, book);
   app.set_screen_updating(false);
@@ -187,6 +190,7 @@ void clsRptAnalyse::RptAnalyseClass() {
 
   report_util::MyFunction util;
   const std::string folder = util.MyPreDir().to_text();
+  std::vector<std::string> made;  // the classes whose report is written
   for (const ClassRows& rows : classes) {
     // The previous class may have had rows for more subjects.
     if (one.used_range().bottom >= kAnalysisFirstRow)
@@ -200,8 +204,8 @@ void clsRptAnalyse::RptAnalyseClass() {
     for (std::int32_t r = kAnalysisFirstRow; r < kAnalysisFirstRow + k; ++r)
       one.set_row_height(r, kClassRowHeight);
 
-    const std::string title = one.value(1, 1).as_text() + "（" +
-                              one.value(kAnalysisFirstRow, kClassColumn).as_text() + "）";
+    made.push_back(one.value(kAnalysisFirstRow, kClassColumn).as_text());
+    const std::string title = one.value(1, 1).as_text() + "（" + made.back() + "）";
     std::string name = folder + title;
     util.ReportSaveAs(name);
     host::Workbook& out = app.active_workbook();
@@ -220,10 +224,20 @@ void clsRptAnalyse::RptAnalyseClass() {
     run.release(out);
   }
 
+  // A class without results in any subject has no report this time.
+  std::vector<std::string> skipped, skipped_titles;
+  for (const std::string& name : model.class_names()) {
+    if (std::find(made.begin(), made.end(), name) != made.end()) continue;
+    skipped.push_back(name);
+    skipped_titles.push_back(one.value(1, 1).as_text() + "（" + name + "）");
+  }
+
   run.remove({kClassAnalysisSheet});
   model.settings().select();
   run.done();
   app.set_screen_updating(true);
+  report_util::retire_skipped_reports(app, "以下班级本次没有成绩，没有生成班级分析报表：", skipped,
+                                      skipped_titles);
 }
 
 }  // namespace reports

@@ -1,12 +1,15 @@
 #include "reports/rpt_analyse_subject.hpp"
 
 #include <string>
+#include <vector>
 
 #include "host/attach.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/old_report.hpp"
 #include "reports/analysis_charts.hpp"
 #include "reports/analysis_steps.hpp"
+#include "reports/score_lines.hpp"
 #include "template/analysis_template.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/model.hpp"
@@ -22,6 +25,7 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   // The class and subject counts as the lists now stand: the template follows them.
   workbook::clsChkClassNum().ChkClassNum();
   if (!class_sheets_present(app, model) || !subject_names_distinct(app, model)) return;
+  note_score_lines(app, model);
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
   AnalysisRun run(app, book);
   app.set_screen_updating(false);
@@ -38,6 +42,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   report_util::MyFunction util;
   const std::string folder = util.MyPreDir().to_text();
 
+  const std::vector<std::string> names = model.subject_names();
+  std::vector<std::string> skipped, skipped_titles;
   std::int32_t k = 0;
   do {
     copy.select();
@@ -75,6 +81,10 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
       out.close();
       run.release(out);
       report.select();
+    } else if (static_cast<std::size_t>(k) < names.size()) {
+      const std::string& subject = names[static_cast<std::size_t>(k)];
+      skipped.push_back(subject);
+      skipped_titles.push_back(report.value(1, 1).as_text() + "（" + subject + "）");
     }
     ++k;
   } while (k < subjects);
@@ -83,6 +93,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   model.settings().select();
   run.done();
   app.set_screen_updating(true);
+  report_util::retire_skipped_reports(app, "以下学科本次没有成绩，没有生成学科分析报表：", skipped,
+                                      skipped_titles);
 }
 
 }  // namespace reports

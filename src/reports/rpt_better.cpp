@@ -21,25 +21,38 @@ constexpr int kFirstBandNumber = 11;  // two digits: the labels lose two charact
 constexpr std::size_t kBandNumberChars = 2;
 
 // The counting pivot's table (caption row, heading row, band rows in the pivot's own
-// order, grand-total row) as the band statistics: the heading row, the bands that
-// have students in the order of the limits with their running numbers removed, and
+// order, grand-total row) as the band statistics: the heading row, every band that is
+// set in the order of the limits with its running number removed and 0 where nobody
+// reached it (the pivot has no row for such a band and leaves its cells blank), and
 // the grand-total row with its caption and sums as the pivot gave them.
 host::Grid band_table(const host::Grid& pivot, const std::vector<std::string>& band_labels) {
-  host::Grid out{pivot.rows - 1, pivot.cols, {}};
+  host::Grid out{static_cast<std::int32_t>(band_labels.size()) + 2, pivot.cols, {}};
   auto copy_row = [&](std::int32_t from) {
     for (std::int32_t c = 0; c < pivot.cols; ++c) out.cells.push_back(pivot.at(from, c));
   };
   copy_row(1);
   for (const std::string& label : band_labels) {
-    for (std::int32_t r = 2; r + 1 < pivot.rows; ++r) {
-      if (pivot.at(r, 0).as_text() != label) continue;
-      copy_row(r);
-      out.cells[out.cells.size() - static_cast<std::size_t>(pivot.cols)] =
-          host::Value(label.substr(kBandNumberChars));
+    std::int32_t found = 0;
+    for (std::int32_t r = 2; r + 1 < pivot.rows && !found; ++r)
+      if (pivot.at(r, 0).as_text() == label) found = r;
+    out.cells.emplace_back(label.substr(kBandNumberChars));
+    for (std::int32_t c = 1; c < pivot.cols; ++c) {
+      const host::Value count = found ? pivot.at(found, c) : host::Value();
+      out.cells.push_back(count.is_empty() ? host::Value(0) : count);
     }
   }
   copy_row(pivot.rows - 1);
   return out;
+}
+
+std::string roster_title(const TopStudentTable& t) {
+  return t.unit + t.exam + "优秀学生名册";
+}
+
+// The file name carries the kind of the limits: a score-line and a rank roster of one
+// exam are two files.
+std::vector<std::string> roster_files(const TopStudentTable& t) {
+  return {roster_title(t) + "（按" + t.standard.kind_text + "）"};
 }
 
 }  // namespace
@@ -49,12 +62,10 @@ void clsRptBetter::RptBetter() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   report_util::MyFunction util;
-  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, kFirstBandNumber);
+  std::optional<TopStudentTable> top =
+      mark_top_student_table(app, model, util, kFirstBandNumber, roster_files);
   if (!top) return;
-  const TopStandard& standard = top->standard;
   const TopMarks& marks = top->marks;
-  const std::string& unit = top->unit;
-  const std::string& exam = top->exam;
   const std::int32_t w = top->w;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   const bool print = model.print_switch(workbook::ReportColumn::Better);
@@ -106,7 +117,7 @@ void clsRptBetter::RptBetter() {
   table.set_alignment(host::Rect::cell(e + 3, 4), no_shrink);
   set_title_font(table, e + 3, 4, 14);
 
-  const std::string title = unit + exam + "优秀学生名册";
+  const std::string title = roster_title(*top);
   table.set_value(1, 1, title);
   set_title_font(table, 1, 1, 16);
   host::AlignmentChange across;
@@ -114,8 +125,7 @@ void clsRptBetter::RptBetter() {
   table.set_alignment({1, 1, 1, w}, across);
   table.autofit_rows(1, used.bottom);
 
-  save_top_student_report(util, app,
-                          util.MyPreDir().to_text() + title + "（按" + standard.kind_text + "）",
+  save_top_student_report(util, app, util.MyPreDir().to_text() + roster_files(*top).front(),
                           host::Orientation::Portrait, "$1:$2", print);
 
   prepare::end_report_run(app, model, {pivot_name.c_str(), prepare::kAllStudentSheet});

@@ -23,10 +23,15 @@ constexpr std::int32_t kHeadingRow = prepare::kAllStudentHeadingRow;
 constexpr std::int32_t kFirstSubject = 4;  // D
 constexpr double kComparisonWidth = 4.5;   // two characters of a heading line
 
-// A score in the comparisons: a number, or 0 for a missing score (blank, or a text
-// such as "缺考" keyed in its place).
-double score_of(const host::Value& v) {
-  return v.is_number() ? v.number() : 0;
+// A score to compare: a number. A blank, or a text such as "缺考" keyed in its place,
+// is a missing score: it has no gaps and is in neither the best nor the average.
+bool is_score(const host::Value& v) {
+  return v.is_number();
+}
+
+// The cross analysis table (its title is its file name) and the slips.
+std::vector<std::string> cross_files(const TopStudentTable& t) {
+  return {t.unit + t.exam + "优生横向分析报表", t.unit + t.exam + "优生横向对比成绩条"};
 }
 
 }  // namespace
@@ -36,11 +41,9 @@ void clsRptBtrContrast::RptBtrContrast() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   report_util::MyFunction util;
-  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, 1);
+  std::optional<TopStudentTable> top = mark_top_student_table(app, model, util, 1, cross_files);
   if (!top) return;
   const TopMarks& marks = top->marks;
-  const std::string& unit = top->unit;
-  const std::string& exam = top->exam;
   const std::int32_t w = top->w;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
   const bool print = model.print_switch(workbook::ReportColumn::BtrContrast);
@@ -54,21 +57,25 @@ void clsRptBtrContrast::RptBtrContrast() {
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);
 
   // Best and rounded average of the top students under every subject, the total and
-  // the average, frozen into values.
+  // the average, frozen into values; blank where none of them has a score, rather
+  // than the error an average of nothing gives.
   table.set_value(r, 3, "最高分");
   table.set_value(r + 1, 3, "平均分");
+  const std::string top_rows = fmt::format("R{}C:R{}C", kFirstRow, e);
   table.set_formula_r1c1({r, kFirstSubject, r, w - 1},
-                         fmt::format("=MAX(R{}C:R{}C)", kFirstRow, e));
+                         fmt::format("=IF(COUNT({0})=0,\"\",MAX({0}))", top_rows));
   table.set_formula_r1c1({r + 1, kFirstSubject, r + 1, w - 1},
-                         fmt::format("=ROUND(AVERAGE(R{}C:R{}C),0)", kFirstRow, e));
+                         fmt::format("=IF(COUNT({0})=0,\"\",ROUND(AVERAGE({0}),0))", top_rows));
   table.copy({r, kFirstSubject, r + 1, w});
   table.paste(r, kFirstSubject, host::PasteKind::Values);
   app.clear_cut_copy_mode();
 
-  // A subject in which no top student has a score goes with its column.
+  // A subject in which no top student has a score (or every one has 0) goes with its
+  // column.
   std::int32_t last_subject = w - 3;
   for (std::int32_t c = w - 3; c >= kFirstSubject; --c) {
-    if (!table.value(r, c).is_empty_cell()) continue;
+    const host::Value best = table.value(r, c);
+    if (is_score(best) && best.number() != 0) continue;
     table.remove(host::Rect::columns(c, c), host::Shift::Left);
     --last_subject;
   }
@@ -77,13 +84,17 @@ void clsRptBtrContrast::RptBtrContrast() {
   for (std::int32_t c = last_subject; c >= kFirstSubject; --c) {
     table.insert(host::Rect::columns(c + 1, c + 2), host::Shift::Right);
     const host::Grid scores = table.values({kFirstRow, c, r + 1, c});
-    const double best = score_of(scores.at(scores.rows - 2, 0));
-    const double mean = score_of(scores.at(scores.rows - 1, 0));
+    const double best = scores.at(scores.rows - 2, 0).number();
+    const double mean = scores.at(scores.rows - 1, 0).number();
     host::Grid gaps{marks.picked, 2, {}};
     for (std::int32_t k = 0; k < marks.picked; ++k) {
-      const double s = score_of(scores.at(k, 0));
-      gaps.cells.emplace_back(shown_value(s - best));
-      gaps.cells.emplace_back(shown_value(s - mean));
+      const host::Value& score = scores.at(k, 0);
+      if (!is_score(score)) {
+        gaps.cells.resize(gaps.cells.size() + 2);
+        continue;
+      }
+      gaps.cells.emplace_back(shown_value(score.number() - best));
+      gaps.cells.emplace_back(shown_value(score.number() - mean));
     }
     table.set_values({kFirstRow, c + 1, e, c + 2}, gaps);
   }
@@ -105,7 +116,8 @@ void clsRptBtrContrast::RptBtrContrast() {
   }
   table.select_range({kHeadingRow, 1, e, width});
   util.TableLine();
-  const std::string title = unit + exam + "优生横向分析报表";
+  const std::vector<std::string> files = cross_files(*top);
+  const std::string& title = files.front();
   table.set_value(1, 1, title);
   set_title_font(table, 1, 1, 16);
   host::AlignmentChange across;
@@ -134,7 +146,7 @@ void clsRptBtrContrast::RptBtrContrast() {
     util.TableLine();
   }
   table.autofit_rows(1, 2 * marks.picked + 2);
-  save_top_student_report(util, app, util.MyPreDir().to_text() + unit + exam + "优生横向对比成绩条",
+  save_top_student_report(util, app, util.MyPreDir().to_text() + files.back(),
                           host::Orientation::Landscape, "$1:$1", print);
 
   prepare::end_report_run(app, model, {prepare::kAllStudentSheet});

@@ -9,6 +9,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/old_report.hpp"
 #include "report_util/page_fit.hpp"
 #include "reports/title_font.hpp"
 #include "workbook/model.hpp"
@@ -45,6 +46,11 @@ std::vector<Block> class_blocks(host::Sheet& table, std::int32_t last) {
   return blocks;
 }
 
+std::string grade_list_title(const std::string& unit, const std::string& exam,
+                             const std::string& class_name) {
+  return unit + exam + "（" + class_name + "）成绩表";
+}
+
 }  // namespace
 
 void clsRptGradeList::RptGradeList() {
@@ -77,6 +83,7 @@ void clsRptGradeList::RptGradeList() {
   const std::string rank_heading = model.setting_text(workbook::cell::kScopeWord) + "名次";
   const bool print = model.print_switch(workbook::ReportColumn::GradeList);
 
+  std::vector<std::string> made;  // the classes whose list is written
   for (const Block& block : class_blocks(table, last)) {
     const std::int32_t s = block.last - block.first + 1;
     const std::int32_t m = s + kFirstRow - 1;  // last student row in `oneclass`
@@ -113,7 +120,8 @@ void clsRptGradeList::RptGradeList() {
     one.set_value(1, 1, host::Value());
     one.autofit_columns(1, w + 1);
     const std::string& class_name = block.class_name;
-    const std::string title = unit + exam + "（" + class_name + "）成绩表";
+    const std::string title = grade_list_title(unit, exam, class_name);
+    made.push_back(class_name);
     one.set_value(1, 1, title);
     set_title_font(one, 1, 1, 16);
     host::AlignmentChange across;
@@ -146,6 +154,16 @@ void clsRptGradeList::RptGradeList() {
   }
 
   prepare::end_report_run(app, model, {prepare::kAllStudentSheet, kOneClassSheet});
+
+  // A class without a single student has no list this time.
+  std::vector<std::string> skipped, skipped_titles;
+  for (const std::string& name : model.class_names()) {
+    if (std::find(made.begin(), made.end(), name) != made.end()) continue;
+    skipped.push_back(name);
+    skipped_titles.push_back(grade_list_title(unit, exam, name));
+  }
+  report_util::retire_skipped_reports(app, "本次没有生成以下班级的成绩表（这些班级没有学生）：",
+                                      skipped, skipped_titles);
 }
 
 }  // namespace reports

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.hpp"
 #include "report_util/my_function.hpp"
@@ -22,16 +23,20 @@ struct TopStudentTable {
   TopMarks marks;
 };
 
+// The names inside the report folder of the files one top-student report writes.
+using TopReportFiles = std::vector<std::string> (*)(const TopStudentTable&);
+
 // Reads and checks the standard, collects `classes` (active afterwards) with screen
 // updating off and marks its top students, numbering the bands from `first_number`:
 // the marks stand in column w + 1 under their heading, and the rows of the students
 // not picked are deleted.
 // nullopt when the run ends there: the user has been told, nothing is left behind and
-// screen updating is back on.
+// screen updating is back on; the report's files of an earlier run (`files`) are
+// renamed as old, and the user is told so too.
 std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
                                                       workbook::Model& model,
                                                       report_util::MyFunction& util,
-                                                      int first_number);
+                                                      int first_number, TopReportFiles files);
 
 // Saves the working table as the report `path` (one file-name component inside the
 // report folder), page set one page wide with `title_rows` repeated, printed when

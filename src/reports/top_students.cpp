@@ -1,8 +1,10 @@
 #include "reports/top_students.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include <fmt/format.h>
@@ -10,9 +12,6 @@
 namespace reports {
 
 namespace {
-
-constexpr std::int32_t kFirstLimitColumn = 6;  // F
-constexpr std::int32_t kLastLimitColumn = 17;  // Q
 
 std::string number_text(double n) {
   return host::Value(n).as_text();
@@ -90,6 +89,25 @@ std::string standard_problem(const TopStandard& standard) {
   return "";
 }
 
+bool limits_in_order(const TopStandard& standard) {
+  const bool by_score = standard.kind == LimitKind::TotalScore;
+  for (std::size_t i = 1; i < standard.limits.size(); ++i) {
+    const double before = standard.limits[i - 1], t = standard.limits[i];
+    if (by_score ? t >= before : t <= before) return false;
+  }
+  return true;
+}
+
+std::vector<double> ordered_limits(const TopStandard& standard) {
+  std::vector<double> out = standard.limits;
+  if (standard.kind == LimitKind::TotalScore)
+    std::sort(out.begin(), out.end(), std::greater<>());
+  else
+    std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 TopMarks mark_top_students(const TopStandard& standard, const host::Grid& rows, int first_number) {
   TopMarks out;
   out.marks.assign(static_cast<std::size_t>(rows.rows), "");
@@ -127,14 +145,16 @@ double shown_value(double x) {
 }
 
 void tell_no_top_student(host::Application& app, const std::string& exam,
-                         const TopStandard& standard, const std::string& reason) {
+                         const TopStandard& standard, const std::string& reason,
+                         const std::string& old_reports) {
   std::string limits;
   for (const double t : standard.limits) limits += (limits.empty() ? "" : "、") + number_text(t);
   const std::string why =
       !reason.empty() ? reason
                       : "按“" + standard.kind_text + "”的优生标准（" + limits + "）没有学生达到";
-  app.ui().message_box("考试“" + exam + "”：" + why + "，没有选出优秀学生，未生成报表。",
-                       host::mb::kOkOnly | host::mb::kExclamation, kNoTopStudentTitle);
+  app.ui().message_box(
+      "考试“" + exam + "”：" + why + "，没有选出优秀学生，未生成报表。" + old_reports,
+      host::mb::kOkOnly | host::mb::kExclamation, kNoTopStudentTitle);
 }
 
 }  // namespace reports

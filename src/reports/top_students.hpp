@@ -12,6 +12,10 @@
 
 namespace reports {
 
+// The limits stand in F9:Q9 of the settings.
+inline constexpr std::int32_t kFirstLimitColumn = 6;  // F
+inline constexpr std::int32_t kLastLimitColumn = 17;  // Q
+
 enum class LimitKind { None, TotalScore, Rank };
 
 struct TopStandard {
@@ -53,15 +57,25 @@ host::Grid mark_column(const TopMarks& marks);
 // limit is set.
 std::string standard_problem(const TopStandard& standard);
 
+// Whether the limits stand in the order the passes need: each score line below the one
+// before it, each rank limit above. Out of order, the first limit takes everyone it
+// can and the later ones nobody.
+bool limits_in_order(const TopStandard& standard);
+// The limits put in that order, each once.
+std::vector<double> ordered_limits(const TopStandard& standard);
+
 // The message of a run that picked nobody: names the exam and the standard, says no
-// report was written. `reason` is standard_problem() or "" (nobody reached a limit).
+// report was written, then `old_reports` (what became of the earlier run's files).
+// `reason` is standard_problem() or "" (nobody reached a limit).
 void tell_no_top_student(host::Application& app, const std::string& exam,
-                         const TopStandard& standard, const std::string& reason);
+                         const TopStandard& standard, const std::string& reason,
+                         const std::string& old_reports);
 
 // A figure as a spreadsheet shows it, to 15 significant digits: a total of
 // 0.1 + 0.2 + ... that reads 550 is 550, and 90.3 - 95.1 is -4.8.
 double shown_value(double x);
 
 inline constexpr const char* kNoTopStudentTitle = "没有优秀学生";
+inline constexpr const char* kLimitOrderTitle = "优生标准的顺序";
 
 }  // namespace reports

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "host/automation.hpp"
 #include "template/analysis_template.hpp"
@@ -19,6 +20,10 @@ namespace cell = workbook::cell;
 
 constexpr std::int32_t kLastSubjectColumn = workbook::kSubjectColumn + workbook::kMaxSubjects - 1;
 const host::Color kBlue = host::Color::from_rgb(0, 0, 255);
+
+// The school's usual score lines as shares of the full mark.
+const std::pair<std::int32_t, const char*> kLineRatios[] = {
+    {kExcellentRow, "0.85"}, {kPassRow, "0.6"}, {kLowRow, "0.4"}};
 
 // The report columns B..J of the switch rows, with the caption above them.
 const char* const kReportCaptions[] = {"分班成绩", "优生统计", "单位分析", "学科分析", "班级分析",
@@ -111,11 +116,14 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
     s.set_value(11, col, "=IF(" + letter + "20=\"\",\"\"," + letter + "20)");
     bool big = k < static_cast<std::int32_t>(o.subjects.size()) &&
                is_language_subject(o.subjects[static_cast<std::size_t>(k)]);
-    double full = big ? 150 : 100;
-    s.set_values(
-        {kFullMarkRow, col, kLowRow, col},
-        host::Grid{4, 1, {Value(full), Value(full * 0.85), Value(full * 0.6), Value(full * 0.4)}});
+    s.set_value(kFullMarkRow, col, big ? 150 : 100);
+    // The lines follow the full mark at the usual ratios until a score is typed over them.
+    const std::string full = letter + std::to_string(kFullMarkRow);
+    for (const auto& [row, ratio] : kLineRatios)
+      s.set_value(row, col, "=IF(ISNUMBER(" + full + ")," + full + "*" + ratio + ",\"\")");
   }
+  s.set_value(16, 5,
+              "优秀线、及格线、低分线默认为满分的 85%、60%、40%，随满分变化；也可直接填写分数。");
   s.set_value(
       17, 1,
       "说明：蓝色的班级名称和学科名称请用菜单【岚舟工具】中的“修改班级名称”“修改学科名称”修改。");

@@ -94,6 +94,59 @@ TEST_F(AnalysisTest, ClassWithoutFirstSubjectResultsStaysInTheOtherBlocks) {
   EXPECT_EQ(report.used_range().bottom, 11);
 }
 
+// The lines follow 满分: the same school marked out of 100 in 语文 counts 130 and 128
+// as excellent and nobody as low.
+TEST_F(AnalysisTest, LinesFollowTheFullMark) {
+  open_school(small_school());
+  set_setting(12, 6, 100);
+  reports::clsRptAnalyse().RptAnalyseAll();
+  host::Sheet& report = book_->sheet("report");
+  EXPECT_EQ(report.value(5, 10), host::Value(2.0));  // 一班: 130 and 95 reach 85
+  EXPECT_EQ(report.value(5, 12), host::Value(2.0));  // 60 for a pass
+  EXPECT_EQ(report.value(5, 14), host::Value(0.0));  // nobody under 40
+  EXPECT_TRUE(boxes().empty());
+}
+
+// Lines that cannot be meant are named subject by subject before the analysis, once
+// in one menu item however many analyses it runs; the figures follow the lines as
+// they stand.
+TEST_F(AnalysisTest, WrongLinesAreNotedOncePerItem) {
+  open_school(small_school());
+  set_setting(13, 6, 160);  // 语文: 优秀线 above 满分 150
+  set_setting(15, 7, 70);   // 物理: 低分线 above 及格线 60
+  auto drop_report = [&] {
+    host_.set_display_alerts(false);
+    book_->sheet("report").remove();
+    host_.set_display_alerts(true);
+  };
+  {
+    host::ItemRun item;
+    reports::clsRptAnalyse().RptAnalyseAll();
+    drop_report();
+    reports::clsRptAnalyse().RptAnalyseAll();
+  }
+  ASSERT_EQ(boxes().size(), 1u);
+  const app::UiRecord& box = boxes().front();
+  EXPECT_EQ(box.title, "请检查分数线");
+  EXPECT_NE(box.text.find("语文：优秀线 160 高于满分 150"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("物理：低分线 70 高于及格线 60"), std::string::npos) << box.text;
+  host::Sheet& report = book_->sheet("report");
+  EXPECT_EQ(report.value(5, 10), host::Value(0.0));  // nobody reaches 160
+  EXPECT_EQ(report.value(9, 14), host::Value(2.0));  // 一班's 61 and 39 are under 70
+
+  // Blank and text lines are named too, and each menu item tells again.
+  drop_report();
+  set_setting(14, 6, host::Value());
+  set_setting(12, 7, "一百");
+  reports::clsRptAnalyse().RptAnalyseAll();
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_NE(boxes().back().text.find("语文：优秀线 160 高于满分 150，及格线没有填写"),
+            std::string::npos)
+      << boxes().back().text;
+  EXPECT_NE(boxes().back().text.find("物理：满分“一百”不是数字\n"), std::string::npos)
+      << boxes().back().text;
+}
+
 TEST_F(AnalysisTest, TwelveSubjectsReachTheLastLetters) {
   tmpl::DemoSchool s;
   s.unit = "青山中学";

@@ -3,6 +3,7 @@
 
 #include "analysis/analysis_fixture.hpp"
 #include "reports/rpt_analyse.hpp"
+#include "reports/rpt_analyse_subject.hpp"
 #include "workbook/model.hpp"
 
 namespace {
@@ -147,6 +148,51 @@ TEST_F(AnalysisTest, ClassWithoutAnyResultsGetsNoClassReport) {
   analyse.RptAnalyseClass();
   EXPECT_EQ(files().size(), 3u);
   EXPECT_FALSE(fs::exists(report_file("四班")));
+}
+
+// A subject or class with results last time and none now has no report this time:
+// the earlier one is renamed with 旧 and the user hears which and why.
+TEST_F(AnalysisTest, ReportsNotMadeAgainAreRenamedOld) {
+  auto school = small_school();
+  school.classes.push_back(testing_support::make_class("四班", {{"郑九", {{70}, {50}}}}));
+  open_school(school, true);
+  auto run_all = [&] {
+    reports::clsRptAnalyseSubject().RptAnalyseSubject();
+    reports::clsRptAnalyse analyse;
+    analyse.RptAnalyseAll();
+    analyse.RptAnalyseClass();
+    host_.set_display_alerts(false);
+    book_->sheet("report").remove();
+    host_.set_display_alerts(true);
+  };
+  run_all();
+  ASSERT_TRUE(fs::exists(report_file("物理")));
+  ASSERT_TRUE(fs::exists(report_file("四班")));
+  EXPECT_TRUE(boxes().empty());
+
+  // Nobody has a 物理 score now, and 四班 has no score at all.
+  for (const char* cls : {"一班", "二班", "三班", "四班"})
+    for (std::int32_t row = 2; row <= 4; ++row) book_->sheet(cls).set_value(row, 4, host::Value());
+  book_->sheet("四班").set_value(2, 3, host::Value());
+  run_all();
+  ASSERT_EQ(boxes().size(), 2u);
+  const std::string physics = title() + "（物理）", class4 = title() + "（四班）";
+  EXPECT_EQ(boxes()[0].title, "未生成的报表");
+  EXPECT_EQ(boxes()[0].text, "以下学科本次没有成绩，没有生成学科分析报表：物理。\n上次生成的“" +
+                                 physics + ".xlsx”已改名为“" + physics +
+                                 "（旧）.xlsx”，以免被当作本次的结果。");
+  EXPECT_NE(boxes()[1].text.find("以下班级本次没有成绩，没有生成班级分析报表：四班。\n上次生成的“" +
+                                 class4 + ".xlsx”已改名为“" + class4 + "（旧）.xlsx”"),
+            std::string::npos)
+      << boxes()[1].text;
+  EXPECT_FALSE(fs::exists(report_file("物理")));
+  EXPECT_FALSE(fs::exists(report_file("四班")));
+  EXPECT_TRUE(fs::exists(folder() / (physics + "（旧）.xlsx")));
+  EXPECT_TRUE(fs::exists(folder() / (class4 + "（旧）.xlsx")));
+  EXPECT_TRUE(fs::exists(report_file("语文")));
+
+  run_all();  // nothing left from before: nothing to say
+  EXPECT_EQ(boxes().size(), 2u);
 }
 
 TEST_F(AnalysisTest, PrintSwitchesPrintEachReportOnce) {

@@ -35,8 +35,8 @@ class RosterTest : public BetterTest {
     return out;
   }
 
-  // The statistics worked out from the raw scores: bands in limit order (those with
-  // students only), classes in pinyin order (those with top students only).
+  // The statistics worked out from the raw scores: every band in limit order, 0 where
+  // nobody reached it; classes in pinyin order (those with top students only).
   static Stats expected_stats(const std::vector<RawStudent>& raw, const Standard& st,
                               const V& class_order) {
     const auto bands = expected_bands(raw, st);
@@ -67,11 +67,10 @@ class RosterTest : public BetterTest {
         int n = 0;
         for (const RawStudent& s : raw)
           if (s.cls == classes[c] && bands.count(s.name) && bands.at(s.name) == b) ++n;
-        row.push_back(n ? std::to_string(n) : "");
+        row.push_back(std::to_string(n));
         band_total += n;
         column_totals[c] += n;
       }
-      if (!band_total) continue;  // a band nobody reached has no row
       row.push_back(std::to_string(band_total));
       column_totals.back() += band_total;
       out.rows.push_back(row);
@@ -150,8 +149,9 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
     const char* what;
     Standard st;
     const char* file;
+    bool asks = false;  // the limits are out of order: the question comes, No keeps them
   } cases[] = {
-      {"wrong order: the first line takes all", {"总分", {90, 150}}, kScoreFile},
+      {"wrong order: the first line takes all", {"总分", {90, 150}}, kScoreFile, true},
       {"a band nobody reaches keeps the labels", {"总分", {195, 180, 150}}, kScoreFile},
       {"the first line reached by nobody", {"总分", {999, 150}}, kScoreFile},
       {"the list ends at 0", {"总分", {150, 0, 90}}, kScoreFile},
@@ -162,13 +162,20 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     open_with(raw, c.st);
+    const std::size_t before = boxes().size();
     reports::clsRptBetter().RptBetter();
-    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(boxes().size() - before, c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_EQ(boxes().back().answer, "no");
+    }
     host::Sheet& s = read_back(c.file);
     const Stats got = stats_of(s);
     const Stats want = expected_stats(raw, c.st, kPinyinClasses);
     EXPECT_EQ(got.heading, want.heading);
     EXPECT_EQ(got.rows, want.rows);
+    std::size_t limits = 0;
+    while (limits < c.st.limits.size() && !c.st.limits[limits].is_empty_cell()) ++limits;
+    EXPECT_EQ(got.rows.size(), limits + 1);  // every band that is set, reached or not
     // The roster: the students of the bands, none else, in total order, numbered.
     const auto bands = expected_bands(raw, c.st);
     ASSERT_EQ(got.caption_row, 2 + static_cast<std::int32_t>(bands.size()) + 3);

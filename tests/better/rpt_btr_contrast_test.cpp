@@ -111,9 +111,15 @@ TEST_F(ContrastTest, CrossTableComparesEachScoreWithBestAndRoundedAverage) {
     for (int k = 0; k < 2; ++k) {
       const std::int32_t c = 4 + 3 * k;
       const auto& score = st_i.scores[kKept[k]];
-      const double v = score.value_or(0);  // a missing score counts as 0
-      EXPECT_EQ(s.value(row, c + 1), host::Value(v - e.best[k]));
-      EXPECT_EQ(s.value(row, c + 2), host::Value(v - e.mean[k]));
+      if (!score) {
+        // A missing score shows as keyed, with no gaps: not a shortfall of the best.
+        EXPECT_EQ(s.value(row, c), st_i.name == "周九" ? host::Value("缺考") : host::Value());
+        EXPECT_TRUE(s.value(row, c + 1).is_empty());
+        EXPECT_TRUE(s.value(row, c + 2).is_empty());
+        continue;
+      }
+      EXPECT_EQ(s.value(row, c + 1), host::Value(*score - e.best[k]));
+      EXPECT_EQ(s.value(row, c + 2), host::Value(*score - e.mean[k]));
     }
     EXPECT_EQ(s.value(row, 10), host::Value(st_i.total()));
   }
@@ -124,6 +130,8 @@ TEST_F(ContrastTest, CrossTableComparesEachScoreWithBestAndRoundedAverage) {
   EXPECT_EQ(row_texts(s, r + 1, 12), (V{"", "", "平均分", num(e.mean[0]), "", "", num(e.mean[1]),
                                         "", "", num(e.mean_total), num(e.mean_avg), ""}));
   EXPECT_FALSE(s.formula_r1c1(r + 1, 4).has_value());  // values, not formulas
+  for (std::int32_t row = 1; row <= r + 1; ++row)
+    for (std::int32_t c = 1; c <= 12; ++c) EXPECT_FALSE(s.value(row, c).is_error()) << row << c;
 
   const host::BorderLine thin{host::LineStyle::Continuous, host::BorderWeight::Thin, {}};
   EXPECT_EQ(s.border(2, 1, host::BorderIndex::EdgeTop), thin);

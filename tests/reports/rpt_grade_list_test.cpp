@@ -154,6 +154,27 @@ TEST_F(GradeListTest, SecondRunReplacesTheFiles) {
   EXPECT_EQ(read_back(report("三班")).value(3, 6), host::Value(120));
 }
 
+// A class whose students have all gone has no list this time: last run's list is
+// renamed with 旧, and the user is told.
+TEST_F(GradeListTest, ClassWithoutStudentsNowHasItsOldListRenamed) {
+  auto s = school();
+  s.classes.back() = make_class("四班", {{"郑一", {{70}, {60}}}});
+  open_school(s, true);
+  reports::clsRptGradeList().RptGradeList();
+  ASSERT_TRUE(fs::exists(report("四班")));
+  for (std::int32_t c = 2; c <= 4; ++c) book_->sheet("四班").set_value(2, c, host::Value());
+  reports::clsRptGradeList().RptGradeList();
+  V want = {"青山中学期中（二班）成绩表.xlsx", "青山中学期中（三班）成绩表.xlsx",
+            "青山中学期中（四班）成绩表（旧）.xlsx", "青山中学期中（一班）成绩表.xlsx"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(files(), want);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(
+      boxes()[0].text,
+      "本次没有生成以下班级的成绩表（这些班级没有学生）：四班。\n上次生成的“青山中学期中（四班）"
+      "成绩表.xlsx”已改名为“青山中学期中（四班）成绩表（旧）.xlsx”，以免被当作本次的结果。");
+}
+
 TEST_F(GradeListTest, LargeClassLeavesNoRowsForTheNextOne) {
   // More counted rows than the working sheet's usual clearing reaches.
   std::vector<std::pair<std::string, testing_support::Scores>> many;

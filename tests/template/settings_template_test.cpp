@@ -34,6 +34,32 @@ TEST(SettingsTemplate, SwitchesAndTopStudentStandardAreDropDownListsThatSurviveA
   expect_lists(back.sheet("设置"), 2);
 }
 
+// 优秀线, 及格线 and 低分线 follow each subject's 满分 at 85%, 60% and 40% (the help text
+// says so) until a score is typed over one of them; the formulas survive a save.
+TEST(SettingsTemplate, ScoreLinesFollowTheFullMarkUntilOneIsTyped) {
+  Assistant a(options({"一班"}, {"语文", "物理"}));
+  auto lines = [&](std::int32_t col) {
+    return std::vector<host::Value>{a.get(13, col), a.get(14, col), a.get(15, col)};
+  };
+  using Lines = std::vector<host::Value>;
+  EXPECT_EQ(lines(6), (Lines{host::Value(127.5), host::Value(90), host::Value(60)}));
+  EXPECT_EQ(lines(7), (Lines{host::Value(85), host::Value(60), host::Value(40)}));
+  EXPECT_NE(a.get(16, 5).as_text().find("85%、60%、40%"), std::string::npos);
+
+  a.set(12, 6, 100);
+  EXPECT_EQ(lines(6), (Lines{host::Value(85), host::Value(60), host::Value(40)}));
+  a.set(13, 6, 90);
+  a.set(12, 6, 120);
+  EXPECT_EQ(lines(6), (Lines{host::Value(90), host::Value(72), host::Value(48)}));
+
+  TempDir dir("score_lines");
+  const std::string path = dir.str() + "/助手.xlsx";
+  a.book.save_as(path);
+  host::Sheet& back = a.host.open(path).sheet("设置");
+  EXPECT_TRUE(back.formula_a1(14, 7).has_value());
+  EXPECT_EQ(back.value(15, 6), host::Value(48));
+}
+
 TEST(SettingsTemplate, ListValidationRefusesChoicesItCannotKeep) {
   Assistant a(options({"一班"}, {"语文"}));
   host::Sheet& s = a.sheet("一班");
