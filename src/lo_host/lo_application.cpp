@@ -15,6 +15,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XModel2.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -180,10 +181,12 @@ host::Workbook& LoApplication::this_workbook() {
 host::Workbook& LoApplication::add_workbook() {
   Reference<css::sheet::XSpreadsheetDocument> doc;
   guarded("无法新建工作簿", [&] {
-    Sequence<css::beans::PropertyValue> args =
-        seq<css::beans::PropertyValue>({property("Hidden", Any(true))});
-    doc.set(desktop_->loadComponentFromURL("private:factory/scalc", "_blank", 0, args),
+    // A document model without a frame or a view: a report is filled, saved and closed
+    // unseen, and a window costs more than everything else it gets.
+    doc.set(context_->getServiceManager()->createInstanceWithContext(
+                "com.sun.star.sheet.SpreadsheetDocument", context_),
             UNO_QUERY_THROW);
+    Reference<css::frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
     auto sheets = doc->getSheets();
     Reference<css::container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
     // The platform's names, whatever language LibreOffice speaks ("工作表1" in Chinese).
