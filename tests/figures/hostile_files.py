@@ -11,7 +11,10 @@ import os
 import struct
 import sys
 import zipfile
+import warnings
 import zlib
+
+warnings.simplefilter('ignore')  # zipfile warns of the duplicate entry it is asked for
 
 CT = ('<?xml version="1.0" encoding="UTF-8"?>'
       '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -111,6 +114,9 @@ def main(out):
     lie[cd + 24:cd + 28] = struct.pack('<I', 0xFFFFFFF0)
     files['zip-size-lie'] = bytes(lie)
     files['zip-unsafe-name'] = package(sheet(), extra_entries=[('../../evil.xml', '<x/>')])
+    # Two parts of one name: readers differ on which one counts.
+    files['zip-duplicate-entry'] = package(sheet(cells(3)), extra_entries=[
+        ('xl/worksheets/sheet1.xml', sheet('<row r="1"><c r="A1"><v>666</v></c></row>'))])
     files['zip-many-entries'] = package(
         sheet(), extra_entries=[('xl/media/e%d.bin' % i, 'x') for i in range(20000)])
 
