@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/cell_input.hpp"
@@ -25,6 +26,7 @@
 #include "engine_host/engine_host.hpp"
 #include "fileio/backup.hpp"
 #include "fileio/file_lock.hpp"
+#include "fileio/safe_save.hpp"
 #include "host/automation.hpp"
 #include "template/assistant_template.hpp"
 
@@ -105,15 +107,28 @@ int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
   host::RunningHost running(engine);
   try {
     std::unique_ptr<fileio::FileLock> lock;
+    // The file replaced is kept as a backup once the new one is in place.
+    std::optional<fileio::PendingBackup> backup;
     try {
       lock = fileio::FileLock::acquire(target, WorkbookSession::kLockWait);
-      if (std::filesystem::exists(target, ec)) fileio::write_backup(target);
+      if (std::filesystem::exists(target, ec)) {
+        if (std::string why = fileio::replace_refusal(target); !why.empty())
+          throw engine::Error("无法保存文件“" + target + "”：" + why);
+        backup.emplace(target);
+      }
     } catch (const engine::Error& e) {
       throw host::HostError(e.what());
     }
     host::Workbook& book = engine.create_assistant();
     tmpl::build_assistant(engine, book, options);
     book.save_as(target);
+    if (backup) {
+      try {
+        backup->commit();
+      } catch (const engine::Error& e) {
+        std::cerr << "注意：没能留下原文件的备份（" << e.what() << "）。\n";
+      }
+    }
   } catch (const host::HostError& e) {
     std::cerr << "无法生成助手工作簿：" << e.what() << "\n";
     return 1;
@@ -148,6 +163,9 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
   for (const auto& i : o.inputs) ui.inputs.push_back(i);
   try {
     WorkbookSession session(ui, settings, o.file, std::cerr);
+    session.set_no_save(o.no_save);
+    // A save that would be refused stops the command before it changes anything.
+    if (!o.no_save) session.check_can_save();
     session.begin();
     try {
       run_item(session.host(), o.item);
@@ -155,8 +173,10 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
       std::cerr << e.what() << "\n";
       return 2;
     } catch (const host::HostError&) {
-      // The reports finished before the failure are in their folder: say which.
+      // The reports finished before the failure are in their folder: say which, and
+      // which of this run's are not.
       session.tell_written_files(std::cout);
+      session.tell_unwritten_files(std::cout);
       session.tell_print_requests(std::cout);
       throw;
     }
@@ -195,6 +215,7 @@ int cmd_set(const std::string& file, const std::vector<std::string>& assignments
   for (auto& a : split_list(answers)) ui.answers.push_back(a);
   try {
     WorkbookSession session(ui, settings, file, std::cerr);
+    session.check_can_save();
     for (const auto& a : assignments) {
       try {
         type_into_cell(session.book(), a);

@@ -35,7 +35,8 @@ enum class LinkAtPath { Follow, Replace };
 class PreparedXlsx {
  public:
   struct Parts;
-  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link);
+  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link,
+               unsigned mode_limit);
   ~PreparedXlsx();  // an unfinished package is dropped, the file left as it was
   PreparedXlsx(const PreparedXlsx&) = delete;
   PreparedXlsx& operator=(const PreparedXlsx&) = delete;
@@ -48,16 +49,19 @@ class PreparedXlsx {
   std::string path_;
   std::unique_ptr<Parts> parts_;
   LinkAtPath link_;
+  unsigned mode_limit_;
 };
+// `mode_limit`: the permission bits the file may have at most (see safe_save).
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
-                                           LinkAtPath link = LinkAtPath::Follow);
+                                           LinkAtPath link = LinkAtPath::Follow,
+                                           unsigned mode_limit = 0777);
 
 // Writes the workbook as .xlsx. The file appears whole or not at all: an existing
 // file is replaced only once the new one is complete.
 void write_xlsx(const engine::Workbook& wb, const std::string& path,
-                LinkAtPath link = LinkAtPath::Follow);
+                LinkAtPath link = LinkAtPath::Follow, unsigned mode_limit = 0777);
 // write_xlsx, then the workbook takes the file's name and counts as saved.
 void save_workbook(engine::Workbook& wb, const std::string& path,
-                   LinkAtPath link = LinkAtPath::Follow);
+                   LinkAtPath link = LinkAtPath::Follow, unsigned mode_limit = 0777);
 
 }  // namespace fileio

@@ -20,8 +20,9 @@
 namespace fileio {
 
 // Throws engine::Error "无法保存文件“path”：reason" when `path` could not be saved
-// (no such folder, no permission, a folder of that name); creates nothing.
-void check_can_save(const std::string& path);
+// (no such folder, no permission, a folder of that name, a read-only file or one
+// another program has open); creates nothing.
+void check_can_save(const std::string& path, LinkAtPath link = LinkAtPath::Follow);
 
 class SaveQueue {
  public:
@@ -44,6 +45,8 @@ class SaveQueue {
   // Waits for every file; throws the first failure (in the order the files came),
   // forgetting the others.
   void wait_all();
+  // The files written since the last call, in the order they were finished.
+  std::vector<std::string> take_finished();
 
  private:
   struct Job {
@@ -61,6 +64,7 @@ class SaveQueue {
   std::set<std::string> pending_paths_;
   std::map<std::uint64_t, std::string> failures_;  // by seq: the message
   std::map<std::uint64_t, std::string> failed_paths_;
+  std::vector<std::string> finished_;
   std::size_t in_flight_ = 0;
   std::uint64_t next_seq_ = 0;
   bool stopping_ = false;

@@ -768,13 +768,14 @@ struct PreparedXlsx::Parts {
   }
 };
 
-PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link)
-    : path_(std::move(path)), parts_(std::move(parts)), link_(link) {}
+PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link,
+                           unsigned mode_limit)
+    : path_(std::move(path)), parts_(std::move(parts)), link_(link), mode_limit_(mode_limit) {}
 
 PreparedXlsx::~PreparedXlsx() = default;
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
-                                           LinkAtPath link) {
+                                           LinkAtPath link, unsigned mode_limit) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
   // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
@@ -833,39 +834,44 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }
-  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts), link));
+  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts), link, mode_limit));
 }
 
 void PreparedXlsx::finish() {
   if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
   auto save = link_ == LinkAtPath::Follow ? safe_save : replace_file;
-  save(path_, [&](const std::string& temp) {
-    for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
-    parts_->cells.clear();
-    lxw_workbook* book = parts_->book;
-    std::free(book->filename);
-    book->filename = lxw_strdup(temp.c_str());
-    parts_->book = nullptr;  // closing frees it, whatever the outcome
-    lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR) {
-      int err = errno;
-      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
-          err == EFBIG)
-        throw SaveError(save_reason(err));
-      throw SaveError(lxw_reason(e));
-    }
-    apply_patches(temp, parts_->patch);
-    check_package(temp);
-  });
+  save(
+      path_,
+      [&](const std::string& temp) {
+        for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+        parts_->cells.clear();
+        lxw_workbook* book = parts_->book;
+        std::free(book->filename);
+        book->filename = lxw_strdup(temp.c_str());
+        parts_->book = nullptr;  // closing frees it, whatever the outcome
+        lxw_error e = workbook_close(book);
+        if (e != LXW_NO_ERROR) {
+          int err = errno;
+          if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
+              err == EFBIG)
+            throw SaveError(save_reason(err));
+          throw SaveError(lxw_reason(e));
+        }
+        apply_patches(temp, parts_->patch);
+        check_package(temp);
+      },
+      mode_limit_);
   parts_.reset();
 }
 
-void write_xlsx(const engine::Workbook& wb, const std::string& path, LinkAtPath link) {
-  prepare_xlsx(wb, path, link)->finish();
+void write_xlsx(const engine::Workbook& wb, const std::string& path, LinkAtPath link,
+                unsigned mode_limit) {
+  prepare_xlsx(wb, path, link, mode_limit)->finish();
 }
 
-void save_workbook(engine::Workbook& wb, const std::string& path, LinkAtPath link) {
-  write_xlsx(wb, path, link);
+void save_workbook(engine::Workbook& wb, const std::string& path, LinkAtPath link,
+                   unsigned mode_limit) {
+  write_xlsx(wb, path, link, mode_limit);
   wb.set_file(std::filesystem::absolute(path).lexically_normal().string());
   wb.saved = true;
 }

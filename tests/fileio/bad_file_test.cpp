@@ -42,7 +42,8 @@ std::string corrupted_stored_sheet() {
 // bytes afterwards).
 std::string duplicate_entry(const PackageSpec& spec) {
   auto e = package_entries(spec);
-  e.emplace_back("xl/worksheets/sheet1.xmQ", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"));
+  e.emplace_back("xl/worksheets/sheet1.xmQ",
+                 sheet_xml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"));
   std::string zip = make_zip(e, true);
   for (std::size_t at; (at = zip.find("sheet1.xmQ")) != std::string::npos;) zip[at + 9] = 'l';
   return zip;
