@@ -165,7 +165,15 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     WorkbookSession session(ui, settings, o.file, std::cerr);
     session.set_no_save(o.no_save);
     // A save that would be refused stops the command before it changes anything.
-    if (!o.no_save) session.check_can_save();
+    if (!o.no_save) {
+      try {
+        session.check_can_save();
+      } catch (const host::HostError& e) {
+        std::cerr << e.what() << "\n命令没有运行，工作簿文件没有改动。只生成报表、不保存工作簿时，"
+                  << "可以加 --no-save 再运行。\n";
+        return 1;
+      }
+    }
     session.begin();
     try {
       run_item(session.host(), o.item);
