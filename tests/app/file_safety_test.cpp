@@ -228,15 +228,9 @@ TEST(FileSafety, SavesThatFailAtWriteTimeLeaveEveryBackupAsItWas) {
     EXPECT_EQ(bytes(f), workbook);
     EXPECT_EQ(backup_state(f), backups) << "failed save " << i << " changed the backups";
   }
-  EXPECT_EQ(
-      fs::directory_iterator(dir.str() + "/" + fileio::kBackupFolder) == fs::directory_iterator(),
-      false);
-  std::size_t files = 0;
-  for (const auto& e : fs::directory_iterator(dir.str() + "/" + fileio::kBackupFolder)) {
-    (void)e;
-    ++files;
-  }
-  EXPECT_EQ(files, 3u) << "no temporary copy left in the backup folder";
+  const fs::directory_iterator folder(dir.str() + "/" + fileio::kBackupFolder);
+  EXPECT_EQ(std::distance(fs::begin(folder), fs::end(folder)), 3)
+      << "no temporary copy left in the backup folder";
 }
 
 TEST(FileSafety, NoSaveHoldsForASaveTheCommandAsksForAndEverySaveKeepsABackup) {
