@@ -9,6 +9,7 @@
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
 #include "fileio/backup.hpp"
+#include "fileio/fileio.hpp"
 #include "fileio/safe_save.hpp"
 #include "host/automation.hpp"
 #include "report_util/my_function.hpp"
@@ -49,7 +50,7 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
   // names and macros.
   if (host::Sheet* s = book_->find_sheet(workbook::kSettingsSheet))
     workbook::restore_settings_buttons(*s);
-  auto unkept = book_->unkept_features();
+  auto unkept = lost_on_save();
   if (!unkept.empty()) {
     err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";
     for (const auto& f : unkept) err_ << "  · " << f << "\n";
@@ -95,6 +96,13 @@ void WorkbookSession::begin() {
   saved_fingerprint_ = fingerprint();
 }
 
+std::vector<std::string> WorkbookSession::lost_on_save() {
+  std::vector<std::string> lost = book_->unkept_features();
+  for (std::string& text : fileio::texts_cut_on_save(host_.engine_workbook(*book_)))
+    lost.push_back(std::move(text));
+  return lost;
+}
+
 std::uint64_t WorkbookSession::fingerprint() {
   return engine::content_fingerprint(host_.engine_workbook(*book_));
 }
@@ -112,7 +120,7 @@ void WorkbookSession::end() {
 std::string WorkbookSession::save() {
   // Content the engine cannot write back is lost only when the user says so; no
   // answer keeps the file as it was.
-  auto unkept = book_->unkept_features();
+  auto unkept = lost_on_save();
   if (!unkept.empty()) {
     std::string text = "本程序不能保留这个工作簿中的以下内容，保存后它们将从文件中丢失：";
     for (const auto& f : unkept) text += "\n  · " + f;

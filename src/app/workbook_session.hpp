@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/terminal_ui.hpp"
 #include "engine_host/engine_host.hpp"
@@ -85,6 +86,8 @@ class WorkbookSession {
   bool no_save_ = false;
   std::uint64_t fingerprint();
   void save_for_command();
+  // What a save would drop: features the engine does not keep, texts too long for a cell.
+  std::vector<std::string> lost_on_save();
 };
 
 }  // namespace app

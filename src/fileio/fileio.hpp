@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/application.hpp"
 #include "engine/workbook.hpp"
@@ -21,6 +22,13 @@ std::unique_ptr<engine::Workbook> read_xlsx_data(engine::Application& app, std::
                                                  ReadLimits limits = {});
 // Reads and adopts the workbook, which becomes the active one.
 engine::Workbook& open_workbook(engine::Application& app, const std::string& path);
+
+// The most characters a cell's text holds in the file format (control characters
+// count once, however the file escapes them).
+inline constexpr std::size_t kMaxCellChars = 32767;
+// The cells of `wb` whose text is longer than that, which a save would cut: one
+// description each.
+std::vector<std::string> texts_cut_on_save(const engine::Workbook& wb);
 
 // What a save does with a symbolic link where the file goes: a workbook saved again
 // where it was opened follows it to the real file; a new file (a report saved as)

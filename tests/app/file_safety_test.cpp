@@ -15,9 +15,12 @@
 
 #include "assistant_fixture.hpp"
 #include "cli_run.hpp"
+#include "engine/application.hpp"
 #include "fileio/backup.hpp"
 #include "fileio/file_lock.hpp"
+#include "fileio/fileio.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/zip_archive.hpp"
 
 using testing_support::TempDir;
 namespace fs = std::filesystem;
@@ -355,6 +358,44 @@ TEST(FileSafety, AnyCommandRemovesWhatAKilledReportRunLeft) {
   ASSERT_EQ(hidden(), 1u);
   EXPECT_EQ(scorvane("menu " + f).code, 0);
   EXPECT_EQ(hidden(), 0u);
+}
+
+TEST(FileSafety, TextsLongerThanACellHoldsAreRefusedOrAskedAbout) {
+  TempDir dir("safety_long_text");
+  const std::string f = dir.str() + "/book.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  const std::string before = bytes(f);
+  Result typed = scorvane("set " + f + " '甲班!B2=" + std::string(40000, 'x') + "'");
+  EXPECT_EQ(typed.code, 1);
+  EXPECT_NE(
+      typed.out.find("单元格 甲班!B2 的文字有 40000 个字符，超过单元格最多能保存的 32767 个字符"),
+      std::string::npos)
+      << typed.out.substr(0, 400);
+  EXPECT_EQ(bytes(f), before);
+
+  // A file that holds such a text (another program wrote it): the save asks first.
+  {
+    engine::Application app;
+    engine::Workbook& wb = fileio::open_workbook(app, f);
+    wb.sheet_named("甲班").set_value(3, 2, engine::Value(std::string(40000, 'y')));
+    fileio::save_workbook(wb, f);
+    // The writer cuts it: the file gets it whole by hand.
+    fileio::ZipWriter zip(f, false);
+    std::string strings = zip.read("xl/sharedStrings.xml");
+    strings.replace(strings.find(std::string(32767, 'y')), 32767, std::string(40000, 'y'));
+    zip.put("xl/sharedStrings.xml", strings);
+    zip.close();
+  }
+  ASSERT_EQ(cell(f, "甲班!B3").size(), 40000u);
+  const std::string holding = bytes(f);
+  Result asked = scorvane("set " + f + " 甲班!B2=张三");
+  EXPECT_EQ(asked.code, 1);
+  EXPECT_NE(asked.out.find("单元格 B3 的文字有 40000 个字符，单元格最多保存 32767 个"),
+            std::string::npos)
+      << asked.out;
+  EXPECT_EQ(bytes(f), holding) << "nothing is cut without a yes";
+  EXPECT_EQ(scorvane("set " + f + " 甲班!B2=张三 --answer yes").code, 0);
+  EXPECT_EQ(cell(f, "甲班!B3"), std::string(32767, 'y'));
 }
 
 }  // namespace
