@@ -20,6 +20,7 @@
 #include "app/installation.hpp"
 #include "app/menu_view.hpp"
 #include "app/shell.hpp"
+#include "app/terminal_text.hpp"
 #include "app/terminal_ui.hpp"
 #include "app/workbook_session.hpp"
 #include "engine/address.hpp"
@@ -274,6 +275,9 @@ int cmd_classes() {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
+  // Every message goes to the terminal with its control characters shown escaped;
+  // static, so that it outlasts an exit() as long as the streams do.
+  static TerminalTextGuard terminal_text;
   CLI::App cli{"岚舟成绩分析助手（scorvane）：助手工作簿的命令行", "scorvane"};
   localize_parser(cli);
   cli.require_subcommand(1);
