@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/class_registration.hpp"
+#include "app/file_commands.hpp"
 #include "engine/address.hpp"
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
@@ -50,6 +51,9 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
   // names and macros.
   if (host::Sheet* s = book_->find_sheet(workbook::kSettingsSheet))
     workbook::restore_settings_buttons(*s);
+  const auto& repairs = host_.engine_workbook(*book_).repairs;
+  if (!repairs.empty())
+    err_ << repairs_text(file, repairs) << "保存时会先询问是否用修复后的内容替换原文件。\n";
   auto unkept = lost_on_save();
   if (!unkept.empty()) {
     err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";
@@ -131,6 +135,17 @@ std::string WorkbookSession::save() {
       throw SaveDeclined("没有保存：保存会丢失本程序不能保留的内容，而保存没有得到确认");
   }
   if (no_save_) throw SaveDeclined("按 --no-save 没有保存");
+  // A repaired file is saved over only when the user says so: the repair is a change.
+  std::vector<std::string>& repairs = host_.engine_workbook(*book_).repairs;
+  if (!repairs.empty()) {
+    std::string text = "这个工作簿的文件有损坏之处，打开时做了以下修复：";
+    for (const auto& r : repairs) text += "\n  · " + r;
+    text += "\n保存会用修复后的内容替换原文件。仍要保存吗？";
+    const host::Answer a = host_.ui().message_box(
+        text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
+    if (a != host::Answer::Yes)
+      throw SaveDeclined("没有保存：保存会用修复后的内容替换原文件，而保存没有得到确认");
+  }
   check_can_save();
   const std::string target = book_->full_name();
   // The copy of the file as it is waits outside the backups until the new file is in
@@ -146,6 +161,7 @@ std::string WorkbookSession::save() {
   }
   host_.write_assistant();
   saved_fingerprint_ = fingerprint();
+  repairs.clear();  // the file holds the repaired content now
   if (!backup) return "";
   try {
     return backup->commit();

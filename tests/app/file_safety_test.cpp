@@ -398,4 +398,32 @@ TEST(FileSafety, TextsLongerThanACellHoldsAreRefusedOrAskedAbout) {
   EXPECT_EQ(cell(f, "甲班!B3"), std::string(32767, 'y'));
 }
 
+TEST(FileSafety, ARepairedWorkbookIsSavedOverOnlyWhenTheUserSaysSo) {
+  TempDir dir("safety_repaired");
+  const std::string f = dir.str() + "/book.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  {
+    // A cell in row 0, which another program wrote and others drop.
+    fileio::ZipWriter zip(f, false);
+    std::string sheet = zip.read("xl/worksheets/sheet1.xml");
+    sheet.insert(sheet.find("<sheetData>") + 11, "<row r=\"0\"><c r=\"A0\"><v>1</v></c></row>");
+    zip.put("xl/worksheets/sheet1.xml", sheet);
+    zip.close();
+  }
+  const std::string damaged = bytes(f);
+  Result asked = scorvane("set " + f + " 设置!G5=期末");
+  EXPECT_EQ(asked.code, 1);
+  EXPECT_NE(asked.out.find("有损坏之处，已按以下方式修复后打开：\n  · 工作表“设置”：第 0 行"),
+            std::string::npos)
+      << asked.out;
+  EXPECT_NE(asked.out.find("保存会用修复后的内容替换原文件。仍要保存吗？"), std::string::npos)
+      << asked.out;
+  EXPECT_EQ(bytes(f), damaged);
+  Result yes = scorvane("set " + f + " 设置!G5=期末 --answer yes");
+  EXPECT_EQ(yes.code, 0) << yes.out;
+  EXPECT_EQ(cell(f, "设置!G5"), "期末");
+  EXPECT_EQ(scorvane("set " + f + " 设置!G5=月考").out.find("损坏"), std::string::npos)
+      << "the file holds the repair now";
+}
+
 }  // namespace
