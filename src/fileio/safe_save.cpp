@@ -193,6 +193,13 @@ unsigned file_mode(const std::string& path) {
   return static_cast<unsigned>(st.st_mode & 0777);
 }
 
+void limit_mode(const std::string& path, unsigned mode_limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  const mode_t limited = st.st_mode & static_cast<mode_t>(07000 | (mode_limit & 0777));
+  if (limited != (st.st_mode & 07777)) ::chmod(path.c_str(), limited);
+}
+
 std::string save_reason(int err) {
   switch (err) {
     case EACCES:

@@ -29,6 +29,9 @@ void replace_file(const std::string& path, const std::function<void(const std::s
 std::string replace_refusal(const std::string& path);
 // The permission bits of the real file behind `path` (kAnyMode when there is none).
 unsigned file_mode(const std::string& path);
+// Takes from the file at `path` the permission bits outside `mode_limit` (for a file
+// another program wrote).
+void limit_mode(const std::string& path, unsigned mode_limit);
 // A new empty temporary file beside `file` (private, named as saves name theirs, so
 // what a killed run left is found and removed); engine::Error when none can be made.
 std::string create_temporary(const std::string& file);
