@@ -121,31 +121,27 @@ void WorkbookSession::end() {
   host::create_object("scorvane.clsBeginEnd")->invoke("EndBl", none);
 }
 
+void WorkbookSession::confirm_save(const std::vector<std::string>& items, const std::string& intro,
+                                   const std::string& question, const std::string& reason) {
+  if (items.empty()) return;
+  std::string text = intro;
+  for (const auto& item : items) text += "\n  · " + item;
+  text += "\n" + question;
+  const host::Answer a = host_.ui().message_box(
+      text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
+  if (a != host::Answer::Yes) throw SaveDeclined("没有保存：" + reason + "，而保存没有得到确认");
+}
+
 std::string WorkbookSession::save() {
   // Content the engine cannot write back is lost only when the user says so; no
   // answer keeps the file as it was.
-  auto unkept = lost_on_save();
-  if (!unkept.empty()) {
-    std::string text = "本程序不能保留这个工作簿中的以下内容，保存后它们将从文件中丢失：";
-    for (const auto& f : unkept) text += "\n  · " + f;
-    text += "\n仍要保存吗？";
-    const host::Answer a = host_.ui().message_box(
-        text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
-    if (a != host::Answer::Yes)
-      throw SaveDeclined("没有保存：保存会丢失本程序不能保留的内容，而保存没有得到确认");
-  }
+  confirm_save(lost_on_save(), "本程序不能保留这个工作簿中的以下内容，保存后它们将从文件中丢失：",
+               "仍要保存吗？", "保存会丢失本程序不能保留的内容");
   if (no_save_) throw SaveDeclined("按 --no-save 没有保存");
   // A repaired file is saved over only when the user says so: the repair is a change.
   std::vector<std::string>& repairs = host_.engine_workbook(*book_).repairs;
-  if (!repairs.empty()) {
-    std::string text = "这个工作簿的文件有损坏之处，打开时做了以下修复：";
-    for (const auto& r : repairs) text += "\n  · " + r;
-    text += "\n保存会用修复后的内容替换原文件。仍要保存吗？";
-    const host::Answer a = host_.ui().message_box(
-        text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
-    if (a != host::Answer::Yes)
-      throw SaveDeclined("没有保存：保存会用修复后的内容替换原文件，而保存没有得到确认");
-  }
+  confirm_save(repairs, "这个工作簿的文件有损坏之处，打开时做了以下修复：",
+               "保存会用修复后的内容替换原文件。仍要保存吗？", "保存会用修复后的内容替换原文件");
   check_can_save();
   const std::string target = book_->full_name();
   // The copy of the file as it is waits outside the backups until the new file is in

@@ -88,6 +88,10 @@ class WorkbookSession {
   void save_for_command();
   // What a save would drop: features the engine does not keep, texts too long for a cell.
   std::vector<std::string> lost_on_save();
+  // Asks intro, the items and the question (Yes/No, No by default) when there are items;
+  // SaveDeclined "没有保存：reason…" without a Yes.
+  void confirm_save(const std::vector<std::string>& items, const std::string& intro,
+                    const std::string& question, const std::string& reason);
 };
 
 }  // namespace app
