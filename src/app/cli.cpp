@@ -184,8 +184,10 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     } catch (const host::HostError&) {
       // The reports finished before the failure are in their folder: say which, and
       // which of this run's are not.
-      session.tell_written_files(std::cout);
-      session.tell_unwritten_files(std::cout);
+      const std::size_t told =
+          session.tell_written_files(std::cout) + session.tell_unwritten_files(std::cout);
+      if (told > 0)
+        std::cout << "命令中途停止：报表文件夹中没有列为“已写入”的文件都不是这次生成的。\n";
       session.tell_print_requests(std::cout);
       throw;
     }

@@ -167,16 +167,20 @@ std::string WorkbookSession::save() {
   }
 }
 
-void WorkbookSession::tell_written_files(std::ostream& out) {
-  for (const std::string& f : host_.take_written_files()) out << "已写入：" << f << "\n";
+std::size_t WorkbookSession::tell_written_files(std::ostream& out) {
+  const std::vector<std::string> files = host_.take_written_files();
+  for (const std::string& f : files) out << "已写入：" << f << "\n";
+  return files.size();
 }
 
-void WorkbookSession::tell_unwritten_files(std::ostream& out) {
-  for (const std::string& f : host_.take_unwritten_files()) {
+std::size_t WorkbookSession::tell_unwritten_files(std::ostream& out) {
+  const std::vector<std::string> files = host_.take_unwritten_files();
+  for (const std::string& f : files) {
     std::error_code ec;
     out << "没有写入：" << f
         << (std::filesystem::exists(f, ec) ? "（文件夹中的同名文件是以前生成的）" : "") << "\n";
   }
+  return files.size();
 }
 
 void WorkbookSession::tell_print_requests(std::ostream& out) {

@@ -66,10 +66,11 @@ class WorkbookSession {
   // when there was no previous file. Every save of the workbook comes here, a
   // command's own too.
   std::string save();
-  // Tells `out` of the report files written since the last call, one line each.
-  void tell_written_files(std::ostream& out);
-  // After a failed command: the report files it named and did not write, one line each.
-  void tell_unwritten_files(std::ostream& out);
+  // Tells `out` of the report files written since the last call, one line each; how many.
+  std::size_t tell_written_files(std::ostream& out);
+  // After a failed command: the report files it named and did not write, one line each;
+  // how many.
+  std::size_t tell_unwritten_files(std::ostream& out);
   // Tells `out` of the print requests recorded since the last call (no print command
   // is set, so nothing was printed).
   void tell_print_requests(std::ostream& out);

@@ -74,6 +74,14 @@ void SaveQueue::work() {
       failed_paths_.emplace(job.seq, path);
     } else {
       finished_.push_back(path);
+      // Written after all: an earlier failure of this file no longer holds.
+      for (auto it = failed_paths_.begin(); it != failed_paths_.end();)
+        if (it->second == path) {
+          failures_.erase(it->first);
+          it = failed_paths_.erase(it);
+        } else {
+          ++it;
+        }
     }
     pending_paths_.erase(path);
     --in_flight_;
@@ -101,7 +109,6 @@ void SaveQueue::submit(std::unique_ptr<PreparedXlsx> file) {
   const std::string path = file->path();
   const std::size_t limit = 8 * static_cast<std::size_t>(threads_);
   job_done_.wait(lock, [&] { return !pending_paths_.count(path) && in_flight_ < limit; });
-  if (!failures_.empty()) throw_failure(lock, failures_.begin());
   pending_paths_.insert(path);
   ++in_flight_;
   queue_.push_back({next_seq_++, std::move(file)});

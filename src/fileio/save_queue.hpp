@@ -35,8 +35,8 @@ class SaveQueue {
 
   // Queues a file: after an earlier file of the same path, and only while fewer than
   // eight per worker wait (prepared files must not pile up in memory while the disk
-  // syncs). An earlier failure not yet collected is thrown here, and this file is then
-  // dropped.
+  // syncs). An earlier file's failure is not thrown here, where it would pass for this
+  // file's: wait_for and wait_all tell it.
   void submit(std::unique_ptr<PreparedXlsx> file);
   // True while a file of `path` is queued or being written.
   bool pending(const std::string& path);

@@ -315,7 +315,8 @@ TEST(FileSafety, RunTellsOnlyTheReportFilesItReallyWrote) {
   ASSERT_EQ(scorvane("run " + f + " 分班成绩报表").code, 0);
   Result full = limited(4, "run " + f + " 分班成绩报表");
   EXPECT_EQ(full.code, 1);
-  EXPECT_EQ(full.out.find("已写入"), std::string::npos) << full.out;
+  EXPECT_EQ(full.out.find("已写入："), std::string::npos) << full.out;
+  EXPECT_NE(full.out.find("都不是这次生成的"), std::string::npos) << full.out;
   for (const char* cls : {"丙班", "甲班", "乙班"})
     EXPECT_NE(full.out.find("没有写入：" + report(cls) + "（文件夹中的同名文件是以前生成的）"),
               std::string::npos)
