@@ -5,7 +5,8 @@
 #    repaired and told, and two parts of one name are refused;
 #  - kill -9 at random moments of `set` and `run` (report writing) leaves the workbook
 #    opening with its old or its new content, no incomplete report under its final
-#    name, and the next run removes the killed run's temporary files;
+#    name, no incomplete backup, and the next run removes the killed run's temporary
+#    files;
 #  - two commands on one workbook at once, repeated: no update lost, and a command that
 #    could not get the workbook says so clearly.
 # Usage: tests/figures/figures.sh BUILD_DIR
@@ -100,6 +101,10 @@ done
 "$TOOL" run "$BOOK" 分班成绩报表 > /dev/null 2>&1 || fail "run after the kills failed"
 left=$(find "$WORK/school" -name '.*.scorvane-*' -o -name 'tmp.*')
 [ -z "$left" ] || fail "temporary files left after a complete run: $left"
+# Every backup the killed saves left under a backup's name is a whole workbook.
+for b in "$WORK"/school/备份/*.xlsx; do
+  "$TOOL" calc "$b" "'设置'!A1" > /dev/null 2>&1 || fail "kill -9: an incomplete backup $(basename "$b")"
+done
 echo "kill -9: $kills processes killed"
 
 # --- two commands on one workbook ----------------------------------------------------
