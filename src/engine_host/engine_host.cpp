@@ -829,7 +829,6 @@ class WorkbookAdapter : public host::Workbook {
       return;
     }
     guard([&] { impl_.write_file(wb_, path, link_); });
-    wb_.set_file(EngineHost::Impl::normal_path(path));
   }
   // Writes a file named by save_as and not written since.
   void write_owed() {
