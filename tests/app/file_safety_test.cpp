@@ -274,6 +274,8 @@ TEST(FileSafety, AnotherProgramsLockIsSeenBeforeTheCommandChangesAnything) {
       << r.out;
   EXPECT_NE(r.out.find("命令没有运行"), std::string::npos) << r.out;
   EXPECT_EQ(bytes(f), before);
+  Result shell = cli_run::shell_session("'" + f + "'", "q\\n");
+  EXPECT_NE(shell.out.find("本次会话中对工作簿的改动不能保存"), std::string::npos) << shell.out;
   // Reports only, nothing saved: the command runs.
   Result reports = scorvane("run '" + f + "' 分班成绩报表 --no-save");
   EXPECT_EQ(reports.code, 0) << reports.out;
