@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/text_width.hpp"
+#include "fileio/fileio.hpp"
 #include "workbook/model.hpp"
 
 namespace app {
@@ -78,6 +80,14 @@ void type_into_cell(host::Workbook& book, const std::string& assignment) {
   if (sheet->is_protected() && sheet->format(r.top, r.left).locked)
     throw CellInputError(refusal(*sheet, address, r.top, r.left), false);
   const host::Value value = typed_value(text);
+  if (value.is_text()) {
+    const auto chars = static_cast<std::size_t>(engine::code_points(value.as_text()));
+    if (chars > fileio::kMaxCellChars)
+      throw CellInputError("单元格 " + host::quote_input(where) + " 的文字有 " +
+                               std::to_string(chars) + " 个字符，超过单元格最多能保存的 " +
+                               std::to_string(fileio::kMaxCellChars) + " 个字符；请缩短后再写入。",
+                           false);
+  }
   // A cell with a drop-down list takes one of its choices (or nothing), as the
   // spreadsheet refuses other input typed there.
   const std::vector<std::string> choices = sheet->list_validation(r.top, r.left);

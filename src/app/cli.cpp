@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/cell_input.hpp"
@@ -19,12 +20,14 @@
 #include "app/installation.hpp"
 #include "app/menu_view.hpp"
 #include "app/shell.hpp"
+#include "app/terminal_text.hpp"
 #include "app/terminal_ui.hpp"
 #include "app/workbook_session.hpp"
 #include "engine/address.hpp"
 #include "engine_host/engine_host.hpp"
 #include "fileio/backup.hpp"
 #include "fileio/file_lock.hpp"
+#include "fileio/safe_save.hpp"
 #include "host/automation.hpp"
 #include "template/assistant_template.hpp"
 
@@ -105,15 +108,28 @@ int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
   host::RunningHost running(engine);
   try {
     std::unique_ptr<fileio::FileLock> lock;
+    // The file replaced is kept as a backup once the new one is in place.
+    std::optional<fileio::PendingBackup> backup;
     try {
       lock = fileio::FileLock::acquire(target, WorkbookSession::kLockWait);
-      if (std::filesystem::exists(target, ec)) fileio::write_backup(target);
+      if (std::filesystem::exists(target, ec)) {
+        if (std::string why = fileio::replace_refusal(target); !why.empty())
+          throw engine::Error("无法保存文件“" + target + "”：" + why);
+        backup.emplace(target);
+      }
     } catch (const engine::Error& e) {
       throw host::HostError(e.what());
     }
     host::Workbook& book = engine.create_assistant();
     tmpl::build_assistant(engine, book, options);
     book.save_as(target);
+    if (backup) {
+      try {
+        backup->commit();
+      } catch (const engine::Error& e) {
+        std::cerr << "注意：没能留下原文件的备份（" << e.what() << "）。\n";
+      }
+    }
   } catch (const host::HostError& e) {
     std::cerr << "无法生成助手工作簿：" << e.what() << "\n";
     return 1;
@@ -148,6 +164,17 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
   for (const auto& i : o.inputs) ui.inputs.push_back(i);
   try {
     WorkbookSession session(ui, settings, o.file, std::cerr);
+    session.set_no_save(o.no_save);
+    // A save that would be refused stops the command before it changes anything.
+    if (!o.no_save) {
+      try {
+        session.check_can_save();
+      } catch (const host::HostError& e) {
+        std::cerr << e.what() << "\n命令没有运行，工作簿文件没有改动。只生成报表、不保存工作簿时，"
+                  << "可以加 --no-save 再运行。\n";
+        return 1;
+      }
+    }
     session.begin();
     try {
       run_item(session.host(), o.item);
@@ -155,8 +182,12 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
       std::cerr << e.what() << "\n";
       return 2;
     } catch (const host::HostError&) {
-      // The reports finished before the failure are in their folder: say which.
-      session.tell_written_files(std::cout);
+      // The reports finished before the failure are in their folder: say which, and
+      // which of this run's are not.
+      const std::size_t told =
+          session.tell_written_files(std::cout) + session.tell_unwritten_files(std::cout);
+      if (told > 0)
+        std::cout << "命令中途停止：报表文件夹中没有列为“已写入”的文件都不是这次生成的。\n";
       session.tell_print_requests(std::cout);
       throw;
     }
@@ -195,6 +226,7 @@ int cmd_set(const std::string& file, const std::vector<std::string>& assignments
   for (auto& a : split_list(answers)) ui.answers.push_back(a);
   try {
     WorkbookSession session(ui, settings, file, std::cerr);
+    session.check_can_save();
     for (const auto& a : assignments) {
       try {
         type_into_cell(session.book(), a);
@@ -245,6 +277,9 @@ int cmd_classes() {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
+  // Every message goes to the terminal with its control characters shown escaped;
+  // static, so that it outlasts an exit() as long as the streams do.
+  static TerminalTextGuard terminal_text;
   CLI::App cli{"岚舟成绩分析助手（scorvane）：助手工作簿的命令行", "scorvane"};
   localize_parser(cli);
   cli.require_subcommand(1);

@@ -82,11 +82,19 @@ std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb,
 
 }  // namespace
 
+std::string repairs_text(const std::string& file, const std::vector<std::string>& repairs) {
+  if (repairs.empty()) return "";
+  std::string text = "注意：文件“" + file + "”有损坏之处，已按以下方式修复后打开：\n";
+  for (const std::string& r : repairs) text += "  · " + r + "\n";
+  return text;
+}
+
 int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
                  std::ostream& err) {
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, file);
+    err << repairs_text(file, wb.repairs);
     std::vector<std::pair<engine::Sheet*, engine::Rect>> resolved;
     for (const auto& r : ranges) resolved.push_back(resolve_range(wb, r));
     for (const auto& [sheet, rect] : resolved) {
@@ -125,6 +133,7 @@ int convert_command(const std::string& in, const std::string& out, std::ostream&
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, in);
+    err << repairs_text(in, wb.repairs);
     fileio::save_workbook(wb, out);
     return 0;
   } catch (const engine::Error& e) {

@@ -12,6 +12,9 @@ namespace app {
 // sheet) as tab-separated rows. Returns 0, or 1 after writing the error to `err`.
 int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
                  std::ostream& err);
+// The one message that tells what the reader repaired in `file` ("" when nothing).
+std::string repairs_text(const std::string& file, const std::vector<std::string>& repairs);
+
 // Why `path` cannot take a workbook this program writes (only .xlsx); empty when it can.
 std::string xlsx_name_problem(const std::string& path);
 

@@ -57,6 +57,12 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
   TerminalUi ui(out, in, true);
   try {
     WorkbookSession session(ui, settings, file, out);
+    try {
+      session.check_can_save();
+    } catch (const host::HostError& e) {
+      // Looking and making reports still work; saving would be refused.
+      out << "注意：" << e.what() << "\n本次会话中对工作簿的改动不能保存。\n";
+    }
     session.begin();
     out << "岚舟成绩分析助手 — " << file << "\n";
     std::vector<MenuChoice> choices = menu_choices(session.host());

@@ -1,18 +1,19 @@
 #include "app/workbook_session.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "app/class_registration.hpp"
+#include "app/file_commands.hpp"
 #include "engine/address.hpp"
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
 #include "fileio/backup.hpp"
+#include "fileio/fileio.hpp"
 #include "fileio/safe_save.hpp"
 #include "host/automation.hpp"
+#include "report_util/my_function.hpp"
 #include "workbook/model.hpp"
 #include "workbook/settings_buttons.hpp"
 
@@ -27,34 +28,11 @@ std::unique_ptr<fileio::FileLock> lock_workbook(const std::string& file,
     std::filesystem::path folder = std::filesystem::path(fileio::save_target(file)).parent_path();
     if (folder.empty()) folder = ".";
     fileio::remove_stale_temporaries(folder.string());
-    fileio::remove_stale_temporaries((folder / fileio::kBackupFolder).string());
+    if (fileio::backup_folder_problem(file).empty())
+      fileio::remove_stale_temporaries((folder / fileio::kBackupFolder).string());
     return lock;
   } catch (const engine::Error& e) {
     throw host::HostError(e.what());
-  }
-}
-
-// The save's own refusals (a read-only file, one another program has open), asked
-// before the backup: a refused save must not add a backup, which would push the
-// oldest real one out of the kept ten.
-void refuse_unreplaceable(const std::string& shown) {
-  namespace fs = std::filesystem;
-  const fs::path target = fileio::save_target(shown);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return;
-  auto refuse = [&](const std::string& reason) {
-    throw host::HostError("无法保存文件“" + shown + "”：" + reason);
-  };
-  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-    refuse("文件是只读的；请先取消它的只读属性，或另存为其他文件");
-  for (const fs::path& file : {target, fs::path(shown)}) {
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    const std::string name = file.filename().string();
-    for (const std::string& lock : {".~lock." + name + "#", "~$" + name}) {
-      std::error_code ec;
-      if (fs::symlink_status(folder / lock, ec).type() != fs::file_type::not_found && !ec)
-        refuse("文件正被其他程序打开（发现锁文件“" + lock + "”）；请先在那个程序中关闭它，再重试");
-    }
   }
 }
 
@@ -73,10 +51,42 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
   // names and macros.
   if (host::Sheet* s = book_->find_sheet(workbook::kSettingsSheet))
     workbook::restore_settings_buttons(*s);
-  auto unkept = book_->unkept_features();
+  const auto& repairs = host_.engine_workbook(*book_).repairs;
+  if (!repairs.empty())
+    err_ << repairs_text(file, repairs) << "保存时会先询问是否用修复后的内容替换原文件。\n";
+  auto unkept = lost_on_save();
   if (!unkept.empty()) {
     err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";
     for (const auto& f : unkept) err_ << "  · " << f << "\n";
+  }
+  // What a killed report run left in the report folder.
+  try {
+    fileio::remove_stale_temporaries(report_util::report_folder(host_));
+  } catch (const host::HostError&) {
+    // Not an assistant workbook: it has no report folder.
+  }
+  host_.set_assistant_saver([this] { save_for_command(); });
+}
+
+void WorkbookSession::check_can_save() {
+  const std::string target = book_->full_name();
+  if (std::string why = fileio::replace_refusal(target); !why.empty())
+    throw host::HostError("无法保存文件“" + target + "”：" + why);
+  if (std::string why = fileio::backup_folder_problem(target); !why.empty())
+    throw host::HostError("无法保留备份（" + why + "）；工作簿没有保存");
+}
+
+void WorkbookSession::save_for_command() {
+  if (no_save_) {
+    err_ << "按 --no-save 没有保存工作簿（命令要求的保存也不做）。\n";
+    return;
+  }
+  try {
+    std::string backup = save();
+    err_ << "已保存工作簿" << (backup.empty() ? "" : "（原文件保留为备份“" + backup + "”）")
+         << "。\n";
+  } catch (const SaveDeclined& e) {
+    err_ << e.what() << "\n";
   }
 }
 
@@ -88,6 +98,13 @@ void WorkbookSession::begin() {
   host::create_object("scorvane.clsBeginEnd")->invoke("BeginBl", none);
   book_->set_saved(true);
   saved_fingerprint_ = fingerprint();
+}
+
+std::vector<std::string> WorkbookSession::lost_on_save() {
+  std::vector<std::string> lost = book_->unkept_features();
+  for (std::string& text : fileio::texts_cut_on_save(host_.engine_workbook(*book_)))
+    lost.push_back(std::move(text));
+  return lost;
 }
 
 std::uint64_t WorkbookSession::fingerprint() {
@@ -104,37 +121,66 @@ void WorkbookSession::end() {
   host::create_object("scorvane.clsBeginEnd")->invoke("EndBl", none);
 }
 
+void WorkbookSession::confirm_save(const std::vector<std::string>& items, const std::string& intro,
+                                   const std::string& question, const std::string& reason) {
+  if (items.empty()) return;
+  std::string text = intro;
+  for (const auto& item : items) text += "\n  · " + item;
+  text += "\n" + question;
+  const host::Answer a = host_.ui().message_box(
+      text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
+  if (a != host::Answer::Yes) throw SaveDeclined("没有保存：" + reason + "，而保存没有得到确认");
+}
+
 std::string WorkbookSession::save() {
   // Content the engine cannot write back is lost only when the user says so; no
   // answer keeps the file as it was.
-  auto unkept = book_->unkept_features();
-  if (!unkept.empty()) {
-    std::string text = "本程序不能保留这个工作簿中的以下内容，保存后它们将从文件中丢失：";
-    for (const auto& f : unkept) text += "\n  · " + f;
-    text += "\n仍要保存吗？";
-    const host::Answer a = host_.ui().message_box(
-        text, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, "保存工作簿");
-    if (a != host::Answer::Yes)
-      throw SaveDeclined("没有保存：保存会丢失本程序不能保留的内容，而保存没有得到确认");
-  }
-  std::string target = book_->full_name();
-  refuse_unreplaceable(target);
-  std::string backup;
+  confirm_save(lost_on_save(), "本程序不能保留这个工作簿中的以下内容，保存后它们将从文件中丢失：",
+               "仍要保存吗？", "保存会丢失本程序不能保留的内容");
+  if (no_save_) throw SaveDeclined("按 --no-save 没有保存");
+  // A repaired file is saved over only when the user says so: the repair is a change.
+  std::vector<std::string>& repairs = host_.engine_workbook(*book_).repairs;
+  confirm_save(repairs, "这个工作簿的文件有损坏之处，打开时做了以下修复：",
+               "保存会用修复后的内容替换原文件。仍要保存吗？", "保存会用修复后的内容替换原文件");
+  check_can_save();
+  const std::string target = book_->full_name();
+  // The copy of the file as it is waits outside the backups until the new file is in
+  // place: a save that fails leaves the backup folder as it was.
+  std::optional<fileio::PendingBackup> backup;
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {
     try {
-      backup = fileio::write_backup(target);
+      backup.emplace(target);
     } catch (const engine::Error& e) {
       throw host::HostError(std::string("无法保留备份（") + e.what() + "）；工作簿没有保存");
     }
   }
-  book_->save();
+  host_.write_assistant();
   saved_fingerprint_ = fingerprint();
-  return backup;
+  repairs.clear();  // the file holds the repaired content now
+  if (!backup) return "";
+  try {
+    return backup->commit();
+  } catch (const engine::Error& e) {
+    err_ << "注意：工作簿已保存，但没能留下原文件的备份（" << e.what() << "）。\n";
+    return "";
+  }
 }
 
-void WorkbookSession::tell_written_files(std::ostream& out) {
-  for (const std::string& f : host_.take_written_files()) out << "已写入：" << f << "\n";
+std::size_t WorkbookSession::tell_written_files(std::ostream& out) {
+  const std::vector<std::string> files = host_.take_written_files();
+  for (const std::string& f : files) out << "已写入：" << f << "\n";
+  return files.size();
+}
+
+std::size_t WorkbookSession::tell_unwritten_files(std::ostream& out) {
+  const std::vector<std::string> files = host_.take_unwritten_files();
+  for (const std::string& f : files) {
+    std::error_code ec;
+    out << "没有写入：" << f
+        << (std::filesystem::exists(f, ec) ? "（文件夹中的同名文件是以前生成的）" : "") << "\n";
+  }
+  return files.size();
 }
 
 void WorkbookSession::tell_print_requests(std::ostream& out) {

@@ -69,6 +69,8 @@ class Workbook {
   std::vector<std::pair<std::string, std::string>> defined_names;
   // Workbook features met on opening that the engine does not keep.
   std::vector<std::string> unkept_features;
+  // Damage the reader repaired on opening (as other programs repair it), told once.
+  std::vector<std::string> repairs;
 
  private:
   std::string unique_copy_name(const std::string& base) const;

@@ -14,6 +14,7 @@
 #include "engine/pivot.hpp"
 #include "engine/text_width.hpp"
 #include "engine_host/host_files.hpp"
+#include "fileio/safe_save.hpp"
 #include "fileio/save_queue.hpp"
 #include "host/automation.hpp"
 
@@ -211,21 +212,48 @@ struct EngineHost::Impl {
     Impl* impl;
     void print_file(const std::string& path, int copies, bool collate) override;
   } printer;
-  std::vector<std::string> written_files;
+  std::vector<std::string> written_files;  // written, not yet taken
+  std::vector<std::string> named_files;    // to be written, not written (yet)
+  // Files written from the assistant workbook are no more readable than it is.
+  unsigned mode_limit = fileio::kAnyMode;
+  std::function<void()> assistant_saver;
   struct LabelPort : host::LabelDocuments {
     Impl* impl;
     void save(const host::LabelDocument& doc, const std::string& path) override {
-      guard([&] { save_label_document(doc, path); });
+      impl->note_named(path);
+      guard([&] { save_label_document(doc, path, impl->mode_limit); });
       impl->note_written(path);
     }
   } labels;
 
+  // The order files were first named in, which is the order they are told in (the
+  // background finishes them in any order).
+  std::map<std::string, std::uint64_t> name_order;
+  // A file a command is to write besides the assistant workbook.
+  void note_named(const std::string& path) {
+    std::string absolute = normal_path(path);
+    name_order.emplace(absolute, name_order.size());
+    if (std::find(named_files.begin(), named_files.end(), absolute) == named_files.end())
+      named_files.push_back(absolute);
+  }
+  std::vector<std::string> in_named_order(std::vector<std::string> files) {
+    std::stable_sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
+      return name_order[a] < name_order[b];
+    });
+    return files;
+  }
   // A file a command wrote besides the assistant workbook, once until the record is
   // taken, however often saved meanwhile.
   void note_written(const std::string& path) {
-    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    std::string absolute = normal_path(path);
+    std::erase(named_files, absolute);
     if (std::find(written_files.begin(), written_files.end(), absolute) == written_files.end())
       written_files.push_back(absolute);
+  }
+  // The files the background saves have finished so far.
+  void collect_finished(fileio::SaveQueue& queue) {
+    for (const std::string& path : queue.take_finished())
+      if (path != (this_workbook ? this_workbook->full_name() : std::string())) note_written(path);
   }
 
   Impl(EngineHost& h, host::Ui& u, host::Settings s) : self(h), ui(u), settings(std::move(s)) {
@@ -242,8 +270,15 @@ struct EngineHost::Impl {
   int save_depth = 0;
   // Writes the workbook as it stands to `path`: queued while a command runs, else at once.
   void write_file(engine::Workbook& wb, const std::string& path, fileio::LinkAtPath link) {
-    if (!saves) return save_workbook_file(wb, path, link);
-    saves->submit(fileio::prepare_xlsx(wb, path, link));
+    const bool report = &wb != this_workbook;
+    const unsigned limit = report ? mode_limit : fileio::kAnyMode;
+    if (report) note_named(path);
+    if (!saves) {
+      save_workbook_file(wb, path, link, limit);
+      if (report) note_written(path);
+      return;
+    }
+    saves->submit(fileio::prepare_xlsx(wb, path, link, limit));
     wb.set_file(path);
     wb.saved = true;
   }
@@ -761,9 +796,9 @@ class WorkbookAdapter : public host::Workbook {
   void save() override {
     if (wb_.path().empty())
       throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
+    if (&wb_ == impl_.this_workbook && impl_.assistant_saver) return impl_.assistant_saver();
     guard([&] { impl_.write_file(wb_, wb_.full_name(), link_); });
     owed_ = false;
-    if (&wb_ != impl_.this_workbook) impl_.note_written(wb_.full_name());
   }
   void save_as(const std::string& path_in) override {
     std::string path = path_in;
@@ -786,15 +821,14 @@ class WorkbookAdapter : public host::Workbook {
     if (impl_.saves) {
       // While a command runs the file is written once, when the workbook is saved or
       // closed; here it is only checked that it can be.
-      guard([&] { fileio::check_can_save(path); });
+      guard([&] { fileio::check_can_save(path, link_); });
       wb_.set_file(EngineHost::Impl::normal_path(path));
       wb_.saved = true;
       owed_ = true;
-      if (&wb_ != impl_.this_workbook) impl_.note_written(path);
+      if (&wb_ != impl_.this_workbook) impl_.note_named(path);
       return;
     }
-    guard([&] { save_workbook_file(wb_, path, link_); });
-    if (&wb_ != impl_.this_workbook) impl_.note_written(path);
+    guard([&] { impl_.write_file(wb_, path, link_); });
   }
   // Writes a file named by save_as and not written since.
   void write_owed() {
@@ -1068,6 +1102,8 @@ host::Workbook& EngineHost::open(const std::string& path) {
   engine::Workbook& wb =
       guard([&]() -> engine::Workbook& { return open_workbook_file(impl_->engine, path); });
   impl_->this_workbook = &wb;
+  // The owner may always rewrite the reports; nobody else gets more than the workbook gives.
+  impl_->mode_limit = fileio::file_mode(path) | 0200;
   return impl_->adapter(wb);
 }
 
@@ -1078,7 +1114,25 @@ host::Workbook& EngineHost::create_assistant() {
 }
 
 std::vector<std::string> EngineHost::take_written_files() {
-  return std::exchange(impl_->written_files, {});
+  if (impl_->saves) impl_->collect_finished(*impl_->saves);
+  return impl_->in_named_order(std::exchange(impl_->written_files, {}));
+}
+
+std::vector<std::string> EngineHost::take_unwritten_files() {
+  return impl_->in_named_order(std::exchange(impl_->named_files, {}));
+}
+
+void EngineHost::set_assistant_saver(std::function<void()> saver) {
+  impl_->assistant_saver = std::move(saver);
+}
+
+void EngineHost::write_assistant() {
+  engine::Workbook* wb = impl_->this_workbook;
+  if (!wb) throw host::HostError("没有正在运行宏的工作簿");
+  if (wb->path().empty())
+    throw host::HostError("工作簿“" + wb->name() + "”尚未保存过，请使用另存为");
+  // Not in the background: the caller goes on only once the file is in place.
+  guard([&] { save_workbook_file(*wb, wb->full_name()); });
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {
@@ -1177,6 +1231,7 @@ void EngineHost::end_background_saves() {
   } catch (const engine::Error& e) {
     if (failure.empty()) failure = e.what();
   }
+  impl_->collect_finished(*saves);
   saves.reset();
   if (!failure.empty()) throw host::HostError(failure);
 }

@@ -2,6 +2,7 @@
 // The embedded engine behind the host interface: the running host of this process.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,16 @@ class EngineHost : public host::Application {
   // documents) since the last call, absolute, each once, in the order first written; a
   // file written again after a call is listed again by the next.
   std::vector<std::string> take_written_files();
+  // Files the commands named for writing (report workbooks saved as, label documents)
+  // and never wrote, since the last call: after a failed command, the reports it did
+  // not get to write.
+  std::vector<std::string> take_unwritten_files();
+  // Saves of the assistant workbook, a command's own included, go to `saver` (the
+  // session's save, with its question, backup and --no-save); unset, they write as
+  // any workbook's save does.
+  void set_assistant_saver(std::function<void()> saver);
+  // Writes the assistant workbook to its file now, never in the background.
+  void write_assistant();
   // Print requests recorded when no print command is set: (file, copies).
   const std::vector<std::pair<std::string, int>>& print_requests() const;
 

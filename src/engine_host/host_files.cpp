@@ -21,8 +21,9 @@ engine::Workbook& open_workbook_file(engine::Application& app, const std::string
   return fileio::open_workbook(app, path);
 }
 
-void save_workbook_file(engine::Workbook& wb, const std::string& path, fileio::LinkAtPath link) {
-  fileio::save_workbook(wb, path, link);
+void save_workbook_file(engine::Workbook& wb, const std::string& path, fileio::LinkAtPath link,
+                        unsigned mode_limit) {
+  fileio::save_workbook(wb, path, link, mode_limit);
 }
 
 namespace {
@@ -55,7 +56,8 @@ fileio::DocxBorder to_docx(const std::optional<host::LabelBorder>& b) {
 
 }  // namespace
 
-void save_label_document(const host::LabelDocument& doc, const std::string& path) {
+void save_label_document(const host::LabelDocument& doc, const std::string& path,
+                         unsigned mode_limit) {
   fileio::DocxDocument d;
   d.cells = doc.cells;
   d.font_name = doc.font_name;
@@ -72,7 +74,7 @@ void save_label_document(const host::LabelDocument& doc, const std::string& path
   d.bottom = to_docx(doc.bottom);
   d.inside_horizontal = to_docx(doc.inside_horizontal);
   d.inside_vertical = to_docx(doc.inside_vertical);
-  fileio::write_docx(d, path);
+  fileio::write_docx(d, path, mode_limit);
 }
 
 void run_print_command(const std::string& command, const std::string& file, int copies) {

@@ -113,42 +113,47 @@ std::string docx_document_xml(const DocxDocument& doc) {
   return x;
 }
 
-void write_docx(const DocxDocument& doc, const std::string& path) {
+void write_docx(const DocxDocument& doc, const std::string& path, unsigned mode_limit) {
   // Desk labels are a new file each time: a link where it goes is replaced, not written through.
-  replace_file(path, [&](const std::string& temp) {
-    try {
-      ZipWriter zip(temp, true);
-      zip.put("[Content_Types].xml",
+  replace_file(
+      path,
+      [&](const std::string& temp) {
+        try {
+          ZipWriter zip(temp, true);
+          zip.put("[Content_Types].xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" "
+                  "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                  "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>");
+          zip.put(
+              "_rels/.rels",
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-              "<Default Extension=\"rels\" "
-              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-              "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-              "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-              "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
-              "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>");
-      zip.put(
-          "_rels/.rels",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-          "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-      zip.put(
-          "word/_rels/document.xml.rels",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-          "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
-      zip.put("word/document.xml", docx_document_xml(doc));
-      zip.put("word/styles.xml", styles_xml(doc));
-      zip.close();
-    } catch (const std::runtime_error& e) {
-      if (dynamic_cast<const SaveError*>(&e)) throw;
-      throw SaveError(e.what());
-    }
-    check_package(temp);
-  });
+              "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+              "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+          zip.put(
+              "word/_rels/document.xml.rels",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+              "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
+          zip.put("word/document.xml", docx_document_xml(doc));
+          zip.put("word/styles.xml", styles_xml(doc));
+          zip.close();
+        } catch (const std::runtime_error& e) {
+          if (dynamic_cast<const SaveError*>(&e)) throw;
+          throw SaveError(e.what());
+        }
+        check_package(temp);
+      },
+      mode_limit);
 }
 
 }  // namespace fileio

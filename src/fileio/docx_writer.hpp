@@ -27,7 +27,8 @@ struct DocxDocument {
 };
 
 // Writes the document safely (see safe_save); throws engine::Error naming the path.
-void write_docx(const DocxDocument& doc, const std::string& path);
+// `mode_limit`: the permission bits the file may have at most.
+void write_docx(const DocxDocument& doc, const std::string& path, unsigned mode_limit = 0777);
 // The main document part, for tests.
 std::string docx_document_xml(const DocxDocument& doc);
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/application.hpp"
 #include "engine/workbook.hpp"
@@ -22,6 +23,13 @@ std::unique_ptr<engine::Workbook> read_xlsx_data(engine::Application& app, std::
 // Reads and adopts the workbook, which becomes the active one.
 engine::Workbook& open_workbook(engine::Application& app, const std::string& path);
 
+// The most characters a cell's text holds in the file format (control characters
+// count once, however the file escapes them).
+inline constexpr std::size_t kMaxCellChars = 32767;
+// The cells of `wb` whose text is longer than that, which a save would cut: one
+// description each.
+std::vector<std::string> texts_cut_on_save(const engine::Workbook& wb);
+
 // What a save does with a symbolic link where the file goes: a workbook saved again
 // where it was opened follows it to the real file; a new file (a report saved as)
 // replaces the link itself, so that a link planted in a shared folder never turns the
@@ -35,7 +43,8 @@ enum class LinkAtPath { Follow, Replace };
 class PreparedXlsx {
  public:
   struct Parts;
-  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link);
+  PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link,
+               unsigned mode_limit);
   ~PreparedXlsx();  // an unfinished package is dropped, the file left as it was
   PreparedXlsx(const PreparedXlsx&) = delete;
   PreparedXlsx& operator=(const PreparedXlsx&) = delete;
@@ -48,16 +57,19 @@ class PreparedXlsx {
   std::string path_;
   std::unique_ptr<Parts> parts_;
   LinkAtPath link_;
+  unsigned mode_limit_;
 };
+// `mode_limit`: the permission bits the file may have at most (see safe_save).
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
-                                           LinkAtPath link = LinkAtPath::Follow);
+                                           LinkAtPath link = LinkAtPath::Follow,
+                                           unsigned mode_limit = 0777);
 
 // Writes the workbook as .xlsx. The file appears whole or not at all: an existing
 // file is replaced only once the new one is complete.
 void write_xlsx(const engine::Workbook& wb, const std::string& path,
-                LinkAtPath link = LinkAtPath::Follow);
+                LinkAtPath link = LinkAtPath::Follow, unsigned mode_limit = 0777);
 // write_xlsx, then the workbook takes the file's name and counts as saved.
 void save_workbook(engine::Workbook& wb, const std::string& path,
-                   LinkAtPath link = LinkAtPath::Follow);
+                   LinkAtPath link = LinkAtPath::Follow, unsigned mode_limit = 0777);
 
 }  // namespace fileio

@@ -79,11 +79,21 @@ std::string temp_pattern(const fs::path& file) {
       .string();
 }
 
-void sync_folder(const fs::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The process's umask, read without changing it (umask() would, for every thread).
+mode_t current_umask() {
+  static const mode_t mask = [] {
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      unsigned value = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, f))
+        found = std::sscanf(line, "Umask: %o", &value) == 1;
+      std::fclose(f);
+      if (found) return static_cast<mode_t>(value);
+    }
+    return static_cast<mode_t>(022);
+  }();
+  return mask;
 }
 
 void clean_folder_once(const fs::path& folder) {
@@ -100,21 +110,29 @@ void clean_folder_once(const fs::path& folder) {
   if (first) remove_stale_temporaries(key);
 }
 
+// Why `target` (reached as `shown`) must not be replaced; "" when it may be.
+std::string refusal(const fs::path& shown, const fs::path& target) {
+  struct stat st {};
+  // Permissions are respected even where the process could override them.
+  if (::stat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+    return "文件是只读的；请先取消它的只读属性，或另存为其他文件";
+  std::string lock = foreign_lock(target);
+  if (lock.empty() && target != shown) lock = foreign_lock(shown);
+  if (!lock.empty())
+    return "文件正被其他程序打开（发现锁文件“" + lock + "”）；请先在那个程序中关闭它，再重试";
+  return "";
+}
+
 void write_and_replace(const std::string& shown, const fs::path& target,
-                       const std::function<void(const std::string&)>& write) {
+                       const std::function<void(const std::string&)>& write, unsigned mode_limit) {
   auto refuse = [&](const std::string& reason) {
     throw engine::Error("无法保存文件“" + shown + "”：" + reason);
   };
   struct stat st {};
   bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) refuse(save_reason(EISDIR));
-  // Permissions are respected even where the process could override them.
-  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
-    refuse("文件是只读的；请先取消它的只读属性，或另存为其他文件");
-  std::string lock = foreign_lock(target);
-  if (lock.empty() && target != fs::path(shown)) lock = foreign_lock(fs::path(shown));
-  if (!lock.empty())
-    refuse("文件正被其他程序打开（发现锁文件“" + lock + "”）；请先在那个程序中关闭它，再重试");
+  if (std::string why = refusal(fs::path(shown), target); !why.empty()) refuse(why);
 
   fs::path folder = target.parent_path();
   clean_folder_once(folder);
@@ -125,8 +143,10 @@ void write_and_replace(const std::string& shown, const fs::path& target,
   const std::string temp = pattern;
   try {
     write(temp);
-    // New files get the usual permissions rather than mkstemp's private ones.
-    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    // New files get the usual permissions rather than mkstemp's private ones, and no
+    // file more than the limit allows.
+    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~current_umask());
+    mode &= static_cast<mode_t>(07000 | (mode_limit & 0777));
     ::chmod(temp.c_str(), mode);
     int tfd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (tfd >= 0) {
@@ -138,7 +158,7 @@ void write_and_replace(const std::string& shown, const fs::path& target,
       ::close(tfd);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) throw SaveError(save_reason(errno));
-    sync_folder(folder);
+    sync_folder(folder.string());
   } catch (const SaveError& e) {
     ::unlink(temp.c_str());
     refuse(e.what());
@@ -155,6 +175,38 @@ void write_and_replace(const std::string& shown, const fs::path& target,
 }
 
 }  // namespace
+
+void sync_folder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::string create_temporary(const std::string& file) {
+  std::string pattern = temp_pattern(fs::path(file));
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw SaveError(save_reason(errno));
+  ::close(fd);
+  return pattern;
+}
+
+std::string replace_refusal(const std::string& path) {
+  return refusal(fs::path(path), fs::path(save_target(path)));
+}
+
+unsigned file_mode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return kAnyMode;
+  return static_cast<unsigned>(st.st_mode & 0777);
+}
+
+void limit_mode(const std::string& path, unsigned mode_limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  const mode_t limited = st.st_mode & static_cast<mode_t>(07000 | (mode_limit & 0777));
+  if (limited != (st.st_mode & 07777)) ::chmod(path.c_str(), limited);
+}
 
 std::string save_reason(int err) {
   switch (err) {
@@ -254,14 +306,16 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, ec);
 }
 
-void safe_save(const std::string& path, const std::function<void(const std::string&)>& write) {
+void safe_save(const std::string& path, const std::function<void(const std::string&)>& write,
+               unsigned mode_limit) {
   if (path.empty()) throw engine::Error("无法保存文件“”：文件名为空");
-  write_and_replace(path, fs::path(save_target(path)), write);
+  write_and_replace(path, fs::path(save_target(path)), write, mode_limit);
 }
 
-void replace_file(const std::string& path, const std::function<void(const std::string&)>& write) {
+void replace_file(const std::string& path, const std::function<void(const std::string&)>& write,
+                  unsigned mode_limit) {
   if (path.empty()) throw engine::Error("无法保存文件“”：文件名为空");
-  write_and_replace(path, fs::path(path), write);
+  write_and_replace(path, fs::path(path), write, mode_limit);
 }
 
 }  // namespace fileio

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "engine/address.hpp"
 #include "fileio/safe_save.hpp"
@@ -20,7 +21,7 @@ extern "C" struct tm* gmtime(const time_t* t) noexcept {
 
 namespace fileio {
 
-void check_can_save(const std::string& path) {
+void check_can_save(const std::string& path, LinkAtPath link) {
   auto refuse = [&](const std::string& reason) {
     throw engine::Error("无法保存文件“" + path + "”：" + reason);
   };
@@ -33,6 +34,9 @@ void check_can_save(const std::string& path) {
   // write to the folder, and nothing more.
   if (::access(folder.c_str(), W_OK | X_OK) != 0) refuse(save_reason(errno));
   if (!std::filesystem::is_directory(folder, ec)) refuse(save_reason(ENOTDIR));
+  // A link there is replaced, not followed, by a save that does not follow it.
+  if (link == LinkAtPath::Replace && std::filesystem::is_symlink(path, ec)) return;
+  if (std::string why = replace_refusal(path); !why.empty()) refuse(why);
 }
 
 SaveQueue::SaveQueue(unsigned threads) : threads_(threads) {
@@ -68,6 +72,16 @@ void SaveQueue::work() {
     if (!failure.empty()) {
       failures_.emplace(job.seq, std::move(failure));
       failed_paths_.emplace(job.seq, path);
+    } else {
+      finished_.push_back(path);
+      // Written after all: an earlier failure of this file no longer holds.
+      for (auto it = failed_paths_.begin(); it != failed_paths_.end();)
+        if (it->second == path) {
+          failures_.erase(it->first);
+          it = failed_paths_.erase(it);
+        } else {
+          ++it;
+        }
     }
     pending_paths_.erase(path);
     --in_flight_;
@@ -87,13 +101,14 @@ void SaveQueue::throw_failure(std::unique_lock<std::mutex>& lock,
 void SaveQueue::submit(std::unique_ptr<PreparedXlsx> file) {
   if (threads_ == 0) {
     file->finish();
+    std::lock_guard lock(mutex_);
+    finished_.push_back(file->path());
     return;
   }
   std::unique_lock lock(mutex_);
   const std::string path = file->path();
   const std::size_t limit = 8 * static_cast<std::size_t>(threads_);
   job_done_.wait(lock, [&] { return !pending_paths_.count(path) && in_flight_ < limit; });
-  if (!failures_.empty()) throw_failure(lock, failures_.begin());
   pending_paths_.insert(path);
   ++in_flight_;
   queue_.push_back({next_seq_++, std::move(file)});
@@ -110,6 +125,11 @@ void SaveQueue::wait_for(const std::string& path) {
   job_done_.wait(lock, [&] { return !pending_paths_.count(path); });
   for (auto it = failed_paths_.begin(); it != failed_paths_.end(); ++it)
     if (it->second == path) throw_failure(lock, failures_.find(it->first));
+}
+
+std::vector<std::string> SaveQueue::take_finished() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(finished_, {});
 }
 
 void SaveQueue::wait_all() {

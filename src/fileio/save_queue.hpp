@@ -20,8 +20,9 @@
 namespace fileio {
 
 // Throws engine::Error "无法保存文件“path”：reason" when `path` could not be saved
-// (no such folder, no permission, a folder of that name); creates nothing.
-void check_can_save(const std::string& path);
+// (no such folder, no permission, a folder of that name, a read-only file or one
+// another program has open); creates nothing.
+void check_can_save(const std::string& path, LinkAtPath link = LinkAtPath::Follow);
 
 class SaveQueue {
  public:
@@ -34,8 +35,8 @@ class SaveQueue {
 
   // Queues a file: after an earlier file of the same path, and only while fewer than
   // eight per worker wait (prepared files must not pile up in memory while the disk
-  // syncs). An earlier failure not yet collected is thrown here, and this file is then
-  // dropped.
+  // syncs). An earlier file's failure is not thrown here, where it would pass for this
+  // file's: wait_for and wait_all tell it.
   void submit(std::unique_ptr<PreparedXlsx> file);
   // True while a file of `path` is queued or being written.
   bool pending(const std::string& path);
@@ -44,6 +45,8 @@ class SaveQueue {
   // Waits for every file; throws the first failure (in the order the files came),
   // forgetting the others.
   void wait_all();
+  // The files written since the last call, in the order they were finished.
+  std::vector<std::string> take_finished();
 
  private:
   struct Job {
@@ -61,6 +64,7 @@ class SaveQueue {
   std::set<std::string> pending_paths_;
   std::map<std::uint64_t, std::string> failures_;  // by seq: the message
   std::map<std::uint64_t, std::string> failed_paths_;
+  std::vector<std::string> finished_;
   std::size_t in_flight_ = 0;
   std::uint64_t next_seq_ = 0;
   bool stopping_ = false;

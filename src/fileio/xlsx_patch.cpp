@@ -71,7 +71,11 @@ void fix_cells(std::string& xml, const std::unordered_map<std::string, CellFix>&
       }
     }
     out.append(xml, done, at - done);
-    out += tag + ">" + formula + "<v>" + fix->second.value + "</v></c>";
+    out += tag + ">" + formula;
+    if (fix->second.inline_text)
+      out += "<is><t xml:space=\"preserve\">" + fix->second.value + "</t></is></c>";
+    else
+      out += "<v>" + fix->second.value + "</v></c>";
     done = close + 4;
     at = close;
   }

@@ -18,6 +18,7 @@ struct CellFix {
   std::string type;
   std::string value;          // the <v> text, already in XML form
   bool drop_formula = false;  // a plain value cell written through a formula
+  bool inline_text = false;   // `value` is the cell's own text (<is><t>), not a <v>
 };
 // Rewrites the cells named (by A1 reference) in a worksheet part, in one pass.
 void fix_cells(std::string& sheet_xml, const std::unordered_map<std::string, CellFix>& fixes);

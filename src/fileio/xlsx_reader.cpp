@@ -131,6 +131,21 @@ std::string quoted(const std::string& sheet) {
   return "（工作表“" + sheet + "”）";
 }
 
+// What read_sheet repaired, in users' words.
+void add_repairs(engine::Workbook& wb, const std::string& sheet, const SheetParts& parts) {
+  const std::string where = "工作表“" + sheet + "”：";
+  if (parts.clamped_rows > 0)
+    wb.repairs.push_back(where + std::to_string(parts.clamped_rows) +
+                         " 行的行高超过 409 磅，按 409 磅读入");
+  if (parts.row_zero_cells > 0)
+    wb.repairs.push_back(where + "第 0 行（不存在的行）的 " + std::to_string(parts.row_zero_cells) +
+                         " 个单元格没有读入");
+  if (parts.bad_string_cells > 0)
+    wb.repairs.push_back(where + std::to_string(parts.bad_string_cells) +
+                         " 个单元格的共享字符串序号超出字符串表（第一个是 " +
+                         parts.first_bad_string + "），按空白读入");
+}
+
 void add_unkept(engine::Workbook& wb, const std::string& what) {
   for (const auto& u : wb.unkept_features)
     if (u == what) return;
@@ -266,8 +281,14 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<long> file_to_loaded;  // file sheet index -> loaded index or -1
   for (const auto& e : wbh.sheets) {
     const Relationship* r = find_relationship(wb_rels, e.rid);
-    if (!r)
-      fail("工作表“" + engine::quote_input(e.name) + "”缺少关系 " + engine::quote_input(e.rid));
+    if (!r) {
+      // Nothing says where or what the sheet is: it is left out, as other programs
+      // leave it out (a macro or dialog sheet, mostly).
+      wb->repairs.push_back("工作表“" + engine::quote_input(e.name) + "”缺少关系 " +
+                            engine::quote_input(e.rid) + "，没有读入");
+      file_to_loaded.push_back(-1);
+      continue;
+    }
     if (r->type != "worksheet") {
       std::string kind = r->type == "chartsheet" ? "图表工作表" : "宏表或对话框工作表";
       add_unkept(*wb, kind + "“" + e.name + "”");
@@ -296,6 +317,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     SheetParts parts = read_sheet(zip, l.part, in);
     s.visibility = l.visibility;
     for (const auto& u : parts.unkept) add_unkept(*wb, u + quoted(s.name()));
+    add_repairs(*wb, s.name(), parts);
     if (parts.unparsed_formulas > 0) {
       add_unkept(*wb, "无法识别的公式（工作表“" + s.name() + "”，共 " +
                           std::to_string(parts.unparsed_formulas) + " 个，如 " +

@@ -15,6 +15,9 @@ using engine::Value;
 
 namespace {
 
+// The tallest a row can be, in points.
+constexpr double kMaxRowHeight = 409;
+
 bool truthy(const char* s, bool absent = false) {
   if (!s) return absent;
   std::string_view v(s);
@@ -476,6 +479,12 @@ class SheetHandler : public SaxHandler {
   void data_start(std::string_view name, const XmlAttrs& a) {
     if (name == "row") {
       long r = a.get("r") ? to_long(a.get("r"), -1) : row_ + 1;
+      // Row 0 does not exist: its cells are dropped, as other programs drop them.
+      row_zero_ = r == 0;
+      if (row_zero_) {
+        row_ = col_ = 0;
+        return;
+      }
       // The row number as the file writes it: a huge one must not read as "-1".
       if (r < 1 || r > engine::kMaxRows)
         fail("行号 " + (a.get("r") ? engine::quote_input(a.get("r"), 40) : std::to_string(r)) +
@@ -484,7 +493,9 @@ class SheetHandler : public SaxHandler {
       col_ = 0;
       if (truthy(a.get("customHeight")) && a.get("ht")) {
         // Writers mark rows of the sheet's default height custom too.
-        double h = std::clamp(to_double(a.get("ht"), 13.5), 0.0, 409.5);
+        double h = to_double(a.get("ht"), 13.5);
+        if (h > kMaxRowHeight) ++out_.clamped_rows;
+        h = std::clamp(h, 0.0, kMaxRowHeight);
         if (h != sheet_.default_row_height) sheet_.set_row_height(row_, h);
       }
       if (truthy(a.get("customFormat")) && a.get("s"))
@@ -526,10 +537,17 @@ class SheetHandler : public SaxHandler {
   }
 
   void cell_start(const XmlAttrs& a) {
-    if (row_ == 0) row_ = 1;
+    if (row_ == 0 && !row_zero_) row_ = 1;
     std::int64_t r = row_, c = col_ + 1;
-    if (const char* ref = a.get("r")) {
-      if (!parse_cell_ref(ref, r, c)) fail("单元格引用“" + engine::quote_input(ref) + "”无效");
+    const char* ref = a.get("r");
+    if (ref && !parse_cell_ref(ref, r, c)) fail("单元格引用“" + engine::quote_input(ref) + "”无效");
+    drop_cell_ = r == 0 && c >= 1 && c <= engine::kMaxCols;
+    if (drop_cell_) {
+      col_ = static_cast<std::int32_t>(c);
+      in_cell_ = true;
+      return;
+    }
+    if (ref) {
       if (r < 1 || r > engine::kMaxRows || c < 1 || c > engine::kMaxCols)
         fail("单元格引用“" + engine::quote_input(ref) + "”超出工作表范围");
     }
@@ -551,8 +569,11 @@ class SheetHandler : public SaxHandler {
     if (type_ == "s") {
       if (v_.empty()) return {};
       long i = to_long(v_.c_str(), -1);
-      if (i < 0 || static_cast<std::size_t>(i) >= in_.shared_strings.size())
-        fail("共享字符串序号 " + v_ + " 超出范围（单元格 " + engine::a1_name(row_, col_) + "）");
+      if (i < 0 || static_cast<std::size_t>(i) >= in_.shared_strings.size()) {
+        // A string the table does not hold reads as blank, as other programs read it.
+        if (out_.bad_string_cells++ == 0) out_.first_bad_string = engine::a1_name(row_, col_);
+        return {};
+      }
       return Value(in_.shared_strings[static_cast<std::size_t>(i)]);
     }
     if (type_ == "inlineStr") return Value(decode_ooxml_escapes(is_));
@@ -589,6 +610,10 @@ class SheetHandler : public SaxHandler {
   }
 
   void cell_end() {
+    if (drop_cell_) {
+      ++out_.row_zero_cells;
+      return;
+    }
     Value cached = cached_value();
     CellPos at{row_, col_};
     engine::formula::FormulaPtr f;
@@ -643,6 +668,7 @@ class SheetHandler : public SaxHandler {
   std::string* collect_ = nullptr;
   std::string text_;
   std::int32_t row_ = 0, col_ = 0;
+  bool row_zero_ = false, drop_cell_ = false;
   engine::StyleId style_ = engine::kDefaultStyle;
   std::string type_, v_, f_, is_, f_type_, f_si_, f_ref_;
   bool has_f_ = false;

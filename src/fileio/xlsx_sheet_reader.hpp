@@ -30,6 +30,11 @@ struct SheetParts {
   int unparsed_formulas = 0;
   std::string first_unparsed;       // cell of the first formula the engine could not read
   std::vector<std::string> unkept;  // features of this sheet the engine does not keep
+  // Damage repaired while reading, as other programs repair it.
+  int clamped_rows = 0;          // row heights past the 409 points a row can have
+  int row_zero_cells = 0;        // cells in row 0, dropped
+  int bad_string_cells = 0;      // shared-string indexes past the table, read as blank
+  std::string first_bad_string;  // the first such cell
 };
 
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in);

@@ -52,7 +52,7 @@ namespace {
 using engine::Style;
 using engine::StyleId;
 
-constexpr std::size_t kMaxCellText = 32767;
+constexpr std::size_t kMaxCellText = kMaxCellChars;
 
 lxw_color_t lxw_color(const engine::Color& c) {
   return c.rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : c.rgb;
@@ -257,9 +257,9 @@ std::string_view first_code_points(std::string_view s, std::size_t count) {
   return s.substr(0, i);
 }
 
-// A cell or comment text as the file stores it: escaped, and cut to the longest
-// prefix whose stored form stays within the format's limit.
-std::string stored_text(std::string_view s) {
+// A formula's text result or a comment as the file stores it: escaped, and cut to the
+// longest prefix whose stored form stays within the library's limit.
+std::string fitted_text(std::string_view s) {
   std::string enc = ooxml_text(first_code_points(s, kMaxCellText));
   if (code_points(enc) <= kMaxCellText) return enc;
   std::size_t lo = 0, hi = std::min(code_points(s), kMaxCellText);
@@ -552,7 +552,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
           fix("b", v.boolean_value() ? "1" : "0", false);
           break;
         case engine::Value::Type::Text:
-          cells.add(r, c, Kind::FormulaText, f, 0, stored_text(v.text()), formula);
+          cells.add(r, c, Kind::FormulaText, f, 0, fitted_text(v.text()), formula);
           break;
         case engine::Value::Type::Error:
           cells.add(r, c, Kind::FormulaText, f, 0, engine::error_text(v.error_code()), formula);
@@ -570,9 +570,20 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
         case engine::Value::Type::Bool:
           cells.add(r, c, Kind::Bool, f, v.boolean_value() ? 1 : 0);
           break;
-        case engine::Value::Type::Text:
-          cells.add(r, c, Kind::Text, f, 0, stored_text(v.text()));
+        case engine::Value::Type::Text: {
+          // A text longer than a cell holds was asked about before the save.
+          std::string stored = ooxml_text(first_code_points(v.text(), kMaxCellText));
+          if (code_points(stored) <= kMaxCellText) {
+            cells.add(r, c, Kind::Text, f, 0, std::move(stored));
+          } else {
+            // The escapes of its control characters make it longer than the library
+            // takes, the characters themselves fit: written as the cell's own text.
+            cells.add(r, c, Kind::Text, f, 0, " ");
+            patch.cells.emplace(engine::a1_name(row, col),
+                                CellFix{"inlineStr", xml_markup_escape(stored), false, true});
+          }
           break;
+        }
         case engine::Value::Type::Error:
           // Written as a formula of the error constant (see CellWrites), then turned
           // into a plain error cell that every reader takes as a value.
@@ -590,7 +601,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     lxw_comment_options opt{};
     std::string author = ooxml_text(comment.author);
     opt.author = author.empty() ? nullptr : author.data();
-    std::string text = stored_text(comment.text);
+    std::string text = fitted_text(comment.text);
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");
@@ -756,6 +767,24 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
 
 }  // namespace
 
+std::vector<std::string> texts_cut_on_save(const engine::Workbook& wb) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const engine::Sheet& s = wb.sheet(i);
+    s.for_each_cell([&](std::int32_t row, std::int32_t col) {
+      if (s.has_formula(row, col)) return;
+      const engine::Value v = s.value(row, col);
+      if (!v.is_text() || v.text().size() <= kMaxCellText) return;
+      const std::size_t chars = code_points(v.text());
+      if (chars <= kMaxCellText) return;
+      out.push_back("工作表“" + engine::quote_input(s.name()) + "”单元格 " +
+                    engine::a1_name(row, col) + " 的文字有 " + std::to_string(chars) +
+                    " 个字符，单元格最多保存 " + std::to_string(kMaxCellText) + " 个，多出的部分");
+    });
+  }
+  return out;
+}
+
 // A workbook read into libxlsxwriter's model, not yet written anywhere.
 struct PreparedXlsx::Parts {
   lxw_workbook* book = nullptr;
@@ -768,13 +797,14 @@ struct PreparedXlsx::Parts {
   }
 };
 
-PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link)
-    : path_(std::move(path)), parts_(std::move(parts)), link_(link) {}
+PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkAtPath link,
+                           unsigned mode_limit)
+    : path_(std::move(path)), parts_(std::move(parts)), link_(link), mode_limit_(mode_limit) {}
 
 PreparedXlsx::~PreparedXlsx() = default;
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
-                                           LinkAtPath link) {
+                                           LinkAtPath link, unsigned mode_limit) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
   // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
@@ -833,39 +863,44 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }
-  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts), link));
+  return std::unique_ptr<PreparedXlsx>(new PreparedXlsx(path, std::move(parts), link, mode_limit));
 }
 
 void PreparedXlsx::finish() {
   if (!parts_ || !parts_->book) throw engine::Error("无法保存文件“" + path_ + "”：已经写过");
   auto save = link_ == LinkAtPath::Follow ? safe_save : replace_file;
-  save(path_, [&](const std::string& temp) {
-    for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
-    parts_->cells.clear();
-    lxw_workbook* book = parts_->book;
-    std::free(book->filename);
-    book->filename = lxw_strdup(temp.c_str());
-    parts_->book = nullptr;  // closing frees it, whatever the outcome
-    lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR) {
-      int err = errno;
-      if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
-          err == EFBIG)
-        throw SaveError(save_reason(err));
-      throw SaveError(lxw_reason(e));
-    }
-    apply_patches(temp, parts_->patch);
-    check_package(temp);
-  });
+  save(
+      path_,
+      [&](const std::string& temp) {
+        for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+        parts_->cells.clear();
+        lxw_workbook* book = parts_->book;
+        std::free(book->filename);
+        book->filename = lxw_strdup(temp.c_str());
+        parts_->book = nullptr;  // closing frees it, whatever the outcome
+        lxw_error e = workbook_close(book);
+        if (e != LXW_NO_ERROR) {
+          int err = errno;
+          if (err == ENOSPC || err == EACCES || err == EROFS || err == EDQUOT || err == EIO ||
+              err == EFBIG)
+            throw SaveError(save_reason(err));
+          throw SaveError(lxw_reason(e));
+        }
+        apply_patches(temp, parts_->patch);
+        check_package(temp);
+      },
+      mode_limit_);
   parts_.reset();
 }
 
-void write_xlsx(const engine::Workbook& wb, const std::string& path, LinkAtPath link) {
-  prepare_xlsx(wb, path, link)->finish();
+void write_xlsx(const engine::Workbook& wb, const std::string& path, LinkAtPath link,
+                unsigned mode_limit) {
+  prepare_xlsx(wb, path, link, mode_limit)->finish();
 }
 
-void save_workbook(engine::Workbook& wb, const std::string& path, LinkAtPath link) {
-  write_xlsx(wb, path, link);
+void save_workbook(engine::Workbook& wb, const std::string& path, LinkAtPath link,
+                   unsigned mode_limit) {
+  write_xlsx(wb, path, link, mode_limit);
   wb.set_file(std::filesystem::absolute(path).lexically_normal().string());
   wb.saved = true;
 }

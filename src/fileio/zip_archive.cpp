@@ -78,7 +78,11 @@ void ZipReader::index_entries() {
     std::string_view nv(name);
     if (unsafe_name(nv)) fail("压缩包中有不安全的条目名称“" + engine::quote_input(nv) + "”");
     if (nv.back() == '/') continue;
-    index_.emplace(lower(nv), static_cast<std::uint64_t>(i));
+    // Programs disagree on which of two parts of one name is the real one (the first,
+    // the last): such a package means different things to different readers.
+    if (!index_.emplace(lower(nv), static_cast<std::uint64_t>(i)).second)
+      fail("压缩包中有两个同名的部件“" + engine::quote_input(nv) +
+           "”，不同的程序会读出不同的内容，无法确定哪一个是真的");
   }
 }
 

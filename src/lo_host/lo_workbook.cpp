@@ -27,6 +27,7 @@
 #include "engine/value.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/safe_save.hpp"
 #include "fileio/save_queue.hpp"
 #include "lo_host/lo_application.hpp"
 #include "lo_host/uno_util.hpp"
@@ -157,6 +158,9 @@ void LoWorkbook::write_owed() {
     Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->storeAsURL(file_url(path), args);
   });
   owed_.reset();
+  // A report is no more readable than the assistant workbook it was made from.
+  if (this != &app_.assistant())
+    fileio::limit_mode(path, fileio::file_mode(app_.assistant().file()) | 0200);
 }
 
 void LoWorkbook::save_as(const std::string& path_in) {

@@ -49,7 +49,8 @@ host::Sheet& active_sheet(host::Application& app) {
   return app.active_workbook().active_sheet();
 }
 
-// The report folder of the active workbook (without the trailing separator).
+}  // namespace
+
 std::string report_folder(host::Application& app) {
   host::Workbook& book = app.active_workbook();
   std::string base = book.path();
@@ -60,7 +61,6 @@ std::string report_folder(host::Application& app) {
   if (name.empty()) name = kUnnamedExamFolder;
   return base + "/" + name;
 }
-}  // namespace
 
 namespace {
 

@@ -11,6 +11,10 @@
 
 #include "host/value.hpp"
 
+namespace host {
+class Application;
+}  // namespace host
+
 namespace report_util {
 
 inline constexpr const char* kProductName = "岚舟成绩分析助手";
@@ -26,6 +30,8 @@ std::string path_component(const std::string& text);
 // unit and exam names every report of a run begins with) first, so that what tells
 // the reports apart (class, subject, kind) stays.
 std::string report_file_component(const std::string& title, const std::vector<std::string>& shared);
+// The report folder of the active workbook (without the trailing separator), made or not.
+std::string report_folder(host::Application& app);
 // `path` with ".xlsx" appended unless it already ends so (any letter case).
 std::string with_workbook_extension(const std::string& path);
 

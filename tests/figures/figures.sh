@@ -1,10 +1,12 @@
 #!/bin/bash
 # The figures the tool must hold, reproduced:
 #  - every file of the hostile collection is refused with a clear message or opened,
-#    within a few seconds and under 1 GB;
+#    within a few seconds and under 1 GB; damage other programs repair ("repair-*") is
+#    repaired and told, and two parts of one name are refused;
 #  - kill -9 at random moments of `set` and `run` (report writing) leaves the workbook
 #    opening with its old or its new content, no incomplete report under its final
-#    name, and the next run removes the killed run's temporary files;
+#    name, no incomplete backup, and the next run removes the killed run's temporary
+#    files;
 #  - two commands on one workbook at once, repeated: no update lost, and a command that
 #    could not get the workbook says so clearly.
 # Usage: tests/figures/figures.sh BUILD_DIR
@@ -35,9 +37,11 @@ for f in "$WORK"/hostile/*.xlsx; do
   rc=$?
   read -r secs kb < <(tail -1 "$WORK/time")
   count=$((count + 1))
-  case $rc in
-    0) ;;
-    1) grep -q '无法打开文件' "$WORK/err" || fail "$name: refused without a clear message: $(head -c 300 "$WORK/err")" ;;
+  case $name:$rc in
+    repair-*:0) grep -q '已按以下方式修复后打开' "$WORK/err" || fail "$name: opened without telling the repair" ;;
+    repair-*) fail "$name: refused, though other programs repair it: $(head -c 300 "$WORK/err")" ;;
+    *:0) ;;
+    *:1) grep -q '无法打开文件' "$WORK/err" || fail "$name: refused without a clear message: $(head -c 300 "$WORK/err")" ;;
     *) fail "$name: exit status $rc" ;;
   esac
   [ "$(wc -c < "$WORK/err")" -lt 1200 ] || fail "$name: message of $(wc -c < "$WORK/err") bytes"
@@ -97,6 +101,10 @@ done
 "$TOOL" run "$BOOK" 分班成绩报表 > /dev/null 2>&1 || fail "run after the kills failed"
 left=$(find "$WORK/school" -name '.*.scorvane-*' -o -name 'tmp.*')
 [ -z "$left" ] || fail "temporary files left after a complete run: $left"
+# Every backup the killed saves left under a backup's name is a whole workbook.
+for b in "$WORK"/school/备份/*.xlsx; do
+  "$TOOL" calc "$b" "'设置'!A1" > /dev/null 2>&1 || fail "kill -9: an incomplete backup $(basename "$b")"
+done
 echo "kill -9: $kills processes killed"
 
 # --- two commands on one workbook ----------------------------------------------------

@@ -11,7 +11,10 @@ import os
 import struct
 import sys
 import zipfile
+import warnings
 import zlib
+
+warnings.simplefilter('ignore')  # zipfile warns of the duplicate entry it is asked for
 
 CT = ('<?xml version="1.0" encoding="UTF-8"?>'
       '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -51,9 +54,9 @@ class Streamed:
         self.chunks = chunks
 
 
-def package(sheet_xml, sst=None, styles=None, name='S', extra_entries=()):
+def package(sheet_xml, sst=None, styles=None, name='S', extra_entries=(), wb_extra=''):
     entries = [('[Content_Types].xml', CT), ('_rels/.rels', RELS),
-               ('xl/workbook.xml', WB.format(name=name)),
+               ('xl/workbook.xml', WB.format(name=name).replace('</sheets>', wb_extra + '</sheets>')),
                ('xl/_rels/workbook.xml.rels',
                 WB_RELS.format(extra=(SST_REL if sst is not None else '') +
                                (STY_REL if styles is not None else ''))),
@@ -111,6 +114,9 @@ def main(out):
     lie[cd + 24:cd + 28] = struct.pack('<I', 0xFFFFFFF0)
     files['zip-size-lie'] = bytes(lie)
     files['zip-unsafe-name'] = package(sheet(), extra_entries=[('../../evil.xml', '<x/>')])
+    # Two parts of one name: readers differ on which one counts.
+    files['zip-duplicate-entry'] = package(sheet(cells(3)), extra_entries=[
+        ('xl/worksheets/sheet1.xml', sheet('<row r="1"><c r="A1"><v>666</v></c></row>'))])
     files['zip-many-entries'] = package(
         sheet(), extra_entries=[('xl/media/e%d.bin' % i, 'x') for i in range(20000)])
 
@@ -137,11 +143,15 @@ def main(out):
     # Bad references.
     files['ref-column-past-sheet'] = package(sheet('<row r="1"><c r="XFE1"><v>1</v></c></row>'))
     files['ref-huge-row'] = package(sheet('<row r="99999999999999999999"><c><v>1</v></c></row>'))
-    files['ref-row-zero'] = package(sheet('<row r="0"><c r="A0"><v>1</v></c></row>'))
+    # Damage other programs repair (named "repair-*": opened, the repair told).
+    files['repair-row-zero'] = package(sheet('<row r="0"><c r="A0"><v>1</v></c></row>'))
+    files['repair-tall-row'] = package(sheet('<row r="1" ht="600" customHeight="1"><c r="A1"><v>1</v></c></row>'))
+    files['repair-sheet-without-relationship'] = package(
+        sheet(cells(1)), wb_extra='<sheet name="Macro1" sheetId="2" r:id="rId9"/>')
     files['ref-bad-merge'] = package(sheet(cells(1), after='<mergeCells><mergeCell ref="A1:ZZZZ9"/></mergeCells>'))
     files['ref-whole-sheet-dimension'] = package(sheet(cells(1), before='<dimension ref="A1:XFD1048576"/>'))
     files['ref-huge-cols'] = package(sheet(cells(1), before='<cols><col min="1" max="16384" width="9"/></cols>'))
-    files['ref-shared-string-past-end'] = package(
+    files['repair-shared-string-past-end'] = package(
         sheet('<row r="1"><c r="A1" t="s"><v>999999999</v></c></row>'),
         sst='<sst ' + NS + ' count="99999999999" uniqueCount="99999999999"><si><t>a</t></si></sst>')
     files['ref-style-past-end'] = package(

@@ -38,6 +38,17 @@ std::string corrupted_stored_sheet() {
   return zip;
 }
 
+// Two parts of one name (the writer makes none: the second one's name is set in the
+// bytes afterwards).
+std::string duplicate_entry(const PackageSpec& spec) {
+  auto e = package_entries(spec);
+  e.emplace_back("xl/worksheets/sheet1.xmQ",
+                 sheet_xml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"));
+  std::string zip = make_zip(e, true);
+  for (std::size_t at; (at = zip.find("sheet1.xmQ")) != std::string::npos;) zip[at + 9] = 'l';
+  return zip;
+}
+
 struct BadCase {
   const char* what;
   std::string data;
@@ -85,9 +96,6 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
        "xl/worksheets/sheet1.xml：行号 1048577 超出工作表范围"},
       {"garbage reference", make_package(one_sheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")),
        "xl/worksheets/sheet1.xml：单元格引用“1A”无效"},
-      {"shared string out of range",
-       make_package(one_sheet("<row r=\"1\"><c r=\"B2\" t=\"s\"><v>5</v></c></row>")),
-       "xl/worksheets/sheet1.xml：共享字符串序号 5 超出范围（单元格 B2）"},
       {"style out of range",
        make_package(one_sheet("<row r=\"1\"><c r=\"A1\" s=\"9\"><v>1</v></c></row>")),
        "xl/worksheets/sheet1.xml：样式序号 9 超出范围"},
@@ -95,6 +103,12 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
        "压缩包中有不安全的条目名称“xl/../../evil.xml”"},
       {"absolute entry name", with_entry(good, "/etc/evil.xml", "x"),
        "压缩包中有不安全的条目名称“/etc/evil.xml”"},
+      {"two parts of one name", duplicate_entry(good),
+       "压缩包中有两个同名的部件“xl/worksheets/sheet1.xml”，不同的程序会读出不同的内容，"
+       "无法确定哪一个是真的"},
+      {"two parts differing in case", with_entry(good, "XL/Worksheets/Sheet1.xml", "<x/>"),
+       "压缩包中有两个同名的部件“XL/Worksheets/Sheet1.xml”，不同的程序会读出不同的内容，"
+       "无法确定哪一个是真的"},
       {"entity expansion", "",  // made below
        "xl/worksheets/sheet1.xml 含有不允许的文档类型声明"},
       {"relationship out of the package", make_package(escaping),
@@ -134,7 +148,9 @@ TEST(BadFiles, EachIsRefusedWithItsReason) {
     sheet->second =
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
         "\"&lol;&lol;&lol;&lol;\">]><worksheet><sheetData>&lol2;</sheetData></worksheet>";
-    cases[15].data = make_zip(e);
+    std::find_if(cases.begin(), cases.end(), [](const BadCase& c) {
+      return std::string(c.what) == "entity expansion";
+    })->data = make_zip(e);
   }
 
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // Values that the writing library cannot express itself: error cells, boolean
-// formula results and numbers that need all 17 digits.
+// formula results, numbers that need all 17 digits and texts whose escapes make them
+// longer than the library takes.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,38 @@ TEST(CellValues, ErrorsBooleansAndFullPrecisionNumbersAreWrittenAsValues) {
   EXPECT_EQ(r.value(4, 1).number(), 0.1 + 0.2);
   EXPECT_EQ(r.value(2, 2).number(), mean);
   EXPECT_EQ(r.value(3, 2), Value::boolean(true));
+}
+
+TEST(CellValues, TextsAreKeptUpToTheCellLimitCountedInCharacters) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  engine::Sheet& s = wb.sheet(0);
+  // 15,000 characters that the file stores as "_x0001_" (seven each), with markup.
+  std::string controls;
+  for (int i = 0; i < 5000; ++i) controls += "\x01<&";
+  const std::string at_limit = std::string(fileio::kMaxCellChars - 1, 'a') + "字";
+  const std::string too_long = std::string(40000, 'b');
+  s.set_value(1, 1, Value(controls));
+  s.set_value(2, 1, Value(at_limit));
+  s.set_value(3, 1, Value(too_long));
+  s.set_formula(4, 1, "=LEN(A1)");
+
+  const auto cut = fileio::texts_cut_on_save(wb);
+  ASSERT_EQ(cut.size(), 1u) << "only the text past the limit is named";
+  EXPECT_NE(cut[0].find("单元格 A3 的文字有 40000 个字符，单元格最多保存 32767 个"),
+            std::string::npos)
+      << cut[0];
+
+  std::string path = dir.path("t.xlsx");
+  fileio::save_workbook(wb, path);
+  auto back = fileio::read_xlsx(app, path);
+  const engine::Sheet& r = back->sheet(0);
+  EXPECT_EQ(r.value(1, 1).text(), controls);
+  EXPECT_EQ(r.value(2, 1).text(), at_limit);
+  EXPECT_EQ(r.value(3, 1).text(), std::string(fileio::kMaxCellChars, 'b'));
+  EXPECT_EQ(r.value(4, 1).number(), 15000);
+  EXPECT_TRUE(fileio::texts_cut_on_save(*back).empty());
 }
 
 }  // namespace

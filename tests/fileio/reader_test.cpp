@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
@@ -384,6 +386,49 @@ TEST(Reader, OpenWorkbookAdoptsAndNamesTheFile) {
   EXPECT_EQ(wb.name(), "成绩.xlsx");
   EXPECT_EQ(wb.full_name(), path);
   EXPECT_EQ(wb.sheet(0).value(1, 1), Value(5));
+}
+
+TEST(Reader, DamageOtherProgramsRepairIsRepairedAndTold) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"S",
+       sheet_xml("<row r=\"1\" ht=\"500\" customHeight=\"1\">"
+                 "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>7</v></c>"
+                 "<c r=\"C1\" t=\"s\"><v>9</v></c></row>"
+                 "<row r=\"0\"><c r=\"A0\"><v>5</v></c><c><v>6</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B0\"><v>3</v></c></row>"),
+       "",
+       {}});
+  spec.shared_strings =
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<si><t>张三</t></si></sst>";
+  // A macro sheet whose part is missing (rId3), and a dialog sheet without a relationship.
+  spec.extra_workbook_rels = {{"xlMacrosheet", "macrosheets/sheet1.xml"}};
+  auto entries = package_entries(spec);
+  for (auto& [name, data] : entries)
+    if (name == "xl/workbook.xml")
+      data.replace(data.find("</sheets>"), 0,
+                   "<sheet name=\"宏1\" sheetId=\"2\" r:id=\"rId3\"/>"
+                   "<sheet name=\"对话框1\" sheetId=\"3\" r:id=\"rId9\"/>");
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_zip(entries), "修.xlsx");
+  ASSERT_EQ(wb->sheet_count(), 1u);
+  const engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.row_height(1), 409);
+  EXPECT_EQ(s.value(1, 1).text(), "张三");
+  EXPECT_TRUE(s.value(1, 2).is_empty());
+  EXPECT_EQ(s.value(2, 1).number(), 2);
+  EXPECT_TRUE(s.value(2, 2).is_empty()) << "B0 is not B2";
+  EXPECT_EQ(s.used_range().bottom, 2);
+  EXPECT_EQ(wb->repairs,
+            (std::vector<std::string>{
+                "工作表“对话框1”缺少关系 rId9，没有读入",
+                "工作表“S”：1 行的行高超过 409 磅，按 409 磅读入",
+                "工作表“S”：第 0 行（不存在的行）的 3 个单元格没有读入",
+                "工作表“S”：2 个单元格的共享字符串序号超出字符串表（第一个是 B1），按空白读入"}));
+  EXPECT_NE(
+      std::find(wb->unkept_features.begin(), wb->unkept_features.end(), "宏表或对话框工作表“宏1”"),
+      wb->unkept_features.end());
 }
 
 }  // namespace
