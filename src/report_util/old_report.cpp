@@ -36,7 +36,7 @@ std::string retire_old_reports(const std::vector<std::string>& titles) {
   std::string out;
   for (const std::string& title : titles)
     if (const std::optional<OldReport> old = retire_old_report(title))
-      out += "\n" + old_report_text(*old);
+      out.append("\n").append(old_report_text(*old));
   return out;
 }
 
