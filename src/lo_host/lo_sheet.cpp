@@ -86,30 +86,6 @@ namespace lo_host {
 
 namespace {
 
-using Props = Reference<css::beans::XPropertySet>;
-
-Props props(const Reference<css::uno::XInterface>& x) {
-  return Props(x, UNO_QUERY_THROW);
-}
-
-// The properties of one whole column or row of `sheet` (1-based).
-Props column_props(const Reference<css::sheet::XSpreadsheet>& sheet, std::int32_t col) {
-  auto cols = Reference<css::table::XColumnRowRange>(sheet, UNO_QUERY_THROW)->getColumns();
-  return props(cols->getByIndex(col - 1).get<Reference<css::uno::XInterface>>());
-}
-Props row_props(const Reference<css::sheet::XSpreadsheet>& sheet, std::int32_t row) {
-  auto rows = Reference<css::table::XColumnRowRange>(sheet, UNO_QUERY_THROW)->getRows();
-  return props(rows->getByIndex(row - 1).get<Reference<css::uno::XInterface>>());
-}
-
-css::table::CellAddress cell_address(sal_Int16 sheet, std::int32_t row, std::int32_t col) {
-  css::table::CellAddress a;
-  a.Sheet = sheet;
-  a.Column = col - 1;
-  a.Row = row - 1;
-  return a;
-}
-
 std::string strip_equals(const std::string& f) {
   return !f.empty() && f[0] == '=' ? f.substr(1) : f;
 }
@@ -213,9 +189,6 @@ double hmm_to_width(sal_Int32 hmm) {
   double px = hmm * 96.0 / 2540.0;
   return px <= 5 ? 0 : std::round((px - 5) / 7 * 100) / 100;
 }
-sal_Int32 points_to_hmm(double pt) {
-  return static_cast<sal_Int32>(std::lround(pt * 2540.0 / 72.0));
-}
 double hmm_to_points(sal_Int32 hmm) {
   return std::round(hmm * 72.0 / 2540.0 * 4) / 4;
 }
@@ -273,30 +246,16 @@ void LoSheet::require_live() const {
 
 sal_Int16 LoSheet::index() const {
   require_live();
-  return Reference<css::sheet::XCellRangeAddressable>(sheet_, UNO_QUERY_THROW)
-      ->getRangeAddress()
-      .Sheet;
+  return sheet_index(sheet_);
 }
 
 host::Rect LoSheet::clamp(const host::Rect& r) const {
-  auto whole =
-      Reference<css::sheet::XCellRangeAddressable>(sheet_, UNO_QUERY_THROW)->getRangeAddress();
-  host::Rect c = r;
-  c.right = std::min(c.right, whole.EndColumn + 1);
-  c.bottom = std::min(c.bottom, whole.EndRow + 1);
-  if (c.top < 1 || c.left < 1 || c.top > c.bottom || c.left > c.right)
-    throw host::HostError("区域超出工作表：" + host::address_of(r));
-  return c;
+  return clamp_to_sheet(sheet_, r);
 }
 
 Reference<css::table::XCellRange> LoSheet::range(const host::Rect& r) const {
   require_live();
-  host::Rect c = clamp(r);
-  Reference<css::table::XCellRange> out;
-  guarded("无法取得区域 " + host::address_of(r), [&] {
-    out = sheet_->getCellRangeByPosition(c.left - 1, c.top - 1, c.right - 1, c.bottom - 1);
-  });
-  return out;
+  return sheet_range(sheet_, r);
 }
 
 std::string LoSheet::name() const {
@@ -1437,10 +1396,14 @@ void LoSheet::set_row_height(std::int32_t row, double height) {
 
 // --- page set-up -----------------------------------------------------------------
 
+PageSheet LoSheet::page_sheet() {
+  return {book_.doc(), sheet_, book_, *this};
+}
+
 host::PageSetup LoSheet::page_setup() {
   require_live();
   host::PageSetup p;
-  guarded("无法读取页面设置", [&] { p = read_page_setup(book_, *this); });
+  guarded("无法读取页面设置", [&] { p = read_page_setup(page_sheet()); });
   if (written_page_) {
     // The header and footer codes as written; this host keeps them as fields.
     p.left_header = written_page_->left_header;
@@ -1461,7 +1424,7 @@ void LoSheet::set_page_setup(const host::PageSetup& p) {
                           written_page_->left_footer == p.left_footer &&
                           written_page_->center_footer == p.center_footer &&
                           written_page_->right_footer == p.right_footer;
-  guarded("无法设置页面", [&] { write_page_setup(book_, *this, p, same_texts); });
+  guarded("无法设置页面", [&] { write_page_setup(page_sheet(), p, same_texts); });
   written_page_ = p;
 }
 
@@ -1616,19 +1579,20 @@ bool LoSheet::adopt_button(const std::string& name, const std::string& caption,
 
 void LoSheet::add_chart(const host::ChartSpec& c) {
   require_live();
-  draw_chart(*this, c);
+  draw_chart(book_.app().context(), sheet_, *this, c);
   charts_.push_back(c);
 }
 
 void LoSheet::set_background(const std::string& image_bytes, const std::string& type) {
   require_live();
-  guarded("无法设置工作表背景", [&] { write_background(book_, *this, image_bytes, type); });
+  guarded("无法设置工作表背景",
+          [&] { write_background(page_sheet(), book_.app().context(), image_bytes, type); });
 }
 
 bool LoSheet::has_background() {
   require_live();
   bool out = false;
-  guarded("无法读取工作表背景", [&] { out = read_has_background(book_, *this); });
+  guarded("无法读取工作表背景", [&] { out = read_has_background(page_sheet()); });
   return out;
 }
 

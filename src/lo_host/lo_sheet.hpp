@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 
-#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 
@@ -14,6 +13,7 @@
 namespace lo_host {
 
 class LoWorkbook;
+struct PageSheet;
 
 class LoSheet : public host::Sheet {
  public:
@@ -136,7 +136,7 @@ class LoSheet : public host::Sheet {
   void write_formulas(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void paste_all(LoSheet& source, const host::Rect& from, std::int32_t row, std::int32_t col,
                  bool move);
-  css::uno::Reference<css::beans::XPropertySet> page_style();
+  PageSheet page_sheet();
 };
 
 }  // namespace lo_host

@@ -7,7 +7,13 @@
 #include <string>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/sheet/FormulaToken.hpp>
+#include <com/sun/star/sheet/XFormulaParser.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/uno/Any.hxx>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/Reference.hxx>
@@ -48,6 +54,38 @@ host::Value to_value(const css::uno::Any& a);
 
 // A rectangle of the host (1-based, inclusive) on a sheet of this host (0-based).
 css::table::CellRangeAddress to_address(const host::Rect& r, sal_Int16 sheet);
+
+// Points (1/72 inch) in this host's 1/100 mm.
+sal_Int32 points_to_hmm(double points);
+
+// A cell of the host (1-based) on a sheet of this host (0-based).
+css::table::CellAddress cell_address(sal_Int16 sheet, std::int32_t row, std::int32_t col);
+
+// "=A1+1" or "A1+1" parsed for the cell at `at`.
+css::uno::Sequence<css::sheet::FormulaToken> parse_formula(
+    const Reference<css::sheet::XFormulaParser>& parser, const std::string& formula,
+    const css::table::CellAddress& at);
+
+// A sheet's 0-based position in its document.
+sal_Int16 sheet_index(const Reference<css::sheet::XSpreadsheet>& sheet);
+// The rectangle clamped to this host's sheet size; outside the sheet it is an error.
+host::Rect clamp_to_sheet(const Reference<css::sheet::XSpreadsheet>& sheet, const host::Rect& r);
+// The rectangle, clamped, as a range of the sheet.
+Reference<css::table::XCellRange> sheet_range(const Reference<css::sheet::XSpreadsheet>& sheet,
+                                              const host::Rect& r);
+
+// Property access: every object here is reached by its properties.
+using Props = Reference<css::beans::XPropertySet>;
+Props props(const Reference<css::uno::XInterface>& x);
+// The properties of one whole column or row of `sheet` (1-based).
+Props column_props(const Reference<css::sheet::XSpreadsheet>& sheet, std::int32_t col);
+Props row_props(const Reference<css::sheet::XSpreadsheet>& sheet, std::int32_t row);
+// A property's value, or `fallback` where it has none of that type.
+template <class T>
+T get(const Props& p, const char* name, T fallback = T()) {
+  p->getPropertyValue(OUString::createFromAscii(name)) >>= fallback;
+  return fallback;
+}
 
 // Runs `f`, turning any UNO exception into a HostError with its message.
 void guarded(const std::string& what, const std::function<void()>& f);
