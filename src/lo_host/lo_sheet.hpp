@@ -1,6 +1,9 @@
 #pragma once
 // One sheet of a LibreOffice spreadsheet document behind the host interface. Bulk
 // work goes range by range: values and formulas in and out as arrays.
+// The members are defined by concern in lo_sheet.cpp (the sheet itself) and the
+// lo_sheet_*.cpp files beside it (cells, clipboard, structure, sort, formats,
+// validation, sizes, buttons).
 
 #include <map>
 #include <memory>
