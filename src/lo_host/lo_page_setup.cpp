@@ -37,6 +37,19 @@ constexpr Paper kPapers[] = {{9, 21000, 29700}, {8, 29700, 42000}, {11, 14800, 2
                              {1, 21590, 27940}, {5, 21590, 35560}, {13, 18200, 25700},
                              {12, 25700, 36400}};
 
+// The fields of a header or footer: their codes, and the services that make them.
+constexpr std::pair<char, HeaderPiece::Kind> kFieldCodes[] = {
+    {'P', HeaderPiece::Kind::Page}, {'N', HeaderPiece::Kind::Pages},
+    {'D', HeaderPiece::Kind::Date}, {'T', HeaderPiece::Kind::Time},
+    {'F', HeaderPiece::Kind::File}, {'A', HeaderPiece::Kind::Sheet}};
+constexpr std::pair<HeaderPiece::Kind, const char*> kFieldServices[] = {
+    {HeaderPiece::Kind::Page, "com.sun.star.text.TextField.PageNumber"},
+    {HeaderPiece::Kind::Pages, "com.sun.star.text.TextField.PageCount"},
+    {HeaderPiece::Kind::Date, "com.sun.star.text.TextField.DateTime"},
+    {HeaderPiece::Kind::Time, "com.sun.star.text.TextField.DateTime"},
+    {HeaderPiece::Kind::File, "com.sun.star.text.TextField.FileName"},
+    {HeaderPiece::Kind::Sheet, "com.sun.star.text.TextField.SheetName"}};
+
 double points(sal_Int32 h) {
   return std::round(h * 72.0 / 2540.0 * 100) / 100;
 }
@@ -87,28 +100,11 @@ void write_part(const PageSheet& sheet, const Reference<css::text::XText>& text,
   Reference<css::text::XTextRange> end(cursor, UNO_QUERY_THROW);
   for (const HeaderPiece& p : parse_header_codes(codes)) {
     cursor->gotoEnd(false);
-    const char* service = nullptr;
-    switch (p.kind) {
-      case HeaderPiece::Kind::Text:
-        text->insertString(end, to_ou(p.text), false);
-        continue;
-      case HeaderPiece::Kind::Page:
-        service = "com.sun.star.text.TextField.PageNumber";
-        break;
-      case HeaderPiece::Kind::Pages:
-        service = "com.sun.star.text.TextField.PageCount";
-        break;
-      case HeaderPiece::Kind::Date:
-      case HeaderPiece::Kind::Time:
-        service = "com.sun.star.text.TextField.DateTime";
-        break;
-      case HeaderPiece::Kind::File:
-        service = "com.sun.star.text.TextField.FileName";
-        break;
-      case HeaderPiece::Kind::Sheet:
-        service = "com.sun.star.text.TextField.SheetName";
-        break;
+    if (p.kind == HeaderPiece::Kind::Text) {
+      text->insertString(end, to_ou(p.text), false);
+      continue;
     }
+    const char* service = lookup(kFieldServices, p.kind, static_cast<const char*>(nullptr));
     try {
       Reference<css::text::XTextContent> field(
           f->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
@@ -200,31 +196,16 @@ std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
       case '&':
         text("&");
         break;
-      case 'P':
-        out.push_back({HeaderPiece::Kind::Page, ""});
-        break;
-      case 'N':
-        out.push_back({HeaderPiece::Kind::Pages, ""});
-        break;
-      case 'D':
-        out.push_back({HeaderPiece::Kind::Date, ""});
-        break;
-      case 'T':
-        out.push_back({HeaderPiece::Kind::Time, ""});
-        break;
-      case 'F':
-        out.push_back({HeaderPiece::Kind::File, ""});
-        break;
-      case 'A':
-        out.push_back({HeaderPiece::Kind::Sheet, ""});
-        break;
       case '"': {  // &"font,style"
         std::size_t end = codes.find('"', i + 1);
         i = end == std::string::npos ? codes.size() : end;
         break;
       }
       default:
-        if (c >= '0' && c <= '9') {  // &size
+        if (auto kind = lookup(kFieldCodes, c, HeaderPiece::Kind::Text);
+            kind != HeaderPiece::Kind::Text) {
+          out.push_back({kind, ""});
+        } else if (c >= '0' && c <= '9') {  // &size
           while (i + 1 < codes.size() && codes[i + 1] >= '0' && codes[i + 1] <= '9') ++i;
         }
         break;  // other codes (bold, underline...) carry no text

@@ -56,9 +56,7 @@ host::Workbook& LoSheet::workbook() {
 }
 
 bool LoSheet::shown_in_calc() const {
-  bool visible = true;
-  props(sheet_)->getPropertyValue("IsVisible") >>= visible;
-  return visible;
+  return get(props(sheet_), "IsVisible", true);
 }
 
 host::Visibility LoSheet::visibility() const {
@@ -76,9 +74,9 @@ void LoSheet::set_visibility(host::Visibility v) {
   show_later_ =
       v == host::Visibility::Visible && !book_.app().screen_updating() && !shown_in_calc();
   if (!show_later_)
-    guarded("无法设置工作表“" + n + "”的可见性", [&] {
-      props(sheet_)->setPropertyValue("IsVisible", Any(v == host::Visibility::Visible));
-    });
+    guarded_set(
+        "无法设置工作表“" + n + "”的可见性", [&] { return props(sheet_); }, "IsVisible",
+        Any(v == host::Visibility::Visible));
   if (v == host::Visibility::VeryHidden) {
     book_.very_hidden().insert(n);
   } else {
@@ -89,8 +87,9 @@ void LoSheet::set_visibility(host::Visibility v) {
 void LoSheet::show_if_owed() {
   if (!show_later_ || removed_) return;
   show_later_ = false;
-  guarded("无法设置工作表“" + name() + "”的可见性",
-          [&] { props(sheet_)->setPropertyValue("IsVisible", Any(true)); });
+  guarded_set(
+      "无法设置工作表“" + name() + "”的可见性", [&] { return props(sheet_); }, "IsVisible",
+      Any(true));
 }
 
 void LoSheet::select() {
@@ -130,8 +129,6 @@ bool LoSheet::is_protected() const {
   require_live();
   return Reference<css::util::XProtectable>(sheet_, UNO_QUERY_THROW)->isProtected();
 }
-
-// --- page set-up -----------------------------------------------------------------
 
 PageSheet LoSheet::page_sheet() {
   return {book_.doc(), sheet_, book_, *this};

@@ -135,6 +135,9 @@ class LoSheet : public host::Sheet {
 
   void require_live() const;
   bool shown_in_calc() const;
+  // The part of `r` up to the last used row and column, if any.
+  std::optional<host::Rect> used_part(const host::Rect& r);
+  std::optional<std::string> formula(std::int32_t row, std::int32_t col, bool r1c1);
   void put_grid(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void write_formulas(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void paste_all(LoSheet& source, const host::Rect& from, std::int32_t row, std::int32_t col,

@@ -28,7 +28,7 @@ namespace lo_host {
 
 namespace {
 
-constexpr const char* kButtonUrl = "vnd.scorvane:";
+constexpr char kButtonUrl[] = "vnd.scorvane:";
 
 // A command button as a form button of the sheet's draw page: its click dispatches
 // the button's macro through the extension's protocol handler.
@@ -38,46 +38,48 @@ class LoButton : public host::CommandButton {
   std::string name() const override { return text("Name"); }
   std::string caption() const override { return text("Label"); }
   std::string macro() const override { return text("TargetURL").substr(std::strlen(kButtonUrl)); }
-  bool visible() const override {
-    bool v = true;
-    props(shape_)->getPropertyValue("Visible") >>= v;
-    return v;
-  }
+  bool visible() const override { return get(props(shape_), "Visible", true); }
   void set_visible(bool v) override {
-    guarded("无法显示或隐藏按钮", [&] { props(shape_)->setPropertyValue("Visible", Any(v)); });
+    guarded_set(
+        "无法显示或隐藏按钮", [&] { return props(shape_); }, "Visible", Any(v));
   }
   void set_name(const std::string& n) override {
-    guarded("无法给按钮改名",
-            [&] { props(shape_->getControl())->setPropertyValue("Name", Any(to_ou(n))); });
+    guarded_set(
+        "无法给按钮改名", [&] { return model(); }, "Name", Any(to_ou(n)));
   }
   void set_macro(const std::string& m) override {
-    guarded("无法指定按钮的宏", [&] {
-      props(shape_->getControl())->setPropertyValue("TargetURL", Any(to_ou(kButtonUrl + m)));
-    });
+    guarded_set(
+        "无法指定按钮的宏", [&] { return model(); }, "TargetURL", Any(to_ou(kButtonUrl + m)));
   }
   const Reference<css::drawing::XControlShape>& shape() const { return shape_; }
 
  private:
   Reference<css::drawing::XControlShape> shape_;
-  std::string text(const char* property) const {
-    OUString v;
-    props(shape_->getControl())->getPropertyValue(OUString::createFromAscii(property)) >>= v;
-    return to_utf8(v);
-  }
+  Props model() const { return props(shape_->getControl()); }
+  std::string text(const char* property) const { return to_utf8(get<OUString>(model(), property)); }
 };
 
-bool is_scorvane_button(const Reference<css::drawing::XControlShape>& shape) {
-  if (!shape.is() || !shape->getControl().is()) return false;
+// The model of a shape's push button; null where the shape is none.
+Props button_model(const Reference<css::drawing::XControlShape>& shape) {
+  if (!shape.is() || !shape->getControl().is()) return {};
   Props model(shape->getControl(), UNO_QUERY);
-  if (!model.is() || !model->getPropertySetInfo()->hasPropertyByName("TargetURL")) return false;
-  OUString url;
-  model->getPropertyValue("TargetURL") >>= url;
-  return url.startsWith("vnd.scorvane:");
+  if (!model.is() || !model->getPropertySetInfo()->hasPropertyByName("TargetURL")) return {};
+  return model;
+}
+
+bool is_scorvane_button(const Reference<css::drawing::XControlShape>& shape) {
+  Props model = button_model(shape);
+  return model.is() && get<OUString>(model, "TargetURL").startsWith(kButtonUrl);
+}
+
+// The click dispatches the macro through the extension's protocol handler.
+void bind_button(const Props& model, const std::string& name, const std::string& macro) {
+  model->setPropertyValue("Name", Any(to_ou(name)));
+  model->setPropertyValue("ButtonType", Any(css::form::FormButtonType_URL));
+  model->setPropertyValue("TargetURL", Any(to_ou(kButtonUrl + macro)));
 }
 
 }  // namespace
-
-// --- buttons and background ------------------------------------------------------
 
 host::CommandButton* LoSheet::button(const std::string& n) {
   for (host::CommandButton* b : buttons())
@@ -117,10 +119,8 @@ host::CommandButton& LoSheet::add_button(const std::string& name, const std::str
   guarded("无法添加按钮“" + caption + "”", [&] {
     Reference<css::lang::XMultiServiceFactory> f(book_.doc(), UNO_QUERY_THROW);
     Props model(f->createInstance("com.sun.star.form.component.CommandButton"), UNO_QUERY_THROW);
-    model->setPropertyValue("Name", Any(to_ou(name)));
     model->setPropertyValue("Label", Any(to_ou(caption)));
-    model->setPropertyValue("ButtonType", Any(css::form::FormButtonType_URL));
-    model->setPropertyValue("TargetURL", Any(to_ou(kButtonUrl + macro)));
+    bind_button(model, name, macro);
     Reference<css::drawing::XControlShape> shape(
         f->createInstance("com.sun.star.drawing.ControlShape"), UNO_QUERY_THROW);
     auto page = Reference<css::drawing::XDrawPageSupplier>(sheet_, UNO_QUERY_THROW)->getDrawPage();
@@ -146,11 +146,8 @@ bool LoSheet::adopt_button(const std::string& name, const std::string& caption,
     for (sal_Int32 i = 0; i < page->getCount() && !adopted; ++i) {
       Reference<css::drawing::XControlShape> shape(page->getByIndex(i), UNO_QUERY);
       if (!shape.is() || is_scorvane_button(shape)) continue;
-      Props model(shape->getControl(), UNO_QUERY);
-      if (!model.is() || !model->getPropertySetInfo()->hasPropertyByName("TargetURL")) continue;
-      OUString label;
-      model->getPropertyValue("Label") >>= label;
-      if (to_utf8(label) != caption) continue;
+      Props model = button_model(shape);
+      if (!model.is() || to_utf8(get<OUString>(model, "Label")) != caption) continue;
       // The click dispatches the macro through the protocol handler, and nothing else:
       // whatever script the file bound to the button goes.
       Reference<css::container::XChild> child(model, UNO_QUERY);
@@ -161,9 +158,7 @@ bool LoSheet::adopt_button(const std::string& name, const std::string& caption,
         if (Reference<css::uno::XInterface>(form->getByIndex(k), UNO_QUERY) ==
             Reference<css::uno::XInterface>(model, UNO_QUERY))
           events->revokeScriptEvents(k);
-      model->setPropertyValue("Name", Any(to_ou(name)));
-      model->setPropertyValue("ButtonType", Any(css::form::FormButtonType_URL));
-      model->setPropertyValue("TargetURL", Any(to_ou(kButtonUrl + macro)));
+      bind_button(model, name, macro);
       props(shape)->setPropertyValue("Visible", Any(visible));
       adopted = true;
     }

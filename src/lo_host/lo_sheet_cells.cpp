@@ -6,12 +6,9 @@
 #include <optional>
 
 #include <fmt/format.h>
-#include <com/sun/star/sheet/FillDateMode.hpp>
 #include <com/sun/star/sheet/FillDirection.hpp>
-#include <com/sun/star/sheet/FillMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellSeries.hpp>
 #include <com/sun/star/sheet/XFormulaTokens.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationAnchor.hpp>
 #include <com/sun/star/sheet/XSheetAnnotations.hpp>
@@ -56,8 +53,6 @@ std::string error_text(sal_Int32 code) {
 
 }  // namespace
 
-// --- cells ---------------------------------------------------------------------
-
 host::Value LoSheet::value(std::int32_t row, std::int32_t col) {
   host::Grid g = values(host::Rect::cell(row, col));
   return g.cells.front();
@@ -71,11 +66,9 @@ host::Grid LoSheet::values(const host::Rect& r_in) {
   g.cols = r.col_count();
   g.cells.resize(static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.cols));
   // Only the used part is read; the rest is blank.
-  auto [last_row, last_col] = last_cell();
-  host::Rect part = r;
-  part.bottom = std::min(part.bottom, last_row);
-  part.right = std::min(part.right, last_col);
-  if (part.top > part.bottom || part.left > part.right) return g;
+  const std::optional<host::Rect> used = used_part(r);
+  if (!used) return g;
+  const host::Rect& part = *used;
   guarded("无法读取区域 " + host::address_of(r_in), [&] {
     Reference<css::sheet::XCellRangeData> data(range(part), UNO_QUERY_THROW);
     const Sequence<Sequence<Any>> rows = data->getDataArray();
@@ -159,43 +152,31 @@ void LoSheet::set_formula_r1c1(const host::Rect& r_in, const std::string& formul
                                           UNO_QUERY_THROW)
         ->setTokens(tokens);
     // The same relative formula in every cell: the first is copied down, then across.
-    using css::sheet::FillDirection_TO_BOTTOM;
-    using css::sheet::FillDirection_TO_RIGHT;
     if (r.bottom > r.top)
-      Reference<css::sheet::XCellSeries>(range({r.top, r.left, r.bottom, r.left}), UNO_QUERY_THROW)
-          ->fillSeries(FillDirection_TO_BOTTOM, css::sheet::FillMode_SIMPLE,
-                       css::sheet::FillDateMode_FILL_DATE_DAY, 0, 0);
-    if (r.right > r.left)
-      Reference<css::sheet::XCellSeries>(range(r), UNO_QUERY_THROW)
-          ->fillSeries(FillDirection_TO_RIGHT, css::sheet::FillMode_SIMPLE,
-                       css::sheet::FillDateMode_FILL_DATE_DAY, 0, 0);
+      fill_copies(range({r.top, r.left, r.bottom, r.left}), css::sheet::FillDirection_TO_BOTTOM);
+    if (r.right > r.left) fill_copies(range(r), css::sheet::FillDirection_TO_RIGHT);
   });
+}
+
+std::optional<std::string> LoSheet::formula(std::int32_t row, std::int32_t col, bool r1c1) {
+  require_live();
+  std::optional<std::string> out;
+  guarded("无法读取公式", [&] {
+    auto cell = sheet_->getCellByPosition(col - 1, row - 1);
+    if (cell->getType() != css::table::CellContentType_FORMULA) return;
+    auto tokens = Reference<css::sheet::XFormulaTokens>(cell, UNO_QUERY_THROW)->getTokens();
+    out = fmt::format(
+        "={}", to_utf8(book_.parser(r1c1)->printFormula(tokens, cell_address(index(), row, col))));
+  });
+  return out;
 }
 
 std::optional<std::string> LoSheet::formula_r1c1(std::int32_t row, std::int32_t col) {
-  require_live();
-  std::optional<std::string> out;
-  guarded("无法读取公式", [&] {
-    auto cell = sheet_->getCellByPosition(col - 1, row - 1);
-    if (cell->getType() != css::table::CellContentType_FORMULA) return;
-    auto tokens = Reference<css::sheet::XFormulaTokens>(cell, UNO_QUERY_THROW)->getTokens();
-    out = fmt::format(
-        "={}", to_utf8(book_.parser(true)->printFormula(tokens, cell_address(index(), row, col))));
-  });
-  return out;
+  return formula(row, col, true);
 }
 
 std::optional<std::string> LoSheet::formula_a1(std::int32_t row, std::int32_t col) {
-  require_live();
-  std::optional<std::string> out;
-  guarded("无法读取公式", [&] {
-    auto cell = sheet_->getCellByPosition(col - 1, row - 1);
-    if (cell->getType() != css::table::CellContentType_FORMULA) return;
-    auto tokens = Reference<css::sheet::XFormulaTokens>(cell, UNO_QUERY_THROW)->getTokens();
-    out = fmt::format(
-        "={}", to_utf8(book_.parser(false)->printFormula(tokens, cell_address(index(), row, col))));
-  });
-  return out;
+  return formula(row, col, false);
 }
 
 std::string LoSheet::text(std::int32_t row, std::int32_t col) {
@@ -227,6 +208,15 @@ host::Rect LoSheet::used_range() {
 std::pair<std::int32_t, std::int32_t> LoSheet::last_cell() {
   host::Rect u = used_range();
   return {u.bottom, u.right};
+}
+
+std::optional<host::Rect> LoSheet::used_part(const host::Rect& r) {
+  auto [last_row, last_col] = last_cell();
+  host::Rect part = r;
+  part.bottom = std::min(part.bottom, last_row);
+  part.right = std::min(part.right, last_col);
+  if (part.top > part.bottom || part.left > part.right) return std::nullopt;
+  return part;
 }
 
 void LoSheet::set_comment(std::int32_t row, std::int32_t col, const std::string& text) {

@@ -2,7 +2,8 @@
 
 #include "lo_host/lo_sheet.hpp"
 
-#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -17,8 +18,6 @@
 #include "lo_host/uno_util.hpp"
 
 namespace lo_host {
-
-// --- selection and clipboard -----------------------------------------------------
 
 void LoSheet::select_range(const host::Rect& r) {
   selection_ = clamp(r);
@@ -75,26 +74,15 @@ void LoSheet::paste_all(LoSheet& source, const host::Rect& from, std::int32_t ro
       sheet_ = copy;
     } else {
       // Only the used part of the source carries anything.
-      auto [last_row, last_col] = source.last_cell();
-      host::Rect part = from;
-      part.bottom = std::min(part.bottom, last_row);
-      part.right = std::min(part.right, last_col);
-      if (part.top <= part.bottom && part.left <= part.right)
+      const std::optional<host::Rect> part = source.used_part(from);
+      if (part)
         mover->copyRange(cell_address(index(), row, col),
-                         to_address(part, static_cast<sal_Int16>(at)));
+                         to_address(*part, static_cast<sal_Int16>(at)));
       // Whole columns bring their widths.
-      if (from.top == 1 && from.bottom == whole.bottom) {
-        Reference<css::table::XColumnRowRange> src_cr(copy, UNO_QUERY_THROW),
-            dst_cr(sheet_, UNO_QUERY_THROW);
-        auto sc = src_cr->getColumns();
-        auto dc = dst_cr->getColumns();
-        for (std::int32_t c = from.left; c <= std::min(from.right, last_col); ++c) {
-          Props sp = props(sc->getByIndex(c - 1).get<Reference<css::uno::XInterface>>());
-          Props dp =
-              props(dc->getByIndex(col - 1 + c - from.left).get<Reference<css::uno::XInterface>>());
-          dp->setPropertyValue("Width", sp->getPropertyValue("Width"));
-        }
-      }
+      if (part && from.top == 1 && from.bottom == whole.bottom)
+        for (std::int32_t c = part->left; c <= part->right; ++c)
+          column_props(sheet_, col + c - from.left)
+              ->setPropertyValue("Width", column_props(copy, c)->getPropertyValue("Width"));
       book_.uno_sheets()->removeByName(copy_named->getName());
     }
     if (move) source.clear_contents(from);
@@ -113,12 +101,9 @@ void LoSheet::paste(std::int32_t row, std::int32_t col, host::PasteKind kind) {
     switch (kind) {
       case host::PasteKind::Values: {
         // Only the used part of the copied rectangle carries values.
-        auto [last_row, last_col] = c.sheet->last_cell();
-        host::Rect part = from;
-        part.bottom = std::min(part.bottom, last_row);
-        part.right = std::min(part.right, last_col);
-        if (part.top > part.bottom || part.left > part.right) break;
-        host::Grid g = c.sheet->values(part);
+        const std::optional<host::Rect> part = c.sheet->used_part(from);
+        if (!part) break;
+        host::Grid g = c.sheet->values(*part);
         put_grid({row, col, row + g.rows - 1, col + g.cols - 1}, g, false);
         break;
       }
@@ -162,9 +147,7 @@ void LoSheet::insert_cut_columns(std::int32_t col) {
     Reference<css::table::XColumnRowRange> cr(sheet_, UNO_QUERY_THROW);
     std::vector<Any> widths;
     for (std::int32_t c = src.left; c <= src.right; ++c)
-      widths.push_back(
-          props(cr->getColumns()->getByIndex(c - 1).get<Reference<css::uno::XInterface>>())
-              ->getPropertyValue("Width"));
+      widths.push_back(column_props(sheet_, c)->getPropertyValue("Width"));
     cr->getColumns()->insertByIndex(col - 1, n);
     if (src.left >= col) {
       src.left += n;
@@ -173,8 +156,7 @@ void LoSheet::insert_cut_columns(std::int32_t col) {
     Reference<css::sheet::XCellRangeMovement>(sheet_, UNO_QUERY_THROW)
         ->moveRange(cell_address(index(), 1, col), to_address(src, index()));
     for (std::int32_t i = 0; i < n; ++i)
-      props(cr->getColumns()->getByIndex(col - 1 + i).get<Reference<css::uno::XInterface>>())
-          ->setPropertyValue("Width", widths[static_cast<std::size_t>(i)]);
+      column_props(sheet_, col + i)->setPropertyValue("Width", widths[static_cast<std::size_t>(i)]);
     cr->getColumns()->removeByIndex(src.left - 1, n);
   });
   clip.reset();

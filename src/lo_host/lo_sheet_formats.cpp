@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontStrikeout.hpp>
@@ -26,94 +27,86 @@ namespace lo_host {
 
 namespace {
 
+namespace bls = css::table::BorderLineStyle;
+namespace vj = css::table::CellVertJustify2;
+
 // Border widths in 1/100 mm as this host draws the platform's weights.
-sal_Int16 line_width(host::BorderWeight w) {
-  switch (w) {
-    case host::BorderWeight::Hairline:
-      return 2;
-    case host::BorderWeight::Thin:
-      return 26;
-    case host::BorderWeight::Medium:
-      return 53;
-    case host::BorderWeight::Thick:
-      return 79;
-  }
-  return 26;
+constexpr std::pair<host::BorderWeight, sal_Int16> kLineWidths[] = {
+    {host::BorderWeight::Hairline, 2},
+    {host::BorderWeight::Thin, 26},
+    {host::BorderWeight::Medium, 53},
+    {host::BorderWeight::Thick, 79}};
+// Read back, a LibreOffice value stands for the first of this host's values given it.
+constexpr std::pair<host::LineStyle, sal_Int16> kLineStyles[] = {
+    {host::LineStyle::Dash, bls::DASHED},
+    {host::LineStyle::Dot, bls::DOTTED},
+    {host::LineStyle::DashDot, bls::DASH_DOT},
+    {host::LineStyle::SlantDashDot, bls::DASH_DOT},
+    {host::LineStyle::DashDotDot, bls::DASH_DOT_DOT},
+    {host::LineStyle::Double, bls::DOUBLE}};
+constexpr std::pair<host::HAlign, css::table::CellHoriJustify> kHorizontal[] = {
+    {host::HAlign::Left, css::table::CellHoriJustify_LEFT},
+    {host::HAlign::Center, css::table::CellHoriJustify_CENTER},
+    {host::HAlign::CenterAcrossSelection, css::table::CellHoriJustify_CENTER},  // and merged
+    {host::HAlign::Right, css::table::CellHoriJustify_RIGHT},
+    {host::HAlign::Fill, css::table::CellHoriJustify_REPEAT},
+    {host::HAlign::Justify, css::table::CellHoriJustify_BLOCK},
+    {host::HAlign::Distributed, css::table::CellHoriJustify_BLOCK}};
+constexpr std::pair<host::VAlign, sal_Int32> kVertical[] = {{host::VAlign::Top, vj::TOP},
+                                                            {host::VAlign::Center, vj::CENTER},
+                                                            {host::VAlign::Justify, vj::BLOCK},
+                                                            {host::VAlign::Distributed, vj::BLOCK}};
+// The cell properties of the edges a cell's border is read by.
+constexpr std::pair<host::BorderIndex, const char*> kEdgeProperties[] = {
+    {host::BorderIndex::EdgeLeft, "LeftBorder2"},
+    {host::BorderIndex::EdgeTop, "TopBorder2"},
+    {host::BorderIndex::EdgeBottom, "BottomBorder2"},
+    {host::BorderIndex::EdgeRight, "RightBorder2"},
+    {host::BorderIndex::DiagonalDown, "DiagonalTLBR2"},
+    {host::BorderIndex::DiagonalUp, "DiagonalBLTR2"}};
+
+// A colour LibreOffice gives (its alpha byte dropped).
+host::Color rgb(sal_Int32 colour) {
+  return {false, static_cast<std::uint32_t>(colour) & 0xFFFFFF};
 }
 
 css::table::BorderLine2 to_line(const host::BorderLine& b) {
-  namespace s = css::table::BorderLineStyle;
   css::table::BorderLine2 l;
   if (b.line == host::LineStyle::None) {
-    l.LineStyle = s::NONE;
+    l.LineStyle = bls::NONE;
     return l;
   }
   l.Color = b.color.automatic ? 0 : static_cast<sal_Int32>(b.color.rgb);
-  l.LineWidth = line_width(b.weight);
+  l.LineWidth = lookup(kLineWidths, b.weight, sal_Int16(26));
   l.OuterLineWidth = l.LineWidth;
-  switch (b.line) {
-    case host::LineStyle::Dash:
-      l.LineStyle = s::DASHED;
-      break;
-    case host::LineStyle::Dot:
-      l.LineStyle = s::DOTTED;
-      break;
-    case host::LineStyle::DashDot:
-    case host::LineStyle::SlantDashDot:
-      l.LineStyle = s::DASH_DOT;
-      break;
-    case host::LineStyle::DashDotDot:
-      l.LineStyle = s::DASH_DOT_DOT;
-      break;
-    case host::LineStyle::Double:
-      l.LineStyle = s::DOUBLE;
-      l.OuterLineWidth = l.InnerLineWidth = 9;
-      l.LineDistance = 9;
-      l.LineWidth = 27;
-      break;
-    default:
-      l.LineStyle = s::SOLID;
-      break;
+  l.LineStyle = lookup(kLineStyles, b.line, sal_Int16(bls::SOLID));
+  if (b.line == host::LineStyle::Double) {
+    l.OuterLineWidth = l.InnerLineWidth = 9;
+    l.LineDistance = 9;
+    l.LineWidth = 27;
   }
   return l;
 }
 
 host::BorderLine from_line(const css::table::BorderLine2& l) {
-  namespace s = css::table::BorderLineStyle;
   host::BorderLine b;
-  if (l.LineStyle == s::NONE || (l.LineWidth == 0 && l.OuterLineWidth == 0)) return b;
-  switch (l.LineStyle) {
-    case s::DASHED:
-      b.line = host::LineStyle::Dash;
-      break;
-    case s::DOTTED:
-      b.line = host::LineStyle::Dot;
-      break;
-    case s::DASH_DOT:
-      b.line = host::LineStyle::DashDot;
-      break;
-    case s::DASH_DOT_DOT:
-      b.line = host::LineStyle::DashDotDot;
-      break;
-    case s::DOUBLE:
-      b.line = host::LineStyle::Double;
-      break;
-    default:
-      b.line = host::LineStyle::Continuous;
-      break;
-  }
+  if (l.LineStyle == bls::NONE || (l.LineWidth == 0 && l.OuterLineWidth == 0)) return b;
+  b.line = reverse_lookup(kLineStyles, l.LineStyle, host::LineStyle::Continuous);
   sal_Int32 w = std::max<sal_Int32>(l.LineWidth, l.OuterLineWidth);
   b.weight = w <= 10   ? host::BorderWeight::Hairline
              : w <= 35 ? host::BorderWeight::Thin
              : w <= 65 ? host::BorderWeight::Medium
                        : host::BorderWeight::Thick;
-  if (l.Color != 0) b.color = {false, static_cast<std::uint32_t>(l.Color) & 0xFFFFFF};
+  if (l.Color != 0) b.color = rgb(l.Color);
   return b;
 }
 
-}  // namespace
+Reference<css::util::XNumberFormats> number_formats(
+    const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  return Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
+}
 
-// --- formats ---------------------------------------------------------------------
+}  // namespace
 
 void LoSheet::set_font(const host::Rect& r, const host::FontChange& f) {
   guarded("无法设置字体", [&] {
@@ -174,51 +167,12 @@ void LoSheet::set_alignment(const host::Rect& r, const host::AlignmentChange& a)
   guarded("无法设置对齐方式", [&] {
     Props p = props(range(r));
     if (a.horizontal) {
-      using namespace css::table;
-      CellHoriJustify h = CellHoriJustify_STANDARD;
-      switch (*a.horizontal) {
-        case host::HAlign::Left:
-          h = CellHoriJustify_LEFT;
-          break;
-        case host::HAlign::Center:
-        case host::HAlign::CenterAcrossSelection:  // centred, and merged below
-          h = CellHoriJustify_CENTER;
-          break;
-        case host::HAlign::Right:
-          h = CellHoriJustify_RIGHT;
-          break;
-        case host::HAlign::Fill:
-          h = CellHoriJustify_REPEAT;
-          break;
-        case host::HAlign::Justify:
-        case host::HAlign::Distributed:
-          h = CellHoriJustify_BLOCK;
-          break;
-        default:
-          break;
-      }
-      p->setPropertyValue("HoriJustify", Any(h));
+      p->setPropertyValue("HoriJustify", Any(lookup(kHorizontal, *a.horizontal,
+                                                    css::table::CellHoriJustify_STANDARD)));
       if (*a.horizontal == host::HAlign::CenterAcrossSelection) center_across(r);
     }
-    if (a.vertical) {
-      namespace v = css::table::CellVertJustify2;
-      sal_Int32 j = v::BOTTOM;
-      switch (*a.vertical) {
-        case host::VAlign::Top:
-          j = v::TOP;
-          break;
-        case host::VAlign::Center:
-          j = v::CENTER;
-          break;
-        case host::VAlign::Justify:
-        case host::VAlign::Distributed:
-          j = v::BLOCK;
-          break;
-        default:
-          break;
-      }
-      p->setPropertyValue("VertJustify", Any(j));
-    }
+    if (a.vertical)
+      p->setPropertyValue("VertJustify", Any(lookup(kVertical, *a.vertical, vj::BOTTOM)));
     if (a.wrap) p->setPropertyValue("IsTextWrapped", Any(*a.wrap));
     if (a.shrink_to_fit) p->setPropertyValue("ShrinkToFit", Any(*a.shrink_to_fit));
     if (a.indent) p->setPropertyValue("ParaIndent", Any(static_cast<sal_Int16>(*a.indent * 353)));
@@ -287,8 +241,7 @@ void LoSheet::set_fill(const host::Rect& r, std::optional<host::Color> color) {
 
 void LoSheet::set_number_format(const host::Rect& r, const std::string& format) {
   guarded("无法设置数字格式“" + format + "”", [&] {
-    auto formats = Reference<css::util::XNumberFormatsSupplier>(book_.doc(), UNO_QUERY_THROW)
-                       ->getNumberFormats();
+    auto formats = number_formats(book_.doc());
     css::lang::Locale en("en", "US", "");
     OUString code = to_ou(format.empty() ? "General" : format);
     sal_Int32 key = formats->queryKey(code, en, false);
@@ -300,8 +253,7 @@ void LoSheet::set_number_format(const host::Rect& r, const std::string& format) 
 void LoSheet::set_locked(const host::Rect& r, bool locked) {
   guarded("无法设置锁定", [&] {
     Props p = props(range(r));
-    css::util::CellProtection cp;
-    p->getPropertyValue("CellProtection") >>= cp;
+    auto cp = get<css::util::CellProtection>(p, "CellProtection");
     cp.IsLocked = locked;
     p->setPropertyValue("CellProtection", Any(cp));
   });
@@ -316,108 +268,38 @@ host::CellFormat LoSheet::format(std::int32_t row, std::int32_t col) {
   host::CellFormat f;
   guarded("无法读取格式", [&] {
     Props p = props(sheet_->getCellByPosition(col - 1, row - 1));
-    OUString s;
-    p->getPropertyValue("CharFontNameAsian") >>= s;
-    f.font.name = to_utf8(s);
-    float h = 11;
-    p->getPropertyValue("CharHeight") >>= h;
-    f.font.size = h;
-    float w = 100;
-    p->getPropertyValue("CharWeight") >>= w;
-    f.font.bold = w > 100;
-    css::awt::FontSlant slant = css::awt::FontSlant_NONE;
-    p->getPropertyValue("CharPosture") >>= slant;
-    f.font.italic = slant == css::awt::FontSlant_ITALIC;
-    sal_Int16 strike = 0, under = 0;
-    p->getPropertyValue("CharStrikeout") >>= strike;
-    p->getPropertyValue("CharUnderline") >>= under;
-    f.font.strikethrough = strike != css::awt::FontStrikeout::NONE;
+    f.font.name = to_utf8(get<OUString>(p, "CharFontNameAsian"));
+    f.font.size = get<float>(p, "CharHeight", 11);
+    f.font.bold = get<float>(p, "CharWeight", 100) > 100;
+    f.font.italic = get(p, "CharPosture", css::awt::FontSlant_NONE) == css::awt::FontSlant_ITALIC;
+    f.font.strikethrough = get<sal_Int16>(p, "CharStrikeout") != css::awt::FontStrikeout::NONE;
+    const auto under = get<sal_Int16>(p, "CharUnderline");
     f.font.underline = under == css::awt::FontUnderline::SINGLE   ? host::Underline::Single
                        : under == css::awt::FontUnderline::DOUBLE ? host::Underline::Double
                                                                   : host::Underline::None;
-    sal_Int32 color = -1;
-    p->getPropertyValue("CharColor") >>= color;
-    if (color != -1) f.font.color = {false, static_cast<std::uint32_t>(color) & 0xFFFFFF};
-    css::table::CellHoriJustify hj = css::table::CellHoriJustify_STANDARD;
-    p->getPropertyValue("HoriJustify") >>= hj;
-    switch (hj) {
-      case css::table::CellHoriJustify_LEFT:
-        f.horizontal = host::HAlign::Left;
-        break;
-      case css::table::CellHoriJustify_CENTER:
-        f.horizontal = host::HAlign::Center;
-        break;
-      case css::table::CellHoriJustify_RIGHT:
-        f.horizontal = host::HAlign::Right;
-        break;
-      case css::table::CellHoriJustify_BLOCK:
-        f.horizontal = host::HAlign::Justify;
-        break;
-      case css::table::CellHoriJustify_REPEAT:
-        f.horizontal = host::HAlign::Fill;
-        break;
-      default:
-        break;
-    }
-    sal_Int32 vj = 0;
-    p->getPropertyValue("VertJustify") >>= vj;
-    namespace v = css::table::CellVertJustify2;
-    f.vertical = vj == v::TOP      ? host::VAlign::Top
-                 : vj == v::CENTER ? host::VAlign::Center
-                 : vj == v::BLOCK  ? host::VAlign::Justify
-                                   : host::VAlign::Bottom;
-    p->getPropertyValue("IsTextWrapped") >>= f.wrap;
-    p->getPropertyValue("ShrinkToFit") >>= f.shrink_to_fit;
-    css::util::CellProtection cp;
-    p->getPropertyValue("CellProtection") >>= cp;
-    f.locked = cp.IsLocked;
-    sal_Int32 back = -1;
-    bool transparent = true;
-    p->getPropertyValue("CellBackColor") >>= back;
-    p->getPropertyValue("IsCellBackgroundTransparent") >>= transparent;
-    if (!transparent && back != -1)
-      f.fill = host::Color{false, static_cast<std::uint32_t>(back) & 0xFFFFFF};
-    sal_Int32 key = 0;
-    p->getPropertyValue("NumberFormat") >>= key;
-    auto formats = Reference<css::util::XNumberFormatsSupplier>(book_.doc(), UNO_QUERY_THROW)
-                       ->getNumberFormats();
-    OUString code;
-    props(formats->getByKey(key))->getPropertyValue("FormatString") >>= code;
-    f.number_format = to_utf8(code);
+    if (auto color = get<sal_Int32>(p, "CharColor", -1); color != -1) f.font.color = rgb(color);
+    f.horizontal = reverse_lookup(
+        kHorizontal, get(p, "HoriJustify", css::table::CellHoriJustify_STANDARD), f.horizontal);
+    f.vertical = reverse_lookup(kVertical, get<sal_Int32>(p, "VertJustify"), host::VAlign::Bottom);
+    f.wrap = get(p, "IsTextWrapped", f.wrap);
+    f.shrink_to_fit = get(p, "ShrinkToFit", f.shrink_to_fit);
+    f.locked = get<css::util::CellProtection>(p, "CellProtection").IsLocked;
+    const auto back = get<sal_Int32>(p, "CellBackColor", -1);
+    if (!get(p, "IsCellBackgroundTransparent", true) && back != -1) f.fill = rgb(back);
+    const auto key = get<sal_Int32>(p, "NumberFormat");
+    f.number_format =
+        to_utf8(get<OUString>(props(number_formats(book_.doc())->getByKey(key)), "FormatString"));
   });
   return f;
 }
 
 host::BorderLine LoSheet::border(std::int32_t row, std::int32_t col, host::BorderIndex edge) {
-  const char* name = nullptr;
-  switch (edge) {
-    case host::BorderIndex::EdgeLeft:
-      name = "LeftBorder2";
-      break;
-    case host::BorderIndex::EdgeTop:
-      name = "TopBorder2";
-      break;
-    case host::BorderIndex::EdgeBottom:
-      name = "BottomBorder2";
-      break;
-    case host::BorderIndex::EdgeRight:
-      name = "RightBorder2";
-      break;
-    case host::BorderIndex::DiagonalDown:
-      name = "DiagonalTLBR2";
-      break;
-    case host::BorderIndex::DiagonalUp:
-      name = "DiagonalBLTR2";
-      break;
-    default:
-      return {};
-  }
+  const char* name = lookup(kEdgeProperties, edge, static_cast<const char*>(nullptr));
+  if (!name) return {};
   host::BorderLine out;
   guarded("无法读取边框", [&] {
-    css::table::BorderLine2 l;
-    props(sheet_->getCellByPosition(col - 1, row - 1))
-        ->getPropertyValue(OUString::createFromAscii(name)) >>= l;
-    out = from_line(l);
+    out = from_line(
+        get<css::table::BorderLine2>(props(sheet_->getCellByPosition(col - 1, row - 1)), name));
   });
   return out;
 }

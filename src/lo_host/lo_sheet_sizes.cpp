@@ -48,8 +48,7 @@ void LoSheet::autofit_rows(std::int32_t first, std::int32_t last) {
     // Rows are measured only while the workbook allows it, which a command working
     // with the screen off does not (see set_quick_edits): here it asks for it.
     Props doc = props(book_.doc());
-    bool allowed = true;
-    doc->getPropertyValue("IsAdjustHeightEnabled") >>= allowed;
+    const bool allowed = get(doc, "IsAdjustHeightEnabled", true);
     if (!allowed) doc->setPropertyValue("IsAdjustHeightEnabled", Any(true));
     props(rows)->setPropertyValue("OptimalHeight", Any(true));
     if (!allowed) doc->setPropertyValue("IsAdjustHeightEnabled", Any(false));
@@ -57,25 +56,23 @@ void LoSheet::autofit_rows(std::int32_t first, std::int32_t last) {
 }
 
 double LoSheet::column_width(std::int32_t col) {
-  sal_Int32 w = 0;
-  guarded("无法读取列宽", [&] { column_props(sheet_, col)->getPropertyValue("Width") >>= w; });
-  return hmm_to_width(w);
+  return hmm_to_width(guarded_get<sal_Int32>(
+      "无法读取列宽", [&] { return column_props(sheet_, col); }, "Width"));
 }
 
 void LoSheet::set_column_width(std::int32_t col, double width) {
-  guarded("无法设置列宽",
-          [&] { column_props(sheet_, col)->setPropertyValue("Width", Any(width_to_hmm(width))); });
+  guarded_set(
+      "无法设置列宽", [&] { return column_props(sheet_, col); }, "Width", Any(width_to_hmm(width)));
 }
 
 double LoSheet::row_height(std::int32_t row) {
-  sal_Int32 h = 0;
-  guarded("无法读取行高", [&] { row_props(sheet_, row)->getPropertyValue("Height") >>= h; });
-  return hmm_to_points(h);
+  return hmm_to_points(guarded_get<sal_Int32>(
+      "无法读取行高", [&] { return row_props(sheet_, row); }, "Height"));
 }
 
 void LoSheet::set_row_height(std::int32_t row, double height) {
-  guarded("无法设置行高",
-          [&] { row_props(sheet_, row)->setPropertyValue("Height", Any(points_to_hmm(height))); });
+  guarded_set(
+      "无法设置行高", [&] { return row_props(sheet_, row); }, "Height", Any(points_to_hmm(height)));
 }
 
 }  // namespace lo_host

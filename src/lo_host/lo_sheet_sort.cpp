@@ -121,16 +121,9 @@ void LoSheet::sort(const host::Rect& r_in, const host::SortOptions& o) {
     field.Field = rows ? r.col_count() : r.row_count();
     field.IsAscending = true;
     field.FieldType = css::table::TableSortFieldType_NUMERIC;
-    Sequence<css::beans::PropertyValue> desc = seq<css::beans::PropertyValue>(
-        {css::beans::PropertyValue("SortFields", 0, Any(seq<css::table::TableSortField>({field})),
-                                   css::beans::PropertyState_DIRECT_VALUE),
-         css::beans::PropertyValue("ContainsHeader", 0, Any(false),
-                                   css::beans::PropertyState_DIRECT_VALUE),
-         css::beans::PropertyValue("IsSortColumns", 0, Any(!rows),
-                                   css::beans::PropertyState_DIRECT_VALUE),
-         css::beans::PropertyValue("BindFormatsToContent", 0, Any(true),
-                                   css::beans::PropertyState_DIRECT_VALUE)});
-    sortable->sort(desc);
+    sortable->sort(
+        seq({property("SortFields", Any(seq({field}))), property("ContainsHeader", Any(false)),
+             property("IsSortColumns", Any(!rows)), property("BindFormatsToContent", Any(true))}));
     if (rows) {
       cr->getColumns()->removeByIndex(r.right, 1);
     } else {

@@ -28,15 +28,26 @@
 
 namespace lo_host {
 
-// --- structure -------------------------------------------------------------------
+namespace {
+
+// Whole columns or rows are inserted or removed as such; other cells shift.
+template <class Mode>
+Mode shift_mode(const host::Rect& r, const host::Rect& sheet, Mode cells, Mode rows, Mode columns) {
+  if (r.top == 1 && r.bottom == sheet.bottom) return columns;
+  if (r.left == 1 && r.right == sheet.right) return rows;
+  return cells;
+}
+
+}  // namespace
 
 void LoSheet::insert(const host::Rect& r_in, host::Shift shift) {
   require_live();
-  host::Rect r = clamp(r_in), whole = clamp(host::Rect::all());
+  host::Rect r = clamp(r_in);
   using namespace css::sheet;
-  CellInsertMode mode = shift == host::Shift::Right ? CellInsertMode_RIGHT : CellInsertMode_DOWN;
-  if (r.left == 1 && r.right == whole.right) mode = CellInsertMode_ROWS;
-  if (r.top == 1 && r.bottom == whole.bottom) mode = CellInsertMode_COLUMNS;
+  const CellInsertMode mode =
+      shift_mode(r, clamp(host::Rect::all()),
+                 shift == host::Shift::Right ? CellInsertMode_RIGHT : CellInsertMode_DOWN,
+                 CellInsertMode_ROWS, CellInsertMode_COLUMNS);
   guarded("无法插入 " + host::address_of(r_in), [&] {
     Reference<XCellRangeMovement>(sheet_, UNO_QUERY_THROW)
         ->insertCells(to_address(r, index()), mode);
@@ -45,11 +56,12 @@ void LoSheet::insert(const host::Rect& r_in, host::Shift shift) {
 
 void LoSheet::remove(const host::Rect& r_in, host::Shift shift) {
   require_live();
-  host::Rect r = clamp(r_in), whole = clamp(host::Rect::all());
+  host::Rect r = clamp(r_in);
   using namespace css::sheet;
-  CellDeleteMode mode = shift == host::Shift::Left ? CellDeleteMode_LEFT : CellDeleteMode_UP;
-  if (r.left == 1 && r.right == whole.right) mode = CellDeleteMode_ROWS;
-  if (r.top == 1 && r.bottom == whole.bottom) mode = CellDeleteMode_COLUMNS;
+  const CellDeleteMode mode =
+      shift_mode(r, clamp(host::Rect::all()),
+                 shift == host::Shift::Left ? CellDeleteMode_LEFT : CellDeleteMode_UP,
+                 CellDeleteMode_ROWS, CellDeleteMode_COLUMNS);
   guarded("无法删除 " + host::address_of(r_in), [&] {
     Reference<XCellRangeMovement>(sheet_, UNO_QUERY_THROW)
         ->removeRange(to_address(r, index()), mode);
@@ -101,19 +113,11 @@ void LoSheet::clear_comments(const host::Rect& r) {
 }
 
 void LoSheet::fill_down(const host::Rect& r) {
-  guarded("无法向下填充", [&] {
-    Reference<css::sheet::XCellSeries>(range(r), UNO_QUERY_THROW)
-        ->fillSeries(css::sheet::FillDirection_TO_BOTTOM, css::sheet::FillMode_SIMPLE,
-                     css::sheet::FillDateMode_FILL_DATE_DAY, 0, 0);
-  });
+  guarded("无法向下填充", [&] { fill_copies(range(r), css::sheet::FillDirection_TO_BOTTOM); });
 }
 
 void LoSheet::fill_right(const host::Rect& r) {
-  guarded("无法向右填充", [&] {
-    Reference<css::sheet::XCellSeries>(range(r), UNO_QUERY_THROW)
-        ->fillSeries(css::sheet::FillDirection_TO_RIGHT, css::sheet::FillMode_SIMPLE,
-                     css::sheet::FillDateMode_FILL_DATE_DAY, 0, 0);
-  });
+  guarded("无法向右填充", [&] { fill_copies(range(r), css::sheet::FillDirection_TO_RIGHT); });
 }
 
 void LoSheet::auto_fill(const host::Rect& source, const host::Rect& target) {
@@ -143,11 +147,9 @@ int LoSheet::replace(const host::Rect& r_in, const std::string& what,
   // formulas in that notation, the texts and the numbers in General form. Every change
   // is worked out first: a replacement that breaks a formula changes nothing.
   require_live();
-  host::Rect r = clamp(r_in);
-  auto [last_row, last_col] = last_cell();
-  r.bottom = std::min(r.bottom, last_row);
-  r.right = std::min(r.right, last_col);
-  if (r.top > r.bottom || r.left > r.right) return 0;
+  const std::optional<host::Rect> used = used_part(clamp(r_in));
+  if (!used) return 0;
+  const host::Rect& r = *used;
   struct Change {
     Reference<css::table::XCell> cell;
     std::optional<Sequence<css::sheet::FormulaToken>> tokens;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <com/sun/star/sheet/FillDateMode.hpp>
+#include <com/sun/star/sheet/FillMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellSeries.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -98,6 +101,11 @@ Reference<css::table::XCellRange> sheet_range(const Reference<css::sheet::XSprea
   return out;
 }
 
+void fill_copies(const Reference<css::table::XCellRange>& range, css::sheet::FillDirection d) {
+  Reference<css::sheet::XCellSeries>(range, UNO_QUERY_THROW)
+      ->fillSeries(d, css::sheet::FillMode_SIMPLE, css::sheet::FillDateMode_FILL_DATE_DAY, 0, 0);
+}
+
 Props props(const Reference<css::uno::XInterface>& x) {
   return Props(x, UNO_QUERY_THROW);
 }
@@ -128,6 +136,11 @@ void guarded(const std::string& what, const std::function<void()>& f) {
   } catch (const css::uno::Exception& e) {
     rethrow_as_host_error(what, e);
   }
+}
+
+void guarded_set(const std::string& what, const std::function<Props()>& of, const char* name,
+                 const Any& value) {
+  guarded(what, [&] { of()->setPropertyValue(OUString::createFromAscii(name), value); });
 }
 
 }  // namespace lo_host

@@ -5,9 +5,11 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/sheet/FillDirection.hpp>
 #include <com/sun/star/sheet/FormulaToken.hpp>
 #include <com/sun/star/sheet/XFormulaParser.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -74,6 +76,9 @@ host::Rect clamp_to_sheet(const Reference<css::sheet::XSpreadsheet>& sheet, cons
 Reference<css::table::XCellRange> sheet_range(const Reference<css::sheet::XSpreadsheet>& sheet,
                                               const host::Rect& r);
 
+// Copies the first cells of the range over the rest of it in direction `d`.
+void fill_copies(const Reference<css::table::XCellRange>& range, css::sheet::FillDirection d);
+
 // Property access: every object here is reached by its properties.
 using Props = Reference<css::beans::XPropertySet>;
 Props props(const Reference<css::uno::XInterface>& x);
@@ -87,8 +92,33 @@ T get(const Props& p, const char* name, T fallback = T()) {
   return fallback;
 }
 
+// The value paired with `key` in a table of pairs (the first such pair), or `fallback`.
+template <class K, class V, std::size_t N>
+V lookup(const std::pair<K, V> (&table)[N], const K& key, V fallback) {
+  for (const auto& [k, v] : table)
+    if (k == key) return v;
+  return fallback;
+}
+// The other way: the key of the first pair with `value`, or `fallback`.
+template <class K, class V, std::size_t N>
+K reverse_lookup(const std::pair<K, V> (&table)[N], const V& value, K fallback) {
+  for (const auto& [k, v] : table)
+    if (v == value) return k;
+  return fallback;
+}
+
 // Runs `f`, turning any UNO exception into a HostError with its message.
 void guarded(const std::string& what, const std::function<void()>& f);
+// A property of the object `of` gives, read or written; a failure is a HostError
+// saying `what`.
+template <class T>
+T guarded_get(const std::string& what, const std::function<Props()>& of, const char* name,
+              T fallback = T()) {
+  guarded(what, [&] { fallback = get<T>(of(), name, fallback); });
+  return fallback;
+}
+void guarded_set(const std::string& what, const std::function<Props()>& of, const char* name,
+                 const Any& value);
 [[noreturn]] void rethrow_as_host_error(const std::string& what, const css::uno::Exception& e);
 
 }  // namespace lo_host
