@@ -161,13 +161,38 @@ class StyleChanges {
 };
 
 // "$1:$2" -> rows 0..1; "$A:$B" -> columns 0..1.
-bool title_span(const std::string& a, sal_Int16 sheet, bool rows,
-                css::table::CellRangeAddress& out) {
+bool title_span(const std::string& a, sal_Int16 sheet, css::table::CellRangeAddress& out) {
   if (a.empty()) return false;
-  host::Rect r = host::parse_address(a);
-  out = to_address(r, sheet);
-  (void)rows;
+  out = to_address(host::parse_address(a), sheet);
   return true;
+}
+
+// A sheet's title rows, or its title columns, as its print areas give and take them.
+struct Titles {
+  sal_Bool (css::sheet::XPrintAreas::*printed)();
+  void (css::sheet::XPrintAreas::*set_printed)(sal_Bool);
+  css::table::CellRangeAddress (css::sheet::XPrintAreas::*span)();
+  void (css::sheet::XPrintAreas::*set_span)(const css::table::CellRangeAddress&);
+};
+constexpr Titles kTitleRows{
+    &css::sheet::XPrintAreas::getPrintTitleRows, &css::sheet::XPrintAreas::setPrintTitleRows,
+    &css::sheet::XPrintAreas::getTitleRows, &css::sheet::XPrintAreas::setTitleRows};
+constexpr Titles kTitleColumns{
+    &css::sheet::XPrintAreas::getPrintTitleColumns, &css::sheet::XPrintAreas::setPrintTitleColumns,
+    &css::sheet::XPrintAreas::getTitleColumns, &css::sheet::XPrintAreas::setTitleColumns};
+
+// The title rows or columns, set only when they change (as the style's properties).
+void write_titles(css::sheet::XPrintAreas& areas, const Titles& t, const std::string& span,
+                  sal_Int16 sheet) {
+  css::table::CellRangeAddress a;
+  if (title_span(span, sheet, a)) {
+    if (!(areas.*t.printed)() || !((areas.*t.span)() == a)) {
+      (areas.*t.set_span)(a);
+      (areas.*t.set_printed)(true);
+    }
+  } else if ((areas.*t.printed)()) {
+    (areas.*t.set_printed)(false);
+  }
 }
 
 std::string rows_text(const css::table::CellRangeAddress& a) {
@@ -285,26 +310,10 @@ void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool tex
   if (footer && !texts_unchanged)
     write_content(sheet, s, "RightPageFooterContent", p.left_footer, p.center_footer,
                   p.right_footer);
-  // The title rows and columns, each only when it changes (as the style above).
   Reference<css::sheet::XPrintAreas> areas(sheet.sheet, UNO_QUERY_THROW);
   const sal_Int16 index = sheet_index(sheet.sheet);
-  css::table::CellRangeAddress a;
-  if (title_span(p.print_title_rows, index, true, a)) {
-    if (!areas->getPrintTitleRows() || !(areas->getTitleRows() == a)) {
-      areas->setTitleRows(a);
-      areas->setPrintTitleRows(true);
-    }
-  } else if (areas->getPrintTitleRows()) {
-    areas->setPrintTitleRows(false);
-  }
-  if (title_span(p.print_title_columns, index, false, a)) {
-    if (!areas->getPrintTitleColumns() || !(areas->getTitleColumns() == a)) {
-      areas->setTitleColumns(a);
-      areas->setPrintTitleColumns(true);
-    }
-  } else if (areas->getPrintTitleColumns()) {
-    areas->setPrintTitleColumns(false);
-  }
+  write_titles(*areas, kTitleRows, p.print_title_rows, index);
+  write_titles(*areas, kTitleColumns, p.print_title_columns, index);
 }
 
 void write_background(const PageSheet& sheet, const Reference<css::uno::XComponentContext>& ctx,

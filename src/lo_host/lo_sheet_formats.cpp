@@ -65,6 +65,21 @@ constexpr std::pair<host::BorderIndex, const char*> kEdgeProperties[] = {
     {host::BorderIndex::DiagonalDown, "DiagonalTLBR2"},
     {host::BorderIndex::DiagonalUp, "DiagonalBLTR2"}};
 
+// The lines of a range's border that an edge of this host sets.
+struct TableEdge {
+  host::BorderIndex index;
+  css::table::BorderLine2 css::table::TableBorder2::*line;
+  sal_Bool css::table::TableBorder2::*valid;
+};
+using TB = css::table::TableBorder2;
+constexpr TableEdge kTableEdges[] = {
+    {host::BorderIndex::EdgeLeft, &TB::LeftLine, &TB::IsLeftLineValid},
+    {host::BorderIndex::EdgeTop, &TB::TopLine, &TB::IsTopLineValid},
+    {host::BorderIndex::EdgeBottom, &TB::BottomLine, &TB::IsBottomLineValid},
+    {host::BorderIndex::EdgeRight, &TB::RightLine, &TB::IsRightLineValid},
+    {host::BorderIndex::InsideVertical, &TB::VerticalLine, &TB::IsVerticalLineValid},
+    {host::BorderIndex::InsideHorizontal, &TB::HorizontalLine, &TB::IsHorizontalLineValid}};
+
 // A colour LibreOffice gives (its alpha byte dropped).
 host::Color rgb(sal_Int32 colour) {
   return {false, static_cast<std::uint32_t>(colour) & 0xFFFFFF};
@@ -189,39 +204,18 @@ void LoSheet::set_border(const host::Rect& r, host::BorderIndex index,
     if (index == host::BorderIndex::DiagonalDown)
       return p->setPropertyValue("DiagonalTLBR2", Any(l));
     if (index == host::BorderIndex::DiagonalUp) return p->setPropertyValue("DiagonalBLTR2", Any(l));
+    const TableEdge* edge = nullptr;
+    for (const TableEdge& e : kTableEdges)
+      if (e.index == index) edge = &e;
+    if (!edge) return;
+    // An inside line needs two columns or rows to stand between.
+    if (index == host::BorderIndex::InsideVertical && r.col_count() < 2) return;
+    if (index == host::BorderIndex::InsideHorizontal && r.row_count() < 2) return;
     css::table::TableBorder2 b;
     b.IsTopLineValid = b.IsBottomLineValid = b.IsLeftLineValid = b.IsRightLineValid = false;
     b.IsHorizontalLineValid = b.IsVerticalLineValid = b.IsDistanceValid = false;
-    switch (index) {
-      case host::BorderIndex::EdgeLeft:
-        b.LeftLine = l;
-        b.IsLeftLineValid = true;
-        break;
-      case host::BorderIndex::EdgeTop:
-        b.TopLine = l;
-        b.IsTopLineValid = true;
-        break;
-      case host::BorderIndex::EdgeBottom:
-        b.BottomLine = l;
-        b.IsBottomLineValid = true;
-        break;
-      case host::BorderIndex::EdgeRight:
-        b.RightLine = l;
-        b.IsRightLineValid = true;
-        break;
-      case host::BorderIndex::InsideVertical:
-        if (r.col_count() < 2) return;
-        b.VerticalLine = l;
-        b.IsVerticalLineValid = true;
-        break;
-      case host::BorderIndex::InsideHorizontal:
-        if (r.row_count() < 2) return;
-        b.HorizontalLine = l;
-        b.IsHorizontalLineValid = true;
-        break;
-      default:
-        return;
-    }
+    b.*edge->line = l;
+    b.*edge->valid = true;
     p->setPropertyValue("TableBorder2", Any(b));
   });
 }

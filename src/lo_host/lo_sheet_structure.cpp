@@ -30,42 +30,40 @@ namespace lo_host {
 
 namespace {
 
-// Whole columns or rows are inserted or removed as such; other cells shift.
-template <class Mode>
-Mode shift_mode(const host::Rect& r, const host::Rect& sheet, Mode cells, Mode rows, Mode columns) {
-  if (r.top == 1 && r.bottom == sheet.bottom) return columns;
-  if (r.left == 1 && r.right == sheet.right) return rows;
-  return cells;
+// Inserts or removes `r` of `sheet` with `move`: whole columns or rows as such, other
+// cells shifted in the `cells` mode.
+template <class Mode, class Move>
+void shift_cells(LoSheet& sheet, const host::Rect& r_in, const std::string& what, Mode cells,
+                 Mode rows, Mode columns, Move move) {
+  host::Rect r = sheet.clamp(r_in), whole = sheet.clamp(host::Rect::all());
+  Mode mode = cells;
+  if (r.left == 1 && r.right == whole.right) mode = rows;
+  if (r.top == 1 && r.bottom == whole.bottom) mode = columns;
+  guarded(what + host::address_of(r_in), [&] {
+    move(Reference<css::sheet::XCellRangeMovement>(sheet.uno(), UNO_QUERY_THROW),
+         to_address(r, sheet.index()), mode);
+  });
 }
 
 }  // namespace
 
-void LoSheet::insert(const host::Rect& r_in, host::Shift shift) {
+void LoSheet::insert(const host::Rect& r, host::Shift shift) {
   require_live();
-  host::Rect r = clamp(r_in);
   using namespace css::sheet;
-  const CellInsertMode mode =
-      shift_mode(r, clamp(host::Rect::all()),
-                 shift == host::Shift::Right ? CellInsertMode_RIGHT : CellInsertMode_DOWN,
-                 CellInsertMode_ROWS, CellInsertMode_COLUMNS);
-  guarded("无法插入 " + host::address_of(r_in), [&] {
-    Reference<XCellRangeMovement>(sheet_, UNO_QUERY_THROW)
-        ->insertCells(to_address(r, index()), mode);
-  });
+  shift_cells(
+      *this, r, "无法插入 ",
+      shift == host::Shift::Right ? CellInsertMode_RIGHT : CellInsertMode_DOWN, CellInsertMode_ROWS,
+      CellInsertMode_COLUMNS,
+      [](const auto& cells, const auto& at, CellInsertMode mode) { cells->insertCells(at, mode); });
 }
 
-void LoSheet::remove(const host::Rect& r_in, host::Shift shift) {
+void LoSheet::remove(const host::Rect& r, host::Shift shift) {
   require_live();
-  host::Rect r = clamp(r_in);
   using namespace css::sheet;
-  const CellDeleteMode mode =
-      shift_mode(r, clamp(host::Rect::all()),
-                 shift == host::Shift::Left ? CellDeleteMode_LEFT : CellDeleteMode_UP,
-                 CellDeleteMode_ROWS, CellDeleteMode_COLUMNS);
-  guarded("无法删除 " + host::address_of(r_in), [&] {
-    Reference<XCellRangeMovement>(sheet_, UNO_QUERY_THROW)
-        ->removeRange(to_address(r, index()), mode);
-  });
+  shift_cells(
+      *this, r, "无法删除 ", shift == host::Shift::Left ? CellDeleteMode_LEFT : CellDeleteMode_UP,
+      CellDeleteMode_ROWS, CellDeleteMode_COLUMNS,
+      [](const auto& cells, const auto& at, CellDeleteMode mode) { cells->removeRange(at, mode); });
 }
 
 void LoSheet::delete_rows(const std::vector<std::int32_t>& rows_in) {
