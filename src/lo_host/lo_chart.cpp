@@ -144,9 +144,8 @@ void draw_chart(const Reference<css::uno::XComponentContext>& context,
       name = to_ou("图表 " + std::to_string(i));
       if (!charts->hasByName(name)) break;
     }
-    css::awt::Point at;
-    props(sheet_range(sheet, host::Rect::cell(spec.row, spec.col)))
-        ->getPropertyValue("Position") >>= at;
+    const auto at = get<css::awt::Point>(
+        props(sheet_range(sheet, host::Rect::cell(spec.row, spec.col))), "Position");
     css::awt::Rectangle place(at.X, at.Y, points_to_hmm(spec.width), points_to_hmm(spec.height));
     // Made over the first series' values, then given every series as the spec says.
     charts->addNewByName(name, place,

@@ -42,9 +42,7 @@ std::vector<std::string> LoSheet::list_validation(std::int32_t row, std::int32_t
   guarded("无法读取数据有效性", [&] {
     Props v(props(sheet_->getCellByPosition(col - 1, row - 1))->getPropertyValue("Validation"),
             UNO_QUERY_THROW);
-    css::sheet::ValidationType type = css::sheet::ValidationType_ANY;
-    v->getPropertyValue("Type") >>= type;
-    if (type != css::sheet::ValidationType_LIST) return;
+    if (get(v, "Type", css::sheet::ValidationType_ANY) != css::sheet::ValidationType_LIST) return;
     std::string f =
         to_utf8(Reference<css::sheet::XSheetCondition>(v, UNO_QUERY_THROW)->getFormula1());
     // "a";"b" -> a, b (a doubled quote inside a text is one quote)

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the host interface's types and UNO's: text, values, addresses,
-// and UNO exceptions as host errors.
+// and UNO exceptions as host errors; and the property, sheet-range and table look-up
+// helpers the host's modules share.
 
 #include <functional>
 #include <initializer_list>
