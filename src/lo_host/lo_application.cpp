@@ -200,7 +200,7 @@ host::Workbook& LoApplication::add_workbook() {
   active_ = books_.back().get();
   guarded("无法新建工作簿", [&] {
     set_quick_edits(doc, !screen_updating_);
-    use_platform_page_defaults(*active_);
+    use_platform_page_defaults(active_->doc());
   });
   active_->sheet(1).select();
   return *active_;

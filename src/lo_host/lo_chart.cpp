@@ -1,7 +1,6 @@
 #include "lo_host/lo_chart.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -34,25 +33,17 @@
 #include <com/sun/star/table/XTableCharts.hpp>
 #include <com/sun/star/table/XTableChartsSupplier.hpp>
 
-#include "lo_host/lo_application.hpp"
-#include "lo_host/lo_sheet.hpp"
-#include "lo_host/lo_workbook.hpp"
 #include "lo_host/uno_util.hpp"
 
 namespace lo_host {
 
 namespace {
 
-using Props = Reference<css::beans::XPropertySet>;
 namespace data = css::chart2::data;
 
 constexpr sal_Int32 kReferenceColour = 0xED7D31;  // orange beside the blue bars
 // The series colours of the platform's charts, in order.
 constexpr sal_Int32 kPalette[] = {0x4F81BD, 0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646};
-
-sal_Int32 hmm(double points) {
-  return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0));
-}
 
 // "$'高一(1)班'.$B$5:$B$10", as the sheet's data provider names cells.
 OUString range_text(const std::string& sheet, const host::Rect& r) {
@@ -67,13 +58,13 @@ OUString range_text(const std::string& sheet, const host::Rect& r) {
 class ChartBuilder {
  public:
   ChartBuilder(Reference<css::uno::XComponentContext> ctx, Reference<data::XDataProvider> provider,
-               LoSheet& sheet)
+               host::Sheet& sheet)
       : ctx_(std::move(ctx)), provider_(std::move(provider)), sheet_(sheet) {}
 
   Reference<data::XLabeledDataSequence> cells(const host::Rect& r, const char* role) {
     Reference<data::XDataSequence> seq =
         provider_->createDataSequenceByRangeRepresentation(range_text(sheet_.name(), r));
-    Props(seq, UNO_QUERY_THROW)->setPropertyValue("Role", Any(OUString::createFromAscii(role)));
+    props(seq)->setPropertyValue("Role", Any(OUString::createFromAscii(role)));
     Reference<data::XLabeledDataSequence> out(data::LabeledDataSequence::create(ctx_),
                                               UNO_QUERY_THROW);
     out->setValues(seq);
@@ -90,10 +81,9 @@ class ChartBuilder {
     // holds the name, as the subject of a block of the analysis does.
     if (auto at = name_cell(s)) values->setLabel(cells(*at, "label")->getValues());
     Reference<data::XDataSink>(out, UNO_QUERY_THROW)->setData(seq({values}));
-    Props(out, UNO_QUERY_THROW)
-        ->setPropertyValue("Color", Any(kPalette[index % std::size(kPalette)]));
+    props(out)->setPropertyValue("Color", Any(kPalette[index % std::size(kPalette)]));
     css::chart2::DataPointLabel shown{labels, false, false, false, false, false};
-    Props(out, UNO_QUERY_THROW)->setPropertyValue("Label", Any(shown));
+    props(out)->setPropertyValue("Label", Any(shown));
     const std::int32_t points =
         (s.values.bottom - s.values.top + 1) * (s.values.right - s.values.left + 1);
     if (s.reference_point >= 0 && s.reference_point < points) {
@@ -115,7 +105,7 @@ class ChartBuilder {
  private:
   Reference<css::uno::XComponentContext> ctx_;
   Reference<data::XDataProvider> provider_;
-  LoSheet& sheet_;
+  host::Sheet& sheet_;
 
   // The first cell left of the values, on their rows, that holds the series' name.
   std::optional<host::Rect> name_cell(const host::ChartSeries& s) {
@@ -135,32 +125,32 @@ void set_title(const Reference<css::uno::XInterface>& owner, const char* switch_
                const std::function<Reference<css::drawing::XShape>()>& title,
                const std::string& text) {
   if (text.empty()) return;
-  Props(owner, UNO_QUERY_THROW)
-      ->setPropertyValue(OUString::createFromAscii(switch_name), Any(true));
-  Props(title(), UNO_QUERY_THROW)->setPropertyValue("String", Any(to_ou(text)));
+  props(owner)->setPropertyValue(OUString::createFromAscii(switch_name), Any(true));
+  props(title())->setPropertyValue("String", Any(to_ou(text)));
 }
 
 }  // namespace
 
-void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
+void draw_chart(const Reference<css::uno::XComponentContext>& context,
+                const Reference<css::sheet::XSpreadsheet>& sheet, host::Sheet& cells,
+                const host::ChartSpec& spec) {
   if (spec.series.empty()) throw host::HostError("图表至少需要一个数据系列");
   if (spec.row < 1 || spec.col < 1 || !(spec.width > 0) || !(spec.height > 0))
     throw host::HostError("图表的位置或大小无效");
   guarded("无法添加图表", [&] {
-    auto charts =
-        Reference<css::table::XTableChartsSupplier>(sheet.uno(), UNO_QUERY_THROW)->getCharts();
+    auto charts = Reference<css::table::XTableChartsSupplier>(sheet, UNO_QUERY_THROW)->getCharts();
     OUString name;
     for (int i = 1;; ++i) {
       name = to_ou("图表 " + std::to_string(i));
       if (!charts->hasByName(name)) break;
     }
-    css::awt::Point at;
-    Props(sheet.range(host::Rect::cell(spec.row, spec.col)), UNO_QUERY_THROW)
-        ->getPropertyValue("Position") >>= at;
-    css::awt::Rectangle place(at.X, at.Y, hmm(spec.width), hmm(spec.height));
+    const auto at = get<css::awt::Point>(
+        props(sheet_range(sheet, host::Rect::cell(spec.row, spec.col))), "Position");
+    css::awt::Rectangle place(at.X, at.Y, points_to_hmm(spec.width), points_to_hmm(spec.height));
     // Made over the first series' values, then given every series as the spec says.
-    charts->addNewByName(name, place, seq({to_address(spec.series.front().values, sheet.index())}),
-                         false, false);
+    charts->addNewByName(name, place,
+                         seq({to_address(spec.series.front().values, sheet_index(sheet))}), false,
+                         false);
     Reference<css::uno::XInterface> embedded =
         Reference<css::document::XEmbeddedObjectSupplier>(charts->getByName(name), UNO_QUERY_THROW)
             ->getEmbeddedObject();
@@ -171,7 +161,7 @@ void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
                        ->getCoordinateSystems();
     auto types =
         Reference<css::chart2::XChartTypeContainer>(systems[0], UNO_QUERY_THROW)->getChartTypes();
-    ChartBuilder build(sheet.book().app().context(), chart->getDataProvider(), sheet);
+    ChartBuilder build(context, chart->getDataProvider(), cells);
     std::vector<Reference<css::chart2::XDataSeries>> all;
     for (const host::ChartSeries& s : spec.series)
       all.push_back(build.series(s, spec.data_labels, all.size()));
@@ -187,9 +177,9 @@ void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
     Reference<css::chart::XChartDocument> look(embedded, UNO_QUERY_THROW);
     set_title(
         look, "HasMainTitle", [&] { return look->getTitle(); }, spec.title);
-    Props(look, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(spec.series.size() > 1));
+    props(look)->setPropertyValue("HasLegend", Any(spec.series.size() > 1));
     if (spec.series.size() > 1)
-      Props(look->getLegend(), UNO_QUERY_THROW)
+      props(look->getLegend())
           ->setPropertyValue("Alignment", Any(css::chart::ChartLegendPosition_BOTTOM));
     Reference<css::chart::XDiagram> diagram = look->getDiagram();
     set_title(

@@ -23,14 +23,9 @@
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 
-#include "lo_host/lo_application.hpp"
-#include "lo_host/lo_sheet.hpp"
-#include "lo_host/lo_workbook.hpp"
 #include "lo_host/uno_util.hpp"
 
 namespace lo_host {
-
-using Props = Reference<css::beans::XPropertySet>;
 
 namespace {
 
@@ -42,35 +37,44 @@ constexpr Paper kPapers[] = {{9, 21000, 29700}, {8, 29700, 42000}, {11, 14800, 2
                              {1, 21590, 27940}, {5, 21590, 35560}, {13, 18200, 25700},
                              {12, 25700, 36400}};
 
-sal_Int32 hmm(double points) {
-  return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0));
-}
+// The fields of a header or footer: their codes, and the services that make them.
+constexpr std::pair<char, HeaderPiece::Kind> kFieldCodes[] = {
+    {'P', HeaderPiece::Kind::Page}, {'N', HeaderPiece::Kind::Pages},
+    {'D', HeaderPiece::Kind::Date}, {'T', HeaderPiece::Kind::Time},
+    {'F', HeaderPiece::Kind::File}, {'A', HeaderPiece::Kind::Sheet}};
+constexpr std::pair<HeaderPiece::Kind, const char*> kFieldServices[] = {
+    {HeaderPiece::Kind::Page, "com.sun.star.text.TextField.PageNumber"},
+    {HeaderPiece::Kind::Pages, "com.sun.star.text.TextField.PageCount"},
+    {HeaderPiece::Kind::Date, "com.sun.star.text.TextField.DateTime"},
+    {HeaderPiece::Kind::Time, "com.sun.star.text.TextField.DateTime"},
+    {HeaderPiece::Kind::File, "com.sun.star.text.TextField.FileName"},
+    {HeaderPiece::Kind::Sheet, "com.sun.star.text.TextField.SheetName"}};
+
 double points(sal_Int32 h) {
   return std::round(h * 72.0 / 2540.0 * 100) / 100;
 }
 
-Reference<css::container::XNameContainer> page_styles(LoWorkbook& book) {
-  Reference<css::style::XStyleFamiliesSupplier> s(book.doc(), UNO_QUERY_THROW);
+Reference<css::container::XNameContainer> page_styles(
+    const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  Reference<css::style::XStyleFamiliesSupplier> s(doc, UNO_QUERY_THROW);
   return Reference<css::container::XNameContainer>(s->getStyleFamilies()->getByName("PageStyles"),
                                                    UNO_QUERY_THROW);
 }
 
 // The sheet's page style, split off when another sheet shares it.
-Props own_style(LoWorkbook& book, LoSheet& sheet, bool split) {
-  Props sp(sheet.uno(), UNO_QUERY_THROW);
-  OUString name;
-  sp->getPropertyValue("PageStyle") >>= name;
-  auto styles = page_styles(book);
+Props own_style(const PageSheet& sheet, bool split) {
+  Props sp = props(sheet.sheet);
+  OUString name = get<OUString>(sp, "PageStyle");
+  auto styles = page_styles(sheet.doc);
   if (split) {
-    Reference<css::container::XIndexAccess> all(book.uno_sheets(), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> all(sheet.doc->getSheets(), UNO_QUERY_THROW);
+    const sal_Int16 own = sheet_index(sheet.sheet);
     bool shared = false;
     // By position: each look-up of a sheet may give another object for it.
     for (sal_Int32 i = 0; i < all->getCount() && !shared; ++i) {
-      if (i == sheet.index()) continue;
-      Props other(all->getByIndex(i), UNO_QUERY_THROW);
-      OUString n;
-      other->getPropertyValue("PageStyle") >>= n;
-      shared = n == name;
+      if (i == own) continue;
+      shared = get<OUString>(props(all->getByIndex(i).get<Reference<css::uno::XInterface>>()),
+                             "PageStyle") == name;
     }
     if (shared) {
       OUString fresh;
@@ -78,7 +82,7 @@ Props own_style(LoWorkbook& book, LoSheet& sheet, bool split) {
         fresh = to_ou("scorvane " + std::to_string(i));
         if (!styles->hasByName(fresh)) break;
       }
-      Reference<css::lang::XMultiServiceFactory> f(book.doc(), UNO_QUERY_THROW);
+      Reference<css::lang::XMultiServiceFactory> f(sheet.doc, UNO_QUERY_THROW);
       styles->insertByName(fresh, Any(f->createInstance("com.sun.star.style.PageStyle")));
       sp->setPropertyValue("PageStyle", Any(fresh));
       name = fresh;
@@ -87,57 +91,40 @@ Props own_style(LoWorkbook& book, LoSheet& sheet, bool split) {
   return Props(styles->getByName(name), UNO_QUERY_THROW);
 }
 
-void write_part(LoWorkbook& book, const std::string& sheet_name,
-                const Reference<css::text::XText>& text, const std::string& codes) {
+void write_part(const PageSheet& sheet, const Reference<css::text::XText>& text,
+                const std::string& codes) {
   text->setString(OUString());
-  Reference<css::lang::XMultiServiceFactory> f(book.doc(), UNO_QUERY_THROW);
+  Reference<css::lang::XMultiServiceFactory> f(sheet.doc, UNO_QUERY_THROW);
   // A header takes fields only at a cursor of its own.
   Reference<css::text::XTextCursor> cursor = text->createTextCursor();
   Reference<css::text::XTextRange> end(cursor, UNO_QUERY_THROW);
   for (const HeaderPiece& p : parse_header_codes(codes)) {
     cursor->gotoEnd(false);
-    const char* service = nullptr;
-    switch (p.kind) {
-      case HeaderPiece::Kind::Text:
-        text->insertString(end, to_ou(p.text), false);
-        continue;
-      case HeaderPiece::Kind::Page:
-        service = "com.sun.star.text.TextField.PageNumber";
-        break;
-      case HeaderPiece::Kind::Pages:
-        service = "com.sun.star.text.TextField.PageCount";
-        break;
-      case HeaderPiece::Kind::Date:
-      case HeaderPiece::Kind::Time:
-        service = "com.sun.star.text.TextField.DateTime";
-        break;
-      case HeaderPiece::Kind::File:
-        service = "com.sun.star.text.TextField.FileName";
-        break;
-      case HeaderPiece::Kind::Sheet:
-        service = "com.sun.star.text.TextField.SheetName";
-        break;
+    if (p.kind == HeaderPiece::Kind::Text) {
+      text->insertString(end, to_ou(p.text), false);
+      continue;
     }
+    const char* service = lookup(kFieldServices, p.kind, static_cast<const char*>(nullptr));
     try {
       Reference<css::text::XTextContent> field(
           f->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
       text->insertTextContent(end, field, false);
     } catch (const css::uno::Exception&) {
       // A field this host cannot make: the name as it is now.
-      text->insertString(end, to_ou(p.kind == HeaderPiece::Kind::File ? book.name() : sheet_name),
-                         false);
+      text->insertString(
+          end, to_ou(p.kind == HeaderPiece::Kind::File ? sheet.book.name() : sheet.cells.name()),
+          false);
     }
   }
 }
 
-void write_content(LoWorkbook& book, const std::string& sheet_name, const Props& style,
-                   const char* property, const std::string& left, const std::string& center,
-                   const std::string& right) {
+void write_content(const PageSheet& sheet, const Props& style, const char* property,
+                   const std::string& left, const std::string& center, const std::string& right) {
   Reference<css::sheet::XHeaderFooterContent> c(
       style->getPropertyValue(OUString::createFromAscii(property)), UNO_QUERY_THROW);
-  write_part(book, sheet_name, c->getLeftText(), left);
-  write_part(book, sheet_name, c->getCenterText(), center);
-  write_part(book, sheet_name, c->getRightText(), right);
+  write_part(sheet, c->getLeftText(), left);
+  write_part(sheet, c->getCenterText(), center);
+  write_part(sheet, c->getRightText(), right);
   style->setPropertyValue(OUString::createFromAscii(property), Any(c));
 }
 
@@ -174,13 +161,38 @@ class StyleChanges {
 };
 
 // "$1:$2" -> rows 0..1; "$A:$B" -> columns 0..1.
-bool title_span(const std::string& a, sal_Int16 sheet, bool rows,
-                css::table::CellRangeAddress& out) {
+bool title_span(const std::string& a, sal_Int16 sheet, css::table::CellRangeAddress& out) {
   if (a.empty()) return false;
-  host::Rect r = host::parse_address(a);
-  out = to_address(r, sheet);
-  (void)rows;
+  out = to_address(host::parse_address(a), sheet);
   return true;
+}
+
+// A sheet's title rows, or its title columns, as its print areas give and take them.
+struct Titles {
+  sal_Bool (css::sheet::XPrintAreas::*printed)();
+  void (css::sheet::XPrintAreas::*set_printed)(sal_Bool);
+  css::table::CellRangeAddress (css::sheet::XPrintAreas::*span)();
+  void (css::sheet::XPrintAreas::*set_span)(const css::table::CellRangeAddress&);
+};
+constexpr Titles kTitleRows{
+    &css::sheet::XPrintAreas::getPrintTitleRows, &css::sheet::XPrintAreas::setPrintTitleRows,
+    &css::sheet::XPrintAreas::getTitleRows, &css::sheet::XPrintAreas::setTitleRows};
+constexpr Titles kTitleColumns{
+    &css::sheet::XPrintAreas::getPrintTitleColumns, &css::sheet::XPrintAreas::setPrintTitleColumns,
+    &css::sheet::XPrintAreas::getTitleColumns, &css::sheet::XPrintAreas::setTitleColumns};
+
+// The title rows or columns, set only when they change (as the style's properties).
+void write_titles(css::sheet::XPrintAreas& areas, const Titles& t, const std::string& span,
+                  sal_Int16 sheet) {
+  css::table::CellRangeAddress a;
+  if (title_span(span, sheet, a)) {
+    if (!(areas.*t.printed)() || !((areas.*t.span)() == a)) {
+      (areas.*t.set_span)(a);
+      (areas.*t.set_printed)(true);
+    }
+  } else if ((areas.*t.printed)()) {
+    (areas.*t.set_printed)(false);
+  }
 }
 
 std::string rows_text(const css::table::CellRangeAddress& a) {
@@ -209,31 +221,16 @@ std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
       case '&':
         text("&");
         break;
-      case 'P':
-        out.push_back({HeaderPiece::Kind::Page, ""});
-        break;
-      case 'N':
-        out.push_back({HeaderPiece::Kind::Pages, ""});
-        break;
-      case 'D':
-        out.push_back({HeaderPiece::Kind::Date, ""});
-        break;
-      case 'T':
-        out.push_back({HeaderPiece::Kind::Time, ""});
-        break;
-      case 'F':
-        out.push_back({HeaderPiece::Kind::File, ""});
-        break;
-      case 'A':
-        out.push_back({HeaderPiece::Kind::Sheet, ""});
-        break;
       case '"': {  // &"font,style"
         std::size_t end = codes.find('"', i + 1);
         i = end == std::string::npos ? codes.size() : end;
         break;
       }
       default:
-        if (c >= '0' && c <= '9') {  // &size
+        if (auto kind = lookup(kFieldCodes, c, HeaderPiece::Kind::Text);
+            kind != HeaderPiece::Kind::Text) {
+          out.push_back({kind, ""});
+        } else if (c >= '0' && c <= '9') {  // &size
           while (i + 1 < codes.size() && codes[i + 1] >= '0' && codes[i + 1] <= '9') ++i;
         }
         break;  // other codes (bold, underline...) carry no text
@@ -242,49 +239,36 @@ std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
   return out;
 }
 
-host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
-  Props s = own_style(book, sheet, false);
+host::PageSetup read_page_setup(const PageSheet& sheet) {
+  Props s = own_style(sheet, false);
   host::PageSetup p;
-  bool landscape = false;
-  s->getPropertyValue("IsLandscape") >>= landscape;
-  p.orientation = landscape ? host::Orientation::Landscape : host::Orientation::Portrait;
-  css::awt::Size size;
-  s->getPropertyValue("Size") >>= size;
+  p.orientation =
+      get<bool>(s, "IsLandscape") ? host::Orientation::Landscape : host::Orientation::Portrait;
+  const auto size = get<css::awt::Size>(s, "Size");
   sal_Int32 w = std::min(size.Width, size.Height), h = std::max(size.Width, size.Height);
   for (const Paper& paper : kPapers)
     if (std::abs(paper.width - w) < 50 && std::abs(paper.height - h) < 50)
       p.paper_size = paper.code;
-  sal_Int32 v = 0;
-  auto get = [&](const char* name) {
-    v = 0;
-    s->getPropertyValue(OUString::createFromAscii(name)) >>= v;
-    return v;
-  };
-  p.left_margin = points(get("LeftMargin"));
-  p.right_margin = points(get("RightMargin"));
-  bool header_on = false, footer_on = false;
-  s->getPropertyValue("HeaderIsOn") >>= header_on;
-  s->getPropertyValue("FooterIsOn") >>= footer_on;
-  sal_Int32 top = get("TopMargin"), bottom = get("BottomMargin");
+  p.left_margin = points(get<sal_Int32>(s, "LeftMargin"));
+  p.right_margin = points(get<sal_Int32>(s, "RightMargin"));
+  const bool header_on = get<bool>(s, "HeaderIsOn"), footer_on = get<bool>(s, "FooterIsOn");
+  sal_Int32 top = get<sal_Int32>(s, "TopMargin"), bottom = get<sal_Int32>(s, "BottomMargin");
   p.header_margin = points(top);
   p.footer_margin = points(bottom);
-  p.top_margin = points(top + (header_on ? get("HeaderHeight") : 0));
-  p.bottom_margin = points(bottom + (footer_on ? get("FooterHeight") : 0));
-  s->getPropertyValue("CenterHorizontally") >>= p.center_horizontally;
-  s->getPropertyValue("CenterVertically") >>= p.center_vertically;
-  s->getPropertyValue("PrintGrid") >>= p.print_gridlines;
-  sal_Int16 scale = 100;
-  s->getPropertyValue("PageScale") >>= scale;
-  p.zoom = scale;
-  Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
+  p.top_margin = points(top + (header_on ? get<sal_Int32>(s, "HeaderHeight") : 0));
+  p.bottom_margin = points(bottom + (footer_on ? get<sal_Int32>(s, "FooterHeight") : 0));
+  p.center_horizontally = get(s, "CenterHorizontally", p.center_horizontally);
+  p.center_vertically = get(s, "CenterVertically", p.center_vertically);
+  p.print_gridlines = get(s, "PrintGrid", p.print_gridlines);
+  p.zoom = get<sal_Int16>(s, "PageScale", 100);
+  Reference<css::sheet::XPrintAreas> areas(sheet.sheet, UNO_QUERY_THROW);
   if (areas->getPrintTitleRows()) p.print_title_rows = rows_text(areas->getTitleRows());
   if (areas->getPrintTitleColumns()) p.print_title_columns = columns_text(areas->getTitleColumns());
   return p;
 }
 
-void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p,
-                      bool texts_unchanged) {
-  Props s = own_style(book, sheet, true);
+void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool texts_unchanged) {
+  Props s = own_style(sheet, true);
   sal_Int32 w = 21000, h = 29700;
   for (const Paper& paper : kPapers)
     if (paper.code == p.paper_size) w = paper.width, h = paper.height;
@@ -296,12 +280,12 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
   StyleChanges page(s);
   page.set("IsLandscape", Any(landscape));
   page.set("Size", Any(landscape ? css::awt::Size(h, w) : css::awt::Size(w, h)));
-  page.set("LeftMargin", Any(hmm(p.left_margin)));
-  page.set("RightMargin", Any(hmm(p.right_margin)));
+  page.set("LeftMargin", Any(points_to_hmm(p.left_margin)));
+  page.set("RightMargin", Any(points_to_hmm(p.right_margin)));
   page.set("HeaderIsOn", Any(header));
   page.set("FooterIsOn", Any(footer));
-  page.set("TopMargin", Any(hmm(header ? p.header_margin : p.top_margin)));
-  page.set("BottomMargin", Any(hmm(footer ? p.footer_margin : p.bottom_margin)));
+  page.set("TopMargin", Any(points_to_hmm(header ? p.header_margin : p.top_margin)));
+  page.set("BottomMargin", Any(points_to_hmm(footer ? p.footer_margin : p.bottom_margin)));
   page.set("CenterHorizontally", Any(p.center_horizontally));
   page.set("CenterVertically", Any(p.center_vertically));
   page.set("PrintGrid", Any(p.print_gridlines));
@@ -311,44 +295,30 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
   StyleChanges parts(s);
   if (header) {
     parts.set("HeaderBodyDistance", Any(sal_Int32(0)));
-    parts.set("HeaderHeight", Any(std::max<sal_Int32>(100, hmm(p.top_margin - p.header_margin))));
+    parts.set("HeaderHeight",
+              Any(std::max<sal_Int32>(100, points_to_hmm(p.top_margin - p.header_margin))));
   }
   if (footer) {
     parts.set("FooterBodyDistance", Any(sal_Int32(0)));
     parts.set("FooterHeight",
-              Any(std::max<sal_Int32>(100, hmm(p.bottom_margin - p.footer_margin))));
+              Any(std::max<sal_Int32>(100, points_to_hmm(p.bottom_margin - p.footer_margin))));
   }
   parts.apply();
   if (header && !texts_unchanged)
-    write_content(book, sheet.name(), s, "RightPageHeaderContent", p.left_header, p.center_header,
+    write_content(sheet, s, "RightPageHeaderContent", p.left_header, p.center_header,
                   p.right_header);
   if (footer && !texts_unchanged)
-    write_content(book, sheet.name(), s, "RightPageFooterContent", p.left_footer, p.center_footer,
+    write_content(sheet, s, "RightPageFooterContent", p.left_footer, p.center_footer,
                   p.right_footer);
-  // The title rows and columns, each only when it changes (as the style above).
-  Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
-  css::table::CellRangeAddress a;
-  if (title_span(p.print_title_rows, sheet.index(), true, a)) {
-    if (!areas->getPrintTitleRows() || !(areas->getTitleRows() == a)) {
-      areas->setTitleRows(a);
-      areas->setPrintTitleRows(true);
-    }
-  } else if (areas->getPrintTitleRows()) {
-    areas->setPrintTitleRows(false);
-  }
-  if (title_span(p.print_title_columns, sheet.index(), false, a)) {
-    if (!areas->getPrintTitleColumns() || !(areas->getTitleColumns() == a)) {
-      areas->setTitleColumns(a);
-      areas->setPrintTitleColumns(true);
-    }
-  } else if (areas->getPrintTitleColumns()) {
-    areas->setPrintTitleColumns(false);
-  }
+  Reference<css::sheet::XPrintAreas> areas(sheet.sheet, UNO_QUERY_THROW);
+  const sal_Int16 index = sheet_index(sheet.sheet);
+  write_titles(*areas, kTitleRows, p.print_title_rows, index);
+  write_titles(*areas, kTitleColumns, p.print_title_columns, index);
 }
 
-void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,
-                      const std::string&) {
-  Props s = own_style(book, sheet, true);
+void write_background(const PageSheet& sheet, const Reference<css::uno::XComponentContext>& ctx,
+                      const std::string& image_bytes, const std::string&) {
+  Props s = own_style(sheet, true);
   if (image_bytes.empty()) {
     s->setPropertyValue("BackGraphic", Any(Reference<css::graphic::XGraphic>()));
     s->setPropertyValue("BackTransparent", Any(true));
@@ -356,34 +326,28 @@ void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image
   }
   css::uno::Sequence<sal_Int8> bytes(reinterpret_cast<const sal_Int8*>(image_bytes.data()),
                                      static_cast<sal_Int32>(image_bytes.size()));
-  auto ctx = book.app().context();
   auto provider = css::graphic::GraphicProvider::create(ctx);
-  css::uno::Sequence<css::beans::PropertyValue> args =
-      seq<css::beans::PropertyValue>({css::beans::PropertyValue(
-          "InputStream", 0, Any(css::io::SequenceInputStream::createStreamFromSequence(ctx, bytes)),
-          css::beans::PropertyState_DIRECT_VALUE)});
+  css::uno::Sequence<css::beans::PropertyValue> args = seq({property(
+      "InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(ctx, bytes)))});
   s->setPropertyValue("BackGraphic", Any(provider->queryGraphic(args)));
   s->setPropertyValue("BackGraphicLocation", Any(css::style::GraphicLocation_TILED));
 }
 
-void use_platform_page_defaults(LoWorkbook& book) {
+void use_platform_page_defaults(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
   const host::PageSetup platform;
-  Props s(page_styles(book)->getByName("Default"), UNO_QUERY_THROW);
+  Props s(page_styles(doc)->getByName("Default"), UNO_QUERY_THROW);
   StyleChanges page(s);
   page.set("HeaderIsOn", Any(false));
   page.set("FooterIsOn", Any(false));
-  page.set("LeftMargin", Any(hmm(platform.left_margin)));
-  page.set("RightMargin", Any(hmm(platform.right_margin)));
-  page.set("TopMargin", Any(hmm(platform.top_margin)));
-  page.set("BottomMargin", Any(hmm(platform.bottom_margin)));
+  page.set("LeftMargin", Any(points_to_hmm(platform.left_margin)));
+  page.set("RightMargin", Any(points_to_hmm(platform.right_margin)));
+  page.set("TopMargin", Any(points_to_hmm(platform.top_margin)));
+  page.set("BottomMargin", Any(points_to_hmm(platform.bottom_margin)));
   page.apply();
 }
 
-bool read_has_background(LoWorkbook& book, LoSheet& sheet) {
-  Props s = own_style(book, sheet, false);
-  Reference<css::graphic::XGraphic> g;
-  s->getPropertyValue("BackGraphic") >>= g;
-  return g.is();
+bool read_has_background(const PageSheet& sheet) {
+  return get<Reference<css::graphic::XGraphic>>(own_style(sheet, false), "BackGraphic").is();
 }
 
 }  // namespace lo_host

@@ -1,11 +1,13 @@
 #pragma once
 // One sheet of a LibreOffice spreadsheet document behind the host interface. Bulk
 // work goes range by range: values and formulas in and out as arrays.
+// The members are defined by concern in lo_sheet.cpp (the sheet itself) and the
+// lo_sheet_*.cpp files beside it (cells, clipboard, structure, sort, formats,
+// validation, sizes, buttons).
 
 #include <map>
 #include <memory>
 
-#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 
@@ -14,6 +16,7 @@
 namespace lo_host {
 
 class LoWorkbook;
+struct PageSheet;
 
 class LoSheet : public host::Sheet {
  public:
@@ -132,11 +135,14 @@ class LoSheet : public host::Sheet {
 
   void require_live() const;
   bool shown_in_calc() const;
+  // The part of `r` up to the last used row and column, if any.
+  std::optional<host::Rect> used_part(const host::Rect& r);
+  std::optional<std::string> formula(std::int32_t row, std::int32_t col, bool r1c1);
   void put_grid(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void write_formulas(const host::Rect& r, const host::Grid& g, bool text_formulas);
   void paste_all(LoSheet& source, const host::Rect& from, std::int32_t row, std::int32_t col,
                  bool move);
-  css::uno::Reference<css::beans::XPropertySet> page_style();
+  PageSheet page_sheet();
 };
 
 }  // namespace lo_host

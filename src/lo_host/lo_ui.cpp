@@ -87,19 +87,14 @@ std::optional<host::Answer> parse_answer(const std::string& s) {
   return std::nullopt;
 }
 
+constexpr std::pair<int, css::awt::MessageBoxType> kBoxTypes[] = {
+    {host::mb::kCritical, css::awt::MessageBoxType_ERRORBOX},
+    {host::mb::kQuestion, css::awt::MessageBoxType_QUERYBOX},
+    {host::mb::kExclamation, css::awt::MessageBoxType_WARNINGBOX},
+    {host::mb::kInformation, css::awt::MessageBoxType_INFOBOX}};
+
 css::awt::MessageBoxType box_type(int style) {
-  switch (style & 0x70) {
-    case host::mb::kCritical:
-      return css::awt::MessageBoxType_ERRORBOX;
-    case host::mb::kQuestion:
-      return css::awt::MessageBoxType_QUERYBOX;
-    case host::mb::kExclamation:
-      return css::awt::MessageBoxType_WARNINGBOX;
-    case host::mb::kInformation:
-      return css::awt::MessageBoxType_INFOBOX;
-    default:
-      return css::awt::MessageBoxType_MESSAGEBOX;
-  }
+  return lookup(kBoxTypes, style & 0x70, css::awt::MessageBoxType_MESSAGEBOX);
 }
 
 sal_Int32 box_buttons(int style) {
