@@ -162,6 +162,7 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     }
     session.tell_written_files(std::cout);
     session.tell_print_requests(std::cout);
+    ui.note("seed", session.random_seed_note());
     if (ui.unused_answers() > 0)
       std::cerr << "注意：有 " << ui.unused_answers() << " 个回答没有用到。\n";
     if (session.changed()) {

@@ -123,6 +123,7 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
       }
       session.tell_written_files(out);
       session.tell_print_requests(out);
+      ui.note("seed", session.random_seed_note());
     }
     if (session.changed()) {
       host::Answer a =

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "cell_text/number_text.hpp"
 #include "host/attach.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
@@ -31,10 +33,13 @@ struct StudentCount {
 
 StudentCount student_count(const host::Value& v) {
   if (v.is_empty()) return {};
-  if (!v.is_number()) return {0, "学生人数“" + v.as_text() + "”不是数字"};
-  if (v.number() < 0) return {0, "学生人数 " + v.as_text() + " 是负数"};
-  return {static_cast<std::int32_t>(std::lround(std::min<double>(v.number(), host::kMaxRows - 1))),
-          ""};
+  // A count typed as text ('45) counts as the number it shows.
+  const std::optional<double> d =
+      v.is_number() ? std::optional<double>(v.number())
+                    : (v.is_text() ? cell_text::parse_number(v.text()) : std::nullopt);
+  if (!d) return {0, "学生人数“" + v.as_text() + "”不是数字"};
+  if (*d < 0) return {0, "学生人数 " + v.as_text() + " 是负数"};
+  return {static_cast<std::int32_t>(std::lround(std::min<double>(*d, host::kMaxRows - 1))), ""};
 }
 
 // Named students of a class sheet below its first `n` rows: the ones the count leaves out.

@@ -11,6 +11,7 @@
 #include "host/attach.hpp"
 #include "prepare/rpt_test_no.hpp"
 #include "workbook/chk_class_num.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 
 namespace prepare {
@@ -52,7 +53,7 @@ void clear_class_sheets(const std::vector<ClassSheet>& sheets) {
   for (const auto& c : sheets) {
     host::Sheet& s = *c.sheet;
     s.select();
-    const std::int32_t bottom = std::max(workbook::kClassSheetLastRow, s.last_cell().first);
+    const std::int32_t bottom = workbook::class_sheet_last_row(s);
     s.clear_contents({kFirstStudentRow, kNameColumn, bottom, kLastScoreColumn});
     s.select_range(host::Rect::cell(kFirstStudentRow, kNameColumn));
   }
@@ -92,14 +93,18 @@ void offer_count_update(workbook::Model& model, const std::vector<ClassSheet>& s
   if (n == 0) return;
   const host::Grid stored =
       settings.values({workbook::kClassListRow, 3, workbook::kClassListRow + n - 1, 3});
-  std::vector<std::pair<std::int32_t, std::int32_t>> changes;  // settings row, new count
+  struct Change {
+    std::int32_t row, count;
+    std::string name;
+  };
+  std::vector<Change> changes;
   std::string lines;
   for (std::int32_t i = 0; i < n; ++i) {
     const auto it = imported.find(sheets[i].name);
     const std::int32_t now = it == imported.end() ? 0 : it->second;
     const std::int32_t before = stored_count(stored.at(i, 0));
     if (now == before) continue;
-    changes.push_back({workbook::kClassListRow + i, now});
+    changes.push_back({workbook::kClassListRow + i, now, sheets[i].name});
     lines += fmt::format("{}：设置中 {} 人，导入 {} 人\n", sheets[i].name, before, now);
   }
   if (changes.empty()) return;
@@ -110,7 +115,14 @@ void offer_count_update(workbook::Model& model, const std::vector<ClassSheet>& s
       text, host::mb::kYesNo | host::mb::kQuestion | host::mb::kDefaultButton2, kCountTitle);
   if (a != host::Answer::Yes) return;
   model.unprotect(settings);
-  for (const auto& [row, count] : changes) settings.set_value(row, 3, count);
+  // A count that is a formula becomes the template's own, which follows the class
+  // sheet from now on; a typed count takes the imported number.
+  for (const Change& c : changes) {
+    if (settings.formula_r1c1(c.row, 3))
+      settings.set_value(c.row, 3, workbook::student_count_formula(c.name));
+    else
+      settings.set_value(c.row, 3, c.count);
+  }
   model.protect(settings);
 }
 
@@ -195,6 +207,7 @@ void clsImportGrade::ImportGrade() {
         target.set_values({kFirstStudentRow, kNameColumn, kFirstStudentRow + count - 1,
                            kNameColumn + block.cols - 1},
                           block);
+        workbook::fill_class_column(target, name, kFirstStudentRow + count - 1);
         imported[name] += named;
         j = i + 1;
       }

@@ -1,0 +1,28 @@
+#include "workbook/class_sheet.hpp"
+
+#include <algorithm>
+
+#include "workbook/model.hpp"
+#include "workbook/sheet_names.hpp"
+
+namespace workbook {
+
+std::int32_t class_sheet_last_row(host::Sheet& s) {
+  return std::max(kClassSheetLastRow, s.last_cell().first);
+}
+
+void fill_class_column(host::Sheet& s, const std::string& name, std::int32_t at_least) {
+  const std::int32_t bottom = std::max(class_sheet_last_row(s), at_least);
+  host::Grid column{bottom - 1, 1, {}};
+  column.cells.assign(static_cast<std::size_t>(column.rows), host::Value(name));
+  s.set_values({2, 1, bottom, 1}, column);
+}
+
+std::string student_count_formula(const std::string& class_name) {
+  // The whole column less its heading: no row limit, and rows inserted or deleted
+  // anywhere leave the reference whole.
+  const std::string sheet = quoted_sheet(class_name);
+  return "=COUNTA(" + sheet + "!B:B)-COUNTA(" + sheet + "!B1)";
+}
+
+}  // namespace workbook
