@@ -67,7 +67,7 @@ std::int32_t last_named_row(host::Sheet& s) {
   const host::Grid names =
       s.values({kFirstStudentRow, kMasterNameColumn, bottom, kMasterNameColumn});
   for (std::int32_t r = names.rows - 1; r >= 0; --r)
-    if (!names.at(r, 0).is_empty_cell()) return r + kFirstStudentRow;
+    if (!workbook::names_nobody(names.at(r, 0))) return r + kFirstStudentRow;
   return 1;
 }
 
@@ -178,6 +178,7 @@ void clsImportGrade::ImportGrade() {
   }
 
   std::map<std::string, std::int32_t> imported;
+  std::string nameless;  // rows with scores but no name: no students
   try {
     clear_class_sheets(sheets);
     app.set_screen_updating(false);
@@ -199,9 +200,16 @@ void clsImportGrade::ImportGrade() {
         host::Grid block{count, last_col - kMasterNameColumn + 1, {}};
         std::int32_t named = 0;
         for (std::int32_t r = j; r <= i; ++r) {
-          for (std::int32_t c = kMasterNameColumn - 1; c < last_col; ++c)
+          const bool nobody = workbook::names_nobody(rows.at(r, kMasterNameColumn - 1));
+          // A name of spaces arrives blank, so the class sheet's count skips it too.
+          block.cells.push_back(nobody ? host::Value() : rows.at(r, kMasterNameColumn - 1));
+          for (std::int32_t c = kMasterNameColumn; c < last_col; ++c)
             block.cells.push_back(rows.at(r, c));
-          if (!rows.at(r, kMasterNameColumn - 1).is_empty_cell()) named = r - j + 1;
+          if (!nobody)
+            ++named;
+          else if (!row_is_blank(rows, r))
+            nameless += fmt::format("\n  成绩表第 {} 行（{}，班级工作表第 {} 行）",
+                                    r + kFirstStudentRow, name, r - j + kFirstStudentRow);
         }
         target.select();
         target.set_values({kFirstStudentRow, kNameColumn, kFirstStudentRow + count - 1,
@@ -219,6 +227,10 @@ void clsImportGrade::ImportGrade() {
   model.settings().select();
   app.ui().message_box(kDoneText, host::mb::kOkOnly, kDoneTitle);
   app.set_screen_updating(true);
+  if (!nameless.empty())
+    app.ui().message_box("以下行有成绩但没有姓名，不算学生，各报表都不会计入：" + nameless +
+                             "\n请在“成绩表”中填上这些学生的姓名后重新导入，或清除这些行。",
+                         host::mb::kOkOnly | host::mb::kInformation, kCountTitle);
   offer_count_update(model, sheets, imported);
 }
 

@@ -133,8 +133,9 @@ void clsOneBtnAnalyse::OneBtnAnalyse() {
     if (app.ui().message_box("您需要对各班成绩表分科排降序，并按统分人数清除多余的成绩吗？",
                              yes_no | host::mb::kDefaultButton2, "询问") == host::Answer::Yes) {
       sort = true;
-      if (app.ui().message_box("对各班成绩表分科排降序时，会打乱各学生的成绩（通过执行“成绩导入”"
-                               "即可恢复数据）。你需要现在保存一次本助手吗？",
+      if (app.ui().message_box("对各班成绩表分科排降序只为这次统计：分析结束后（分析中途出错时也"
+                               "一样），各班成绩表会恢复原样，成绩、格式和批注都不变。"
+                               "你需要现在保存一次本助手吗？",
                                yes_no, "是否现在保存") == host::Answer::Yes)
         app.active_workbook().save();
     }

@@ -271,8 +271,9 @@ void fill_exam(host::Application& app, host::Workbook& book, const DemoSchool& s
 
 void fill_class_sheets(host::Workbook& book, const DemoSchool& school) {
   const auto u = static_cast<std::int32_t>(school.subjects.size());
-  const std::int32_t rows = workbook::kClassSheetLastRow;
   for (const DemoClass& cls : school.classes) {
+    const std::int32_t rows =
+        std::max(workbook::kClassSheetLastRow, static_cast<std::int32_t>(cls.students.size()) + 1);
     host::Sheet* sheet = &book.sheet(cls.name);
     host::Grid g{
         rows, 2 + workbook::kMaxSubjects,

@@ -18,6 +18,13 @@ void fill_class_column(host::Sheet& s, const std::string& name, std::int32_t at_
   s.set_values({2, 1, bottom, 1}, column);
 }
 
+bool names_nobody(const host::Value& name) {
+  if (name.is_empty_cell()) return true;
+  // Spaces, tabs and ideographic spaces (U+3000, the only character made of the bytes
+  // E3 and 80 alone).
+  return name.is_text() && name.text().find_first_not_of(" \t\u3000") == std::string::npos;
+}
+
 std::string student_count_formula(const std::string& class_name) {
   // The whole column less its heading: no row limit, and rows inserted or deleted
   // anywhere leave the reference whole.

@@ -127,7 +127,8 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
     bool throws;
     V titles;  // the boxes shown when it does not throw
   } cases[] = {
-      {"leftover working sheet", [](host::Workbook& b) { b.add_sheet().set_name("classes"); },
+      {"leftover working sheet",
+       [](host::Workbook& b) { b.add_sheet().set_name("classes"); },
        true,
        {}},
       // The class sheet goes missing: the collection refuses with a message, half-built.
@@ -140,9 +141,11 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
        },
        false,
        {"覆盖提示", "缺少班级工作表"}},
-      {"no student", [](host::Workbook& b) { b.sheet("一班").set_value(2, 2, host::Value()); },
+      // The only name cleared, its scores left: a nameless row is told, then no student.
+      {"no student",
+       [](host::Workbook& b) { b.sheet("一班").set_value(2, 2, host::Value()); },
        false,
-       {"覆盖提示", "没有学生"}},
+       {"覆盖提示", "学生人数", "没有学生"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
