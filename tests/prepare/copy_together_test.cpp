@@ -217,6 +217,25 @@ TEST_F(CopyTogetherTest, ClassesLongerThanTheTemplateAreCollectedWhole) {
   }
 }
 
+TEST_F(CopyTogetherTest, EqualTotalsOfDecimalScoresShareARankAndGoByName) {
+  auto s = school();
+  s.subjects = {"语文", "数学", "英语"};
+  s.classes = {make_class("一班", {{"赵", {60.1, 70.2, 80.3}},
+                                   {"钱", {80.3, 60.1, 70.2}},
+                                   {"孙", {70.2, 80.3, 60.1}},
+                                   {"李", {70.2, 70.2, 70.2}}})};
+  open_school(s);
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  host::Sheet& t = book_->sheet("classes");
+  // 李 totals 210.60000000000002 added left to right; every total is 210.6.
+  std::vector<V> rows;
+  for (std::int32_t r = 3; r <= 6; ++r) {
+    rows.push_back({t.value(r, 3).as_text(), t.value(r, 9).as_text()});
+    EXPECT_EQ(t.value(r, 7), host::Value(210.6)) << r;
+  }
+  EXPECT_EQ(rows, (std::vector<V>{{"李", "1"}, {"钱", "1"}, {"孙", "1"}, {"赵", "1"}}));
+}
+
 TEST_F(CopyTogetherTest, CountsThatTakeEveryNamedStudentSayNothing) {
   open_school(school());
   ASSERT_TRUE(prepare::clsCopyTogether().collect());

@@ -35,9 +35,11 @@ Operand fn_sum(Call& c) {
     s = t;
     largest = std::fmax(largest, std::fabs(x));
   }
-  // Addends that cancel within the last bits of their precision leave 0, not noise.
+  // Addends that cancel within the rounding of their decimal values (half a unit in
+  // the last place each) leave 0, not noise; 1E+15 + 1 - 1E+15 keeps its 1.
   const double sum = s + lost;
-  if (std::fabs(sum) <= largest * 0x1p-48) return number_value(0.0);
+  const double noise = largest * static_cast<double>(nums.value.size()) * 0x1p-52;
+  if (std::fabs(sum) <= noise) return number_value(0.0);
   return number_value(shown_value(sum));
 }
 
