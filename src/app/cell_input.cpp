@@ -14,6 +14,10 @@ constexpr const char* kExample = "应写成 单元格=值，例如 设置!G5=期
 
 // What the user can do about a locked cell of the settings sheet.
 std::string settings_hint(std::int32_t row, std::int32_t col) {
+  if (row == workbook::cell::kScopeWord.row && col == workbook::cell::kScopeWord.col)
+    return "统计范围（名次标题的“镇”“校”等字）是本机的安装设置，每次打开工作簿时写入这里。"
+           "要改用“校”，请运行一次 scorvane config scope 校（可选 县、片区、镇、乡、校），"
+           "以后的命令都会使用它。";
   if (col == 1 && row >= workbook::kClassListRow)
     return "班级名称要这样修改：先运行菜单项“修改班级名称”，再写入新的名称，最后运行宏 "
            "changeBJok（即设置表上的【确定修改班级名称】按钮）确认。";
