@@ -9,6 +9,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
 #include "tracking/student_key.hpp"
 #include "workbook/model.hpp"
@@ -56,6 +57,7 @@ void clsHistory::SaveHistory() {
   }
   report_util::MyFunction util;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
+  tell_duplicate_students(app, table, prepare::kAllStudentFirstRow);
   table.select();
   const std::int32_t last = util.TotalRow().to_int32();
   const std::int32_t width = table.used_range().right;
@@ -209,6 +211,9 @@ void clsHistory::StuHistory() {
     // Records by class, then name; a student's records keep the order of saving. The
     // separator rows (and any record without a name) go.
     const auto [last_row, last_col] = copy->last_cell();
+    if (last_row >= kFirstRecordRow)
+      tell_duplicate_students(
+          app, duplicate_students_in_store(copy->values({kFirstRecordRow, 1, last_row, 3})));
     host::SortOptions by_student;
     by_student.keys = {{2, false}, {3, false}};
     by_student.header = true;

@@ -260,6 +260,25 @@ TEST_F(HistoryTest, ExportWritesTheStoreOrSaysItIsEmpty) {
 
 // --- the student history report ----------------------------------------------------
 
+TEST_F(HistoryTest, TwoStudentsOfOneNameInOneClassAreNamedOnceBeforeAnythingIsWritten) {
+  tmpl::DemoSchool s = school();
+  s.classes = {make_class("一班", {{"王五", {{60}, {60}}}, {"王五", {{70}, {70}}}}),
+               make_class("二班", {{"钱一", {{80}, {80}}}})};
+  open_school(s, true);
+  save_as_exam("期中");
+  // Told when saving, before the store changes.
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(boxes()[0].title, "同名学生");
+  EXPECT_NE(boxes()[0].text.find("\n  一班：王五（2 人）"), std::string::npos) << boxes()[0].text;
+  save_as_exam("期末");
+  ui_.records.clear();
+  tracking::clsHistory().StuHistory();
+  ASSERT_EQ(titles(), V{"同名学生"});
+  const std::string& text = boxes()[0].text;
+  EXPECT_EQ(text.find("一班：王五"), text.rfind("一班：王五")) << "once for both exams: " << text;
+  EXPECT_EQ(text.find("钱一"), std::string::npos) << text;
+}
+
 TEST_F(HistoryTest, ReportGroupsEveryStudentsExamsInSavingOrder) {
   tmpl::DemoSchool s = school();
   // 王五 of 二班 and 王五 of 一班 are two students; "一" + "班王五" would read like

@@ -239,7 +239,11 @@ TEST_F(TrackTest, ClassReportLayoutMatchingAndSummary) {
   EXPECT_EQ(files("期末"),
             (V{"青山中学期末学生成绩跟踪对比条.xlsx", "青山中学期末（一班）成绩跟踪报表.xlsx",
                "青山中学期末（一）成绩跟踪报表.xlsx"}));
-  EXPECT_EQ(titles(), V{"操作成功"});  // the snapshot's; the report has no closing box
+  // The two 王五 are named before the snapshot and before the report; the report has
+  // no closing box.
+  EXPECT_EQ(titles(), (V{"同名学生", "操作成功", "同名学生"}));
+  EXPECT_NE(boxes()[0].text.find("\n  一班：王五（2 人）\n"), std::string::npos) << boxes()[0].text;
+  EXPECT_EQ(boxes()[0].text.find("周七"), std::string::npos) << boxes()[0].text;
   EXPECT_EQ(book_->find_sheet("classes"), nullptr);
   EXPECT_EQ(book_->find_sheet("oneclass"), nullptr);
   EXPECT_EQ(book_->find_sheet("lastgrade (2)"), nullptr);
