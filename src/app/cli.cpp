@@ -431,6 +431,8 @@ int run_cli(int argc, char** argv) {
     if (made == 0) keep_new_scope(install);
     return made;
   }
+  // The command line's saves keep the previous file in 备份/ (see WorkbookSession::save).
+  settings.saves_keep_backup = true;
   if (c_run->parsed()) return cmd_run(run, settings);
   if (c_set->parsed()) return cmd_set(set_file, assignments, set_answers, settings);
   if (c_menu->parsed() || c_shell->parsed()) std::cout << scope_line(settings, origins);

@@ -27,6 +27,9 @@ constexpr std::int32_t kMasterLastColumn = 15;  // O: nothing is used right of i
 
 constexpr const char* kClearText =
     "清空后，各班成绩表中的学生姓名和全部成绩都将被删除，且无法恢复。确实要清空各班成绩表吗？";
+constexpr const char* kClearWithBackupText =
+    "清空后，各班成绩表中的学生姓名和全部成绩都将被删除。工作簿保存时，原来的文件会保留在它旁边的"
+    "“备份”文件夹中，需要时可从那里找回。确实要清空各班成绩表吗？";
 constexpr const char* kClearTitle = "清空提示";
 constexpr const char* kDoneText = "成绩导入成功完成！";
 constexpr const char* kDoneTitle = "导入成功";
@@ -53,7 +56,7 @@ void clear_class_sheets(const std::vector<ClassSheet>& sheets) {
   for (const auto& c : sheets) {
     host::Sheet& s = *c.sheet;
     s.select();
-    const std::int32_t bottom = workbook::class_sheet_last_row(s);
+    const std::int32_t bottom = std::max(workbook::kClassSheetLastRow, s.last_cell().first);
     s.clear_contents({kFirstStudentRow, kNameColumn, bottom, kLastScoreColumn});
     s.select_range(host::Rect::cell(kFirstStudentRow, kNameColumn));
   }
@@ -131,8 +134,8 @@ void offer_count_update(workbook::Model& model, const std::vector<ClassSheet>& s
 void clsImportGrade::ClearGrade() {
   host::Application& app = host::attach();
   const host::Answer a = app.ui().message_box(
-      kClearText, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2,
-      kClearTitle);
+      app.settings().saves_keep_backup ? kClearWithBackupText : kClearText,
+      host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, kClearTitle);
   if (a != host::Answer::Yes) return;
   app.set_screen_updating(false);
   workbook::clsChkClassNum().ChkClassNum();

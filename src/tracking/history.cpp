@@ -136,7 +136,12 @@ void clsHistory::ClearHistory() {
       store.select_range(host::Rect::cell(1, 1));
     }
     model.settings().select();
-    ok_box(app, "成功地将历次考试成绩表清空，但需要保存后才能生效。", "清空成功");
+    ok_box(app,
+           app.settings().saves_keep_backup
+               ? "成功地将历次考试成绩表清空。工作簿保存时写入文件，原来的文件保留在它旁边的"
+                 "“备份”文件夹中。"
+               : "成功地将历次考试成绩表清空，但需要保存后才能生效。",
+           "清空成功");
   }
   app.set_screen_updating(true);
 }

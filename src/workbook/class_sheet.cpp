@@ -8,7 +8,12 @@
 namespace workbook {
 
 std::int32_t class_sheet_last_row(host::Sheet& s) {
-  return std::max(kClassSheetLastRow, s.last_cell().first);
+  const std::int32_t used = s.last_cell().first;
+  if (used <= kClassSheetLastRow) return kClassSheetLastRow;
+  const host::Grid names = s.values({kClassSheetLastRow + 1, 2, used, 2});
+  for (std::int32_t r = names.rows - 1; r >= 0; --r)
+    if (!names_nobody(names.at(r, 0))) return kClassSheetLastRow + 1 + r;
+  return kClassSheetLastRow;
 }
 
 void fill_class_column(host::Sheet& s, const std::string& name, std::int32_t at_least) {

@@ -9,7 +9,7 @@
 
 namespace workbook {
 
-// The last row of the student area: row 100, or the last used row below it.
+// The last row of the student area: row 100, or the last row below it with a name.
 std::int32_t class_sheet_last_row(host::Sheet& s);
 
 // Writes the class name into column A from row 2 down to class_sheet_last_row, or
