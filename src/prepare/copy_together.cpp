@@ -239,6 +239,21 @@ bool clsCopyTogether::collect() {
   return true;
 }
 
+bool require_students(host::Application& app) {
+  workbook::clsChkClassNum().ChkClassNum();
+  workbook::Model model(app);
+  host::Sheet& settings = model.settings();
+  const std::vector<std::string> classes = model.class_names();
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    host::Sheet* sheet = model.book().find_sheet(classes[i]);
+    const StudentCount count =
+        student_count(settings.value(workbook::kClassListRow + static_cast<std::int32_t>(i), 3));
+    if (sheet && count.problem.empty() && class_rows(*sheet, count.n, 2).taken > 0) return true;
+  }
+  app.ui().message_box(kNoStudentText, host::mb::kOkOnly | host::mb::kCritical, kNoStudentTitle);
+  return false;
+}
+
 bool collect_with_screen_off(host::Application& app) {
   app.set_screen_updating(false);
   if (clsCopyTogether().collect()) return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.hpp"
 #include "host/value.hpp"
 
 namespace report_util {
@@ -20,6 +21,10 @@ inline constexpr const char* kUnnamedExamFolder = "未命名考试";
 // component: path separators, reserved and control characters are dropped, leading
 // dots and surrounding spaces trimmed, the length bounded. May return "".
 std::string path_component(const std::string& text);
+// The report folder of the active workbook, without the trailing separator and
+// without creating it: beside the workbook, named by the cleaned exam name, or
+// kUnnamedExamFolder when nothing of that name is left ("", spaces, ".", "..").
+std::string report_folder(host::Application& app);
 // A report's file name (without extension) from its title: cleaned as path_component
 // does; a title too long for a file name loses from its shared part (`shared`: the
 // unit and exam names every report of a run begins with) first, so that what tells
