@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "host/attach.hpp"
+#include "host/error.hpp"
 #include "prepare/rpt_test_no.hpp"
 #include "workbook/chk_class_num.hpp"
 #include "workbook/class_sheet.hpp"
@@ -150,8 +151,9 @@ void clsImportGrade::ImportGrade() {
   workbook::clsChkClassNum().ChkClassNum();
   workbook::Model model(app);
   host::Workbook& book = model.book();
-  auto fail = [&] {
-    app.ui().message_box(kFailText, host::mb::kOkOnly, kFailTitle);
+  // The fixed text, then which sheet, class or row it is.
+  auto fail = [&](const std::string& which) {
+    app.ui().message_box(std::string(kFailText) + "\n" + which, host::mb::kOkOnly, kFailTitle);
     app.set_screen_updating(true);
   };
 
@@ -160,10 +162,10 @@ void clsImportGrade::ImportGrade() {
   std::vector<ClassSheet> sheets;
   for (const auto& name : model.class_names()) {
     host::Sheet* s = book.find_sheet(name);
-    if (!s) return fail();
+    if (!s) return fail("“设置”表班级名单中的“" + name + "”没有同名的班级工作表。");
     sheets.push_back({name, s});
   }
-  if (!master) return fail();
+  if (!master) return fail("工作簿中没有“成绩表”（请先运行“考号生成”）。");
   const std::int32_t s = model.subject_count();
   const std::int32_t last_col = std::min(kMasterLastColumn, kMasterNameColumn + std::max(0, s));
   master->select();
@@ -176,7 +178,11 @@ void clsImportGrade::ImportGrade() {
       const std::string name = cls.is_empty_cell() ? std::string() : cls.as_text();
       const bool listed = std::any_of(sheets.begin(), sheets.end(),
                                       [&](const ClassSheet& c) { return c.name == name; });
-      if (name.empty() || !listed) return fail();
+      if (name.empty())
+        return fail(fmt::format("“成绩表”第 {} 行没有填班级。", r + kFirstStudentRow));
+      if (!listed)
+        return fail(fmt::format("“成绩表”第 {} 行的班级“{}”不在“设置”表的班级名单中。",
+                                r + kFirstStudentRow, host::quote_input(name)));
     }
   }
 
@@ -223,8 +229,8 @@ void clsImportGrade::ImportGrade() {
         j = i + 1;
       }
     }
-  } catch (const host::HostError&) {
-    return fail();
+  } catch (const host::HostError& e) {
+    return fail(e.what());
   }
 
   model.settings().select();

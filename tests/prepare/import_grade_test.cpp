@@ -204,14 +204,23 @@ TEST_F(ImportGradeTest, ABadClassNameChangesNothing) {
   struct Case {
     const char* what;
     std::vector<Row> extra;
+    const char* which;  // the line after the fixed text
     bool master = true;
     bool drop_class_sheet = false;
   } cases[] = {
-      {"no master grade sheet", {}, false},
-      {"a class not in the class list", {{"四班", "", "孙八", 1}}},
-      {"a name without a class", {{"", "", "孙八", 1}}},
-      {"a sheet that is no class sheet", {{"考室", "", "孙八", 1}}},
-      {"a listed class without its sheet", {}, true, true},
+      {"no master grade sheet", {}, "工作簿中没有“成绩表”（请先运行“考号生成”）。", false},
+      {"a class not in the class list",
+       {{"四班", "", "孙八", 1}},
+       "“成绩表”第 6 行的班级“四班”不在“设置”表的班级名单中。"},
+      {"a name without a class", {{"", "", "孙八", 1}}, "“成绩表”第 6 行没有填班级。"},
+      {"a sheet that is no class sheet",
+       {{"考室", "", "孙八", 1}},
+       "“成绩表”第 6 行的班级“考室”不在“设置”表的班级名单中。"},
+      {"a listed class without its sheet",
+       {},
+       "“设置”表班级名单中的“三班”没有同名的班级工作表。",
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,7 +235,7 @@ TEST_F(ImportGradeTest, ABadClassNameChangesNothing) {
       host_.set_display_alerts(true);
     }
     prepare::clsImportGrade().ImportGrade();
-    EXPECT_EQ(ui_.messages(), (V{kFailText}));
+    EXPECT_EQ(ui_.messages(), (V{std::string(kFailText) + "\n" + c.which}));
     EXPECT_EQ(boxes()[0].title, "无法导入成绩");
     EXPECT_EQ(students("一班").front(), student("旧一", "1", "1"));
     EXPECT_EQ(students("一班").back(), student("很久以前", "", ""));
