@@ -49,6 +49,7 @@ void clsHistory::SaveHistory() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   host::Sheet& store = book.sheet(kHistorySheet);
+  require_readable(store);
   app.set_screen_updating(false);
 
   if (!prepare::clsCopyTogether().collect()) {
@@ -199,6 +200,7 @@ void clsHistory::StuHistory() {
   host::Workbook& book = model.book();
   host::Sheet& store = book.sheet(kHistorySheet);
   prepare::require_no_working_sheets(book, {kHistoryCopySheet});
+  require_readable(store);
   app.set_screen_updating(false);
   const bool print = model.print_switch(workbook::ReportColumn::StuHistory);
 

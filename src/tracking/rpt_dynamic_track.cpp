@@ -196,6 +196,7 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     return;
   }
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet, reports::kOneClassSheet});
+  require_readable(*snapshot);
   app.set_screen_updating(false);
 
   if (!prepare::clsCopyTogether().collect()) {

@@ -258,6 +258,25 @@ TEST_F(HistoryTest, ExportWritesTheStoreOrSaysItIsEmpty) {
   EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
 }
 
+TEST_F(HistoryTest, AStrayValueFarOutInTheStoreIsNamedWithTheWayToClearIt) {
+  open_school(school(), true);
+  save_as_exam("期中");
+  store().set_value(1048576, 16384, "x");
+  const std::int32_t rows = store().used_range().bottom;
+  for (auto command : {&tracking::clsHistory::SaveHistory, &tracking::clsHistory::StuHistory}) {
+    try {
+      (tracking::clsHistory().*command)();
+      ADD_FAILURE() << "the stray value was read";
+    } catch (const host::HostError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("“historygrade”的单元格 XFD1048576"), std::string::npos) << text;
+      EXPECT_NE(text.find("scorvane set 'historygrade!XFD1048576='"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(store().used_range().bottom, rows);
+  EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
+}
+
 // --- the student history report ----------------------------------------------------
 
 TEST_F(HistoryTest, TwoStudentsOfOneNameInOneClassAreNamedOnceBeforeAnythingIsWritten) {
