@@ -50,35 +50,60 @@ host::Value typed_value(const std::string& text) {
   return host::Value(text);
 }
 
+namespace {
+
+struct CellTarget {
+  host::Sheet* sheet;
+  std::string address;  // without the sheet
+  host::Rect rect;
+};
+
+// "设置!A21", "'高一(1)班'!B2" or "A1" (the active sheet): one cell of `book`.
+CellTarget cell_target(host::Workbook& book, const std::string& where) {
+  const std::size_t bang = where.rfind('!');
+  CellTarget t{&book.active_sheet(), where, {}};
+  if (bang != std::string::npos) {
+    std::string name = where.substr(0, bang);
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+      name = name.substr(1, name.size() - 2);
+    t.sheet = book.find_sheet(name);
+    if (!t.sheet)
+      throw CellInputError(
+          "工作簿中没有名为“" + host::quote_input(name) + "”的工作表：" + host::quote_input(where),
+          true);
+    t.address = where.substr(bang + 1);
+  }
+  try {
+    t.rect = host::parse_address(t.address);
+  } catch (const host::HostError&) {
+    throw CellInputError("“" + host::quote_input(t.address) + "”不是单元格地址（例如 B2）：" +
+                             host::quote_input(where),
+                         true);
+  }
+  if (t.rect.top != t.rect.bottom || t.rect.left != t.rect.right)
+    throw CellInputError("一次只能写一个单元格：" + host::quote_input(where), true);
+  return t;
+}
+
+}  // namespace
+
+std::string shown_cell(host::Workbook& book, const std::string& where) {
+  const CellTarget t = cell_target(book, where);
+  const host::Value v = t.sheet->value(t.rect.top, t.rect.left);
+  std::string text = where + "：" + (v.is_empty() ? "（空）" : v.as_text());
+  if (auto f = t.sheet->formula_a1(t.rect.top, t.rect.left)) text += "（公式 " + *f + "）";
+  return text;
+}
+
 void type_into_cell(host::Workbook& book, const std::string& assignment) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0)
     throw CellInputError(kExample + host::quote_input(assignment), true);
   const std::string where = assignment.substr(0, eq), text = assignment.substr(eq + 1);
-  const std::size_t bang = where.rfind('!');
-  host::Sheet* sheet = &book.active_sheet();
-  std::string address = where;
-  if (bang != std::string::npos) {
-    std::string name = where.substr(0, bang);
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-      name = name.substr(1, name.size() - 2);
-    sheet = book.find_sheet(name);
-    if (!sheet)
-      throw CellInputError(
-          "工作簿中没有名为“" + host::quote_input(name) + "”的工作表：" + host::quote_input(where),
-          true);
-    address = where.substr(bang + 1);
-  }
-  host::Rect r;
-  try {
-    r = host::parse_address(address);
-  } catch (const host::HostError&) {
-    throw CellInputError("“" + host::quote_input(address) + "”不是单元格地址（例如 B2）：" +
-                             host::quote_input(where),
-                         true);
-  }
-  if (r.top != r.bottom || r.left != r.right)
-    throw CellInputError("一次只能写一个单元格：" + host::quote_input(where), true);
+  const CellTarget target = cell_target(book, where);
+  host::Sheet* sheet = target.sheet;
+  const std::string& address = target.address;
+  const host::Rect& r = target.rect;
   if (sheet->is_protected() && sheet->format(r.top, r.left).locked)
     throw CellInputError(refusal(*sheet, address, r.top, r.left), false);
   const host::Value value = typed_value(text);

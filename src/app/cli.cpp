@@ -19,6 +19,7 @@
 #include "app/installation.hpp"
 #include "app/menu_view.hpp"
 #include "app/shell.hpp"
+#include "app/suggest.hpp"
 #include "app/terminal_ui.hpp"
 #include "app/workbook_session.hpp"
 #include "engine/address.hpp"
@@ -431,6 +432,16 @@ int run_cli(int argc, char** argv) {
     if (made == 0) keep_new_scope(install);
     return made;
   }
+  // A workbook that is not there is said so, with the closest of its folder, before
+  // anything opens.
+  for (const auto& [parsed, file] :
+       {std::pair{c_run->parsed(), &run.file}, std::pair{c_set->parsed(), &set_file},
+        std::pair{c_menu->parsed(), &menu_file}, std::pair{c_shell->parsed(), &shell_file}})
+    if (parsed)
+      if (std::string missing = missing_workbook_text(*file); !missing.empty()) {
+        std::cerr << missing << "\n";
+        return 1;
+      }
   // The command line's saves keep the previous file in 备份/ (see WorkbookSession::save).
   settings.saves_keep_backup = true;
   if (c_run->parsed()) return cmd_run(run, settings);

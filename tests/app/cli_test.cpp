@@ -459,3 +459,38 @@ TEST(Cli, UnseededSeatingsDifferAndTheNamedSeedRepeatsOne) {
   EXPECT_EQ(seating(" --seed " + n, nullptr), first);
   EXPECT_EQ(seating(" --seed 8", nullptr), seating(" --seed 8", nullptr));
 }
+
+TEST(Cli, TheShellShowsCellsListsWhatCanBeTypedAndNamesItsOwnMenuList) {
+  TempDir dir("cli_shell_cells");
+  const std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  const Result run = shell_session(f, "设置!A21\\n设置!C21\\n?\\n分班成绩\\n设置!ZZ\\nq\\n");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 0) << out;
+  EXPECT_NE(out.find("scorvane> 设置!A21：甲班\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("设置!C21：0（公式 =COUNTA(甲班!B:B)-COUNTA(甲班!B1)）"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("设置!A21            显示单元格的值"), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("您要的是不是 “分班成绩报表”？（输入 m 列出菜单，help 或 ? 查看可以输入的内容）"),
+      std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("scorvane menu 文件名"), std::string::npos) << out;
+  EXPECT_NE(out.find("“ZZ”不是单元格地址"), std::string::npos) << out;
+}
+
+TEST(Cli, AWorkbookThatIsNotThereIsSaidSoWithTheClosestOfItsFolder) {
+  TempDir dir("cli_missing");
+  ASSERT_EQ(scorvane("new " + dir.str() + "/学生成绩.xlsx").code, 0);
+  for (const char* command : {"run ", "set ", "menu "}) {
+    SCOPED_TRACE(command);
+    std::string args = std::string(command) + dir.str() + "/学生成.xlsx";
+    if (std::string(command) == "run ") args += " 分班成绩报表";
+    if (std::string(command) == "set ") args += " A1=1";
+    const Result r = scorvane(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "文件“" + dir.str() + "/学生成.xlsx”不存在。您要的是不是 “" + dir.str() +
+                         "/学生成绩.xlsx”？\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/学生成.xlsx"));
+}
