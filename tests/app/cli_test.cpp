@@ -494,3 +494,19 @@ TEST(Cli, AWorkbookThatIsNotThereIsSaidSoWithTheClosestOfItsFolder) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.str() + "/学生成.xlsx"));
 }
+
+// The command line saves with a backup: clearing says where the old scores stay.
+TEST(Cli, ClearingTellsWhereTheBackupIs) {
+  TempDir dir("cli_clear");
+  const std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  for (const char* item : {"清空各班成绩表", "清空历次成绩表"}) {
+    SCOPED_TRACE(item);
+    const Result r = scorvane("run " + f + " " + item + " --answer yes");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("原来的文件"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("“备份”文件夹"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("无法恢复"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("需要保存后才能生效"), std::string::npos) << r.out;
+  }
+}
