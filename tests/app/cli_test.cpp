@@ -458,6 +458,13 @@ TEST(Cli, UnseededSeatingsDifferAndTheNamedSeedRepeatsOne) {
   n = n.substr(0, n.find("（"));
   EXPECT_EQ(seating(" --seed " + n, nullptr), first);
   EXPECT_EQ(seating(" --seed 8", nullptr), seating(" --seed 8", nullptr));
+  // The transcript keeps the seed too.
+  const std::string log = dir.str() + "/boxes.jsonl";
+  ASSERT_EQ(scorvane("run " + book + " 考号生成 --no-save --answer yes --transcript " + log).code,
+            0);
+  EXPECT_NE(bytes(log).find("{\"kind\":\"seed\",\"title\":\"\",\"text\":\"本次随机种子："),
+            std::string::npos)
+      << bytes(log);
 }
 
 TEST(Cli, TheShellShowsCellsListsWhatCanBeTypedAndNamesItsOwnMenuList) {
