@@ -442,8 +442,9 @@ int run_cli(int argc, char** argv) {
         std::cerr << missing << "\n";
         return 1;
       }
-  // The command line's saves keep the previous file in 备份/ (see WorkbookSession::save).
-  settings.saves_keep_backup = true;
+  // The command line's saves keep the previous file in 备份/ (see WorkbookSession::save);
+  // a run with --no-save saves nothing, and its messages say what any host says.
+  settings.saves_keep_backup = !(c_run->parsed() && run.no_save);
   if (c_run->parsed()) return cmd_run(run, settings);
   if (c_set->parsed()) return cmd_set(set_file, assignments, set_answers, settings);
   if (c_menu->parsed() || c_shell->parsed()) std::cout << scope_line(settings, origins);

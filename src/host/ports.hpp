@@ -107,8 +107,9 @@ struct Settings {
   // How many report files are finished at once in the background (0: each before the
   // command goes on); unset: one per processor core.
   std::optional<unsigned> save_threads;
-  // Set by a host whose saves of the assistant workbook keep the previous file in the
-  // 备份 folder beside it (the command line), so messages can say where to find it.
+  // Set where the assistant workbook is saved with the previous file kept in the 备份
+  // folder beside it (the command line, unless told not to save), so messages can say
+  // where to find it.
   bool saves_keep_backup = false;
 };
 

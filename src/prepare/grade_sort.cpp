@@ -89,7 +89,6 @@ ClassScoreSnapshot ClassScoreSnapshot::take(host::Application& app) {
   host::Sheet& shown = book.active_sheet();
   host::Sheet& kept = book.add_sheet();
   kept.set_name(kKeptScoresSheet);
-  kept.set_visibility(host::Visibility::Hidden);
   std::int32_t column = kFirstScoreColumn;
   for (const std::string& name : model.class_names()) {
     host::Sheet* sheet = book.find_sheet(name);

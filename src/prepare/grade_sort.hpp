@@ -19,7 +19,7 @@ class clsGradeSort {
 // The score area (rows 2 down to the last student, subject columns) of every class
 // sheet as it stands, so a run that sorts the class sheets for its statistics can put
 // them back afterwards. The areas are copied whole (values, formulas, formats,
-// comments) into a hidden working sheet that restore() empties back and deletes.
+// comments) into a working sheet that restore() empties back and deletes.
 class ClassScoreSnapshot {
  public:
   // Takes the score area of every class of the class list that has a sheet.
