@@ -1,7 +1,9 @@
 #include "prepare/grade_sort.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cell_text/number_text.hpp"
 #include "host/attach.hpp"
@@ -36,7 +38,59 @@ std::optional<std::int32_t> counted_number(const host::Value& v, std::int32_t ca
   return static_cast<std::int32_t>(d);
 }
 
+// The score rows of class sheet `sheet` whose name cell names nobody but that hold a
+// score, in the first `subjects` score columns.
+std::vector<std::int32_t> nameless_score_rows(host::Sheet& sheet, std::int32_t subjects) {
+  std::vector<std::int32_t> rows;
+  if (subjects <= 0) return rows;
+  const std::int32_t bottom =
+      std::max(workbook::class_sheet_last_row(sheet), sheet.last_cell().first);
+  const host::Grid g = sheet.values({2, 2, bottom, kFirstScoreColumn + subjects - 1});
+  for (std::int32_t r = 0; r < g.rows; ++r) {
+    if (!workbook::names_nobody(g.at(r, 0))) continue;
+    for (std::int32_t c = 1; c < g.cols; ++c)
+      if (!g.at(r, c).is_empty()) {
+        rows.push_back(r + 2);
+        break;
+      }
+  }
+  return rows;
+}
+
 }  // namespace
+
+bool has_nameless_scores(host::Application& app) {
+  workbook::Model model(app);
+  const std::int32_t subjects = model.subject_count();
+  for (const std::string& name : model.class_names())
+    if (host::Sheet* sheet = model.book().find_sheet(name))
+      if (!nameless_score_rows(*sheet, subjects).empty()) return true;
+  return false;
+}
+
+void clear_nameless_scores(host::Application& app) {
+  workbook::Model model(app);
+  const std::int32_t subjects = model.subject_count();
+  for (const std::string& name : model.class_names())
+    if (host::Sheet* sheet = model.book().find_sheet(name))
+      for (std::int32_t r : nameless_score_rows(*sheet, subjects))
+        sheet->clear_contents({r, kFirstScoreColumn, r, kFirstScoreColumn + subjects - 1});
+}
+
+NamelessScoresLeftOut::NamelessScoresLeftOut(host::Application& app) : app_(app) {
+  if (!has_nameless_scores(app)) return;
+  kept_ = ClassScoreSnapshot::take(app);
+  clear_nameless_scores(app);
+}
+
+NamelessScoresLeftOut::~NamelessScoresLeftOut() {
+  if (!kept_) return;
+  try {
+    kept_->restore(app_);
+  } catch (const host::HostError&) {
+    // Unwinding from the analysis's own failure: that failure is the one to tell.
+  }
+}
 
 void clsGradeSort::GradeSort() {
   host::Application& app = host::attach();
@@ -46,6 +100,8 @@ void clsGradeSort::GradeSort() {
   const std::int32_t subjects = model.subject_count();
   const std::int32_t last_column = subjects + kFirstScoreColumn - 1;
   std::string uncounted;
+  // Scores on rows without a name belong to no student and are not counted.
+  clear_nameless_scores(app);
 
   for (std::int32_t i = 0; i < classes; ++i) {
     const std::int32_t s = workbook::kClassListRow + i;

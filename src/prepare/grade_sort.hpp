@@ -4,6 +4,7 @@
 // that the analyses count only the best scores of each class.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,26 @@ class ClassScoreSnapshot {
     std::int32_t kept_column;  // where its first column stands on the working sheet
   };
   std::vector<Area> areas_;
+};
+
+// Rows of a class sheet without a name are no students: their scores stay out of the
+// statistics. True when some class sheet holds scores on such a row.
+bool has_nameless_scores(host::Application& app);
+// Clears the scores of those rows (the grade sorting does so before it sorts).
+void clear_nameless_scores(host::Application& app);
+
+// For an analysis on the class sheets as they stand: while it lives, the scores of
+// rows without a name are cleared, and put back whole afterwards (also on failure).
+class NamelessScoresLeftOut {
+ public:
+  explicit NamelessScoresLeftOut(host::Application& app);
+  ~NamelessScoresLeftOut();
+  NamelessScoresLeftOut(const NamelessScoresLeftOut&) = delete;
+  NamelessScoresLeftOut& operator=(const NamelessScoresLeftOut&) = delete;
+
+ private:
+  host::Application& app_;
+  std::optional<ClassScoreSnapshot> kept_;
 };
 
 // The working sheet that holds the kept score areas while the class sheets are sorted.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/attach.hpp"
+#include "prepare/grade_sort.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/analysis_charts.hpp"
@@ -23,6 +24,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   workbook::clsChkClassNum().ChkClassNum();
   if (!class_sheets_present(app, model) || !subject_names_distinct(app, model)) return;
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
+  // Rows without a name are no students: their scores stay out of the figures.
+  prepare::NamelessScoresLeftOut students_only(app);
   AnalysisRun run(app, book);
   app.set_screen_updating(false);
   tmpl::refresh_analysis(app, book);
