@@ -16,6 +16,10 @@ constexpr const char* kExample = "应写成 单元格=值，例如 设置!G5=期
 
 // What the user can do about a locked cell of the settings sheet.
 std::string settings_hint(std::int32_t row, std::int32_t col) {
+  if (row == workbook::cell::kScopeWord.row && col == workbook::cell::kScopeWord.col)
+    return "统计范围（名次标题的“镇”“校”等字）是本机的安装设置，每次打开工作簿时写入这里。"
+           "要改用“校”，请运行一次 scorvane config scope 校（可选 县、片区、镇、乡、校），"
+           "以后的命令都会使用它。";
   if (col == 1 && row >= workbook::kClassListRow)
     return "班级名称要这样修改：先运行菜单项“修改班级名称”，再写入新的名称，最后运行宏 "
            "changeBJok（即设置表上的【确定修改班级名称】按钮）确认。";
@@ -48,35 +52,60 @@ host::Value typed_value(const std::string& text) {
   return host::Value(text);
 }
 
+namespace {
+
+struct CellTarget {
+  host::Sheet* sheet;
+  std::string address;  // without the sheet
+  host::Rect rect;
+};
+
+// "设置!A21", "'高一(1)班'!B2" or "A1" (the active sheet): one cell of `book`.
+CellTarget cell_target(host::Workbook& book, const std::string& where) {
+  const std::size_t bang = where.rfind('!');
+  CellTarget t{&book.active_sheet(), where, {}};
+  if (bang != std::string::npos) {
+    std::string name = where.substr(0, bang);
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+      name = name.substr(1, name.size() - 2);
+    t.sheet = book.find_sheet(name);
+    if (!t.sheet)
+      throw CellInputError(
+          "工作簿中没有名为“" + host::quote_input(name) + "”的工作表：" + host::quote_input(where),
+          true);
+    t.address = where.substr(bang + 1);
+  }
+  try {
+    t.rect = host::parse_address(t.address);
+  } catch (const host::HostError&) {
+    throw CellInputError("“" + host::quote_input(t.address) + "”不是单元格地址（例如 B2）：" +
+                             host::quote_input(where),
+                         true);
+  }
+  if (t.rect.top != t.rect.bottom || t.rect.left != t.rect.right)
+    throw CellInputError("一次只能写一个单元格：" + host::quote_input(where), true);
+  return t;
+}
+
+}  // namespace
+
+std::string shown_cell(host::Workbook& book, const std::string& where) {
+  const CellTarget t = cell_target(book, where);
+  const host::Value v = t.sheet->value(t.rect.top, t.rect.left);
+  std::string text = where + "：" + (v.is_empty() ? "（空）" : v.as_text());
+  if (auto f = t.sheet->formula_a1(t.rect.top, t.rect.left)) text += "（公式 " + *f + "）";
+  return text;
+}
+
 void type_into_cell(host::Workbook& book, const std::string& assignment) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0)
     throw CellInputError(kExample + host::quote_input(assignment), true);
   const std::string where = assignment.substr(0, eq), text = assignment.substr(eq + 1);
-  const std::size_t bang = where.rfind('!');
-  host::Sheet* sheet = &book.active_sheet();
-  std::string address = where;
-  if (bang != std::string::npos) {
-    std::string name = where.substr(0, bang);
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-      name = name.substr(1, name.size() - 2);
-    sheet = book.find_sheet(name);
-    if (!sheet)
-      throw CellInputError(
-          "工作簿中没有名为“" + host::quote_input(name) + "”的工作表：" + host::quote_input(where),
-          true);
-    address = where.substr(bang + 1);
-  }
-  host::Rect r;
-  try {
-    r = host::parse_address(address);
-  } catch (const host::HostError&) {
-    throw CellInputError("“" + host::quote_input(address) + "”不是单元格地址（例如 B2）：" +
-                             host::quote_input(where),
-                         true);
-  }
-  if (r.top != r.bottom || r.left != r.right)
-    throw CellInputError("一次只能写一个单元格：" + host::quote_input(where), true);
+  const CellTarget target = cell_target(book, where);
+  host::Sheet* sheet = target.sheet;
+  const std::string& address = target.address;
+  const host::Rect& r = target.rect;
   if (sheet->is_protected() && sheet->format(r.top, r.left).locked)
     throw CellInputError(refusal(*sheet, address, r.top, r.left), false);
   const host::Value value = typed_value(text);

@@ -22,6 +22,10 @@ struct CellInputError : std::runtime_error {
 // "=..." is a formula, anything else is text.
 host::Value typed_value(const std::string& text);
 
+// What one cell holds, for the terminal session's "设置!A21": "设置!A21：高一(1)班",
+// with its formula when it has one. CellInputError for a sheet or address that is none.
+std::string shown_cell(host::Workbook& book, const std::string& where);
+
 // Writes one assignment into `book`; CellInputError when it cannot. Host failures
 // other than protection pass as host::HostError.
 void type_into_cell(host::Workbook& book, const std::string& assignment);

@@ -20,6 +20,7 @@
 #include "app/installation.hpp"
 #include "app/menu_view.hpp"
 #include "app/shell.hpp"
+#include "app/suggest.hpp"
 #include "app/terminal_text.hpp"
 #include "app/terminal_ui.hpp"
 #include "app/workbook_session.hpp"
@@ -73,9 +74,10 @@ void add_installation_options(CLI::App* cmd, InstallationOptions& o) {
   cmd->footer(installation_help());
 }
 
-host::Settings installation_or_exit(const InstallationOptions& o) {
+host::Settings installation_or_exit(const InstallationOptions& o,
+                                    SettingOrigins* origins = nullptr) {
   try {
-    return load_installation(o);
+    return load_installation(o, origins);
   } catch (const std::runtime_error& e) {
     std::cerr << "设置有误：" << e.what() << "\n";
     std::exit(2);
@@ -138,6 +140,64 @@ int cmd_new(const std::string& file, tmpl::AssistantOptions options, bool force,
   return 0;
 }
 
+// The scope word given to `new`: kept as the installation's setting when none is set
+// yet, so the next command's start-up writes the same word; else the user hears which
+// word the next commands will use and how to change it.
+void keep_new_scope(const InstallationOptions& install) {
+  if (!install.scope) return;
+  InstallationOptions without = install;
+  without.scope.reset();
+  SettingOrigins origins;
+  const host::Settings before = installation_or_exit(without, &origins);
+  if (origins.count("scope")) {
+    if (before.scope_word != *install.scope)
+      std::cout << "注意：本机的统计范围是“" << before.scope_word << "”（来自" << origins["scope"]
+                << "），以后的命令仍使用它；要改用“" << *install.scope
+                << "”，请运行 scorvane config scope " << *install.scope << "。\n";
+    return;
+  }
+  const std::string file = settings_file_for(install);
+  try {
+    store_setting(file, "scope", *install.scope);
+    std::cout << "统计范围“" << *install.scope << "”已记入安装设置 " << file
+              << "，以后的命令都使用它（修改：scorvane config scope 词）。\n";
+  } catch (const std::runtime_error& e) {
+    std::cerr << "统计范围没有记入安装设置：" << e.what() << "\n";
+  }
+}
+
+// --- config --------------------------------------------------------------------------
+
+int cmd_config(const InstallationOptions& install, const std::vector<std::string>& words) {
+  const std::string file = settings_file_for(install);
+  if (words.empty()) {
+    SettingOrigins origins;
+    const host::Settings s = installation_or_exit(install, &origins);
+    std::cout << "设置文件：" << (file.empty() ? "（无）" : file) << "\n"
+              << describe_installation(s, origins);
+    return 0;
+  }
+  if (words.size() != 2) {
+    std::cerr << "用法：scorvane config（列出安装设置）或 scorvane config 名称 值（例如 "
+                 "scorvane config scope 校）\n";
+    return 2;
+  }
+  try {
+    store_setting(file, words[0], words[1]);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "设置有误：" << e.what() << "\n";
+    return 2;
+  }
+  const bool secret = words[0] == "password";
+  std::cout << "已写入设置文件 " << file << "：" << words[0] << " = "
+            << (secret ? "（不显示）" : words[1]) << "，以后的命令都使用它。\n";
+  SettingOrigins origins;
+  installation_or_exit(install, &origins);
+  if (auto it = origins.find(words[0]); it != origins.end() && it->second.rfind("设置文件", 0) != 0)
+    std::cout << "注意：" << it->second << " 优先于设置文件，去掉它才会生效。\n";
+  return 0;
+}
+
 // --- run -----------------------------------------------------------------------------
 
 struct RunOptions {
@@ -193,6 +253,7 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
     }
     session.tell_written_files(std::cout);
     session.tell_print_requests(std::cout);
+    ui.note("seed", session.random_seed_note());
     if (ui.unused_answers() > 0)
       std::cerr << "注意：有 " << ui.unused_answers() << " 个回答没有用到。\n";
     if (session.changed()) {
@@ -340,6 +401,17 @@ int run_cli(int argc, char** argv) {
   c_shell->add_option("FILE", shell_file, "助手工作簿")->required();
   add_installation_options(c_shell, install);
 
+  auto* c_config =
+      cli.add_subcommand("config", "列出或一次改定本机的安装设置（如 scorvane config scope 校）");
+  std::vector<std::string> config_words;
+  c_config->add_option("NAME VALUE", config_words,
+                       "设置名称和值：scope、password、web_address、download_address、"
+                       "print_command、seed、save_threads");
+  c_config->add_option_function<std::string>(
+      "--settings", [&install](const std::string& v) { install.settings_file = v; },
+      "安装设置文件");
+  c_config->footer(installation_help());
+
   auto* c_classes = cli.add_subcommand("classes", "列出可按程序标识创建的类及其方法");
 
   std::string calc_file;
@@ -382,17 +454,35 @@ int run_cli(int argc, char** argv) {
   if (c_convert->parsed()) return convert_command(conv_in, conv_out, std::cerr);
   if (c_demo->parsed()) return demo_command(demo_options, std::cout, std::cerr);
   if (c_debug_docx->parsed()) return debug_docx_command(docx_out, std::cerr);
-  host::Settings settings = installation_or_exit(install);
+  if (c_config->parsed()) return cmd_config(install, config_words);
+  SettingOrigins origins;
+  host::Settings settings = installation_or_exit(install, &origins);
   if (c_new->parsed()) {
     if (!classes_text.empty()) new_options.classes = split_list(classes_text);
     if (class_count > 0) new_options.classes = tmpl::default_class_names(class_count);
     if (!subjects_text.empty()) new_options.subjects = split_list(subjects_text);
     if (new_options.classes.empty()) new_options.classes = tmpl::default_class_names(3);
     if (new_options.subjects.empty()) new_options.subjects = tmpl::default_subjects();
-    return cmd_new(new_file, new_options, force, settings);
+    const int made = cmd_new(new_file, new_options, force, settings);
+    if (made == 0) keep_new_scope(install);
+    return made;
   }
+  // A workbook that is not there is said so, with the closest of its folder, before
+  // anything opens.
+  for (const auto& [parsed, file] :
+       {std::pair{c_run->parsed(), &run.file}, std::pair{c_set->parsed(), &set_file},
+        std::pair{c_menu->parsed(), &menu_file}, std::pair{c_shell->parsed(), &shell_file}})
+    if (parsed)
+      if (std::string missing = missing_workbook_text(*file); !missing.empty()) {
+        std::cerr << missing << "\n";
+        return 1;
+      }
+  // The command line's saves keep the previous file in 备份/ (see WorkbookSession::save);
+  // a run with --no-save saves nothing, and its messages say what any host says.
+  settings.saves_keep_backup = !(c_run->parsed() && run.no_save);
   if (c_run->parsed()) return cmd_run(run, settings);
   if (c_set->parsed()) return cmd_set(set_file, assignments, set_answers, settings);
+  if (c_menu->parsed() || c_shell->parsed()) std::cout << scope_line(settings, origins);
   if (c_menu->parsed()) return cmd_menu(menu_file, settings);
   if (c_shell->parsed()) return run_shell(shell_file, settings);
   return 0;

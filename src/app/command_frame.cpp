@@ -171,7 +171,7 @@ std::string unknown_item_text(host::Application& app, const std::string& item) {
   std::string text = "没有这个菜单项、宏或按钮：" + item + "。";
   if (auto near = closest_names(item, names); !near.empty())
     text += "您要的是不是 " + quoted_choices(near) + "？";
-  return text + "（scorvane menu 文件名 列出全部菜单项和宏名）";
+  return text + kListItemsHint;
 }
 
 void run_named_macro(host::Application& app, const std::string& name) {

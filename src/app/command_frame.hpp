@@ -10,6 +10,9 @@
 namespace app {
 
 // An item that names nothing runnable (unknown, a submenu, a hidden button).
+// The end of the unknown-item message: where the command line lists every item.
+inline constexpr const char* kListItemsHint = "（scorvane menu 文件名 列出全部菜单项和宏名）";
+
 class ItemError : public std::runtime_error {
  public:
   explicit ItemError(const std::string& what) : std::runtime_error(what) {}

@@ -35,7 +35,24 @@ void show_menus(const std::vector<MenuChoice>& choices, std::ostream& out, bool 
     }
   }
   out << "输入编号（如 B1、L9.1）、菜单标题、宏名或按钮名运行；写单元格：设置!A21=高一(1)班；"
-         "m 菜单，b 按钮，s 保存，q 退出。\n";
+         "m 菜单，b 按钮，s 保存，q 退出；help 或 ? 查看全部用法。\n";
+}
+
+void show_help(std::ostream& out) {
+  out << "可以输入：\n"
+         "  B1、L9.1 …          菜单编号（m 列出菜单）\n"
+         "  分班成绩报表 …      菜单标题，或宏名（如 toclass）、按钮名（b 列出当前工作表的按钮）\n"
+         "  设置!A21            显示单元格的值\n"
+         "  设置!A21=高一(1)班  写入单元格（以 ' 开头保持文本，以 = 开头写公式）\n"
+         "  m 菜单   b 按钮   s 保存   q 退出   help 或 ? 本说明\n";
+}
+
+// The unknown-item message with the shell's own way to list what can be run.
+std::string in_shell(const std::string& message) {
+  const std::string hint = kListItemsHint;
+  const std::size_t at = message.rfind(hint);
+  if (at == std::string::npos) return message;
+  return message.substr(0, at) + "（输入 m 列出菜单，help 或 ? 查看可以输入的内容）";
 }
 
 const MenuChoice* find_choice(const std::vector<MenuChoice>& choices, const std::string& line) {
@@ -74,6 +91,10 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
       line = trim(line);
       if (line.empty()) continue;
       if (line == "q" || line == "quit" || line == "退出") break;
+      if (line == "help" || line == "?" || line == "？" || line == "帮助") {
+        show_help(out);
+        continue;
+      }
       if (line == "m" || line == "菜单") {
         show_menus(choices, out, colour);
         continue;
@@ -108,8 +129,18 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
         }
         continue;
       }
+      const MenuChoice* c = find_choice(choices, line);
+      // "设置!A21": the cell's value (no menu caption or macro name holds "!").
+      if (!c && line.find('!') != std::string::npos) {
+        try {
+          out << shown_cell(session.book(), line) << "\n";
+        } catch (const CellInputError& e) {
+          out << e.what() << "\n";
+        }
+        continue;
+      }
       std::string item = line;
-      if (const MenuChoice* c = find_choice(choices, line)) {
+      if (c) {
         if (c->on_action.empty()) {
           out << "“" << shown_caption(c->caption, colour) << "”是菜单，请选其中的一项：\n";
           for (const auto& sub : choices)
@@ -123,12 +154,13 @@ int run_shell(const std::string& file, const host::Settings& settings, std::istr
       try {
         run_item(session.host(), item);
       } catch (const ItemError& e) {
-        out << e.what() << "\n";
+        out << in_shell(e.what()) << "\n";
       } catch (const host::HostError& e) {
         out << "运行时错误：" << e.what() << "\n";
       }
       session.tell_written_files(out);
       session.tell_print_requests(out);
+      ui.note("seed", session.random_seed_note());
     }
     if (session.changed()) {
       host::Answer a =

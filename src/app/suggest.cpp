@@ -1,5 +1,9 @@
 #include "app/suggest.hpp"
 
+#include <filesystem>
+
+#include <cctype>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -80,6 +84,30 @@ std::string quoted_choices(const std::vector<std::string>& names) {
     out += "“" + names[i] + "”";
   }
   return out;
+}
+
+std::string missing_workbook_text(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path(file);
+  if (fs::exists(path, ec)) return "";
+  std::string text = "文件“" + file + "”不存在。";
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::vector<std::string> books;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".xlsx" && p.filename().string().front() != '.')
+      books.push_back(p.filename().string());
+  }
+  std::sort(books.begin(), books.end());
+  if (auto near = closest_names(path.filename().string(), books); !near.empty()) {
+    std::vector<std::string> shown;
+    for (const std::string& n : near) shown.push_back((folder / n).lexically_normal().string());
+    text += "您要的是不是 " + quoted_choices(shown) + "？";
+  }
+  return text;
 }
 
 }  // namespace app

@@ -18,4 +18,8 @@ std::vector<std::string> closest_names(const std::string& word,
 // "“甲”、“乙”或“丙”"; empty for no names.
 std::string quoted_choices(const std::vector<std::string>& names);
 
+// For a workbook file that does not exist: the sentence that says so and names the
+// closest workbooks (.xlsx) of its folder; "" when the file exists.
+std::string missing_workbook_text(const std::string& file);
+
 }  // namespace app

@@ -144,6 +144,12 @@ std::optional<host::Answer> TerminalUi::parse_answer(const std::string& raw, int
   return fits ? a : std::nullopt;
 }
 
+void TerminalUi::note(const std::string& kind, const std::string& text) {
+  if (text.empty()) return;
+  out_ << text << "\n";
+  record(kind, "", text, "", "", 0, "");
+}
+
 void TerminalUi::record(const std::string& kind, const std::string& title, const std::string& text,
                         const std::string& buttons, const std::string& icon, int default_button,
                         const std::string& answer) {

@@ -27,6 +27,9 @@ class TerminalUi : public host::Ui {
   void show_about(const host::AboutForm& form) override;
   void open_address(const std::string& address) override;
 
+  // A line of the session that is no box (the random seed used): shown and recorded.
+  void note(const std::string& kind, const std::string& text);
+
   // Answers left over from the list (not asked for).
   std::size_t unused_answers() const { return answers.size(); }
 

@@ -191,4 +191,11 @@ void WorkbookSession::tell_print_requests(std::ostream& out) {
   }
 }
 
+std::string WorkbookSession::random_seed_note() {
+  if (told_seed_ || host_.settings().random_seed || !host_.random_used()) return "";
+  told_seed_ = true;
+  std::string seed = std::to_string(host_.random_seed());
+  return "本次随机种子：" + seed + "（加 --seed " + seed + " 可重复这次的随机结果）";
+}
+
 }  // namespace app

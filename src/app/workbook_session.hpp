@@ -74,6 +74,9 @@ class WorkbookSession {
   // Tells `out` of the print requests recorded since the last call (no print command
   // is set, so nothing was printed).
   void tell_print_requests(std::ostream& out);
+  // Once something drew from a random source the settings did not seed: the line that
+  // names the seed used, so the run can be repeated with --seed; else "".
+  std::string random_seed_note();
 
  private:
   std::unique_ptr<fileio::FileLock> lock_;  // released last, after the host is gone
@@ -83,6 +86,7 @@ class WorkbookSession {
   std::string file_;
   std::ostream& err_;
   std::size_t told_prints_ = 0;
+  bool told_seed_ = false;
   std::uint64_t saved_fingerprint_ = 0;
   bool no_save_ = false;
   std::uint64_t fingerprint();

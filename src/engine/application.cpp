@@ -103,6 +103,7 @@ void Application::remove_temporary_controls() {
 
 double Application::random() {
   // 53 random bits give a uniform double in [0, 1).
+  ++draws_;
   return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0);
 }
 

@@ -64,8 +64,15 @@ class Application {
   void remove_temporary_controls();
 
   // --- random source ---------------------------------------------------------------
-  void seed(std::uint64_t s) { rng_.seed(s); }
+  // Unseeded, the source starts from the operating system's entropy, so every run
+  // draws a new order; a seed makes a run repeatable.
+  void seed(std::uint64_t s) {
+    seed_ = s;
+    rng_.seed(s);
+  }
+  std::uint64_t seed_used() const { return seed_; }
   double random();  // uniform in [0, 1)
+  std::uint64_t random_draws() const { return draws_; }
 
   // --- formulas (engine internals) -------------------------------------------------
   Sheet* sheet_by_id(SheetId id) const;
@@ -85,7 +92,9 @@ class Application {
   Workbook* active_ = nullptr;
   std::unique_ptr<CommandBar> menu_bar_;
   std::vector<std::unique_ptr<CommandBar>> bars_;
-  std::mt19937_64 rng_{20260101};
+  std::uint64_t seed_ = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  std::mt19937_64 rng_{seed_};
+  std::uint64_t draws_ = 0;
   std::unordered_map<SheetId, Sheet*> sheet_ids_;
   std::uint64_t generation_ = 1;
   std::unique_ptr<Recalc, RecalcDeleter> recalc_;

@@ -1254,6 +1254,12 @@ host::CommandBar& EngineHost::command_bar(const std::string& name) {
 double EngineHost::random() {
   return impl_->engine.random();
 }
+std::uint64_t EngineHost::random_seed() const {
+  return impl_->engine.seed_used();
+}
+bool EngineHost::random_used() const {
+  return impl_->engine.random_draws() > 0;
+}
 host::Ui& EngineHost::ui() {
   return impl_->ui;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The embedded engine behind the host interface: the running host of this process.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -106,6 +107,10 @@ class EngineHost : public host::Application {
   const host::Settings& settings() const override;
 
   void set_version(const std::string& v, int build);
+  // The seed the random source started from (the settings' or the system's entropy),
+  // and whether anything has drawn from it, so a run can be told how to repeat it.
+  std::uint64_t random_seed() const;
+  bool random_used() const;
 
   struct Impl;
 

@@ -107,6 +107,10 @@ struct Settings {
   // How many report files are finished at once in the background (0: each before the
   // command goes on); unset: one per processor core.
   std::optional<unsigned> save_threads;
+  // Set where the assistant workbook is saved with the previous file kept in the 备份
+  // folder beside it (the command line, unless told not to save), so messages can say
+  // where to find it.
+  bool saves_keep_backup = false;
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // runs for, the report workbooks it creates, the command bars, the dialogs and the
 // clipboard of copy and paste.
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -94,7 +95,8 @@ class LoApplication : public host::Application {
   std::string caption_ = "LibreOffice Calc";
   bool screen_updating_ = true, display_alerts_ = true;
   int sheets_in_new_workbook_ = 3;
-  std::mt19937_64 rng_{20260101};
+  // Unseeded, every session draws a new order.
+  std::mt19937_64 rng_{(std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
   int locks_ = 0;
   int save_depth_ = 0;
 

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "cell_text/number_text.hpp"
 #include "host/attach.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "workbook/chk_class_num.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 
 namespace prepare {
@@ -31,20 +34,59 @@ struct StudentCount {
 
 StudentCount student_count(const host::Value& v) {
   if (v.is_empty()) return {};
-  if (!v.is_number()) return {0, "学生人数“" + v.as_text() + "”不是数字"};
-  if (v.number() < 0) return {0, "学生人数 " + v.as_text() + " 是负数"};
-  return {static_cast<std::int32_t>(std::lround(std::min<double>(v.number(), host::kMaxRows - 1))),
-          ""};
+  // A count typed as text ('45) counts as the number it shows.
+  const std::optional<double> d =
+      v.is_number() ? std::optional<double>(v.number())
+                    : (v.is_text() ? cell_text::parse_number(v.text()) : std::nullopt);
+  if (!d) return {0, "学生人数“" + v.as_text() + "”不是数字"};
+  if (*d < 0) return {0, "学生人数 " + v.as_text() + " 是负数"};
+  return {static_cast<std::int32_t>(std::lround(std::min<double>(*d, host::kMaxRows - 1))), ""};
 }
 
-// Named students of a class sheet below its first `n` rows: the ones the count leaves out.
-std::int32_t named_beyond(host::Sheet& sheet, std::int32_t n) {
-  const std::int32_t bottom = sheet.used_range().bottom;
-  if (bottom < n + 2) return 0;
-  std::int32_t named = 0;
-  for (const host::Value& v : sheet.values({n + 2, 2, bottom, 2}).cells)
-    named += v.is_empty_cell() ? 0 : 1;
-  return named;
+// The rows of a class sheet that the table takes: the first `count` rows with a name,
+// in runs of adjacent rows. A row without a name is no student; one that holds scores
+// is told to the user.
+struct ClassRows {
+  std::vector<std::pair<std::int32_t, std::int32_t>> runs;  // first and last sheet row
+  std::int32_t taken = 0;
+  std::int32_t last_taken = 1;         // the sheet row of the last student taken
+  std::int32_t beyond = 0;             // named students below the count
+  std::vector<std::int32_t> nameless;  // rows with scores but no name
+};
+
+ClassRows class_rows(host::Sheet& sheet, std::int32_t count, std::int32_t width) {
+  ClassRows out;
+  const std::int32_t bottom = std::max(count + 1, sheet.used_range().bottom);
+  if (bottom < 2) return out;
+  const host::Grid g = sheet.values({2, 1, bottom, width});
+  for (std::int32_t r = 0; r < g.rows; ++r) {
+    const std::int32_t row = r + 2;
+    if (workbook::names_nobody(g.at(r, 1))) {
+      for (std::int32_t c = 2; c < g.cols; ++c)
+        if (!g.at(r, c).is_empty()) {
+          out.nameless.push_back(row);
+          break;
+        }
+      continue;
+    }
+    if (out.taken == count) {
+      ++out.beyond;
+      continue;
+    }
+    if (!out.runs.empty() && out.runs.back().second == row - 1)
+      out.runs.back().second = row;
+    else
+      out.runs.push_back({row, row});
+    ++out.taken;
+    out.last_taken = row;
+  }
+  return out;
+}
+
+std::string row_list(const std::vector<std::int32_t>& rows) {
+  std::string out;
+  for (std::int32_t r : rows) out += (out.empty() ? "第 " : "、") + std::to_string(r);
+  return out + " 行";
 }
 
 // The classes of the list without a sheet of their name, in list order.
@@ -107,9 +149,10 @@ bool clsCopyTogether::collect() {
   app.clear_cut_copy_mode();
   table.set_value(kAllStudentHeadingRow, 1, "序号");
 
-  // Students beyond a class's count stay out, as the count says; the user hears of
-  // it, and of counts that are no count, in one note, once in a menu item's run.
-  std::string left_out, skipped;
+  // Students beyond a class's count stay out, as the count says; rows without a name
+  // are no students. The user hears of these, and of counts that are no count, in one
+  // note, once in a menu item's run.
+  std::string left_out, skipped, nameless;
   std::int32_t d = kAllStudentFirstRow;
   for (std::size_t i = 0; i < classes.size(); ++i) {
     const auto s = workbook::kClassListRow + static_cast<std::int32_t>(i);
@@ -119,24 +162,38 @@ bool clsCopyTogether::collect() {
       skipped += fmt::format("\n  {}：{}（设置表 C{}）", classes[i], count.problem, s);
       continue;
     }
-    const std::int32_t n = count.n;
-    if (std::int32_t more = named_beyond(sheet, n); more > 0)
+    const ClassRows rows = class_rows(sheet, count.n, width);
+    if (rows.beyond > 0)
       left_out += fmt::format("\n  {}：学生人数为 {}，班级工作表第 {} 行以下还有 {} 名学生没有计入",
-                              classes[i], n, n + 1, more);
-    if (n <= 0) continue;
-    sheet.copy({2, 1, n + 1, width});
-    table.select();
-    table.paste(d, 2);
-    app.clear_cut_copy_mode();
-    d += n;
+                              classes[i], count.n, rows.last_taken, rows.beyond);
+    if (!rows.nameless.empty())
+      nameless += fmt::format("\n  {}：班级工作表{}", classes[i], row_list(rows.nameless));
+    for (const auto& [first, last] : rows.runs) {
+      const std::int32_t len = last - first + 1;
+      sheet.copy({first, 1, last, width});
+      table.select();
+      table.paste(d, 2);
+      app.clear_cut_copy_mode();
+      // The class is the sheet's, whatever column A of a long class holds.
+      host::Grid cls{
+          len, 1, std::vector<host::Value>(static_cast<std::size_t>(len), host::Value(classes[i]))};
+      table.set_values({d, 2, d + len - 1, 2}, cls);
+      d += len;
+    }
   }
-  if (!left_out.empty() || !skipped.empty()) {
+  if (!left_out.empty() || !skipped.empty() || !nameless.empty()) {
     std::string note;
-    if (!skipped.empty()) note += "以下班级的学生人数无效，整个班级没有计入：" + skipped;
+    auto add = [&note](const std::string& part) {
+      note += std::string(note.empty() ? "" : "\n") + part;
+    };
+    if (!skipped.empty()) add("以下班级的学生人数无效，整个班级没有计入：" + skipped);
     if (!left_out.empty())
-      note += std::string(note.empty() ? "" : "\n") +
-              "以下班级的学生比设置表 C 列的学生人数多，多出的学生没有计入：" + left_out;
-    note += "\n如要计入，请在设置表 C 列改正这些班级的学生人数。";
+      add("以下班级的学生比设置表 C 列的学生人数多，多出的学生没有计入：" + left_out);
+    if (!skipped.empty() || !left_out.empty())
+      add("如要计入，请在设置表 C 列改正这些班级的学生人数。");
+    if (!nameless.empty())
+      add("以下行有成绩但没有姓名，不算学生，各报表都没有计入：" + nameless +
+          "\n请在这些行填上学生姓名，或清除这些行。");
     if (host::first_in_item(note))
       app.ui().message_box(note, host::mb::kOkOnly | host::mb::kInformation, kCountNoteTitle);
   }
@@ -180,6 +237,21 @@ bool clsCopyTogether::collect() {
   app.clear_cut_copy_mode();
   table.select_range(host::Rect::all());
   return true;
+}
+
+bool require_students(host::Application& app) {
+  workbook::clsChkClassNum().ChkClassNum();
+  workbook::Model model(app);
+  host::Sheet& settings = model.settings();
+  const std::vector<std::string> classes = model.class_names();
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    host::Sheet* sheet = model.book().find_sheet(classes[i]);
+    const StudentCount count =
+        student_count(settings.value(workbook::kClassListRow + static_cast<std::int32_t>(i), 3));
+    if (sheet && count.problem.empty() && class_rows(*sheet, count.n, 2).taken > 0) return true;
+  }
+  app.ui().message_box(kNoStudentText, host::mb::kOkOnly | host::mb::kCritical, kNoStudentTitle);
+  return false;
 }
 
 bool collect_with_screen_off(host::Application& app) {

@@ -26,6 +26,11 @@ class clsCopyTogether {
   bool collect();
 };
 
+// False when collect() would find no student (no class sheet holds a named row within
+// its count), in which case the user has been told once, as collect() tells it. For a
+// command that runs many reports and must stop before the first.
+bool require_students(host::Application& app);
+
 // The opening of a report command: collect() with screen updating off. On false
 // screen updating is back on and the caller just returns.
 bool collect_with_screen_off(host::Application& app);

@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "host/attach.hpp"
+#include "host/error.hpp"
 #include "prepare/rpt_test_no.hpp"
 #include "workbook/chk_class_num.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 
 namespace prepare {
@@ -26,6 +28,9 @@ constexpr std::int32_t kMasterLastColumn = 15;  // O: nothing is used right of i
 
 constexpr const char* kClearText =
     "清空后，各班成绩表中的学生姓名和全部成绩都将被删除，且无法恢复。确实要清空各班成绩表吗？";
+constexpr const char* kClearWithBackupText =
+    "清空后，各班成绩表中的学生姓名和全部成绩都将被删除。工作簿保存时，原来的文件会保留在它旁边的"
+    "“备份”文件夹中，需要时可从那里找回。确实要清空各班成绩表吗？";
 constexpr const char* kClearTitle = "清空提示";
 constexpr const char* kDoneText = "成绩导入成功完成！";
 constexpr const char* kDoneTitle = "导入成功";
@@ -66,7 +71,7 @@ std::int32_t last_named_row(host::Sheet& s) {
   const host::Grid names =
       s.values({kFirstStudentRow, kMasterNameColumn, bottom, kMasterNameColumn});
   for (std::int32_t r = names.rows - 1; r >= 0; --r)
-    if (!names.at(r, 0).is_empty_cell()) return r + kFirstStudentRow;
+    if (!workbook::names_nobody(names.at(r, 0))) return r + kFirstStudentRow;
   return 1;
 }
 
@@ -92,14 +97,18 @@ void offer_count_update(workbook::Model& model, const std::vector<ClassSheet>& s
   if (n == 0) return;
   const host::Grid stored =
       settings.values({workbook::kClassListRow, 3, workbook::kClassListRow + n - 1, 3});
-  std::vector<std::pair<std::int32_t, std::int32_t>> changes;  // settings row, new count
+  struct Change {
+    std::int32_t row, count;
+    std::string name;
+  };
+  std::vector<Change> changes;
   std::string lines;
   for (std::int32_t i = 0; i < n; ++i) {
     const auto it = imported.find(sheets[i].name);
     const std::int32_t now = it == imported.end() ? 0 : it->second;
     const std::int32_t before = stored_count(stored.at(i, 0));
     if (now == before) continue;
-    changes.push_back({workbook::kClassListRow + i, now});
+    changes.push_back({workbook::kClassListRow + i, now, sheets[i].name});
     lines += fmt::format("{}：设置中 {} 人，导入 {} 人\n", sheets[i].name, before, now);
   }
   if (changes.empty()) return;
@@ -110,7 +119,14 @@ void offer_count_update(workbook::Model& model, const std::vector<ClassSheet>& s
       text, host::mb::kYesNo | host::mb::kQuestion | host::mb::kDefaultButton2, kCountTitle);
   if (a != host::Answer::Yes) return;
   model.unprotect(settings);
-  for (const auto& [row, count] : changes) settings.set_value(row, 3, count);
+  // A count that is a formula becomes the template's own, which follows the class
+  // sheet from now on; a typed count takes the imported number.
+  for (const Change& c : changes) {
+    if (settings.formula_r1c1(c.row, 3))
+      settings.set_value(c.row, 3, workbook::student_count_formula(c.name));
+    else
+      settings.set_value(c.row, 3, c.count);
+  }
   model.protect(settings);
 }
 
@@ -119,8 +135,8 @@ void offer_count_update(workbook::Model& model, const std::vector<ClassSheet>& s
 void clsImportGrade::ClearGrade() {
   host::Application& app = host::attach();
   const host::Answer a = app.ui().message_box(
-      kClearText, host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2,
-      kClearTitle);
+      app.settings().saves_keep_backup ? kClearWithBackupText : kClearText,
+      host::mb::kYesNo | host::mb::kExclamation | host::mb::kDefaultButton2, kClearTitle);
   if (a != host::Answer::Yes) return;
   app.set_screen_updating(false);
   workbook::clsChkClassNum().ChkClassNum();
@@ -135,8 +151,9 @@ void clsImportGrade::ImportGrade() {
   workbook::clsChkClassNum().ChkClassNum();
   workbook::Model model(app);
   host::Workbook& book = model.book();
-  auto fail = [&] {
-    app.ui().message_box(kFailText, host::mb::kOkOnly, kFailTitle);
+  // The fixed text, then which sheet, class or row it is.
+  auto fail = [&](const std::string& which) {
+    app.ui().message_box(std::string(kFailText) + "\n" + which, host::mb::kOkOnly, kFailTitle);
     app.set_screen_updating(true);
   };
 
@@ -145,10 +162,10 @@ void clsImportGrade::ImportGrade() {
   std::vector<ClassSheet> sheets;
   for (const auto& name : model.class_names()) {
     host::Sheet* s = book.find_sheet(name);
-    if (!s) return fail();
+    if (!s) return fail("“设置”表班级名单中的“" + name + "”没有同名的班级工作表。");
     sheets.push_back({name, s});
   }
-  if (!master) return fail();
+  if (!master) return fail("工作簿中没有“成绩表”（请先运行“考号生成”）。");
   const std::int32_t s = model.subject_count();
   const std::int32_t last_col = std::min(kMasterLastColumn, kMasterNameColumn + std::max(0, s));
   master->select();
@@ -161,11 +178,16 @@ void clsImportGrade::ImportGrade() {
       const std::string name = cls.is_empty_cell() ? std::string() : cls.as_text();
       const bool listed = std::any_of(sheets.begin(), sheets.end(),
                                       [&](const ClassSheet& c) { return c.name == name; });
-      if (name.empty() || !listed) return fail();
+      if (name.empty())
+        return fail(fmt::format("“成绩表”第 {} 行没有填班级。", r + kFirstStudentRow));
+      if (!listed)
+        return fail(fmt::format("“成绩表”第 {} 行的班级“{}”不在“设置”表的班级名单中。",
+                                r + kFirstStudentRow, host::quote_input(name)));
     }
   }
 
   std::map<std::string, std::int32_t> imported;
+  std::string nameless;  // rows with scores but no name: no students
   try {
     clear_class_sheets(sheets);
     app.set_screen_updating(false);
@@ -187,25 +209,37 @@ void clsImportGrade::ImportGrade() {
         host::Grid block{count, last_col - kMasterNameColumn + 1, {}};
         std::int32_t named = 0;
         for (std::int32_t r = j; r <= i; ++r) {
-          for (std::int32_t c = kMasterNameColumn - 1; c < last_col; ++c)
+          const bool nobody = workbook::names_nobody(rows.at(r, kMasterNameColumn - 1));
+          // A name of spaces arrives blank, so the class sheet's count skips it too.
+          block.cells.push_back(nobody ? host::Value() : rows.at(r, kMasterNameColumn - 1));
+          for (std::int32_t c = kMasterNameColumn; c < last_col; ++c)
             block.cells.push_back(rows.at(r, c));
-          if (!rows.at(r, kMasterNameColumn - 1).is_empty_cell()) named = r - j + 1;
+          if (!nobody)
+            ++named;
+          else if (!row_is_blank(rows, r))
+            nameless += fmt::format("\n  成绩表第 {} 行（{}，班级工作表第 {} 行）",
+                                    r + kFirstStudentRow, name, r - j + kFirstStudentRow);
         }
         target.select();
         target.set_values({kFirstStudentRow, kNameColumn, kFirstStudentRow + count - 1,
                            kNameColumn + block.cols - 1},
                           block);
+        workbook::fill_class_column(target, name, kFirstStudentRow + count - 1);
         imported[name] += named;
         j = i + 1;
       }
     }
-  } catch (const host::HostError&) {
-    return fail();
+  } catch (const host::HostError& e) {
+    return fail(e.what());
   }
 
   model.settings().select();
   app.ui().message_box(kDoneText, host::mb::kOkOnly, kDoneTitle);
   app.set_screen_updating(true);
+  if (!nameless.empty())
+    app.ui().message_box("以下行有成绩但没有姓名，不算学生，各报表都不会计入：" + nameless +
+                             "\n请在“成绩表”中填上这些学生的姓名后重新导入，或清除这些行。",
+                         host::mb::kOkOnly | host::mb::kInformation, kCountTitle);
   offer_count_update(model, sheets, imported);
 }
 

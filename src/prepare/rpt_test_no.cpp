@@ -10,6 +10,7 @@
 #include "host/attach.hpp"
 #include "prepare/seating.hpp"
 #include "report_util/my_function.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 
 namespace prepare {
@@ -54,7 +55,7 @@ std::int32_t last_examinee_row(host::Sheet& s) {
   if (bottom < 2) return 1;
   const host::Grid names = s.values({2, kName + 1, bottom, kName + 1});
   for (std::int32_t r = names.rows - 1; r >= 0; --r)
-    if (!names.at(r, 0).is_empty_cell()) return r + 2;
+    if (!workbook::names_nobody(names.at(r, 0))) return r + 2;
   return 1;
 }
 
@@ -162,7 +163,12 @@ void clsRptTestNo::TestNo() {
     tell(kNoExamineeText, host::mb::kInformation, kNoExamineeTitle);
     return;
   }
-  const auto count = static_cast<std::size_t>(last - 1);
+  // A row without a name is no examinee, wherever it stands in the list.
+  const host::Grid list = examinees.values({2, 1, last, kExamineeColumns});
+  std::vector<std::int32_t> named;  // rows of `list` that hold an examinee
+  for (std::int32_t r = 0; r < list.rows; ++r)
+    if (!workbook::names_nobody(list.at(r, kName))) named.push_back(r);
+  const std::size_t count = named.size();
   double listed_seats = 0;
   const std::vector<Seat> seats = seats_of_rooms(rooms, count, listed_seats);
   if (seats.size() < count) {
@@ -188,10 +194,9 @@ void clsRptTestNo::TestNo() {
   }
 
   const std::vector<host::Value> subjects = subject_headings(settings);
-  const host::Grid list = examinees.values({2, 1, last, kExamineeColumns});
   std::vector<std::string> classes;
   classes.reserve(count);
-  for (std::int32_t r = 0; r < list.rows; ++r) classes.push_back(class_key(list.at(r, kClass)));
+  for (std::int32_t r : named) classes.push_back(class_key(list.at(r, kClass)));
   const Seating seating = seat_examinees(classes, [&app] { return app.random(); });
 
   // The new sheet starts as a copy of the list, so it keeps its headings and formats;
@@ -209,12 +214,13 @@ void clsRptTestNo::TestNo() {
 
   // Seating order, rooms and exam numbers: A class, B room, C code part 1, D code part
   // 2, E exam number, F name.
-  host::Grid seated{list.rows, kExamineeColumns + 1, {}};
+  const auto seated_rows = static_cast<std::int32_t>(count);
+  host::Grid seated{seated_rows, kExamineeColumns + 1, {}};
   seated.cells.resize(static_cast<std::size_t>(seated.rows) * seated.cols);
   std::vector<std::string> numbers;
   numbers.reserve(count);
   for (std::size_t k = 0; k < seating.order.size(); ++k) {
-    const auto row = static_cast<std::int32_t>(seating.order[k]);
+    const std::int32_t row = named[seating.order[k]];
     const auto at = static_cast<std::int32_t>(k);
     const std::string number = list.at(row, kCode1).as_text() + list.at(row, kCode2).as_text() +
                                seats[k].room_code + seat_number(k + 1);
@@ -233,8 +239,8 @@ void clsRptTestNo::TestNo() {
   grades.paste(1, 2, host::PasteKind::Formats);
   app.clear_cut_copy_mode();
   grades.set_value(1, 2, "考室");
-  grades.set_number_format({2, 5, last, 5}, "G/通用格式");
-  grades.set_values({2, 1, last, kExamineeColumns + 1}, seated);
+  grades.set_number_format({2, 5, seated_rows + 1, 5}, "G/通用格式");
+  grades.set_values({2, 1, seated_rows + 1, kExamineeColumns + 1}, seated);
 
   report_util::MyFunction util;
   const std::string folder = util.MyPreDir().to_text();

@@ -51,17 +51,6 @@ host::Sheet& active_sheet(host::Application& app) {
 
 }  // namespace
 
-std::string report_folder(host::Application& app) {
-  host::Workbook& book = app.active_workbook();
-  std::string base = book.path();
-  if (base.empty()) base = std::filesystem::current_path().string();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  workbook::Model m(app);
-  std::string name = path_component(m.setting_text(workbook::cell::kExamName));
-  if (name.empty()) name = kUnnamedExamFolder;
-  return base + "/" + name;
-}
-
 namespace {
 
 // path_component without the length bound.
@@ -116,6 +105,17 @@ std::string file_error_reason(const std::error_code& ec) {
 
 std::string path_component(const std::string& text) {
   return utf8_head(clean_component(text), kMaxComponentBytes);
+}
+
+std::string report_folder(host::Application& app) {
+  host::Workbook& book = app.active_workbook();
+  std::string base = book.path();
+  if (base.empty()) base = std::filesystem::current_path().string();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  workbook::Model m(app);
+  std::string name = path_component(m.setting_text(workbook::cell::kExamName));
+  if (name.empty()) name = kUnnamedExamFolder;
+  return base + "/" + name;
 }
 
 std::string report_file_component(const std::string& title,

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/host.hpp"
 #include "host/value.hpp"
 
 namespace host {
@@ -25,13 +26,15 @@ inline constexpr const char* kUnnamedExamFolder = "未命名考试";
 // component: path separators, reserved and control characters are dropped, leading
 // dots and surrounding spaces trimmed, the length bounded. May return "".
 std::string path_component(const std::string& text);
+// The report folder of the active workbook, without the trailing separator and
+// without creating it: beside the workbook, named by the cleaned exam name, or
+// kUnnamedExamFolder when nothing of that name is left ("", spaces, ".", "..").
+std::string report_folder(host::Application& app);
 // A report's file name (without extension) from its title: cleaned as path_component
 // does; a title too long for a file name loses from its shared part (`shared`: the
 // unit and exam names every report of a run begins with) first, so that what tells
 // the reports apart (class, subject, kind) stays.
 std::string report_file_component(const std::string& title, const std::vector<std::string>& shared);
-// The report folder of the active workbook (without the trailing separator), made or not.
-std::string report_folder(host::Application& app);
 // `path` with ".xlsx" appended unless it already ends so (any letter case).
 std::string with_workbook_extension(const std::string& path);
 

@@ -6,6 +6,7 @@
 
 #include "host/attach.hpp"
 #include "host/automation.hpp"
+#include "prepare/copy_together.hpp"
 #include "prepare/grade_sort.hpp"
 #include "report_util/my_function.hpp"
 #include "workbook/model.hpp"
@@ -120,12 +121,13 @@ void clsOneBtnAnalyse::OneBtnAnalyse() {
     app.ui().message_box("设置表中的“考试名称”没有，请补全！", host::mb::kOkOnly, "参数不全");
     return;
   }
-  std::string base = app.this_workbook().path();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string folder = base + "/" + report_util::path_component(exam) + "/";
+  // The folder the reports actually go to (an exam named "." writes into 未命名考试).
+  const std::string folder = report_util::report_folder(app) + "/";
 
   Caller caller;
   caller.call("scorvane.clsChkClassNum", "ChkClassNum", "班级与学科数统计");
+  // Every report needs students: without any, one message and nothing else.
+  if (!prepare::require_students(app)) return;
 
   bool sort = false;
   if (any_analysis(m)) {
@@ -133,8 +135,9 @@ void clsOneBtnAnalyse::OneBtnAnalyse() {
     if (app.ui().message_box("您需要对各班成绩表分科排降序，并按统分人数清除多余的成绩吗？",
                              yes_no | host::mb::kDefaultButton2, "询问") == host::Answer::Yes) {
       sort = true;
-      if (app.ui().message_box("对各班成绩表分科排降序时，会打乱各学生的成绩（通过执行“成绩导入”"
-                               "即可恢复数据）。你需要现在保存一次本助手吗？",
+      if (app.ui().message_box("对各班成绩表分科排降序只为这次统计：分析结束后（分析中途出错时也"
+                               "一样），各班成绩表会恢复原样，成绩、格式和批注都不变。"
+                               "你需要现在保存一次本助手吗？",
                                yes_no, "是否现在保存") == host::Answer::Yes)
         app.active_workbook().save();
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/attach.hpp"
+#include "prepare/grade_sort.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/old_report.hpp"
@@ -89,6 +90,8 @@ void clsRptAnalyse::RptAnalyseAll() {
   if (!class_sheets_present(app, model)) return;
   note_score_lines(app, model);
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
+  // Rows without a name are no students: their scores stay out of the figures.
+  prepare::NamelessScoresLeftOut students_only(app);
   AnalysisRun run(app, book);
   app.set_screen_updating(false);
   tmpl::refresh_analysis(app, book);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/attach.hpp"
+#include "prepare/grade_sort.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/old_report.hpp"
@@ -27,6 +28,8 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   if (!class_sheets_present(app, model) || !subject_names_distinct(app, model)) return;
   note_score_lines(app, model);
   prepare::require_no_working_sheets(book, {kAnalysisResultSheet, kAnalysisCopySheet});
+  // Rows without a name are no students: their scores stay out of the figures.
+  prepare::NamelessScoresLeftOut students_only(app);
   AnalysisRun run(app, book);
   app.set_screen_updating(false);
   tmpl::refresh_analysis(app, book);

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "host/attach.hpp"
+#include "host/error.hpp"
 #include "startup/version.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 
 namespace startup {
@@ -30,11 +32,15 @@ void clsMenu::mymenu1() {
   workbook::Model m(app);
   std::int32_t subjects = m.subject_count();
   std::int32_t last_col = subjects + 2;
+  // A terminal shows no colour: each box names its cell and what it holds; past the
+  // first few, the cells are only marked and counted.
+  constexpr std::int32_t kNamed = 5;
+  std::int32_t found = 0;
   for (const auto& name : m.class_names()) {
     host::Sheet& cls = m.class_sheet(name);
     cls.select();
     if (last_col < 3) continue;
-    host::Grid g = cls.values({2, 3, workbook::kClassSheetLastRow, last_col});
+    host::Grid g = cls.values({2, 3, workbook::class_sheet_last_row(cls), last_col});
     // Column by column, so the messages come in that order.
     for (std::int32_t c = 0; c < g.cols; ++c) {
       for (std::int32_t r = 0; r < g.rows; ++r) {
@@ -43,14 +49,21 @@ void clsMenu::mymenu1() {
         host::FontChange red;
         red.color = host::Color::from_rgb(255, 0, 0);
         cls.set_font(host::Rect::cell(r + 2, c + 3), red);
+        if (++found > kNamed) continue;
         app.ui().message_box(
-            "发现一处成绩不是数值型的，请修改过来。【为方便识别，已将其字体颜色设为红色】",
+            "发现一处成绩不是数值型的，请修改过来。【为方便识别，已将其字体颜色设为红色】\n" +
+                name + "!" + host::address_of(host::Rect::cell(r + 2, c + 3)) + "：“" +
+                host::quote_input(v.as_text()) + "”",
             host::mb::kOkOnly, "");
       }
     }
   }
   m.settings().select();
-  app.ui().message_box("检查完毕！", host::mb::kOkOnly, "分数校验");
+  std::string done = "检查完毕！";
+  if (found > kNamed)
+    done += "共有 " + std::to_string(found) + " 处成绩不是数值型，除上面的 " +
+            std::to_string(kNamed) + " 处外，其余的也已设为红色。";
+  app.ui().message_box(done, host::mb::kOkOnly, "分数校验");
 }
 
 void clsMenu::mymenu2() {}

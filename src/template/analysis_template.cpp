@@ -86,8 +86,9 @@ void write_block(host::Sheet& s, const std::vector<std::string>& classes, std::i
     const std::int32_t r = first + i;
     const std::string row = std::to_string(r);
     const std::string list_row = std::to_string(workbook::kClassListRow + i);
+    // Down to the sheet's last row: a class may be longer than the template's 99 rows.
     const std::string scores = workbook::quoted_sheet(classes[static_cast<std::size_t>(i)]) + "!" +
-                               score_col + "$2:" + score_col + "$100";
+                               score_col + "$2:" + score_col + "$" + std::to_string(host::kMaxRows);
     all_scores += (i ? "," : "") + scores;
     const std::string h = "H" + row;
     auto unless_absent = [&](const std::string& f) { return "=IF(" + h + "=0,\"\"," + f + ")"; };

@@ -6,6 +6,7 @@
 
 #include "host/automation.hpp"
 #include "template/analysis_template.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 #include "workbook/settings_buttons.hpp"
 #include "workbook/sheet_names.hpp"
@@ -141,7 +142,7 @@ void build_settings(host::Sheet& s, const AssistantOptions& o) {
     const std::string& name = o.classes[static_cast<std::size_t>(i)];
     s.set_value(row, 1, name);
     // Counts follow the class sheet until the user types a number over them.
-    s.set_value(row, 3, "=COUNTA(" + workbook::quoted_sheet(name) + "!B2:B100)");
+    s.set_value(row, 3, workbook::student_count_formula(name));
     s.set_value(row, 4, "=C" + std::to_string(row));
   }
   host::FontChange blue;
@@ -195,9 +196,7 @@ void build_class_sheet(host::Sheet& s, const std::string& name,
   s.set_value(1, 2, "姓名");
   for (std::size_t k = 0; k < subjects.size() && k < workbook::kMaxSubjects; ++k)
     s.set_value(1, 3 + static_cast<std::int32_t>(k), subjects[k]);
-  host::Grid g{workbook::kClassSheetLastRow - 1, 1, {}};
-  g.cells.assign(static_cast<std::size_t>(g.rows), Value(name));
-  s.set_values({2, 1, workbook::kClassSheetLastRow, 1}, g);
+  workbook::fill_class_column(s, name);
   bold(s, {1, 1, 1, 14});
   // Column A shows the whole class name; a short name keeps the usual width.
   s.autofit_columns(1, 1);

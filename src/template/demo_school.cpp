@@ -98,11 +98,14 @@ void write_counts(host::Sheet& settings, const DemoSchool& school) {
                         counts);
 }
 
+bool class_has(const DemoClass& c, const std::string& name) {
+  return std::any_of(c.students.begin(), c.students.end(),
+                     [&](const DemoStudent& s) { return s.name == name; });
+}
+
 bool has_name(const DemoSchool& school, const std::string& name) {
-  for (const auto& c : school.classes)
-    for (const auto& s : c.students)
-      if (s.name == name) return true;
-  return false;
+  return std::any_of(school.classes.begin(), school.classes.end(),
+                     [&](const DemoClass& c) { return class_has(c, name); });
 }
 
 }  // namespace
@@ -137,7 +140,10 @@ DemoSchool make_demo_school(const DemoOptions& o) {
     const double overall = 0.05 * d.normal();
     for (auto& l : class_level) l = overall + 0.04 * d.normal();
     for (std::int32_t i = 0; i < o.students; ++i) {
+      // Names are unique within a class: tracking and history know a student by class
+      // and name, and a real school tells its own students apart.
       DemoStudent s{make_name(d), {}};
+      while (class_has(cls, s.name)) s.name = make_name(d);
       const double ability = d.normal();
       for (std::size_t k = 0; k < u; ++k) {
         const double marks = full_marks(o.subjects[k]);
@@ -156,14 +162,11 @@ DemoSchool make_demo_school(const DemoOptions& o) {
 
   // The cases every report must get right.
   auto& first = school.classes.front().students;
-  if (first.size() >= 6) {
-    first[5].name = first[0].name;  // two of one name in one class
-    tie_totals(first[1], first[2], school.subjects);
-  }
+  if (first.size() >= 3) tie_totals(first[1], first[2], school.subjects);
   if (school.classes.size() >= 2) {
     auto& second = school.classes[1].students;
-    if (!second.empty() && first.size() >= 4) {
-      second[0].name = first[3].name;  // and across classes
+    if (!second.empty() && first.size() >= 4 && !class_has(school.classes[1], first[3].name)) {
+      second[0].name = first[3].name;  // one name in two classes
       tie_totals(first[3], second.back(), school.subjects);
     }
   }
@@ -223,7 +226,8 @@ NextExam make_next_exam(const DemoSchool& earlier, const NextExamOptions& o) {
   };
   auto& classes = school.classes;
   // One student moves from the first class to the second, away from the shared names.
-  if (classes.size() >= 2 && classes[0].students.size() >= 8 && room(classes[1])) {
+  if (classes.size() >= 2 && classes[0].students.size() >= 8 && room(classes[1]) &&
+      !class_has(classes[1], classes[0].students[7].name)) {
     auto& from = classes[0].students;
     DemoStudent moved = from[7];
     from.erase(from.begin() + 7);
@@ -271,8 +275,9 @@ void fill_exam(host::Application& app, host::Workbook& book, const DemoSchool& s
 
 void fill_class_sheets(host::Workbook& book, const DemoSchool& school) {
   const auto u = static_cast<std::int32_t>(school.subjects.size());
-  const std::int32_t rows = workbook::kClassSheetLastRow;
   for (const DemoClass& cls : school.classes) {
+    const std::int32_t rows =
+        std::max(workbook::kClassSheetLastRow, static_cast<std::int32_t>(cls.students.size()) + 1);
     host::Sheet* sheet = &book.sheet(cls.name);
     host::Grid g{
         rows, 2 + workbook::kMaxSubjects,

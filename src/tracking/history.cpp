@@ -9,6 +9,7 @@
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
+#include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
 #include "tracking/student_key.hpp"
 #include "workbook/model.hpp"
@@ -48,6 +49,7 @@ void clsHistory::SaveHistory() {
   workbook::Model model(app);
   host::Workbook& book = model.book();
   host::Sheet& store = book.sheet(kHistorySheet);
+  require_readable(store);
   app.set_screen_updating(false);
 
   if (!prepare::clsCopyTogether().collect()) {
@@ -56,6 +58,7 @@ void clsHistory::SaveHistory() {
   }
   report_util::MyFunction util;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
+  tell_duplicate_students(app, table, prepare::kAllStudentFirstRow);
   table.select();
   const std::int32_t last = util.TotalRow().to_int32();
   const std::int32_t width = table.used_range().right;
@@ -134,7 +137,12 @@ void clsHistory::ClearHistory() {
       store.select_range(host::Rect::cell(1, 1));
     }
     model.settings().select();
-    ok_box(app, "成功地将历次考试成绩表清空，但需要保存后才能生效。", "清空成功");
+    ok_box(app,
+           app.settings().saves_keep_backup
+               ? "成功地将历次考试成绩表清空。工作簿保存时写入文件，原来的文件保留在它旁边的"
+                 "“备份”文件夹中。"
+               : "成功地将历次考试成绩表清空，但需要保存后才能生效。",
+           "清空成功");
   }
   app.set_screen_updating(true);
 }
@@ -192,6 +200,7 @@ void clsHistory::StuHistory() {
   host::Workbook& book = model.book();
   host::Sheet& store = book.sheet(kHistorySheet);
   prepare::require_no_working_sheets(book, {kHistoryCopySheet});
+  require_readable(store);
   app.set_screen_updating(false);
   const bool print = model.print_switch(workbook::ReportColumn::StuHistory);
 
@@ -209,6 +218,9 @@ void clsHistory::StuHistory() {
     // Records by class, then name; a student's records keep the order of saving. The
     // separator rows (and any record without a name) go.
     const auto [last_row, last_col] = copy->last_cell();
+    if (last_row >= kFirstRecordRow)
+      tell_duplicate_students(
+          app, duplicate_students_in_store(copy->values({kFirstRecordRow, 1, last_row, 3})));
     host::SortOptions by_student;
     by_student.keys = {{2, false}, {3, false}};
     by_student.header = true;

@@ -11,6 +11,7 @@
 #include "prepare/working_sheet.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/rpt_grade_list.hpp"
+#include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
 #include "tracking/track_changes.hpp"
 #include "workbook/model.hpp"
@@ -131,6 +132,7 @@ void clsRptDynamicTrack::SaveToLastGrade() {
   }
   report_util::MyFunction util;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
+  tell_duplicate_students(app, table, kFirstRow);
   table.select();
   table.set_value(1, 1, model.setting(workbook::cell::kExamName));
   sort_by_class(table, util);
@@ -194,6 +196,7 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     return;
   }
   prepare::require_no_working_sheets(book, {prepare::kAllStudentSheet, reports::kOneClassSheet});
+  require_readable(*snapshot);
   app.set_screen_updating(false);
 
   if (!prepare::clsCopyTogether().collect()) {
@@ -202,6 +205,7 @@ void clsRptDynamicTrack::RptDynamicTrack() {
   }
   report_util::MyFunction util;
   host::Sheet& table = book.sheet(prepare::kAllStudentSheet);
+  tell_duplicate_students(app, table, kFirstRow);
   table.select();
   const std::int32_t t = table.used_range().right;  // the rank column
   const std::int32_t u = t - 6;

@@ -26,6 +26,11 @@ class ShownSheet {
   bool shown_ = false;
 };
 
+// A store whose used area is too large to read in one piece (a stray value far out
+// beyond the records) is refused with a HostError naming the sheet, the far cell and
+// how to clear it, before anything is read or written.
+void require_readable(host::Sheet& sheet);
+
 // The row of the last cell that holds anything (0 for an empty sheet), read from the
 // cells themselves rather than from what the host remembers of earlier contents.
 std::int32_t last_content_row(host::Sheet& sheet);

@@ -7,6 +7,7 @@
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "workbook/chk_class_num.hpp"
+#include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 #include "workbook/sheet_names.hpp"
 
@@ -181,9 +182,7 @@ void clsEditBjXk::EditBJok() {
     if (cls.name() != new_names[i]) cls.set_name(new_names[i]);
     cls.select();
     cls.set_value(1, 1, "班级");
-    host::Grid column{kClassSheetLastRow - 1, 1, {}};
-    column.cells.assign(static_cast<std::size_t>(column.rows), host::Value(cls.name()));
-    cls.set_values({2, 1, kClassSheetLastRow, 1}, column);
+    fill_class_column(cls, cls.name());
     cls.select_range(host::Rect::cell(2, 2));
   }
 

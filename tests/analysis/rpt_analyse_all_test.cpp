@@ -73,6 +73,30 @@ TEST_F(AnalysisTest, ResultSheetHoldsEverySubjectsFiguresAsValues) {
   EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(AnalysisTest, ScoresOnARowWithoutANameAndBeyondRow100AreHandledAsStudentsAreNot) {
+  open_school(small_school());
+  host::Sheet& one = book_->sheet("一班");
+  // Scores keyed on a row whose name is missing count for nobody.
+  one.set_value(5, 3, 150);
+  one.set_value(5, 4, 100);
+  reports::clsRptAnalyse().RptAnalyseAll();
+  expect_row(book_->sheet("report"), 5, kExpected[0]);
+  // The class sheet keeps what was typed there.
+  EXPECT_EQ(one.value(5, 3), host::Value(150));
+  EXPECT_EQ(book_->find_sheet("gradesort"), nullptr);
+  host_.set_display_alerts(false);
+  book_->sheet("report").remove();
+  host_.set_display_alerts(true);
+
+  // A class longer than the template's 99 rows is counted whole.
+  for (std::int32_t r = 5; r <= 130; ++r) {
+    one.set_value(r, 2, "生" + std::to_string(r));
+    one.set_value(r, 3, 100);
+  }
+  reports::clsRptAnalyse().RptAnalyseAll();
+  EXPECT_EQ(book_->sheet("report").value(5, 8), host::Value(3 + 126));
+}
+
 TEST_F(AnalysisTest, ClassWithoutFirstSubjectResultsStaysInTheOtherBlocks) {
   auto school = small_school();
   school.subjects = {"物理", "语文"};  // 二班's empty subject comes first now

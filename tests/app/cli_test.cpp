@@ -382,3 +382,138 @@ TEST(Cli, RunThatFailsMidwayStillTellsTheFilesItWrote) {
       << r.out;
   EXPECT_NE(r.out.find("运行时错误："), std::string::npos) << r.out;
 }
+
+// The scope word chosen when the workbook is made stays the installation's: the next
+// run's start-up writes the same word, and it is changed once with `config`.
+TEST(Cli, TheScopeWordOfNewIsKeptAndSetOnceWithConfig) {
+  TempDir dir("cli_scope");
+  const std::string f = dir.str() + "/学生成绩.xlsx";
+  const std::string ini = dir.str() + "/settings.ini";
+  const std::string with = " --settings " + ini;
+  std::ofstream(ini).flush();  // a named settings file must exist; empty sets nothing
+  Result made = scorvane("new " + f + " --unit 实验中学 --exam 期中考试 --classes 高一1班 " +
+                         "--subjects 语文 --scope 校" + with);
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_NE(made.out.find("统计范围“校”已记入安装设置 " + ini), std::string::npos) << made.out;
+  EXPECT_EQ(bytes(ini), "scope = 校\n");
+  ASSERT_EQ(scorvane("set " + f + " 高一1班!B2=张三 高一1班!C2=90 设置!C21=1" + with).code, 0);
+  ASSERT_EQ(scorvane("run " + f + " 分班成绩报表" + with).code, 0);
+  const std::string report = "'" + dir.str() + "/期中考试/实验中学期中考试（高一1班）成绩表.xlsx'";
+  EXPECT_EQ(scorvane("calc " + report + " H2").out, "校名次\n");
+
+  // A second workbook made with another word does not change the installation's.
+  Result other = scorvane("new " + dir.str() + "/乙.xlsx --scope 县" + with);
+  EXPECT_NE(other.out.find("本机的统计范围是“校”"), std::string::npos) << other.out;
+  EXPECT_NE(other.out.find("scorvane config scope 县"), std::string::npos) << other.out;
+  EXPECT_EQ(bytes(ini), "scope = 校\n");
+
+  std::ofstream(ini, std::ios::app) << "# 说明\nseed = 5\n";
+  Result set = scorvane("config scope 县" + with);
+  EXPECT_EQ(set.code, 0) << set.out;
+  EXPECT_EQ(bytes(ini), "scope = 县\n# 说明\nseed = 5\n");
+  EXPECT_EQ(scorvane("config scope 市" + with).code, 2);
+  EXPECT_EQ(bytes(ini), "scope = 县\n# 说明\nseed = 5\n");
+  Result listed = scorvane("config" + with);
+  EXPECT_NE(listed.out.find("scope = 县  （来自设置文件 " + ini + " 第 1 行）"), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("password = （不显示）"), std::string::npos) << listed.out;
+  Result menu = scorvane("menu " + f + with);
+  EXPECT_EQ(menu.out.rfind("统计范围：县（来自设置文件", 0), 0u) << menu.out;
+  // The settings cell names the way to change it.
+  Result refused = scorvane("set " + f + " 设置!E2=校" + with);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find("scorvane config scope 校"), std::string::npos) << refused.out;
+}
+
+// Without a seed every run seats the examinees anew and names the seed it drew; that
+// seed repeats the run.
+TEST(Cli, UnseededSeatingsDifferAndTheNamedSeedRepeatsOne) {
+  TempDir dir("cli_seed");
+  ASSERT_EQ(scorvane("demo " + dir.str() + " --classes 4 --students 30").code, 0);
+  const std::string book = "'" + dir.str() + "/成绩分析助手（演示）.xlsx'";
+  auto seating = [&](const std::string& extra, std::string* seed_line) {
+    Result r = scorvane("run " + book + " 考号生成 --no-save --answer yes" + extra);
+    EXPECT_EQ(r.code, 0) << r.out;
+    if (seed_line) {
+      const std::size_t at = r.out.find("本次随机种子：");
+      EXPECT_NE(at, std::string::npos) << r.out;
+      *seed_line = at == std::string::npos ? "" : r.out.substr(at, r.out.find('\n', at) - at);
+    } else {
+      EXPECT_EQ(r.out.find("本次随机种子"), std::string::npos) << r.out;
+    }
+    std::string cross;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir.path))
+      if (e.path().filename().string().find("考生考号考室对照表") != std::string::npos)
+        cross = e.path().string();
+    return scorvane("calc '" + cross + "' A1:E200").out;
+  };
+  std::string first_seed, second_seed;
+  const std::string first = seating("", &first_seed);
+  const std::string second = seating("", &second_seed);
+  EXPECT_NE(first, second);
+  EXPECT_NE(first_seed, second_seed);
+  // "本次随机种子：N（加 --seed N …": the seed given back repeats the first seating.
+  const std::string digits = "本次随机种子：";
+  std::string n = first_seed.substr(digits.size());
+  n = n.substr(0, n.find("（"));
+  EXPECT_EQ(seating(" --seed " + n, nullptr), first);
+  EXPECT_EQ(seating(" --seed 8", nullptr), seating(" --seed 8", nullptr));
+  // The transcript keeps the seed too.
+  const std::string log = dir.str() + "/boxes.jsonl";
+  ASSERT_EQ(scorvane("run " + book + " 考号生成 --no-save --answer yes --transcript " + log).code,
+            0);
+  EXPECT_NE(bytes(log).find("{\"kind\":\"seed\",\"title\":\"\",\"text\":\"本次随机种子："),
+            std::string::npos)
+      << bytes(log);
+}
+
+TEST(Cli, TheShellShowsCellsListsWhatCanBeTypedAndNamesItsOwnMenuList) {
+  TempDir dir("cli_shell_cells");
+  const std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  const Result run = shell_session(f, "设置!A21\\n设置!C21\\n?\\n分班成绩\\n设置!ZZ\\nq\\n");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.code, 0) << out;
+  EXPECT_NE(out.find("scorvane> 设置!A21：甲班\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("设置!C21：0（公式 =COUNTA(甲班!B:B)-COUNTA(甲班!B1)）"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("设置!A21            显示单元格的值"), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("您要的是不是 “分班成绩报表”？（输入 m 列出菜单，help 或 ? 查看可以输入的内容）"),
+      std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("scorvane menu 文件名"), std::string::npos) << out;
+  EXPECT_NE(out.find("“ZZ”不是单元格地址"), std::string::npos) << out;
+}
+
+TEST(Cli, AWorkbookThatIsNotThereIsSaidSoWithTheClosestOfItsFolder) {
+  TempDir dir("cli_missing");
+  ASSERT_EQ(scorvane("new " + dir.str() + "/学生成绩.xlsx").code, 0);
+  for (const char* command : {"run ", "set ", "menu "}) {
+    SCOPED_TRACE(command);
+    std::string args = std::string(command) + dir.str() + "/学生成.xlsx";
+    if (std::string(command) == "run ") args += " 分班成绩报表";
+    if (std::string(command) == "set ") args += " A1=1";
+    const Result r = scorvane(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "文件“" + dir.str() + "/学生成.xlsx”不存在。您要的是不是 “" + dir.str() +
+                         "/学生成绩.xlsx”？\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/学生成.xlsx"));
+}
+
+// The command line saves with a backup: clearing says where the old scores stay.
+TEST(Cli, ClearingTellsWhereTheBackupIs) {
+  TempDir dir("cli_clear");
+  const std::string f = dir.str() + "/助手.xlsx";
+  ASSERT_EQ(scorvane("new " + f + " --classes 甲班 --subjects 语文").code, 0);
+  for (const char* item : {"清空各班成绩表", "清空历次成绩表"}) {
+    SCOPED_TRACE(item);
+    const Result r = scorvane("run " + f + " " + item + " --answer yes");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("原来的文件"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("“备份”文件夹"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("无法恢复"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("需要保存后才能生效"), std::string::npos) << r.out;
+  }
+}

@@ -263,6 +263,19 @@ TEST_F(Eval, SumsThatCancelWithinTheLastBitsAreExactlyZero) {
   EXPECT_EQ(book.eval("=ROUNDUP(0.1*3,1)", s, {200, 200}), num(0.3));
 }
 
+TEST_F(Eval, DecimalScoresSumToOneTotalInAnyOrder) {
+  // Added left to right, 60.1 + 70.2 + 80.3 is 210.6 in one order and
+  // 210.60000000000002 in another; a total is the same number however its scores stand.
+  const char* orders[] = {"=SUM(60.1,70.2,80.3)", "=SUM(80.3,60.1,70.2)", "=SUM(70.2,80.3,60.1)"};
+  for (const char* text : orders) EXPECT_EQ(book.eval(text, s, {200, 200}), num(210.6)) << text;
+  book.set(s, 30, 1, 0.1);
+  book.set(s, 30, 2, 0.2);
+  EXPECT_EQ(book.eval("=SUM(A30:B30)", s, {200, 200}), num(0.3));
+  // Many addends, and digits beyond what a cell shows of a large total, stay right.
+  EXPECT_EQ(book.eval("=SUM(1E+15,1,-1E+15)", s, {200, 200}), num(1));
+  EXPECT_EQ(book.eval("=SUM(123456.7,0.01)", s, {200, 200}), num(123456.71));
+}
+
 TEST_F(Eval, LogicalAndInformation) {
   run({
       {"=IF(A1>0,\"pos\",\"neg\")", Value("pos")},

@@ -68,6 +68,54 @@ TEST_F(GradeSortTest, SnapshotPutsSortedSheetsBackAsTheyWere) {
   EXPECT_EQ(book_->sheet("二班").value(3, 4), host::Value(120.0));
 }
 
+TEST_F(GradeSortTest, SnapshotPutsBackFormatsAndCommentsWithTheScores) {
+  open_school(school());
+  host::Sheet& one = book_->sheet("一班");
+  // The score check's red mark on 乙's 语文, and a teacher's note on 丙's.
+  host::FontChange red;
+  red.color = host::Color::from_rgb(255, 0, 0);
+  one.set_font(host::Rect::cell(3, 3), red);
+  one.set_comment(4, 3, "补考成绩");
+  const std::int32_t sheets = book_->sheet_count();
+  auto kept = prepare::ClassScoreSnapshot::take(host_);
+  EXPECT_EQ(book_->active_sheet().name(), "设置");
+  set_setting(21, 4, 1.0);
+  prepare::clsGradeSort().GradeSort();
+  kept.restore(host_);
+  EXPECT_EQ(column("一班", 3, 4), (V{"70", "90", "80", ""}));
+  EXPECT_EQ(one.format(3, 3).font.color, host::Color::from_rgb(255, 0, 0));
+  EXPECT_NE(one.format(2, 3).font.color, host::Color::from_rgb(255, 0, 0));
+  EXPECT_EQ(one.comment(4, 3), std::optional<std::string>("补考成绩"));
+  EXPECT_FALSE(one.comment(2, 3).has_value());
+  EXPECT_EQ(book_->sheet_count(), sheets) << "the working sheet is gone";
+}
+
+TEST_F(GradeSortTest, CountedNumbersTypedAsTextCountAsTheirNumber) {
+  open_school(school());
+  set_setting(21, 4, "2");     // '2 typed as text
+  set_setting(22, 4, "全班");  // no number: told, the class is only sorted
+  prepare::clsGradeSort().GradeSort();
+  EXPECT_EQ(column("一班", 3, 4), (V{"90", "80", "", ""}));
+  EXPECT_EQ(column("二班", 3, 2), (V{"60", "50"}));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find("二班：设置!D22 为“全班”"), std::string::npos) << boxes()[0].text;
+}
+
+TEST_F(GradeSortTest, AClassLongerThanTheTemplateIsSortedAndCutWhole) {
+  auto s = school();
+  std::vector<std::pair<std::string, Scores>> students;
+  for (int i = 1; i <= 150; ++i) students.push_back({"生" + std::to_string(i), {i * 0.5, 1.0}});
+  s.classes[0] = make_class("一班", students);
+  open_school(s);
+  set_setting(21, 4, 120.0);
+  prepare::clsGradeSort().GradeSort();
+  host::Sheet& one = book_->sheet("一班");
+  EXPECT_EQ(one.value(2, 3), host::Value(75.0));
+  EXPECT_EQ(one.value(121, 3), host::Value(15.5));
+  EXPECT_TRUE(one.value(122, 3).is_empty());
+  EXPECT_TRUE(one.value(151, 3).is_empty());
+}
+
 TEST_F(GradeSortTest, MissingClassSheetIsAHostError) {
   open_school(school());
   host_.set_display_alerts(false);

@@ -186,3 +186,30 @@ TEST_F(OneBtnTest, ABlankExamNameStopsBeforeAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OneBtnTest, TheClosingMessageNamesTheFolderActuallyUsed) {
+  for (const char* exam : {".", "..", " .. "}) {
+    SCOPED_TRACE(exam);
+    switches("");
+    set_setting(5, 7, host::Value(exam));
+    ui_.records.clear();
+    reports::clsOneBtnAnalyse().OneBtnAnalyse();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text,
+              "生成的所有报表都保存在【" + dir_.string() + "/未命名考试/】文件夹中。");
+  }
+}
+
+TEST_F(OneBtnTest, NoStudentsStopsOnceWithOneMessage) {
+  switches("BCDEFGHIJ");
+  for (const char* cls : {"一班", "二班"}) book_->sheet(cls).clear_contents({2, 2, 100, 14});
+  reports::clsOneBtnAnalyse().OneBtnAnalyse();
+  EXPECT_TRUE(g_calls.empty());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "由于没有学生，程序无法继续执行！");
+  EXPECT_EQ(boxes()[0].title, "没有学生");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@ namespace {
 
 using testing_support::make_class;
 using testing_support::row_texts;
+using testing_support::Scores;
 using V = std::vector<std::string>;
 
 class CopyTogetherTest : public testing_support::SchoolTest {
@@ -47,19 +48,18 @@ TEST_F(CopyTogetherTest, GathersRanksAndOrdersAllStudentsAsValues) {
   EXPECT_EQ(row_texts(t, 2, 8),
             (V{"序号", "班级", "姓名", "语文", "数学", "总分", "平均分", "校名次"}));
   // Total descending; equal totals (170) by pinyin name: 李 before 张. The blank
-  // line and the absent student total 0 and share the last rank.
+  // line is no student; the absent student totals 0 and takes the last rank.
   EXPECT_EQ(row_texts(t, 3, 8), (V{"", "一班", "王五", "100", "95", "195", "97.5", "1"}));
   EXPECT_EQ(row_texts(t, 4, 8), (V{"", "二班", "李四", "85", "85", "170", "85", "2"}));
   EXPECT_EQ(row_texts(t, 5, 8), (V{"", "二班", "张三", "90", "80", "170", "85", "2"}));
   EXPECT_EQ(row_texts(t, 6, 8), (V{"", "一班", "赵六", "70", "", "70", "70", "4"}));
+  EXPECT_EQ(row_texts(t, 7, 3), (V{"", "一班", "陈七"}));
   EXPECT_EQ(t.value(7, 6), host::Value(0));
-  EXPECT_EQ(t.value(8, 6), host::Value(0));
   EXPECT_EQ(t.value(7, 8), host::Value(5));
-  EXPECT_EQ(t.value(8, 8), host::Value(5));
   // No score at all: the average is the spreadsheet's division error.
-  EXPECT_TRUE(t.value(7, 7).is_error() && t.value(8, 7).is_error());
-  EXPECT_EQ(t.used_range().bottom, 8);
-  for (std::int32_t r = 3; r <= 8; ++r)
+  EXPECT_TRUE(t.value(7, 7).is_error());
+  EXPECT_EQ(t.used_range().bottom, 7);
+  for (std::int32_t r = 3; r <= 7; ++r)
     for (std::int32_t c = 1; c <= 8; ++c) EXPECT_FALSE(t.formula_r1c1(r, c)) << r << "," << c;
 }
 
@@ -150,8 +150,8 @@ TEST_F(CopyTogetherTest, CountsThatLeaveStudentsOutAreToldOnceAndTheTableStillBu
   set_setting(24, 3, -1);      // 四班: negative, skipped
   ASSERT_TRUE(prepare::clsCopyTogether().collect());
 
-  // Only 二班 (as counted) and 王五 are in the table.
-  EXPECT_EQ(book_->sheet("classes").used_range().bottom, 2 + 3 + 1);
+  // Only 二班 (its two named students) and 王五 are in the table.
+  EXPECT_EQ(book_->sheet("classes").used_range().bottom, 2 + 2 + 1);
   ASSERT_EQ(boxes().size(), 1u);
   const std::string& text = boxes()[0].text;
   EXPECT_EQ(boxes()[0].style, host::mb::kOkOnly | host::mb::kInformation);
@@ -162,6 +162,78 @@ TEST_F(CopyTogetherTest, CountsThatLeaveStudentsOutAreToldOnceAndTheTableStillBu
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   // 二班's count takes its blank line; nobody of it is left out.
   EXPECT_EQ(text.find("二班"), std::string::npos) << text;
+}
+
+TEST_F(CopyTogetherTest, RowsWithoutANameAreNoStudentsAndAreNamedInTheNote) {
+  auto s = school();
+  // 一班: scores typed on a row whose name is missing, between two students; the
+  // count (the template's formula) counts the names only.
+  s.classes[1] = make_class("一班", {{"王五", {{100}, {95}}},
+                                     {"", {{99}, {99}}},
+                                     {"赵六", {{70}, {}}},
+                                     {"", {{}, {}}},
+                                     {"陈七", {{60}, {60}}}});
+  open_school(s);
+  set_setting(22, 3, "=COUNTA(一班!B:B)-COUNTA(一班!B1)");
+  ASSERT_EQ(book_->sheet("设置").value(22, 3), host::Value(3));
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+
+  host::Sheet& t = book_->sheet("classes");
+  EXPECT_EQ(t.used_range().bottom, 2 + 2 + 3);  // 二班's two and 一班's three
+  V names;
+  for (std::int32_t r = 3; r <= 7; ++r) names.push_back(t.value(r, 3).as_text());
+  EXPECT_EQ(names, (V{"王五", "李四", "张三", "陈七", "赵六"}));
+  // Ranks run over students only: the nameless 198 takes none.
+  EXPECT_EQ(t.value(3, 8), host::Value(1));
+  ASSERT_EQ(boxes().size(), 1u);
+  const std::string& text = boxes()[0].text;
+  EXPECT_NE(text.find("一班：班级工作表第 3 行"), std::string::npos) << text;
+  EXPECT_NE(text.find("填上学生姓名，或清除这些行"), std::string::npos) << text;
+  EXPECT_EQ(text.find("学生人数"), std::string::npos) << "no count to change: " << text;
+}
+
+TEST_F(CopyTogetherTest, ClassesLongerThanTheTemplateAreCollectedWhole) {
+  for (const std::int32_t size : {120, 300}) {
+    SCOPED_TRACE(size);
+    auto s = school();
+    std::vector<std::pair<std::string, Scores>> students;
+    for (std::int32_t i = 1; i <= size; ++i)
+      students.push_back({"学生" + std::to_string(i), {static_cast<double>(i % 100), 50.0}});
+    s.classes = {make_class("一班", students), s.classes[0]};
+    open_school(s);
+    set_setting(21, 3, size);
+    // Column A of the class sheet ends at the template's row 100.
+    book_->sheet("一班").clear_contents({101, 1, size + 1, 1});
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+    host::Sheet& t = book_->sheet("classes");
+    const host::Grid cls = t.values({3, 2, t.used_range().bottom, 2});
+    std::int32_t in_class = 0;
+    for (const host::Value& v : cls.cells) {
+      EXPECT_FALSE(v.is_empty()) << "a student without a class";
+      in_class += v == host::Value("一班") ? 1 : 0;
+    }
+    EXPECT_EQ(in_class, size);
+    book_->close();
+  }
+}
+
+TEST_F(CopyTogetherTest, EqualTotalsOfDecimalScoresShareARankAndGoByName) {
+  auto s = school();
+  s.subjects = {"语文", "数学", "英语"};
+  s.classes = {make_class("一班", {{"赵", {60.1, 70.2, 80.3}},
+                                   {"钱", {80.3, 60.1, 70.2}},
+                                   {"孙", {70.2, 80.3, 60.1}},
+                                   {"李", {70.2, 70.2, 70.2}}})};
+  open_school(s);
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  host::Sheet& t = book_->sheet("classes");
+  // 李 totals 210.60000000000002 added left to right; every total is 210.6.
+  std::vector<V> rows;
+  for (std::int32_t r = 3; r <= 6; ++r) {
+    rows.push_back({t.value(r, 3).as_text(), t.value(r, 9).as_text()});
+    EXPECT_EQ(t.value(r, 7), host::Value(210.6)) << r;
+  }
+  EXPECT_EQ(rows, (std::vector<V>{{"李", "1"}, {"钱", "1"}, {"孙", "1"}, {"赵", "1"}}));
 }
 
 TEST_F(CopyTogetherTest, CountsThatTakeEveryNamedStudentSayNothing) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
 #include "support/school_fixture.hpp"
@@ -142,6 +144,8 @@ TEST_F(ImportGradeTest, ALongClassIsPastedInFullAndClearedInFullNextTime) {
   const std::vector<V> first = students("一班");
   ASSERT_EQ(first.size(), 120u);
   EXPECT_EQ(first.back(), student("学生120", "120", ""));
+  // Every student row has its class, down to the last one.
+  EXPECT_EQ(book_->sheet("一班").value(121, 1), host::Value("一班"));
   EXPECT_NE(ui_.messages().back().find("一班：设置中 3 人，导入 120 人"), std::string::npos);
 
   // Fewer students next time: nothing of the long class is left below them.
@@ -150,18 +154,73 @@ TEST_F(ImportGradeTest, ALongClassIsPastedInFullAndClearedInFullNextTime) {
   EXPECT_EQ(students("一班").size(), 10u);
 }
 
+TEST_F(ImportGradeTest, TheTemplatesCountFollowsAClassOfAnyLength) {
+  for (const int size : {120, 300}) {
+    SCOPED_TRACE(size);
+    open();
+    // 一班 counts with the template's formula, 二班 with an earlier template's that
+    // stops at row 100, 三班 with a typed number.
+    set_setting(21, 3, "=COUNTA(一班!B:B)-COUNTA(一班!B1)");
+    set_setting(22, 3, "=COUNTA(二班!B2:B100)");
+    std::vector<Row> rows;
+    for (int k = 1; k <= size; ++k) {
+      rows.push_back({"一班", "", "甲" + std::to_string(k), k % 100});
+      rows.push_back({"二班", "", "乙" + std::to_string(k), k % 100});
+    }
+    rows.push_back({"三班", "", "丙", 1});
+    master(rows);
+    ui_.answers.push_back(host::Answer::Yes);
+    prepare::clsImportGrade().ImportGrade();
+    EXPECT_EQ(book_->sheet("二班").value(size + 1, 1), host::Value("二班"));
+    // Asked for 二班 and 三班 only; Yes keeps 二班's count a formula, now the whole class.
+    const std::string asked = ui_.messages().back();
+    EXPECT_EQ(asked.find("一班："), std::string::npos) << asked;
+    EXPECT_NE(asked.find(fmt::format("二班：设置中 99 人，导入 {} 人", size)), std::string::npos)
+        << asked;
+    EXPECT_EQ(counts(), (V{std::to_string(size), std::to_string(size), "1"}));
+    EXPECT_TRUE(settings().formula_r1c1(22, 3).has_value());
+    EXPECT_FALSE(settings().formula_r1c1(23, 3).has_value());
+    ui_.records.clear();
+    book_->close();
+  }
+}
+
+TEST_F(ImportGradeTest, RowsWithScoresButNoNameAreToldNotCounted) {
+  open();
+  set_setting(21, 3, "=COUNTA(一班!B:B)-COUNTA(一班!B1)");
+  master(
+      {{"一班", "001", "李四", 80, 70}, {"一班", "002", "", 95, 90}, {"一班", "003", "赵六", 60}});
+  prepare::clsImportGrade().ImportGrade();
+  EXPECT_EQ(settings().value(21, 3), host::Value(2));
+  const V shown = ui_.messages();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_NE(shown[1].find("成绩表第 3 行（一班，班级工作表第 3 行）"), std::string::npos)
+      << shown[1];
+  EXPECT_NE(shown[1].find("填上这些学生的姓名"), std::string::npos) << shown[1];
+  for (const std::string& m : shown) EXPECT_EQ(m.find("一班：设置中"), std::string::npos) << m;
+}
+
 TEST_F(ImportGradeTest, ABadClassNameChangesNothing) {
   struct Case {
     const char* what;
     std::vector<Row> extra;
+    const char* which;  // the line after the fixed text
     bool master = true;
     bool drop_class_sheet = false;
   } cases[] = {
-      {"no master grade sheet", {}, false},
-      {"a class not in the class list", {{"四班", "", "孙八", 1}}},
-      {"a name without a class", {{"", "", "孙八", 1}}},
-      {"a sheet that is no class sheet", {{"考室", "", "孙八", 1}}},
-      {"a listed class without its sheet", {}, true, true},
+      {"no master grade sheet", {}, "工作簿中没有“成绩表”（请先运行“考号生成”）。", false},
+      {"a class not in the class list",
+       {{"四班", "", "孙八", 1}},
+       "“成绩表”第 6 行的班级“四班”不在“设置”表的班级名单中。"},
+      {"a name without a class", {{"", "", "孙八", 1}}, "“成绩表”第 6 行没有填班级。"},
+      {"a sheet that is no class sheet",
+       {{"考室", "", "孙八", 1}},
+       "“成绩表”第 6 行的班级“考室”不在“设置”表的班级名单中。"},
+      {"a listed class without its sheet",
+       {},
+       "“设置”表班级名单中的“三班”没有同名的班级工作表。",
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,7 +235,7 @@ TEST_F(ImportGradeTest, ABadClassNameChangesNothing) {
       host_.set_display_alerts(true);
     }
     prepare::clsImportGrade().ImportGrade();
-    EXPECT_EQ(ui_.messages(), (V{kFailText}));
+    EXPECT_EQ(ui_.messages(), (V{std::string(kFailText) + "\n" + c.which}));
     EXPECT_EQ(boxes()[0].title, "无法导入成绩");
     EXPECT_EQ(students("一班").front(), student("旧一", "1", "1"));
     EXPECT_EQ(students("一班").back(), student("很久以前", "", ""));

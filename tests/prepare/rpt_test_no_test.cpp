@@ -206,6 +206,41 @@ TEST_F(TestNoTest, TheSeedRepeatsTheSeating) {
   EXPECT_NE(seating(12), first);
 }
 
+TEST_F(TestNoTest, WithoutASeedEveryRunDrawsItsOwnSeating) {
+  // Two hosts that are not seeded, as two runs without --seed.
+  auto unseeded = [&] {
+    app::ScriptedUi ui;
+    app::EngineHost other(ui);
+    std::vector<double> draws;
+    for (int i = 0; i < 4; ++i) draws.push_back(other.random());
+    EXPECT_TRUE(other.random_used());
+    return std::pair(draws, other.random_seed());
+  };
+  const auto [first, first_seed] = unseeded();
+  const auto [second, second_seed] = unseeded();
+  EXPECT_NE(first, second);
+  EXPECT_NE(first_seed, second_seed);
+  // The seed a run names repeats it.
+  app::ScriptedUi ui;
+  app::EngineHost again(ui);
+  again.engine().seed(first_seed);
+  for (double d : first) EXPECT_EQ(again.random(), d);
+}
+
+TEST_F(TestNoTest, ARowWithoutANameIsNoExaminee) {
+  std::vector<Examinee> list = people({{"一班", 3}, {"二班", 3}});
+  list.insert(list.begin() + 2, Examinee{"一班", 2024, "01", ""});  // a blank row
+  list.insert(list.begin() + 4, Examinee{});
+  open(list, {{"甲", "01", 30}});
+  prepare::clsRptTestNo().TestNo();
+  const std::vector<V> rows = seated_rows();
+  ASSERT_EQ(rows.size(), 6u);
+  for (const V& r : rows) EXPECT_FALSE(r[2].empty()) << "a seat without an examinee";
+  EXPECT_EQ(rows.back()[1].substr(rows.back()[1].size() - 4), "0006");
+  host::Sheet& cross = host_.open(file("考生考号考室对照表.xlsx").string()).sheet(1);
+  EXPECT_EQ(cross.used_range().bottom, 7);
+}
+
 TEST_F(TestNoTest, EdgeListsSeatEveryoneWithoutGaps) {
   struct Case {
     const char* what;

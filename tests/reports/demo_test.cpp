@@ -50,7 +50,9 @@ TEST(DemoSchoolTest, CarriesTheCasesReportsMustHandle) {
   bool same_class_pair = false, cross_class_pair = false;
   for (auto& [key, n] : in_class) same_class_pair = same_class_pair || n >= 2;
   for (auto& [name, cs] : classes_of) cross_class_pair = cross_class_pair || cs.size() >= 2;
-  EXPECT_TRUE(same_class_pair);
+  // A real school tells its students apart within a class; one name in two classes
+  // is two students.
+  EXPECT_FALSE(same_class_pair);
   EXPECT_TRUE(cross_class_pair);
   EXPECT_EQ(absent, 1);
   EXPECT_GT(missing, 0);

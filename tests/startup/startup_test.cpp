@@ -164,9 +164,13 @@ TEST(ScoreCheck, MarksEveryNonNumberRedAndReportsEach) {
   startup::clsMenu().mymenu1();
   std::vector<std::string> texts = a.ui.messages();
   ASSERT_EQ(texts.size(), 5u);
+  // Each names its cell and what it holds, column by column.
+  const char* cells[] = {"一班!C2：“85”", "一班!C4：“ ”", "一班!D5：“缺考”", "二班!D9：“abc”"};
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(texts[static_cast<std::size_t>(i)],
-              "发现一处成绩不是数值型的，请修改过来。【为方便识别，已将其字体颜色设为红色】");
+              std::string("发现一处成绩不是数值型的，请修改过来。【为方便识别，已将其字体颜色设为"
+                          "红色】\n") +
+                  cells[i]);
   EXPECT_EQ(a.ui.records[0].title, host::kDefaultTitle);
   EXPECT_EQ(texts[4], "检查完毕！");
   EXPECT_EQ(a.ui.records[4].title, "分数校验");
@@ -179,6 +183,19 @@ TEST(ScoreCheck, MarksEveryNonNumberRedAndReportsEach) {
   EXPECT_NE(one.format(101, 3).font.color, red);
   EXPECT_NE(one.format(2, 5).font.color, red);
   EXPECT_EQ(a.book.active_sheet().name(), "设置");
+}
+
+TEST(ScoreCheck, ManyTextScoresAreCountedAfterTheFirstFewAndLongClassesChecked) {
+  Assistant a(options({"一班"}, {"语文"}));
+  host::Sheet& one = a.sheet("一班");
+  for (std::int32_t r = 2; r <= 130; ++r) one.set_value(r, 2, "生" + std::to_string(r));
+  for (std::int32_t r = 120; r <= 127; ++r) one.set_value(r, 3, "缺考");
+  startup::clsMenu().mymenu1();
+  const std::vector<std::string> texts = a.ui.messages();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_NE(texts[0].find("一班!C120："), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[5], "检查完毕！共有 8 处成绩不是数值型，除上面的 5 处外，其余的也已设为红色。");
+  EXPECT_EQ(one.format(127, 3).font.color, host::Color::from_rgb(255, 0, 0));
 }
 
 TEST(ScoreCheck, NoSubjectsMeansNoScoreColumns) {

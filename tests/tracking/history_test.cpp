@@ -258,7 +258,45 @@ TEST_F(HistoryTest, ExportWritesTheStoreOrSaysItIsEmpty) {
   EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
 }
 
+TEST_F(HistoryTest, AStrayValueFarOutInTheStoreIsNamedWithTheWayToClearIt) {
+  open_school(school(), true);
+  save_as_exam("期中");
+  store().set_value(1048576, 16384, "x");
+  const std::int32_t rows = store().used_range().bottom;
+  for (auto command : {&tracking::clsHistory::SaveHistory, &tracking::clsHistory::StuHistory}) {
+    try {
+      (tracking::clsHistory().*command)();
+      ADD_FAILURE() << "the stray value was read";
+    } catch (const host::HostError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("“historygrade”的单元格 XFD1048576"), std::string::npos) << text;
+      EXPECT_NE(text.find("scorvane set 'historygrade!XFD1048576='"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(store().used_range().bottom, rows);
+  EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
+}
+
 // --- the student history report ----------------------------------------------------
+
+TEST_F(HistoryTest, TwoStudentsOfOneNameInOneClassAreNamedOnceBeforeAnythingIsWritten) {
+  tmpl::DemoSchool s = school();
+  s.classes = {make_class("一班", {{"王五", {{60}, {60}}}, {"王五", {{70}, {70}}}}),
+               make_class("二班", {{"钱一", {{80}, {80}}}})};
+  open_school(s, true);
+  save_as_exam("期中");
+  // Told when saving, before the store changes.
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(boxes()[0].title, "同名学生");
+  EXPECT_NE(boxes()[0].text.find("\n  一班：王五（2 人）"), std::string::npos) << boxes()[0].text;
+  save_as_exam("期末");
+  ui_.records.clear();
+  tracking::clsHistory().StuHistory();
+  ASSERT_EQ(titles(), V{"同名学生"});
+  const std::string& text = boxes()[0].text;
+  EXPECT_EQ(text.find("一班：王五"), text.rfind("一班：王五")) << "once for both exams: " << text;
+  EXPECT_EQ(text.find("钱一"), std::string::npos) << text;
+}
 
 TEST_F(HistoryTest, ReportGroupsEveryStudentsExamsInSavingOrder) {
   tmpl::DemoSchool s = school();

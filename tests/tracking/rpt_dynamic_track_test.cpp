@@ -127,7 +127,8 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
     bool throws;
     V titles;  // the boxes shown when it does not throw
   } cases[] = {
-      {"leftover working sheet", [](host::Workbook& b) { b.add_sheet().set_name("classes"); },
+      {"leftover working sheet",
+       [](host::Workbook& b) { b.add_sheet().set_name("classes"); },
        true,
        {}},
       // The class sheet goes missing: the collection refuses with a message, half-built.
@@ -140,9 +141,11 @@ TEST_F(TrackTest, OldSnapshotSurvivesASaveThatCannotComplete) {
        },
        false,
        {"覆盖提示", "缺少班级工作表"}},
-      {"no student", [](host::Workbook& b) { b.sheet("一班").set_value(2, 2, host::Value()); },
+      // The only name cleared, its scores left: a nameless row is told, then no student.
+      {"no student",
+       [](host::Workbook& b) { b.sheet("一班").set_value(2, 2, host::Value()); },
        false,
-       {"覆盖提示", "没有学生"}},
+       {"覆盖提示", "学生人数", "没有学生"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,7 +239,11 @@ TEST_F(TrackTest, ClassReportLayoutMatchingAndSummary) {
   EXPECT_EQ(files("期末"),
             (V{"青山中学期末学生成绩跟踪对比条.xlsx", "青山中学期末（一班）成绩跟踪报表.xlsx",
                "青山中学期末（一）成绩跟踪报表.xlsx"}));
-  EXPECT_EQ(titles(), V{"操作成功"});  // the snapshot's; the report has no closing box
+  // The two 王五 are named before the snapshot and before the report; the report has
+  // no closing box.
+  EXPECT_EQ(titles(), (V{"同名学生", "操作成功", "同名学生"}));
+  EXPECT_NE(boxes()[0].text.find("\n  一班：王五（2 人）\n"), std::string::npos) << boxes()[0].text;
+  EXPECT_EQ(boxes()[0].text.find("周七"), std::string::npos) << boxes()[0].text;
   EXPECT_EQ(book_->find_sheet("classes"), nullptr);
   EXPECT_EQ(book_->find_sheet("oneclass"), nullptr);
   EXPECT_EQ(book_->find_sheet("lastgrade (2)"), nullptr);

@@ -21,12 +21,26 @@ Value round_impl(std::span<const Value> a, RoundMode mode) {
   return number_value(round_to_digits(x.value, d.value, mode));
 }
 
+// Compensated (Neumaier) summation: the order of the addends no longer shows in the
+// last bits, and the result is taken as a cell shows it, so 60.1 + 70.2 + 80.3 is the
+// same 210.6 in any order and equals a typed 210.6 (ranks, sorting and score lines
+// compare equal totals as equal).
 Operand fn_sum(Call& c) {
   auto nums = collect_numbers(c);
   if (!nums) return Operand::error(*nums.error);
-  double s = 0;
-  for (double x : nums.value) s = add_cancelling(s, x);
-  return number_value(s);
+  double s = 0, lost = 0, largest = 0;
+  for (double x : nums.value) {
+    const double t = s + x;
+    lost += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
+    s = t;
+    largest = std::fmax(largest, std::fabs(x));
+  }
+  // Addends that cancel within the rounding of their decimal values (half a unit in
+  // the last place each) leave 0, not noise; 1E+15 + 1 - 1E+15 keeps its 1.
+  const double sum = s + lost;
+  const double noise = largest * static_cast<double>(nums.value.size()) * 0x1p-52;
+  if (std::fabs(sum) <= noise) return number_value(0.0);
+  return number_value(shown_value(sum));
 }
 
 Operand fn_product(Call& c) {

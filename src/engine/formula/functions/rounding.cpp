@@ -54,6 +54,15 @@ double round_to_digits(double x, double digits_in, RoundMode mode) {
   return std::signbit(x) ? -out : out;
 }
 
+double shown_value(double x) {
+  if (x == 0 || !std::isfinite(x)) return x;
+  char buf[40];
+  const int n = std::snprintf(buf, sizeof buf, "%.14e", x);
+  double shown = x;
+  std::from_chars(buf, buf + n, shown);
+  return shown;
+}
+
 double add_cancelling(double x, double y) {
   double sum = x + y;
   if (sum == 0 || (x < 0) == (y < 0)) return sum;

@@ -11,6 +11,9 @@ enum class RoundMode { HalfAway, Up, Down };
 // 47.9 and 0.30000000000000004 rounds up to 0.3.
 double round_to_digits(double x, double digits, RoundMode mode);
 
+// x as a cell shows it, to 15 significant digits (210.60000000000002 is 210.6).
+double shown_value(double x);
+
 // x + y, or 0 where the two cancel within the last bits of their precision
 // (42.8 + 52.9 - 95.7 is 0, not -1.4e-14).
 double add_cancelling(double x, double y);
