@@ -323,8 +323,9 @@ def lo_menu_lines(session, source, work):
 
 
 def menus_as_shown(build, source, session, work):
+    # The menu lines, without the note on the scope word in use that precedes them.
     shown = [line.removeprefix("〔分隔线〕") if not line.startswith(" ") else line
-             for line in menu_lines(build, source) if line.strip()]
+             for line in menu_lines(build, source) if line.endswith("▸") or "  → " in line]
     lo = lo_menu_lines(session, source, work)
     if lo != shown:
         return [f"menus differ:\n  scorvane menu {shown}\n  LibreOffice   {lo}"]
