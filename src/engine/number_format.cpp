@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/number_text.hpp"
+#include "engine/serial_date.hpp"
 
 namespace engine {
 
@@ -699,34 +700,6 @@ std::string render_fraction(const Section& sec, double v, bool minus, std::size_
 
 constexpr double kMaxSerial = 2958466.0;  // 10000-01-01, the first day not shown
 constexpr std::string_view kHashes = "########";
-
-struct CivilDate {
-  int year;
-  int month;
-  int day;
-};
-
-// Days since 1970-01-01 to a proleptic Gregorian date.
-CivilDate civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned dd = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned mm = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int>(y + (mm <= 2)), static_cast<int>(mm), static_cast<int>(dd)};
-}
-
-// Serial day numbers count 1900 as a leap year: day 60 is 1900-02-29 and day 0
-// is 1900-01-00, so older workbooks keep their dates.
-CivilDate date_from_serial(std::int64_t days) {
-  if (days == 0) return {1900, 1, 0};
-  if (days == 60) return {1900, 2, 29};
-  return civil_from_days(days < 60 ? days - 25568 : days - 25569);
-}
 
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",

@@ -103,6 +103,16 @@ struct Application::Recalc : formula::EvalContext {
     return std::nullopt;
   }
 
+  bool has_formula(SheetId sheet, std::int32_t row, std::int32_t col) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    return s && s->has_formula(row, col);
+  }
+
+  std::string sheet_name(SheetId sheet) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    return s ? s->name() : std::string();
+  }
+
   double random() override { return app.random(); }
   formula::EvalCache& cache() override { return eval_cache; }
 
@@ -133,6 +143,11 @@ void Application::Recalc::compute(const Sheet& start, std::int32_t row, std::int
     }
     FormulaSlot& slot = im.slots[e->data.id];
     if (slot.computed_gen == gen) {
+      stack.pop_back();
+      continue;
+    }
+    if (formula::is_uncomputed(*slot.formula)) {  // shows the result its file stored
+      slot.computed_gen = gen;
       stack.pop_back();
       continue;
     }

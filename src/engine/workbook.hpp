@@ -58,6 +58,9 @@ class Workbook {
   formula::SheetNames sheet_names() const;
   // Formula cells in all sheets (structural edits skip formula work when there are none).
   std::size_t formula_cells() const;
+  // The functions formulas here call that the engine does not have (sorted, once
+  // each): their cells keep the results the file stored.
+  std::vector<std::string> uncomputed_functions() const;
   // True when any sheet has data validation or conditional formats.
   bool has_rules() const;
   // Applies a structural edit to every formula of the workbook.

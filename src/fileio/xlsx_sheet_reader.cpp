@@ -618,6 +618,7 @@ class SheetHandler : public SaxHandler {
     }
     if (f) {
       sheet_.set_formula_ptr(row_, col_, std::move(f));
+      sheet_.keep_formula_result(row_, col_, cached);
     } else {
       if (wanted_formula) {
         if (out_.unparsed_formulas++ == 0) out_.first_unparsed = engine::a1_name(row_, col_);

@@ -79,13 +79,56 @@ TEST(Reader, FormulasSharedArrayUnknownAndUnreadable) {
   EXPECT_EQ(s.formula_a1(1, 3), "=SUM(A1:A3)");
   EXPECT_EQ(s.value(1, 3), Value(6));
   EXPECT_TRUE(s.has_formula(1, 4));
-  EXPECT_EQ(s.value(1, 4), Value::error(ErrorCode::Name));
+  EXPECT_EQ(s.value(1, 4), Value(0));  // a function not computed here: the stored result
   // A formula the engine cannot read keeps its cached result and is reported.
   EXPECT_FALSE(s.has_formula(1, 5));
   EXPECT_EQ(s.value(1, 5), Value(42));
   EXPECT_TRUE(has_unkept(*wb, "无法识别的公式（工作表“前表”，共 1 个，如 E1，只保留了计算结果）"));
   // A reference to a sheet that comes later in the file.
   EXPECT_EQ(s.value(1, 6), Value(8));
+}
+
+// A function the engine does not have keeps the file's result: the formula as written,
+// its stored value shown, dependents computed from it, a save writing both back.
+TEST(Reader, UnknownFunctionsKeepTheStoredResult) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>_xlfn.LET(x,5,x*2)</f><v>10</v></c>"
+                 "<c r=\"B1\"><f>A1+1</f><v>0</v></c>"
+                 "<c r=\"C1\" t=\"str\"><f>_xlfn.TEXTBEFORE(\"a-b\",\"-\")</f><v>a</v></c>"
+                 "<c r=\"D1\"><f>SUM(A1:C1)+FOOBAR()</f><v>7</v></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.formula_a1(1, 1), "=LET(x,5,x*2)");
+  EXPECT_EQ(s.value(1, 1), Value(10));
+  EXPECT_EQ(s.value(1, 2), Value(11));
+  EXPECT_EQ(s.value(1, 3), Value("a"));
+  EXPECT_EQ(s.value(1, 4), Value(7));
+  EXPECT_EQ(wb->uncomputed_functions(), (std::vector<std::string>{"FOOBAR", "LET", "TEXTBEFORE"}));
+  EXPECT_TRUE(wb->unkept_features.empty());
+  // Edits elsewhere do not disturb the kept results; a copied sheet keeps them too.
+  s.set_value(5, 5, Value(1));
+  s.insert_rows(1, 1);
+  EXPECT_EQ(s.value(2, 1), Value(10));
+  EXPECT_EQ(s.value(2, 2), Value(11));
+  engine::Sheet& copy = wb->copy_sheet(s, nullptr);
+  EXPECT_EQ(copy.value(2, 3), Value("a"));
+  // Typed in, with no stored result, such a formula shows #NAME?.
+  s.set_formula(9, 1, "=LET(y,1,y)");
+  EXPECT_EQ(s.value(9, 1), Value::error(ErrorCode::Name));
+
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("kept.xlsx"));
+  std::string xml = entry_data(unzip(dir.path("kept.xlsx")), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("_xlfn.LET(x,5,x*2)</f><v>10</v>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("_xlfn.TEXTBEFORE("), std::string::npos) << xml;
+  auto back = fileio::read_xlsx(app, dir.path("kept.xlsx"));
+  EXPECT_EQ(back->sheet(0).value(2, 1), Value(10));
+  EXPECT_EQ(back->sheet(0).value(2, 4), Value(7));
 }
 
 TEST(Reader, StylesByIdThemeAndPalette) {

@@ -94,6 +94,7 @@ class FakeBook : public EvalContext {
     return std::nullopt;
   }
   double random() override { return 0.25; }
+  double now() override { return 45352.75; }  // 2024-03-01 18:00
   EvalCache& cache() override { return cache_; }
 
   int range_reads = 0;

@@ -277,4 +277,16 @@ bool is_volatile(const Formula& f) {
   return f.is_volatile;
 }
 
+bool is_uncomputed(const Formula& f) {
+  return f.uncomputed;
+}
+
+void for_each_unknown_function(const Formula& f,
+                               const std::function<void(const std::string&)>& visit) {
+  if (!f.uncomputed) return;
+  for (const Node& n : f.nodes) {
+    if (n.kind == NodeKind::Call && !n.fn) visit(n.text);
+  }
+}
+
 }  // namespace engine::formula

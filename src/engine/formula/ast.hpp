@@ -102,6 +102,9 @@ class Formula {
   std::vector<Node> nodes;
   std::int32_t root = 0;
   bool is_volatile = false;
+  // Calls a function the engine does not have (or names something it cannot
+  // resolve): the cell keeps the result its file stored instead of being computed.
+  bool uncomputed = false;
   bool operator==(const Formula& o) const { return root == o.root && nodes == o.nodes; }
 };
 

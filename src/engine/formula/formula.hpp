@@ -127,6 +127,15 @@ void for_each_precedent(const Formula& f, CellPos origin,
 // nothing but the clock or random source (INDIRECT, RAND, OFFSET...).
 bool is_volatile(const Formula& f);
 
+// True when `f` calls a function the engine does not have or uses a name it cannot
+// resolve. Such a formula is kept as written, but its cell shows the result its file
+// stored (#NAME? when there is none) rather than a computed one.
+bool is_uncomputed(const Formula& f);
+// The names of the functions `f` calls that the engine does not have (upper case,
+// repeats possible).
+void for_each_unknown_function(const Formula& f,
+                               const std::function<void(const std::string&)>& visit);
+
 // What evaluation needs from the workbook. The engine guarantees that the static
 // precedents have been computed before `evaluate` is called, so cell_value() on
 // them is cheap and never recursive; for dynamic references it may compute.
@@ -142,8 +151,17 @@ class EvalContext {
   // The last row and column holding anything on a sheet, to clip whole-column ranges.
   virtual CellPos used_extent(SheetId sheet) = 0;
   virtual std::optional<SheetId> find_sheet(std::string_view name) = 0;
+  // Whether a cell holds a formula (ISFORMULA, CELL); a context without formulas says no.
+  virtual bool has_formula(SheetId /*sheet*/, std::int32_t /*row*/, std::int32_t /*col*/) {
+    return false;
+  }
+  // The name of a sheet, for CELL("address") and ADDRESS across sheets.
+  virtual std::string sheet_name(SheetId /*sheet*/) { return {}; }
   // The host's seedable random source, uniform in [0, 1).
   virtual double random() = 0;
+  // The local date and time as a serial number (days since 1900-01-00), for TODAY
+  // and NOW; tests give a fixed one.
+  virtual double now();
   // A cache that lives while no cell changes (cleared by the engine on every change).
   // Functions use it for work shared by many cells, e.g. the sorted values of a RANK range.
   virtual struct EvalCache& cache() = 0;

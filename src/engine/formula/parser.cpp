@@ -198,6 +198,7 @@ class Parser {
       case TokKind::Name:
         n.kind = NodeKind::Name;
         n.text = t.text;
+        f_->uncomputed = true;
         break;
       case TokKind::LParen: {
         std::size_t open = t.pos;
@@ -228,6 +229,7 @@ class Parser {
     n.text = t.text;
     n.fn = find_function(n.text);
     if (n.fn && n.fn->is_volatile) f_->is_volatile = true;
+    if (!n.fn) f_->uncomputed = true;
     ++pos_;
     if (peek().kind == TokKind::RParen) {
       ++pos_;

@@ -1,5 +1,6 @@
 #include "engine/formula/functions/registry.hpp"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace engine::formula {
@@ -13,12 +14,33 @@ const FunctionDef* find_function(std::string_view upper_name) {
     add_logical_functions(defs);
     add_lookup_functions(defs);
     add_conditional_functions(defs);
+    add_information_functions(defs);
+    add_datetime_functions(defs);
+    add_financial_functions(defs);
+    add_engineering_functions(defs);
     auto* map = new std::unordered_map<std::string_view, const FunctionDef*>();
     for (const auto& d : defs) (*map)[d.name] = &d;
     return map;
   }();
   auto it = table->find(upper_name);
   return it == table->end() ? nullptr : it->second;
+}
+
+Result<double> number_arg(std::span<const Value> a, std::size_t i, double fallback) {
+  if (i >= a.size()) return fallback;
+  return to_number(a[i]);
+}
+
+Result<double> integer_arg(std::span<const Value> a, std::size_t i, double fallback) {
+  auto n = number_arg(a, i, fallback);
+  if (!n) return n;
+  return std::trunc(n.value);
+}
+
+Result<ArrayPtr> array_arg(Call& call, std::size_t i) {
+  Operand o = call.operand(i);
+  if (o.is_value() && o.value().is_error()) return o.value().error_code();
+  return call.ev.array(o);
 }
 
 void visit_args(Call& call, const ArgVisitor& visit, std::size_t first) {
