@@ -110,6 +110,10 @@ Value fn_rate(std::span<const Value> a) {
       double g = std::pow(1 + r, n);
       return pv * g + pmt * (1 + r * type) * (g - 1) / r + fv;
     };
+    // A zero rate is where the formula below divides by zero: tested on its own.
+    double flat = pv + pmt * n + fv;
+    if (std::fabs(flat) <= 1e-12 * (std::fabs(pv) + std::fabs(pmt * n) + std::fabs(fv)))
+      return Value(0.0);
     auto df = [&](double r) {
       double h = 1e-7 * std::max(1e-3, std::fabs(r));
       return (f(r + h) - f(r - h)) / (2 * h);
