@@ -103,9 +103,9 @@ struct Application::Recalc : formula::EvalContext {
     return std::nullopt;
   }
 
-  bool has_formula(SheetId sheet, std::int32_t row, std::int32_t col) override {
+  formula::FormulaPtr formula_at(SheetId sheet, std::int32_t row, std::int32_t col) override {
     Sheet* s = app.sheet_by_id(sheet);
-    return s && s->has_formula(row, col);
+    return s ? s->formula(row, col) : nullptr;
   }
 
   std::string sheet_name(SheetId sheet) override {

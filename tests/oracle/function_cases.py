@@ -8,6 +8,7 @@ Sheet 数据 holds the inputs (numbers, text, blanks, booleans, an error, dates,
 matrix); sheet 公式 has one formula per row in column A and its text in column B.
 """
 import datetime
+import re
 import sys
 
 import openpyxl
@@ -47,6 +48,78 @@ CASES = [
     "INDEX(TRANSPOSE(数据!G1:I2),3,1)", "MDETERM(数据!G1:H3)", "MMULT(数据!G1:I3,数据!A1:B2)",
     "ROUND(2.345,2)", "ROUNDUP(-2.341,2)", "ROUNDDOWN(2.349,1)",
     "RANDBETWEEN(5,5)",
+    # statistics
+    "MEDIAN(数据!A1:A10)", "MODE(数据!A1:A10)", "MODE.SNGL(数据!B1:B10)", "MODE(1,2,3)",
+    "LARGE(数据!A1:A10,3)", "SMALL(数据!A1:A10,11)", "PERCENTILE(数据!A1:A10,0.3)",
+    "PERCENTILE.INC(数据!A1:A10,1)", "PERCENTILE.EXC(数据!A1:A10,0.3)",
+    "PERCENTILE.EXC(数据!A1:A10,0.05)", "PERCENTILE(数据!A1:A10,1.5)",
+    "QUARTILE(数据!A1:A10,1)", "QUARTILE.INC(数据!A1:A10,3)", "QUARTILE.EXC(数据!A1:A10,1)",
+    "QUARTILE(数据!A1:A10,5)", "PERCENTRANK(数据!A1:A10,4)", "PERCENTRANK(数据!A1:A10,4.5)",
+    "PERCENTRANK(数据!A1:A10,5,2)", "PERCENTRANK(数据!A1:A10,10)",
+    "PERCENTRANK.INC(数据!A1:A10,1)", "RANK.EQ(5,数据!A1:A10)", "RANK.AVG(5,数据!A1:A10)",
+    "RANK.AVG(1,数据!A1:A10,1)", "RANK.EQ(7,数据!A1:A10)", "VAR(数据!A1:A10)",
+    "VARP(数据!A1:A10)", "VAR.S(数据!B1:B10)", "VAR.P(数据!B1:B10)", "VAR(1)",
+    "STDEV(数据!A1:A10)", "STDEVP(数据!A1:A10)", "STDEV.S(数据!B1:B10)", "STDEV.P(数据!B1:B10)",
+    "STDEVA(数据!D1:D5)", "VARA(数据!D1:D5)", "STDEVA(数据!C1:C5)", "AVEDEV(数据!A1:A10)",
+    "DEVSQ(数据!A1:A10)", "AVERAGEA(数据!D1:D5)", "AVERAGEA(数据!C1:C5)", "MAXA(数据!D1:D5)",
+    "MINA(数据!D1:D5)", "MAXA(数据!C1:C5)", "MAXIFS(数据!A1:A10,数据!B1:B10,\">2\")",
+    "MINIFS(数据!A1:A10,数据!B1:B10,8)", "MAXIFS(数据!A1:A10,数据!B1:B10,99)",
+    "MINIFS(数据!A1:A10,数据!B1:B10,\">1\",数据!A1:A10,\"<6\")", "COUNTBLANK(数据!C1:C5)",
+    "SUM(FREQUENCY(数据!A1:A10,数据!F1:F3))", "INDEX(FREQUENCY(数据!A1:A10,{5,2,8}),1)",
+    "INDEX(FREQUENCY(数据!A1:A10,{5,2,8}),2)", "INDEX(FREQUENCY(数据!A1:A10,{5,2,8}),4)",
+    "CORREL(数据!A1:A10,数据!B1:B10)", "PEARSON(数据!A1:A10,数据!B1:B10)",
+    "SLOPE(数据!B1:B10,数据!A1:A10)", "INTERCEPT(数据!B1:B10,数据!A1:A10)",
+    "FORECAST(4,数据!B1:B10,数据!A1:A10)", "CORREL(数据!A1:A3,数据!A1:A4)",
+    "SLOPE(数据!A1:A2,数据!D1:D2)", "STANDARDIZE(42,40,1.5)", "STANDARDIZE(1,0,0)",
+    "NORM.DIST(42,40,1.5,TRUE)", "NORM.DIST(42,40,1.5,FALSE)", "NORM.S.DIST(1.333,TRUE)",
+    "NORM.S.DIST(0.5,FALSE)", "NORM.INV(0.908789,40,1.5)", "NORM.INV(0.001,0,1)",
+    "NORM.INV(1,0,1)", "NORMSDIST(-1)", "NORMSINV(0.975)", "NORMDIST(1,0,1,TRUE)",
+    "SUBTOTAL(9,数据!A1:A10)", "SUBTOTAL(1,数据!A1:A10)", "SUBTOTAL(2,数据!C1:D5)",
+    "SUBTOTAL(3,数据!C1:D5)", "SUBTOTAL(4,数据!A1:B10)", "SUBTOTAL(7,数据!A1:A10)",
+    "SUBTOTAL(109,数据!A1:A10)", "SUBTOTAL(9,数据!K1:K4)", "SUBTOTAL(12,数据!A1:A10)",
+    "AGGREGATE(9,6,数据!E1:E2,数据!A1:A3)", "AGGREGATE(9,0,数据!E1:E2)",
+    "AGGREGATE(14,6,数据!A1:A10,2)", "AGGREGATE(15,6,数据!A1:A10,3)",
+    "AGGREGATE(12,6,数据!A1:A10)", "AGGREGATE(16,6,数据!A1:A10,0.3)",
+    "AGGREGATE(17,6,数据!A1:A10,1)", "AGGREGATE(19,6,数据!A1:A10,1)",
+    "AGGREGATE(4,2,数据!A1:A10,数据!E1)",
+    # text
+    "SUBSTITUTE(\"a-b-c\",\"-\",\"+\")", "SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)",
+    "SUBSTITUTE(\"abc\",\"\",\"x\")", "SUBSTITUTE(\"aaa\",\"a\",\"b\",0)",
+    "REPLACE(\"abcdef\",2,3,\"XY\")", "REPLACE(\"高一一班\",3,1,\"二\")", "REPLACE(\"abc\",9,1,\"z\")",
+    "REPT(\"ab\",3)", "REPT(\"x\",-1)", "FIND(\"b\",\"abcb\")", "FIND(\"B\",\"abcb\")",
+    "FIND(\"b\",\"abcb\",3)", "FIND(\"\",\"abc\")", "FIND(\"班\",\"高一(1)班\")",
+    "SEARCH(\"B\",\"abcb\")", "SEARCH(\"b?b\",\"abcb\")", "SEARCH(\"c*\",\"abcb\")",
+    "SEARCH(\"~*\",\"a*b\")", "SEARCH(\"z\",\"abc\")", "SEARCH(\"a\",\"abc\",0)",
+    "LOWER(\"AbC\")", "UPPER(\"abc中\")", "PROPER(\"hello wORLD-foo bar2x\")",
+    "TRIM(\"  a   b  \")", "CLEAN(\"a\"&CHAR(9)&\"b\")", "CHAR(65)", "CHAR(0)", "CODE(\"A\")",
+    "CODE(\"\")", "UNICHAR(20013)", "UNICODE(\"中\")", "UNICHAR(0)", "EXACT(\"a\",\"A\")",
+    "EXACT(\"a\",\"a\")", "VALUE(\"1,234.5\")", "VALUE(\"12%\")", "VALUE(\"$1,000\")",
+    "VALUE(\"2024-03-01\")", "VALUE(\"12:00\")", "VALUE(\"abc\")", "VALUE(\"\")",
+    "NUMBERVALUE(\"1.234,5\",\",\",\".\")", "NUMBERVALUE(\"12%\")", "NUMBERVALUE(\" 1 000 \")",
+    "NUMBERVALUE(\"1,2\",\",\",\",\")", "T(\"a\")", "T(1)", "N(\"a\")", "CONCAT(数据!C1:C2,1,TRUE)",
+    "CONCAT(数据!A1:B2)", "TEXTJOIN(\"-\",TRUE,数据!C1:C4)", "TEXTJOIN(\"-\",FALSE,数据!C1:C4)",
+    "TEXTJOIN(\", \",TRUE,\"a\",\"\",\"b\")", "LEN(\"高一(1)班\")", "LEFT(\"高一(1)班\",2)",
+    "RIGHT(\"abc\",5)", "MID(\"高一(1)班\",3,3)", "MID(\"abc\",0,1)", "FIXED(1234.567,1)",
+    "FIXED(-1234.567,-2,TRUE)", "CONCATENATE(\"a\",1,TRUE)", "DOLLAR(1234.567)", "LENB(\"高一a\")",
+    "LEFTB(\"高一a\",3)", "RIGHTB(\"高一a\",3)", "MIDB(\"高一a\",3,3)",
+    # lookup and reference
+    "HLOOKUP(7,数据!A1:B10,1)", "XLOOKUP(8,数据!B1:B10,数据!A1:A10)",
+    "XLOOKUP(8,数据!B1:B10,数据!A1:A10,0,0,-1)", "XLOOKUP(5,数据!B1:B10,数据!A1:A10,\"无\")",
+    "XLOOKUP(5,数据!B1:B10,数据!A1:A10)", "XLOOKUP(5,数据!B1:B10,数据!A1:A10,,-1)",
+    "XLOOKUP(5,数据!B1:B10,数据!A1:A10,,1)", "XLOOKUP(\"b*\",数据!C1:C4,数据!A1:A4,,2)",
+    "SUM(XLOOKUP(1,数据!G1:G3,数据!G1:I3))", "XMATCH(8,数据!B1:B10)", "XMATCH(8,数据!B1:B10,0,-1)",
+    "XMATCH(3,数据!B1:B10,1)", "XMATCH(3,数据!B1:B10,-1)", "XMATCH(\"?anana\",数据!C1:C4,2)",
+    "XMATCH(99,数据!B1:B10)", "LOOKUP(4,数据!F1:F3)", "LOOKUP(45356,数据!F1:F3,数据!A1:A3)",
+    "LOOKUP(2,1/(数据!B1:B10=8),数据!A1:A10)", "LOOKUP(1,数据!F1:F3)", "LOOKUP(5,数据!G1:I3)",
+    "INDEX(数据!A1:B10,3,2)", "INDEX(数据!A1:B10,0,2)", "SUM(INDEX(数据!A1:B10,0,2))",
+    "INDEX(数据!A1:B10,11,1)", "INDEX({1,2;3,4},2,1)", "MATCH(4,数据!A1:A10,0)",
+    "MATCH(\"b*\",数据!C1:C4,0)", "MATCH(5,{1,3,5,7},1)", "MATCH(6,{9,7,5,3},-1)",
+    "MATCH(0,数据!A1:A10,1)", "SUM(OFFSET(数据!A1,1,0,3,1))", "OFFSET(数据!A1,2,1)",
+"OFFSET(数据!A1,-1,0)", "INDIRECT(\"数据!A3\")",
+    "INDIRECT(\"数据!R3C2\",FALSE)", "SUM(INDIRECT(\"数据!A1:A3\"))", "CHOOSE(2,\"a\",\"b\")",
+    "CHOOSE(3,1,2)", "ADDRESS(2,3)", "ADDRESS(2,3,2)", "ADDRESS(2,3,3,FALSE)", "ADDRESS(2,3,4,FALSE)",
+    "ADDRESS(1,1,1,TRUE,\"高一(1)班\")", "ADDRESS(0,1)", "ROW(数据!C7)", "COLUMN(数据!C7)",
+    "ROWS(数据!A1:B10)", "COLUMNS(数据!A1:B10)", "AREAS(数据!A1:B10)", "SUMPRODUCT(ROW(数据!A1:A3))",
     # logical and information
     "IFNA(NA(),1)", "IFNA(1/0,1)", "IFS(1>2,\"a\",2>1,\"b\")", "IFS(FALSE,1)",
     "SWITCH(2,1,\"one\",2,\"two\")", "SWITCH(3,1,\"one\",\"none\")", "SWITCH(3,1,\"one\")",
@@ -105,18 +178,43 @@ DOCUMENTED = {
     "DATEVALUE(\"2024年3月1日\")": "45352",
     "DAY(60)": "29",  # 28: day 60 is the 29th of February 1900
     "MONTH(-1)": "#NUM!",  # 12
-    "NETWORKDAYS(45352,45382)": "21",  # #NAME? from a file without its add-in prefix
-    "NETWORKDAYS(45382,45352)": "-21",
-    "NETWORKDAYS(45352,45382,数据!F1:F3)": "18",
     "IRR(数据!A1:A3)": "#NUM!",  # #N/A
+    "VALUE(\"\")": "#VALUE!",  # 0
+    "DOLLAR(1234.567)": "¥1,234.57",  # $ in its English locale
+    "FIND(\"\",\"abc\")": "1",  # #VALUE!: empty text is found at the start
+    "CHAR(0)": "#VALUE!",  # a NUL character
+    "UNICHAR(0)": "#VALUE!",
+    "CODE(\"\")": "#VALUE!",  # 0
+    "CONCAT(数据!C1:C2,1,TRUE)": "appleBanana1TRUE",  # booleans as TRUE, not 1
+    "CONCATENATE(\"a\",1,TRUE)": "a1TRUE",
+    # XLOOKUP and XMATCH are newer than this LibreOffice.
+    "XLOOKUP(8,数据!B1:B10,数据!A1:A10)": "1",
+    "XLOOKUP(8,数据!B1:B10,数据!A1:A10,0,0,-1)": "3",
+    "XLOOKUP(5,数据!B1:B10,数据!A1:A10,\"无\")": "无",
+    "XLOOKUP(5,数据!B1:B10,数据!A1:A10)": "#N/A",
+    "XLOOKUP(5,数据!B1:B10,数据!A1:A10,,-1)": "3",
+    "XLOOKUP(5,数据!B1:B10,数据!A1:A10,,1)": "1",
+    "XLOOKUP(\"b*\",数据!C1:C4,数据!A1:A4,,2)": "1",
+    "SUM(XLOOKUP(1,数据!G1:G3,数据!G1:I3))": "5",
+    "XMATCH(8,数据!B1:B10)": "4",
+    "XMATCH(8,数据!B1:B10,0,-1)": "10",
+    "XMATCH(3,数据!B1:B10,1)": "2",
+    "XMATCH(3,数据!B1:B10,-1)": "1",
+    "XMATCH(\"?anana\",数据!C1:C4,2)": "2",
+    "XMATCH(99,数据!B1:B10)": "#N/A",
+    "MODE(数据!A1:A10)": "3",  # 1: among equally frequent values, the first in the data
+    "PERCENTRANK(数据!A1:A10,4)": "0.555",  # 0.556: cut to the digits, not rounded
+    "PERCENTRANK(数据!A1:A10,5,2)": "0.66",  # 0.67
+    "RANK.EQ(7,数据!A1:A10)": "#N/A",  # 2: 7 is not in the list
+    "STANDARDIZE(1,0,0)": "#NUM!",  # #DIV/0!
+    "SUBTOTAL(2,数据!C1:D5)": "2",  # 4: booleans are not numbers
+    "AGGREGATE(4,2,数据!A1:A10,数据!E1)": "9",  # #DIV/0!: option 2 leaves errors out
 }
 
 
 def formula_text(case):
-    out = case
-    for name in sorted(FUTURE, key=len, reverse=True):
-        out = out.replace(name + "(", "\x00" + name + "(")
-    return "=" + out.replace("\x00", "_xlfn.")
+    pattern = r"(?<![A-Za-z0-9_.])(" + "|".join(re.escape(n) for n in FUTURE) + r")\("
+    return "=" + re.sub(pattern, r"_xlfn.\1(", case)
 
 
 def make(path):
@@ -140,6 +238,9 @@ def make(path):
             data.cell(r + 1, 7 + c, v)
     for i, v in enumerate([-100, 30, 35, 40, 20]):
         data.cell(i + 1, 10, v)
+    # A column with a subtotal of its own part: the total passes over it.
+    for i, v in enumerate([1, 2, "=SUBTOTAL(9,K1:K2)", 4]):
+        data.cell(i + 1, 11, v)
     sheet = wb.create_sheet("公式")
     for i, case in enumerate(CASES):
         sheet.cell(i + 1, 1, formula_text(case))

@@ -29,6 +29,7 @@ enum class NodeKind : std::uint8_t {
   Binary,
   Paren,
   Call,
+  Array,  // an array constant {1,2;3,4}: constant kids row by row, `number` columns
 };
 
 enum class Op : std::uint8_t {

@@ -257,6 +257,12 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
     }
     case NodeKind::Paren:
       return eval(n.kids[0], array_mode);
+    case NodeKind::Array: {
+      auto cols = static_cast<std::int32_t>(n.number);
+      auto a = Array::dense(static_cast<std::int32_t>(n.kids.size()) / cols, cols);
+      for (std::size_t k = 0; k < n.kids.size(); ++k) a->data[k] = eval(n.kids[k], false).value();
+      return ArrayPtr(a);
+    }
     case NodeKind::Unary:
     case NodeKind::Percent: {
       Operand a = eval(n.kids[0], array_mode);

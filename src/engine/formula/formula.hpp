@@ -151,9 +151,10 @@ class EvalContext {
   // The last row and column holding anything on a sheet, to clip whole-column ranges.
   virtual CellPos used_extent(SheetId sheet) = 0;
   virtual std::optional<SheetId> find_sheet(std::string_view name) = 0;
-  // Whether a cell holds a formula (ISFORMULA, CELL); a context without formulas says no.
-  virtual bool has_formula(SheetId /*sheet*/, std::int32_t /*row*/, std::int32_t /*col*/) {
-    return false;
+  // The formula of a cell, or nullptr (ISFORMULA; SUBTOTAL passes over cells that
+  // hold subtotals themselves).
+  virtual FormulaPtr formula_at(SheetId /*sheet*/, std::int32_t /*row*/, std::int32_t /*col*/) {
+    return nullptr;
   }
   // The name of a sheet, for CELL("address") and ADDRESS across sheets.
   virtual std::string sheet_name(SheetId /*sheet*/) { return {}; }

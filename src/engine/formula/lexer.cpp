@@ -447,6 +447,15 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
       case ',':
         t.kind = TokKind::Comma;
         break;
+      case '{':
+        t.kind = TokKind::LBrace;
+        break;
+      case '}':
+        t.kind = TokKind::RBrace;
+        break;
+      case ';':
+        t.kind = TokKind::Semicolon;
+        break;
       case '<':
         t.kind = TokKind::Op;
         t.text = (at(s, i + 1) == '=' || at(s, i + 1) == '>') ? std::string(s.substr(i, 2)) : "<";

@@ -211,12 +211,71 @@ class Parser {
       }
       case TokKind::Func:
         return call();
+      case TokKind::LBrace:
+        return array_constant();
       case TokKind::End:
         fail_at(text_, t.pos, "缺少运算对象");
       default:
         fail_at(text_, t.pos, "缺少运算对象，却遇到“" + token_text(t) + "”");
     }
     ++pos_;
+    return add(std::move(n));
+  }
+
+  // {1,2;3,4}: numbers (with a sign), texts, booleans and errors in equal rows.
+  std::int32_t array_constant() {
+    std::size_t open = peek().pos;
+    ++pos_;
+    Node n;
+    n.kind = NodeKind::Array;
+    std::size_t cols = 0, in_row = 0;
+    while (true) {
+      Node el;
+      const Token& t = peek();
+      bool minus = false;
+      if (peek_op("-") || peek_op("+")) {
+        minus = peek().text == "-";
+        ++pos_;
+        if (peek().kind != TokKind::Number) fail_at(text_, peek().pos, "的数组常量只能包含常量");
+      }
+      const Token& v = peek();
+      switch (v.kind) {
+        case TokKind::Number:
+          el.kind = NodeKind::Number;
+          el.number = minus ? -v.number : v.number;
+          break;
+        case TokKind::String:
+          el.kind = NodeKind::String;
+          el.text = v.text;
+          break;
+        case TokKind::Bool:
+          el.kind = NodeKind::Bool;
+          el.boolean = v.boolean;
+          break;
+        case TokKind::Error:
+          el.kind = NodeKind::Error;
+          el.error = v.error;
+          break;
+        default:
+          fail_at(text_, t.pos, "的数组常量只能包含常量");
+      }
+      ++pos_;
+      n.kids.push_back(add(std::move(el)));
+      ++in_row;
+      if (peek().kind == TokKind::Comma) {
+        ++pos_;
+        continue;
+      }
+      if (peek().kind != TokKind::Semicolon && peek().kind != TokKind::RBrace)
+        fail_at(text_, open, "的数组常量缺少右大括号");
+      if (cols == 0) cols = in_row;
+      if (in_row != cols) fail_at(text_, open, "的数组常量各行长度不同");
+      in_row = 0;
+      if (peek().kind == TokKind::RBrace) break;
+      ++pos_;
+    }
+    ++pos_;
+    n.number = static_cast<double>(cols);
     return add(std::move(n));
   }
 

@@ -95,6 +95,16 @@ class Printer {
         operand(n, 1, colon_follows);
         break;
       }
+      case NodeKind::Array: {
+        out_ += '{';
+        auto cols = static_cast<std::size_t>(n.number);
+        for (std::size_t k = 0; k < n.kids.size(); ++k) {
+          if (k > 0) out_ += k % cols == 0 ? ';' : ',';
+          node(n.kids[k]);
+        }
+        out_ += '}';
+        break;
+      }
       case NodeKind::Paren:
         out_ += '(';
         node(n.kids[0]);

@@ -53,7 +53,7 @@ Operand fn_isformula(Call& c) {
     return Operand::error(ErrorCode::Value);
   }
   const RangeRef& r = o.ref();
-  return Value::boolean(c.ev.ctx.has_formula(r.sheet, r.rect.top, r.rect.left));
+  return Value::boolean(c.ev.ctx.formula_at(r.sheet, r.rect.top, r.rect.left) != nullptr);
 }
 
 Value fn_n(std::span<const Value> a) {
