@@ -497,16 +497,34 @@ struct PackagePatch {
 // followed by a NUL.
 class CellWrites {
  public:
-  enum class Kind : std::uint8_t { Blank, Number, Bool, Text, Error, FormulaNumber, FormulaText };
+  enum class Kind : std::uint8_t {
+    Blank,
+    Number,
+    Bool,
+    Text,
+    Error,
+    FormulaNumber,
+    FormulaText,
+    ArrayFormula,  // the first cell of an array formula; its range comes from add_array
+  };
 
   void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
            std::string_view text = {}, std::string_view formula = {}) {
     const std::uint32_t t = keep(text), fo = keep(formula);
     cells_.push_back({row, col, kind, t, fo, format, number});
   }
+  // An array formula over rows x cols cells from (row, col), with the number its first
+  // cell shows; the range's other cells are added after it with their values.
+  void add_array(lxw_row_t row, lxw_col_t col, std::int32_t rows, std::int32_t cols,
+                 lxw_format* format, double number, std::string_view formula) {
+    add(row, col, Kind::ArrayFormula, format, number, {}, formula);
+    arrays_.push_back(
+        {row + static_cast<lxw_row_t>(rows) - 1, col + static_cast<lxw_col_t>(cols) - 1});
+  }
 
   // Writes every cell into the worksheet, in the order they came.
   void write(lxw_worksheet* ws) const {
+    std::size_t next_array = 0;
     for (const Cell& c : cells_) {
       const char* text = chars_.data() + c.text;
       const char* formula = chars_.data() + c.formula;
@@ -535,6 +553,12 @@ class CellWrites {
         case Kind::FormulaText:
           e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
           break;
+        case Kind::ArrayFormula: {
+          const auto& [last_row, last_col] = arrays_[next_array++];
+          e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
+                                                c.format, c.number);
+          break;
+        }
       }
       if (e != LXW_NO_ERROR) {
         check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
@@ -562,6 +586,7 @@ class CellWrites {
     return at;
   }
   std::vector<Cell> cells_;
+  std::vector<std::pair<lxw_row_t, lxw_col_t>> arrays_;  // last cells, in order
   std::string chars_ = std::string(1, '\0');
 };
 
@@ -675,7 +700,25 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     if (v.is_number()) {
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
-    if (auto text = s.formula_a1(row, col)) {
+    const engine::formula::FormulaPtr parsed = s.formula(row, col);
+    const engine::formula::ArrayShape* array =
+        parsed && engine::formula::array_shape(*parsed).rows > 0
+            ? &engine::formula::array_shape(*parsed)
+            : nullptr;
+    if (array && (array->row > 0 || array->col > 0)) {
+      array = nullptr;  // a later cell of an array formula: its value only
+    } else if (array) {
+      std::string formula = ooxml_text(add_future_prefixes(s.formula_a1(row, col)->substr(1)));
+      cells.add_array(r, c, array->rows, array->cols, f, v.is_number() ? v.number() : 0, formula);
+      // The library writes a number as the stored result; any other kind is set after.
+      if (v.is_text()) fix("str", xml_escape(stored_text(v.text())), false);
+      if (v.is_bool()) fix("b", v.boolean_value() ? "1" : "0", false);
+      if (v.is_error())
+        fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
+      return;
+    }
+    if (auto text = parsed && !engine::formula::array_shape(*parsed).rows ? s.formula_a1(row, col)
+                                                                          : std::nullopt) {
       std::string formula =
           ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
       switch (v.type()) {

@@ -131,6 +131,52 @@ TEST(Reader, UnknownFunctionsKeepTheStoredResult) {
   EXPECT_EQ(back->sheet(0).value(2, 4), Value(7));
 }
 
+// Array formulas entered over a range: every cell computes its element of the one
+// array, structural edits keep them whole, and a save writes them back as one.
+TEST(Reader, ArrayFormulasOverARangeRoundTrip) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>10</v></c>"
+                 "<c r=\"C1\"><f t=\"array\" ref=\"C1:C3\">A1:A3*B1:B3</f><v>0</v></c>"
+                 "<c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:A3*B1:B3)</f><v>0</v></c>"
+                 "<c r=\"E1\" t=\"str\"><f t=\"array\" ref=\"E1:F1\">{\"a\",\"b\"}</f><v>a</v></c>"
+                 "<c r=\"F1\" t=\"str\"><v>b</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>20</v></c>"
+                 "<c r=\"C2\"><v>0</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>30</v></c>"
+                 "<c r=\"C3\"><v>0</v></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  auto expect_computed = [](engine::Sheet& sheet, std::int32_t top) {
+    EXPECT_EQ(sheet.value(top, 3), Value(10));
+    EXPECT_EQ(sheet.value(top + 1, 3), Value(40));
+    EXPECT_EQ(sheet.value(top + 2, 3), Value(90));
+    EXPECT_EQ(sheet.value(top, 4), Value(140));
+    EXPECT_EQ(sheet.value(top, 6), Value("b"));
+    EXPECT_EQ(sheet.formula_a1(top + 2, 3),
+              "=A" + std::to_string(top) + ":A" + std::to_string(top + 2) + "*B" +
+                  std::to_string(top) + ":B" + std::to_string(top + 2));
+  };
+  expect_computed(s, 1);
+  s.set_value(2, 1, Value(5));
+  EXPECT_EQ(s.value(2, 3), Value(100));
+  s.set_value(2, 1, Value(2));
+  s.insert_rows(1, 2);
+  expect_computed(s, 3);
+
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("array.xlsx"));
+  std::string xml = entry_data(unzip(dir.path("array.xlsx")), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<f t=\"array\" ref=\"C3:C5\">A3:A5*B3:B5</f>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<f t=\"array\" ref=\"E3:F3\">"), std::string::npos) << xml;
+  auto back = fileio::read_xlsx(app, dir.path("array.xlsx"));
+  expect_computed(back->sheet(0), 3);
+}
+
 TEST(Reader, StylesByIdThemeAndPalette) {
   PackageSpec spec;
   spec.styles =

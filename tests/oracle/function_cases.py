@@ -212,6 +212,18 @@ DOCUMENTED = {
 }
 
 
+# Array formulas over a range, in column C of 公式: (range, formula).
+ARRAYS = [
+    ("C1:C3", "=数据!A1:A3*数据!B1:B3"),
+    ("C4:C6", "=TRANSPOSE(数据!G1:I1)"),
+    ("C7:C9", "=MMULT(数据!G1:I3,{1;2;3})"),
+    ("C10", "=SUM(IF(数据!A1:A10>3,数据!B1:B10))"),
+    ("C11:C14", "=FREQUENCY(数据!A1:A10,{2,4,6})"),
+    ("C15:C16", "=数据!A1:A3"),
+]
+ARRAY_ROWS = 16
+
+
 def formula_text(case):
     pattern = r"(?<![A-Za-z0-9_.])(" + "|".join(re.escape(n) for n in FUTURE) + r")\("
     return "=" + re.sub(pattern, r"_xlfn.\1(", case)
@@ -245,16 +257,24 @@ def make(path):
     for i, case in enumerate(CASES):
         sheet.cell(i + 1, 1, formula_text(case))
         sheet.cell(i + 1, 2, case)
+    # Array formulas entered over ranges, compared in column C.
+    for ref, text in ARRAYS:
+        first = ref.split(":")[0]
+        sheet[first] = text
+        sheet.formula_attributes[first] = {"t": "array", "ref": ref}
     wb.save(path)
 
 
 def compare(lo_path, ours_path):
     theirs = openpyxl.load_workbook(lo_path, data_only=True)["公式"]
-    ours = [line.rstrip("\n").split("\t")[0] for line in open(ours_path, encoding="utf-8")]
+    rows = [line.rstrip("\n").split("\t") for line in open(ours_path, encoding="utf-8")]
+    cells = [(case, r, 1, row[0] if row else "") for r, (case, row) in
+             enumerate(zip(CASES, rows), start=1)]
+    cells += [(f"{{C{r}}}", r, 3, rows[r - 1][2] if len(rows[r - 1]) > 2 else "")
+              for r in range(1, ARRAY_ROWS + 1)]
     mismatches = 0
-    for r, case in enumerate(CASES, start=1):
-        mine = ours[r - 1] if r - 1 < len(ours) else ""
-        other = theirs.cell(r, 1).value
+    for case, r, c, mine in cells:
+        other = theirs.cell(r, c).value
         if case in DOCUMENTED:
             other = DOCUMENTED[case]
         if isinstance(other, datetime.datetime):
@@ -274,7 +294,7 @@ def compare(lo_path, ours_path):
         if not same:
             mismatches += 1
             print(f"={case}: scorvane {mine!r}, LibreOffice {other!r}")
-    print(f"{len(CASES)} formulas compared, {mismatches} differ")
+    print(f"{len(cells)} formulas compared, {mismatches} differ")
     return 1 if mismatches else 0
 
 

@@ -277,6 +277,23 @@ bool is_volatile(const Formula& f) {
   return f.is_volatile;
 }
 
+FormulaPtr array_part(const Formula& anchor, ArrayShape shape) {
+  auto out = std::make_shared<Formula>(anchor);
+  out->array = shape;
+  for (Node& n : out->nodes) {
+    if (n.kind != NodeKind::Ref) continue;
+    for (Coord* c : {&n.ref.row1, &n.ref.row2})
+      if (!c->abs) c->v -= shape.row;
+    for (Coord* c : {&n.ref.col1, &n.ref.col2})
+      if (!c->abs) c->v -= shape.col;
+  }
+  return out;
+}
+
+const ArrayShape& array_shape(const Formula& f) {
+  return f.array;
+}
+
 bool is_uncomputed(const Formula& f) {
   return f.uncomputed;
 }

@@ -106,7 +106,12 @@ class Formula {
   // Calls a function the engine does not have (or names something it cannot
   // resolve): the cell keeps the result its file stored instead of being computed.
   bool uncomputed = false;
-  bool operator==(const Formula& o) const { return root == o.root && nodes == o.nodes; }
+  // A cell of an array formula (entered over a range as one): the range's size and
+  // this cell's place in it. Zero rows for an ordinary formula.
+  ArrayShape array;
+  bool operator==(const Formula& o) const {
+    return root == o.root && nodes == o.nodes && array == o.array;
+  }
 };
 
 }  // namespace engine::formula

@@ -288,7 +288,21 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
 Value evaluate(const Formula& f, SheetId sheet, CellPos origin, EvalContext& ctx) {
   try {
     Evaluator ev(f, sheet, origin, ctx);
-    Value v = ev.scalar(ev.eval(f.root, false));
+    Value v;
+    if (f.array.rows > 0) {
+      // An array formula's cell: its element of the array, a single row or column
+      // repeated across the range, #N/A beyond the array.
+      Operand o = ev.eval(f.root, true);
+      if (o.is_value()) {
+        v = o.value();
+      } else {
+        ArrayPtr a = ev.array(o);
+        std::int32_t r = a->rows == 1 ? 0 : f.array.row, c = a->cols == 1 ? 0 : f.array.col;
+        v = r < a->rows && c < a->cols ? a->at(r, c) : Value::error(ErrorCode::NA);
+      }
+    } else {
+      v = ev.scalar(ev.eval(f.root, false));
+    }
     if (v.is_empty()) return Value(0.0);  // =A1 of a blank cell shows 0
     return v;
   } catch (const std::bad_alloc&) {

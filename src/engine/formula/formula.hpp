@@ -24,6 +24,13 @@ namespace engine::formula {
 class Formula;
 using FormulaPtr = std::shared_ptr<const Formula>;
 
+// The place of a cell in an array formula's range.
+struct ArrayShape {
+  std::int32_t rows = 0, cols = 0;  // the range; 0 rows: not an array formula
+  std::int32_t row = 0, col = 0;    // this cell, from the range's top-left (0, 0)
+  bool operator==(const ArrayShape&) const = default;
+};
+
 // Sheet names for parsing and printing. A name resolves case-insensitively.
 struct SheetNames {
   std::function<std::optional<SheetId>(std::string_view name)> find;
@@ -126,6 +133,13 @@ void for_each_precedent(const Formula& f, CellPos origin,
 // True when evaluation may depend on more than the static references or on
 // nothing but the clock or random source (INDIRECT, RAND, OFFSET...).
 bool is_volatile(const Formula& f);
+
+// The formula of one cell of an array formula entered over `shape.rows` x `shape.cols`
+// cells with `anchor` (parsed at the range's top-left) as its text: every cell computes
+// the same array, in which each shows its own element; its references name the
+// anchor's cells from wherever the cell is.
+FormulaPtr array_part(const Formula& anchor, ArrayShape shape);
+const ArrayShape& array_shape(const Formula& f);
 
 // True when `f` calls a function the engine does not have or uses a name it cannot
 // resolve. Such a formula is kept as written, but its cell shows the result its file
