@@ -59,6 +59,7 @@ struct Section {
   bool is_date = false;
   bool has_text_at = false;
   bool has_general = false;
+  int dbnum = 0;  // [DBNum1] Chinese numerals, [DBNum2] their financial forms, [DBNum3] full width
 };
 
 struct Format {
@@ -150,6 +151,11 @@ void parse_bracket(Section& sec, std::string_view content) {
     }
     std::string num(content.substr(i));
     sec.rhs = std::strtod(num.c_str(), nullptr);
+    return;
+  }
+  if (starts_with_ci(content, 0, "dbnum") && content.size() == 6 && content[5] >= '1' &&
+      content[5] <= '3') {
+    sec.dbnum = content[5] - '0';
     return;
   }
   char l = lower(c0);
@@ -715,6 +721,68 @@ std::string padded(std::int64_t n, int width) {
   return s;
 }
 
+// ---------------------------------------------------------------------------
+// Chinese numerals ([DBNum1] 一二三, [DBNum2] 壹贰叁, [DBNum3] full-width digits)
+
+constexpr std::array<std::string_view, 10> kCnDigits = {"〇", "一", "二", "三", "四",
+                                                        "五", "六", "七", "八", "九"};
+constexpr std::array<std::string_view, 10> kCnCapital = {"零", "壹", "贰", "叁", "肆",
+                                                         "伍", "陆", "柒", "捌", "玖"};
+constexpr std::array<std::string_view, 10> kFullWidth = {"０", "１", "２", "３", "４",
+                                                         "５", "６", "７", "８", "９"};
+
+// Each ASCII digit of `text` as its numeral.
+std::string cn_digits(std::string_view text, int dbnum) {
+  const auto& digits = dbnum == 2 ? kCnCapital : dbnum == 3 ? kFullWidth : kCnDigits;
+  std::string out;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      out += digits[static_cast<std::size_t>(ch - '0')];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// A whole number in words with its units: 105 一百零五, 12 十二, 20050 二万零五十.
+std::string cn_units(std::uint64_t n, int dbnum) {
+  if (dbnum == 3) return cn_digits(std::to_string(n), 3);
+  const bool capital = dbnum == 2;
+  const auto& digits = capital ? kCnCapital : kCnDigits;
+  const std::array<std::string_view, 4> small = {"", capital ? "拾" : "十", capital ? "佰" : "百",
+                                                 capital ? "仟" : "千"};
+  const std::array<std::string_view, 4> groups = {"", "万", "亿", "万亿"};
+  if (n == 0) return std::string(digits[0]);
+  std::string out;
+  bool zero_pending = false, started = false;
+  std::string s = std::to_string(n);
+  const std::size_t len = s.size();
+  for (std::size_t i = 0; i < len; ++i) {
+    int d = s[i] - '0';
+    std::size_t place = len - 1 - i;  // power of ten
+    std::size_t unit = place % 4, group = place / 4;
+    if (d == 0) {
+      zero_pending = started;
+    } else {
+      if (zero_pending) out += "零";
+      zero_pending = false;
+      // "十二" rather than "一十二" at the very start, as the plain numerals write it.
+      if (!(d == 1 && unit == 1 && !started && !capital))
+        out += digits[static_cast<std::size_t>(d)];
+      out += small[unit];
+      started = true;
+    }
+    if (unit == 0 && group > 0 && group < groups.size()) {
+      // The group's name once it holds any digit.
+      bool any = false;
+      for (std::size_t k = i + 1 >= 4 ? i + 1 - 4 : 0; k <= i; ++k) any = any || s[k] != '0';
+      if (any) out += groups[group];
+    }
+  }
+  return out;
+}
+
 std::string render_date(const Section& sec, double serial) {
   if (!(serial >= 0 && serial < kMaxSerial)) return std::string(kHashes);
   const std::vector<Token>& toks = sec.tokens;
@@ -755,12 +823,15 @@ std::string render_date(const Section& sec, double serial) {
       case Tok::Literal:
         out += t.text;
         break;
-      case Tok::Year:
-        out += t.count <= 2 ? padded(date.year % 100, 2) : padded(date.year, 4);
+      case Tok::Year: {
+        std::string y = t.count <= 2 ? padded(date.year % 100, 2) : padded(date.year, 4);
+        out += sec.dbnum ? cn_digits(y, sec.dbnum) : y;
         break;
+      }
       case Tok::Month:
         if (t.count <= 2) {
-          out += padded(date.month, t.count);
+          out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(date.month), sec.dbnum)
+                           : padded(date.month, t.count);
         } else if (t.count == 5) {
           out += kMonthNames[static_cast<std::size_t>(date.month - 1)][0];
         } else {
@@ -770,7 +841,8 @@ std::string render_date(const Section& sec, double serial) {
         break;
       case Tok::Day:
         if (t.count <= 2) {
-          out += padded(date.day, t.count);
+          out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(date.day), sec.dbnum)
+                           : padded(date.day, t.count);
         } else {
           out += t.count == 3 ? kDayNames[weekday].substr(0, 3) : kDayNames[weekday];
         }
@@ -782,14 +854,17 @@ std::string render_date(const Section& sec, double serial) {
       case Tok::Hour: {
         std::int64_t h = hour;
         if (twelve_hour) h = (h % 12 == 0) ? 12 : h % 12;
-        out += padded(h, std::min(t.count, 2));
+        out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(h), sec.dbnum)
+                         : padded(h, std::min(t.count, 2));
         break;
       }
       case Tok::Minute:
-        out += padded(minute, std::min(t.count, 2));
+        out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(minute), sec.dbnum)
+                         : padded(minute, std::min(t.count, 2));
         break;
       case Tok::Second:
-        out += padded(second, std::min(t.count, 2));
+        out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(second), sec.dbnum)
+                         : padded(second, std::min(t.count, 2));
         break;
       case Tok::ElapsedHour:
         out += padded(units / (3600 * per_second), t.count);
@@ -833,6 +908,20 @@ std::string render_date(const Section& sec, double serial) {
   return out;
 }
 
+// General numbers in numerals: the whole part in words, decimals digit by digit.
+std::string cn_general(double v, int dbnum) {
+  std::string g = format_general(v);
+  if (g.find_first_of("Ee") != std::string::npos) return cn_digits(g, dbnum);
+  bool minus = !g.empty() && g[0] == '-';
+  std::size_t point = g.find('.');
+  std::string whole = g.substr(
+      minus ? 1 : 0, point == std::string::npos ? std::string::npos : point - (minus ? 1 : 0));
+  std::string out = minus ? "-" : "";
+  out += cn_units(std::strtoull(whole.c_str(), nullptr, 10), dbnum);
+  if (point != std::string::npos) out.append(".").append(cn_digits(g.substr(point + 1), dbnum));
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Sections
 
@@ -863,14 +952,29 @@ std::string render_section(const Section& sec, double x, bool signed_value) {
     std::string out;
     for (const Token& t : sec.tokens) {
       if (t.kind == Tok::Literal) out += t.text;
-      if (t.kind == Tok::General) out += format_general(v);
+      if (t.kind == Tok::General) out += sec.dbnum ? cn_general(v, sec.dbnum) : format_general(v);
     }
     return out;
   }
   if (sec.is_date) return render_date(sec, x);
   std::size_t bar = fraction_bar(sec);
-  if (bar != std::string_view::npos) return render_fraction(sec, std::fabs(v), v < 0, bar);
-  return render_number(sec, std::fabs(v), v < 0);
+  if (bar != std::string_view::npos) {
+    std::string out = render_fraction(sec, std::fabs(v), v < 0, bar);
+    return sec.dbnum ? cn_digits(out, sec.dbnum) : out;
+  }
+  std::string out = render_number(sec, std::fabs(v), v < 0);
+  if (!sec.dbnum) return out;
+  // A whole number in words; anything with decimals or grouping digit by digit.
+  bool whole = out.find_first_not_of("-0123456789") == std::string::npos;
+  if (whole && !out.empty() && out != "-") {
+    bool minus = out[0] == '-';
+    std::uint64_t n = std::strtoull(out.c_str() + (minus ? 1 : 0), nullptr, 10);
+    if (n < 10000000000000000ULL) {
+      std::string words = minus ? "-" : "";
+      return words.append(cn_units(n, sec.dbnum));
+    }
+  }
+  return cn_digits(out, sec.dbnum);
 }
 
 std::string render_number_value(const Format& f, double x) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
@@ -209,163 +210,167 @@ class FormatCache {
 // Functions newer than the file format's first edition are stored with a prefix;
 // readers without it show #NAME?.
 std::string add_future_prefixes(const std::string& formula) {
-  static const char* const kFuture[] = {"AGGREGATE",
-                                        "ACOT",
-                                        "ACOTH",
-                                        "ARABIC",
-                                        "BASE",
-                                        "BETA.DIST",
-                                        "BETA.INV",
-                                        "BINOM.DIST",
-                                        "BINOM.DIST.RANGE",
-                                        "BINOM.INV",
-                                        "BITAND",
-                                        "BITLSHIFT",
-                                        "BITOR",
-                                        "BITRSHIFT",
-                                        "BITXOR",
-                                        "BYCOL",
-                                        "BYROW",
-                                        "CEILING.MATH",
-                                        "CEILING.PRECISE",
-                                        "CHISQ.DIST",
-                                        "CHISQ.DIST.RT",
-                                        "CHISQ.INV",
-                                        "CHISQ.INV.RT",
-                                        "CHISQ.TEST",
-                                        "CHOOSECOLS",
-                                        "CHOOSEROWS",
-                                        "COMBINA",
-                                        "CONCAT",
-                                        "CONFIDENCE.NORM",
-                                        "CONFIDENCE.T",
-                                        "COT",
-                                        "COTH",
-                                        "COVARIANCE.P",
-                                        "COVARIANCE.S",
-                                        "CSC",
-                                        "CSCH",
-                                        "DAYS",
-                                        "DECIMAL",
-                                        "DROP",
-                                        "ERF.PRECISE",
-                                        "ERFC.PRECISE",
-                                        "EXPAND",
-                                        "EXPON.DIST",
-                                        "F.DIST",
-                                        "F.DIST.RT",
-                                        "F.INV",
-                                        "F.INV.RT",
-                                        "F.TEST",
-                                        "FILTER",
-                                        "FLOOR.MATH",
-                                        "FLOOR.PRECISE",
-                                        "FORECAST.LINEAR",
-                                        "FORMULATEXT",
-                                        "GAMMA",
-                                        "GAMMA.DIST",
-                                        "GAMMA.INV",
-                                        "GAMMALN.PRECISE",
-                                        "GAUSS",
-                                        "HSTACK",
-                                        "IFNA",
-                                        "IFS",
-                                        "IMAGE",
-                                        "ISFORMULA",
-                                        "ISOMITTED",
-                                        "ISOWEEKNUM",
-                                        "LAMBDA",
-                                        "LET",
-                                        "LOGNORM.DIST",
-                                        "LOGNORM.INV",
-                                        "MAKEARRAY",
-                                        "MAP",
-                                        "MAXIFS",
-                                        "MINIFS",
-                                        "MODE.MULT",
-                                        "MODE.SNGL",
-                                        "NEGBINOM.DIST",
-                                        "NETWORKDAYS.INTL",
-                                        "NORM.DIST",
-                                        "NORM.INV",
-                                        "NORM.S.DIST",
-                                        "NORM.S.INV",
-                                        "NUMBERVALUE",
-                                        "PDURATION",
-                                        "PERCENTILE.EXC",
-                                        "PERCENTILE.INC",
-                                        "PERCENTRANK.EXC",
-                                        "PERCENTRANK.INC",
-                                        "PERMUTATIONA",
-                                        "PHI",
-                                        "POISSON.DIST",
-                                        "QUARTILE.EXC",
-                                        "QUARTILE.INC",
-                                        "RANDARRAY",
-                                        "RANK.AVG",
-                                        "RANK.EQ",
-                                        "REDUCE",
-                                        "RRI",
-                                        "SCAN",
-                                        "SEC",
-                                        "SECH",
-                                        "SEQUENCE",
-                                        "SHEET",
-                                        "SHEETS",
-                                        "SKEW.P",
-                                        "SORT",
-                                        "SORTBY",
-                                        "STDEV.P",
-                                        "STDEV.S",
-                                        "SWITCH",
-                                        "T.DIST",
-                                        "T.DIST.2T",
-                                        "T.DIST.RT",
-                                        "T.INV",
-                                        "T.INV.2T",
-                                        "T.TEST",
-                                        "TAKE",
-                                        "TEXTAFTER",
-                                        "TEXTBEFORE",
-                                        "TEXTJOIN",
-                                        "TEXTSPLIT",
-                                        "TOCOL",
-                                        "TOROW",
-                                        "UNICHAR",
-                                        "UNICODE",
-                                        "UNIQUE",
-                                        "VALUETOTEXT",
-                                        "ARRAYTOTEXT",
-                                        "VAR.P",
-                                        "VAR.S",
-                                        "VSTACK",
-                                        "WEIBULL.DIST",
-                                        "WORKDAY.INTL",
-                                        "WRAPCOLS",
-                                        "WRAPROWS",
-                                        "XLOOKUP",
-                                        "XMATCH",
-                                        "XOR",
-                                        "Z.TEST"};
+  static const std::unordered_set<std::string_view> kFuture = {"AGGREGATE",
+                                                               "ACOT",
+                                                               "ACOTH",
+                                                               "ARABIC",
+                                                               "BASE",
+                                                               "BETA.DIST",
+                                                               "BETA.INV",
+                                                               "BINOM.DIST",
+                                                               "BINOM.DIST.RANGE",
+                                                               "BINOM.INV",
+                                                               "BITAND",
+                                                               "BITLSHIFT",
+                                                               "BITOR",
+                                                               "BITRSHIFT",
+                                                               "BITXOR",
+                                                               "BYCOL",
+                                                               "BYROW",
+                                                               "CEILING.MATH",
+                                                               "CEILING.PRECISE",
+                                                               "CHISQ.DIST",
+                                                               "CHISQ.DIST.RT",
+                                                               "CHISQ.INV",
+                                                               "CHISQ.INV.RT",
+                                                               "CHISQ.TEST",
+                                                               "CHOOSECOLS",
+                                                               "CHOOSEROWS",
+                                                               "COMBINA",
+                                                               "CONCAT",
+                                                               "CONFIDENCE.NORM",
+                                                               "CONFIDENCE.T",
+                                                               "COT",
+                                                               "COTH",
+                                                               "COVARIANCE.P",
+                                                               "COVARIANCE.S",
+                                                               "CSC",
+                                                               "CSCH",
+                                                               "DAYS",
+                                                               "DECIMAL",
+                                                               "DROP",
+                                                               "ERF.PRECISE",
+                                                               "ERFC.PRECISE",
+                                                               "EXPAND",
+                                                               "EXPON.DIST",
+                                                               "F.DIST",
+                                                               "F.DIST.RT",
+                                                               "F.INV",
+                                                               "F.INV.RT",
+                                                               "F.TEST",
+                                                               "FILTER",
+                                                               "FLOOR.MATH",
+                                                               "FLOOR.PRECISE",
+                                                               "FORECAST.LINEAR",
+                                                               "FORMULATEXT",
+                                                               "GAMMA",
+                                                               "GAMMA.DIST",
+                                                               "GAMMA.INV",
+                                                               "GAMMALN.PRECISE",
+                                                               "GAUSS",
+                                                               "HSTACK",
+                                                               "IFNA",
+                                                               "IFS",
+                                                               "IMAGE",
+                                                               "ISFORMULA",
+                                                               "ISOMITTED",
+                                                               "ISOWEEKNUM",
+                                                               "LAMBDA",
+                                                               "LET",
+                                                               "LOGNORM.DIST",
+                                                               "LOGNORM.INV",
+                                                               "MAKEARRAY",
+                                                               "MAP",
+                                                               "MAXIFS",
+                                                               "MINIFS",
+                                                               "MODE.MULT",
+                                                               "MODE.SNGL",
+                                                               "NEGBINOM.DIST",
+                                                               "NETWORKDAYS.INTL",
+                                                               "NORM.DIST",
+                                                               "NORM.INV",
+                                                               "NORM.S.DIST",
+                                                               "NORM.S.INV",
+                                                               "NUMBERVALUE",
+                                                               "PDURATION",
+                                                               "PERCENTILE.EXC",
+                                                               "PERCENTILE.INC",
+                                                               "PERCENTRANK.EXC",
+                                                               "PERCENTRANK.INC",
+                                                               "PERMUTATIONA",
+                                                               "PHI",
+                                                               "POISSON.DIST",
+                                                               "QUARTILE.EXC",
+                                                               "QUARTILE.INC",
+                                                               "RANDARRAY",
+                                                               "RANK.AVG",
+                                                               "RANK.EQ",
+                                                               "REDUCE",
+                                                               "RRI",
+                                                               "SCAN",
+                                                               "SEC",
+                                                               "SECH",
+                                                               "SEQUENCE",
+                                                               "SHEET",
+                                                               "SHEETS",
+                                                               "SKEW.P",
+                                                               "SORT",
+                                                               "SORTBY",
+                                                               "STDEV.P",
+                                                               "STDEV.S",
+                                                               "SWITCH",
+                                                               "T.DIST",
+                                                               "T.DIST.2T",
+                                                               "T.DIST.RT",
+                                                               "T.INV",
+                                                               "T.INV.2T",
+                                                               "T.TEST",
+                                                               "TAKE",
+                                                               "TEXTAFTER",
+                                                               "TEXTBEFORE",
+                                                               "TEXTJOIN",
+                                                               "TEXTSPLIT",
+                                                               "TOCOL",
+                                                               "TOROW",
+                                                               "UNICHAR",
+                                                               "UNICODE",
+                                                               "UNIQUE",
+                                                               "VALUETOTEXT",
+                                                               "ARRAYTOTEXT",
+                                                               "VAR.P",
+                                                               "VAR.S",
+                                                               "VSTACK",
+                                                               "WEIBULL.DIST",
+                                                               "WORKDAY.INTL",
+                                                               "WRAPCOLS",
+                                                               "WRAPROWS",
+                                                               "XLOOKUP",
+                                                               "XMATCH",
+                                                               "XOR",
+                                                               "Z.TEST"};
   std::string out;
   out.reserve(formula.size() + 16);
   bool in_string = false, in_quote = false;
+  auto name_char = [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_';
+  };
   for (std::size_t i = 0; i < formula.size(); ++i) {
     char ch = formula[i];
     if (ch == '"' && !in_quote) in_string = !in_string;
     if (ch == '\'' && !in_string) in_quote = !in_quote;
     if (!in_string && !in_quote && std::isalpha(static_cast<unsigned char>(ch)) &&
-        (i == 0 || !(std::isalnum(static_cast<unsigned char>(formula[i - 1])) ||
-                     formula[i - 1] == '.' || formula[i - 1] == '_'))) {
-      for (const char* name : kFuture) {
-        std::size_t n = std::strlen(name);
-        if (formula.size() > i + n && formula[i + n] == '(' &&
-            strncasecmp(formula.c_str() + i, name, n) == 0) {
+        (i == 0 || !name_char(formula[i - 1]))) {
+      // A function name: the word up to its '('.
+      std::size_t end = i;
+      while (end < formula.size() && name_char(formula[end])) ++end;
+      if (end < formula.size() && formula[end] == '(' && end - i <= 20) {
+        char upper[21];
+        for (std::size_t k = i; k < end; ++k)
+          upper[k - i] = static_cast<char>(std::toupper(static_cast<unsigned char>(formula[k])));
+        std::string_view name(upper, end - i);
+        if (kFuture.count(name)) {
           // The two worksheet-only functions carry a second prefix.
-          const bool sheet_only =
-              std::strcmp(name, "FILTER") == 0 || std::strcmp(name, "SORT") == 0;
-          out += sheet_only ? "_xlfn._xlws." : "_xlfn.";
-          break;
+          out += name == "FILTER" || name == "SORT" ? "_xlfn._xlws." : "_xlfn.";
         }
       }
     }
@@ -700,15 +705,13 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     if (v.is_number()) {
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
-    const engine::formula::FormulaPtr parsed = s.formula(row, col);
+    auto text = s.formula_a1(row, col);
     const engine::formula::ArrayShape* array =
-        parsed && engine::formula::array_shape(*parsed).rows > 0
-            ? &engine::formula::array_shape(*parsed)
-            : nullptr;
-    if (array && (array->row > 0 || array->col > 0)) {
-      array = nullptr;  // a later cell of an array formula: its value only
-    } else if (array) {
-      std::string formula = ooxml_text(add_future_prefixes(s.formula_a1(row, col)->substr(1)));
+        text ? &engine::formula::array_shape(*s.formula(row, col)) : nullptr;
+    if (array && array->rows > 0 && (array->row > 0 || array->col > 0)) {
+      text.reset();  // a later cell of an array formula: its value only
+    } else if (array && array->rows > 0) {
+      std::string formula = ooxml_text(add_future_prefixes(text->substr(1)));
       cells.add_array(r, c, array->rows, array->cols, f, v.is_number() ? v.number() : 0, formula);
       // The library writes a number as the stored result; any other kind is set after.
       if (v.is_text()) fix("str", xml_escape(stored_text(v.text())), false);
@@ -717,8 +720,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
         fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
       return;
     }
-    if (auto text = parsed && !engine::formula::array_shape(*parsed).rows ? s.formula_a1(row, col)
-                                                                          : std::nullopt) {
+    if (text) {
       std::string formula =
           ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
       switch (v.type()) {

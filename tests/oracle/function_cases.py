@@ -120,6 +120,19 @@ CASES = [
     "CHOOSE(3,1,2)", "ADDRESS(2,3)", "ADDRESS(2,3,2)", "ADDRESS(2,3,3,FALSE)", "ADDRESS(2,3,4,FALSE)",
     "ADDRESS(1,1,1,TRUE,\"高一(1)班\")", "ADDRESS(0,1)", "ROW(数据!C7)", "COLUMN(数据!C7)",
     "ROWS(数据!A1:B10)", "COLUMNS(数据!A1:B10)", "AREAS(数据!A1:B10)", "SUMPRODUCT(ROW(数据!A1:A3))",
+    # TEXT and number formats
+    "TEXT(12,\"[DBNum1][$-804]General\")", "TEXT(105,\"[DBNum1][$-804]General\")",
+    "TEXT(1200,\"[DBNum1][$-804]General\")", "TEXT(10005,\"[DBNum1][$-804]General\")",
+    "TEXT(123456789,\"[DBNum1][$-804]General\")", "TEXT(3.25,\"[DBNum1][$-804]General\")",
+    "TEXT(0,\"[DBNum1][$-804]General\")", "TEXT(12,\"[DBNum2][$-804]General\")",
+    "TEXT(1234,\"[DBNum2][$-804]General\")", "TEXT(45652,\"[DBNum1][$-804]yyyy\"\"年\"\"m\"\"月\"\"d\"\"日\"\"\")",
+    "TEXT(45352,\"yyyy\"\"年\"\"m\"\"月\"\"d\"\"日\"\"\")", "TEXT(45352,\"[$-804]aaaa\")",
+    "TEXT(1234.5,\"#,##0.00\")", "TEXT(1234567,\"#,##0,\")", "TEXT(0.256,\"0.0%\")",
+    "TEXT(50,\"[>10]\"\"大\"\";[<0]\"\"负\"\";\"\"小\"\"\")", "TEXT(5,\"[>10]0.0;0\")", "TEXT(1.75,\"[h]:mm\")",
+    "TEXT(0.0625,\"[s]\")", "TEXT(0.75,\"h:mm AM/PM\")", "TEXT(2.5,\"# ?/?\")",
+    "TEXT(0.3333,\"# ??/??\")", "TEXT(12345,\"0.00E+000\")", "TEXT(0.00012,\"0.0E+0\")",
+    "TEXT(\"abc\",\"\"\"<\"\"@\"\">\"\"\")", "TEXT(5,\"\\#0\")", "TEXT(5,\"0_)\")",
+    "TEXT(-5,\"0;(0)\")", "TEXT(0,\"0;-0;\"\"零\"\"\")", "TEXT(45352.5,\"yyyy-mm-dd hh:mm:ss\")",
     # logical and information
     "IFNA(NA(),1)", "IFNA(1/0,1)", "IFS(1>2,\"a\",2>1,\"b\")", "IFS(FALSE,1)",
     "SWITCH(2,1,\"one\",2,\"two\")", "SWITCH(3,1,\"one\",\"none\")", "SWITCH(3,1,\"one\")",
@@ -181,6 +194,12 @@ DOCUMENTED = {
     "IRR(数据!A1:A3)": "#NUM!",  # #N/A
     "VALUE(\"\")": "#VALUE!",  # 0
     "DOLLAR(1234.567)": "¥1,234.57",  # $ in its English locale
+    # Chinese numerals as the Chinese edition writes them; LibreOffice writes 一十二,
+    # 〇 for an inner zero and a full-width point.
+    "TEXT(12,\"[DBNum1][$-804]General\")": "十二",
+    "TEXT(105,\"[DBNum1][$-804]General\")": "一百零五",
+    "TEXT(10005,\"[DBNum1][$-804]General\")": "一万零五",
+    "TEXT(3.25,\"[DBNum1][$-804]General\")": "三.二五",
     "FIND(\"\",\"abc\")": "1",  # #VALUE!: empty text is found at the start
     "CHAR(0)": "#VALUE!",  # a NUL character
     "UNICHAR(0)": "#VALUE!",

@@ -88,11 +88,13 @@ Operand fn_cell(Call& c) {
   if (k == "row") return Value(static_cast<double>(row));
   if (k == "col") return Value(static_cast<double>(col));
   if (k == "address") {
-    std::string a = "$" + column_letters(col) + "$" + std::to_string(row);
+    // Appended piece by piece: GCC 12 misreads "$" + std::string under -Wrestrict.
+    std::string a;
     if (at.sheet != c.ev.sheet) {
       std::string name = c.ev.ctx.sheet_name(at.sheet);
-      if (!name.empty()) a = quote_sheet_name(name) + "!" + a;
+      if (!name.empty()) a.append(quote_sheet_name(name)).append("!");
     }
+    a.append("$").append(column_letters(col)).append("$").append(std::to_string(row));
     return Value(a);
   }
   Value v = c.ev.ctx.cell_value(at.sheet, row, col);

@@ -437,17 +437,23 @@ Value fn_address(std::span<const Value> a) {
     return Value::error(ErrorCode::Value);
   auto r = static_cast<std::int32_t>(row.value), k = static_cast<std::int32_t>(col.value);
   bool abs_row = abs.value == 1 || abs.value == 2, abs_col = abs.value == 1 || abs.value == 3;
+  // Appended piece by piece: GCC 12 misreads "$" + std::string under -Wrestrict.
   std::string out;
-  if (a1) {
-    out = (abs_col ? "$" : "") + column_letters(k) + (abs_row ? "$" : "") + std::to_string(r);
-  } else {
-    out = "R" + (abs_row ? std::to_string(r) : "[" + std::to_string(r) + "]") + "C" +
-          (abs_col ? std::to_string(k) : "[" + std::to_string(k) + "]");
-  }
   if (a.size() > 4 && !a[4].is_empty()) {
     auto sheet = to_text(a[4]);
     if (!sheet) return Value::error(*sheet.error);
-    out = quote_sheet_name(sheet.value) + "!" + out;
+    out.append(quote_sheet_name(sheet.value)).append("!");
+  }
+  auto part = [&](bool absolute, std::int32_t n) {
+    if (absolute) return std::to_string(n);
+    std::string rel("[");
+    return rel.append(std::to_string(n)).append("]");
+  };
+  if (a1) {
+    out.append(abs_col ? "$" : "").append(column_letters(k));
+    out.append(abs_row ? "$" : "").append(std::to_string(r));
+  } else {
+    out.append("R").append(part(abs_row, r)).append("C").append(part(abs_col, k));
   }
   return Value(out);
 }

@@ -80,7 +80,7 @@ Value fn_text(std::span<const Value> a) {
   auto code = to_text(a[1]);
   if (!code) return Value::error(*code.error);
   auto x = to_number(a[0]);
-  if (!x) return a[0];  // text that is no number is shown as it is
+  if (!x) return Value(format_value(a[0], code.value));  // text: through the text section
   return Value(format_number(x.value, code.value));
 }
 
