@@ -174,23 +174,11 @@ class Parser {
   std::int32_t primary() {
     const Token& t = peek();
     Node n;
+    if (constant(t, n)) {
+      ++pos_;
+      return add(std::move(n));
+    }
     switch (t.kind) {
-      case TokKind::Number:
-        n.kind = NodeKind::Number;
-        n.number = t.number;
-        break;
-      case TokKind::String:
-        n.kind = NodeKind::String;
-        n.text = t.text;
-        break;
-      case TokKind::Bool:
-        n.kind = NodeKind::Bool;
-        n.boolean = t.boolean;
-        break;
-      case TokKind::Error:
-        n.kind = NodeKind::Error;
-        n.error = t.error;
-        break;
       case TokKind::Ref:
         n.kind = NodeKind::Ref;
         n.ref = t.ref;
@@ -222,6 +210,30 @@ class Parser {
     return add(std::move(n));
   }
 
+  // A number, text, boolean or error token as its node; false for anything else.
+  static bool constant(const Token& t, Node& n) {
+    switch (t.kind) {
+      case TokKind::Number:
+        n.kind = NodeKind::Number;
+        n.number = t.number;
+        return true;
+      case TokKind::String:
+        n.kind = NodeKind::String;
+        n.text = t.text;
+        return true;
+      case TokKind::Bool:
+        n.kind = NodeKind::Bool;
+        n.boolean = t.boolean;
+        return true;
+      case TokKind::Error:
+        n.kind = NodeKind::Error;
+        n.error = t.error;
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // {1,2;3,4}: numbers (with a sign), texts, booleans and errors in equal rows.
   std::int32_t array_constant() {
     std::size_t open = peek().pos;
@@ -238,27 +250,8 @@ class Parser {
         ++pos_;
         if (peek().kind != TokKind::Number) fail_at(text_, peek().pos, "的数组常量只能包含常量");
       }
-      const Token& v = peek();
-      switch (v.kind) {
-        case TokKind::Number:
-          el.kind = NodeKind::Number;
-          el.number = minus ? -v.number : v.number;
-          break;
-        case TokKind::String:
-          el.kind = NodeKind::String;
-          el.text = v.text;
-          break;
-        case TokKind::Bool:
-          el.kind = NodeKind::Bool;
-          el.boolean = v.boolean;
-          break;
-        case TokKind::Error:
-          el.kind = NodeKind::Error;
-          el.error = v.error;
-          break;
-        default:
-          fail_at(text_, t.pos, "的数组常量只能包含常量");
-      }
+      if (!constant(peek(), el)) fail_at(text_, t.pos, "的数组常量只能包含常量");
+      if (minus) el.number = -el.number;
       ++pos_;
       n.kids.push_back(add(std::move(el)));
       ++in_row;

@@ -9,8 +9,8 @@ namespace engine::formula {
 
 namespace {
 
-Operand fn_average(Call& c) {
-  auto nums = collect_numbers(c);
+// AVERAGE and AVERAGEA, MAX and MIN with their A forms: over numbers collected either way.
+Operand mean_of(const Result<std::vector<double>>& nums) {
   if (!nums) return Operand::error(*nums.error);
   if (nums.value.empty()) return Operand::error(ErrorCode::Div0);
   double s = 0;
@@ -18,8 +18,7 @@ Operand fn_average(Call& c) {
   return number_value(s / static_cast<double>(nums.value.size()));
 }
 
-Operand extreme(Call& c, bool max) {
-  auto nums = collect_numbers(c);
+Operand extreme_of(const Result<std::vector<double>>& nums, bool max) {
   if (!nums) return Operand::error(*nums.error);
   if (nums.value.empty()) return Value(0.0);
   return Value(max ? *std::max_element(nums.value.begin(), nums.value.end())
@@ -288,23 +287,6 @@ Operand fn_devsq(Call& c) {
   if (!nums) return Operand::error(*nums.error);
   if (nums.value.empty()) return Operand::error(ErrorCode::Num);
   return number_value(devsq(nums.value));
-}
-
-Operand fn_averagea(Call& c) {
-  auto nums = collect_numbers_a(c);
-  if (!nums) return Operand::error(*nums.error);
-  if (nums.value.empty()) return Operand::error(ErrorCode::Div0);
-  double s = 0;
-  for (double x : nums.value) s += x;
-  return number_value(s / static_cast<double>(nums.value.size()));
-}
-
-Operand extreme_a(Call& c, bool max) {
-  auto nums = collect_numbers_a(c);
-  if (!nums) return Operand::error(*nums.error);
-  if (nums.value.empty()) return Value(0.0);
-  return Value(max ? *std::max_element(nums.value.begin(), nums.value.end())
-                   : *std::min_element(nums.value.begin(), nums.value.end()));
 }
 
 // FREQUENCY(data, bins): how many values fall at or below each bin and above the
@@ -660,9 +642,12 @@ Operand fn_rank(Call& c, bool average) {
 }  // namespace
 
 void add_statistics_functions(std::vector<FunctionDef>& out) {
-  out.push_back({"AVERAGE", 1, -1, fn_average, nullptr, true});
-  out.push_back({"MAX", 1, -1, [](Call& c) { return extreme(c, true); }, nullptr, true});
-  out.push_back({"MIN", 1, -1, [](Call& c) { return extreme(c, false); }, nullptr, true});
+  out.push_back(
+      {"AVERAGE", 1, -1, [](Call& c) { return mean_of(collect_numbers(c)); }, nullptr, true});
+  out.push_back(
+      {"MAX", 1, -1, [](Call& c) { return extreme_of(collect_numbers(c), true); }, nullptr, true});
+  out.push_back(
+      {"MIN", 1, -1, [](Call& c) { return extreme_of(collect_numbers(c), false); }, nullptr, true});
   out.push_back({"COUNT", 1, -1, fn_count, nullptr, true});
   out.push_back({"COUNTA", 1, -1, fn_counta, nullptr, true});
   out.push_back({"COUNTBLANK", 1, 1, fn_countblank});
@@ -696,9 +681,12 @@ void add_statistics_functions(std::vector<FunctionDef>& out) {
                  nullptr, true});
   out.push_back({"AVEDEV", 1, -1, fn_avedev, nullptr, true});
   out.push_back({"DEVSQ", 1, -1, fn_devsq, nullptr, true});
-  out.push_back({"AVERAGEA", 1, -1, fn_averagea, nullptr, true});
-  out.push_back({"MAXA", 1, -1, [](Call& c) { return extreme_a(c, true); }, nullptr, true});
-  out.push_back({"MINA", 1, -1, [](Call& c) { return extreme_a(c, false); }, nullptr, true});
+  out.push_back(
+      {"AVERAGEA", 1, -1, [](Call& c) { return mean_of(collect_numbers_a(c)); }, nullptr, true});
+  out.push_back({"MAXA", 1, -1, [](Call& c) { return extreme_of(collect_numbers_a(c), true); },
+                 nullptr, true});
+  out.push_back({"MINA", 1, -1, [](Call& c) { return extreme_of(collect_numbers_a(c), false); },
+                 nullptr, true});
   out.push_back({"MODE", 1, -1, fn_mode, nullptr, true});
   out.push_back({"MODE.SNGL", 1, -1, fn_mode, nullptr, true});
   out.push_back({"PERCENTILE", 2, 2, [](Call& c) { return fn_percentile(c, false, false); }});
