@@ -113,6 +113,21 @@ struct Application::Recalc : formula::EvalContext {
     return s ? s->name() : std::string();
   }
 
+  std::vector<SheetId> sheet_span(SheetId first, SheetId last) override {
+    std::vector<SheetId> out;
+    if (!workbook) return out;
+    std::optional<std::size_t> a, b;
+    for (std::size_t i = 0; i < workbook->sheet_count(); ++i) {
+      SheetId id = workbook->sheet(i).id();
+      if (id == first) a = i;
+      if (id == last) b = i;
+    }
+    if (!a || !b) return out;
+    for (std::size_t i = std::min(*a, *b); i <= std::max(*a, *b); ++i)
+      out.push_back(workbook->sheet(i).id());
+    return out;
+  }
+
   double random() override { return app.random(); }
   formula::EvalCache& cache() override { return eval_cache; }
 

@@ -133,6 +133,10 @@ CASES = [
     "TEXT(0.3333,\"# ??/??\")", "TEXT(12345,\"0.00E+000\")", "TEXT(0.00012,\"0.0E+0\")",
     "TEXT(\"abc\",\"\"\"<\"\"@\"\">\"\"\")", "TEXT(5,\"\\#0\")", "TEXT(5,\"0_)\")",
     "TEXT(-5,\"0;(0)\")", "TEXT(0,\"0;-0;\"\"零\"\"\")", "TEXT(45352.5,\"yyyy-mm-dd hh:mm:ss\")",
+    # references across sheets
+    "SUM(甲:丙!B2)", "SUM(甲:丙!B2:C3)", "AVERAGE(甲:丙!B2:C3)", "COUNT(甲:丙!A1:C3)",
+    "COUNTA(甲:丙!A1:C3)", "MAX(甲:丙!C3)", "MIN(乙:丙!B2:C3)", "PRODUCT(甲:乙!B2)",
+    "SUM(丙:甲!B2)", "STDEV(甲:丙!B2:C2)", "SUM(甲:丙!B2,数据!A1)",
     # logical and information
     "IFNA(NA(),1)", "IFNA(1/0,1)", "IFS(1>2,\"a\",2>1,\"b\")", "IFS(FALSE,1)",
     "SWITCH(2,1,\"one\",2,\"two\")", "SWITCH(3,1,\"one\",\"none\")", "SWITCH(3,1,\"one\")",
@@ -272,6 +276,11 @@ def make(path):
     # A column with a subtotal of its own part: the total passes over it.
     for i, v in enumerate([1, 2, "=SUBTOTAL(9,K1:K2)", 4]):
         data.cell(i + 1, 11, v)
+    for k, name in enumerate(["甲", "乙", "丙"]):
+        span = wb.create_sheet(name)
+        span["B2"] = 10 ** k
+        span["C2"] = 2 * k + 1
+        span["C3"] = "文字" if k == 1 else k - 5
     sheet = wb.create_sheet("公式")
     for i, case in enumerate(CASES):
         sheet.cell(i + 1, 1, formula_text(case))

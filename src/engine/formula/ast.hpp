@@ -63,11 +63,14 @@ enum class RefKind : std::uint8_t { Cell, Area, Cols, Rows };
 
 struct RefSpec {
   SheetId sheet = kNoSheet;  // kNoSheet: the formula's own sheet
+  // The last sheet of a 3-D reference (Sheet1:Sheet3!A1), which spans the sheets from
+  // `sheet` to it in the workbook's order; kNoSheet for an ordinary reference.
+  SheetId sheet2 = kNoSheet;
   RefKind kind = RefKind::Cell;
   Coord row1, col1, row2, col2;  // Cell: row1/col1; Cols: col1/col2; Rows: row1/row2
   // Compares only the parts the kind uses.
   bool operator==(const RefSpec& o) const {
-    if (sheet != o.sheet || kind != o.kind) return false;
+    if (sheet != o.sheet || sheet2 != o.sheet2 || kind != o.kind) return false;
     bool rows = kind != RefKind::Cols, cols = kind != RefKind::Rows, two = kind != RefKind::Cell;
     return (!rows || (row1 == o.row1 && (!two || row2 == o.row2))) &&
            (!cols || (col1 == o.col1 && (!two || col2 == o.col2)));

@@ -253,6 +253,8 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
     case NodeKind::Ref: {
       auto rect = ref_rect(n.ref, origin);
       if (!rect) return Operand::error(ErrorCode::Ref);
+      // Only the aggregate functions read a reference across sheets (see visit_args).
+      if (n.ref.sheet2 != kNoSheet) return Operand::error(ErrorCode::Value);
       return RangeRef{n.ref.sheet == kNoSheet ? sheet : n.ref.sheet, *rect};
     }
     case NodeKind::Paren:

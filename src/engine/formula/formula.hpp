@@ -172,6 +172,11 @@ class EvalContext {
   }
   // The name of a sheet, for CELL("address") and ADDRESS across sheets.
   virtual std::string sheet_name(SheetId /*sheet*/) { return {}; }
+  // The sheets from `first` to `last` in the workbook's order (either way round), for
+  // references across sheets; none when either is unknown.
+  virtual std::vector<SheetId> sheet_span(SheetId first, SheetId last) {
+    return first == last ? std::vector<SheetId>{first} : std::vector<SheetId>{};
+  }
   // The host's seedable random source, uniform in [0, 1).
   virtual double random() = 0;
   // The local date and time as a serial number (days since 1900-01-00), for TODAY

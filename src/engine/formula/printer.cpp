@@ -191,7 +191,19 @@ class Printer {
       return;
     }
     if (r.sheet != kNoSheet) {
-      out_ += quote_sheet_name(names_.name_of ? names_.name_of(r.sheet) : std::string("#REF"));
+      auto name = [&](SheetId id) {
+        return names_.name_of ? names_.name_of(id) : std::string("#REF");
+      };
+      if (r.sheet2 != kNoSheet) {
+        // First:Last, quoted as one when either name needs quotes.
+        std::string first = name(r.sheet), last = name(r.sheet2);
+        bool plain = quote_sheet_name(first) == first && quote_sheet_name(last) == last;
+        std::string span = first;
+        span.append(":").append(last);
+        out_ += plain ? span : quote_sheet_name(span);
+      } else {
+        out_ += quote_sheet_name(name(r.sheet));
+      }
       out_ += '!';
     }
     switch (r.kind) {

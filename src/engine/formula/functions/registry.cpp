@@ -49,6 +49,28 @@ void visit_args(Call& call, const ArgVisitor& visit, std::size_t first) {
       if (!visit(Value(0.0), false, 1)) return;
       continue;
     }
+    const Node& node = call.ev.f.nodes[static_cast<std::size_t>(call.args[i])];
+    if (node.kind == NodeKind::Ref && node.ref.sheet2 != kNoSheet) {
+      // Sheet1:Sheet3!A1:B2: the same cells on every sheet of the span.
+      auto rect = ref_rect(node.ref, call.ev.origin);
+      if (!rect) {
+        if (!visit(Value::error(ErrorCode::Ref), false, 1)) return;
+        continue;
+      }
+      auto span = call.ev.ctx.sheet_span(node.ref.sheet, node.ref.sheet2);
+      if (span.empty() && !visit(Value::error(ErrorCode::Ref), false, 1)) return;
+      bool go_on = true;
+      for (SheetId sheet : span) {
+        auto clipped = call.ev.clip(sheet, *rect);
+        if (!clipped) continue;
+        call.ev.ctx.for_each_value(sheet, *clipped,
+                                   [&](std::int32_t, std::int32_t, const Value& v) {
+                                     if (go_on) go_on = visit(v, true, 1);
+                                   });
+        if (!go_on) return;
+      }
+      continue;
+    }
     Operand o = call.operand(i);
     if (o.is_value()) {
       if (!visit(o.value(), false, 1)) return;

@@ -36,28 +36,13 @@ Operand fn_count(Call& c) {
   return Value(n);
 }
 
+// Every value given or in the references and arrays, errors too; blanks not.
 Operand fn_counta(Call& c) {
   double n = 0;
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c.missing(i)) {
-      n += 1;
-      continue;
-    }
-    Operand o = c.operand(i);
-    if (o.is_value()) {
-      n += 1;
-    } else if (o.is_ref()) {
-      if (auto r = c.ev.clip(o.ref().sheet, o.ref().rect)) {
-        c.ev.ctx.for_each_value(o.ref().sheet, *r, [&](std::int32_t, std::int32_t, const Value& v) {
-          if (!v.is_empty()) n += 1;
-        });
-      }
-    } else {
-      o.array()->for_each([&](const Value& v, std::int64_t count) {
-        if (!v.is_empty()) n += static_cast<double>(count);
-      });
-    }
-  }
+  visit_args(c, [&](const Value& v, bool from_range, std::int64_t count) {
+    if (!from_range || !v.is_empty()) n += static_cast<double>(count);
+    return true;
+  });
   return Value(n);
 }
 
