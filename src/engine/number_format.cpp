@@ -783,7 +783,8 @@ std::string cn_units(std::uint64_t n, int dbnum) {
   return out;
 }
 
-std::string render_date(const Section& sec, double serial) {
+// `epoch` is the day count the date system adds: 0 from 1900, 1462 from 1904.
+std::string render_date(const Section& sec, double serial, std::int64_t epoch) {
   if (!(serial >= 0 && serial < kMaxSerial)) return std::string(kHashes);
   const std::vector<Token>& toks = sec.tokens;
 
@@ -812,9 +813,9 @@ std::string render_date(const Section& sec, double serial) {
   const std::int64_t hour = secs / 3600;
   const std::int64_t minute = secs / 60 % 60;
   const std::int64_t second = secs % 60;
-  const CivilDate date = date_from_serial(days);
+  const CivilDate date = date_from_serial(days + epoch);
   if (date.year > 9999) return std::string(kHashes);
-  const auto weekday = static_cast<std::size_t>((days + 6) % 7);
+  const auto weekday = static_cast<std::size_t>((days + epoch + 6) % 7);
 
   std::string out;
   for (std::size_t k = 0; k < toks.size(); ++k) {
@@ -945,7 +946,7 @@ bool condition_holds(const Section& s, double x) {
   return true;
 }
 
-std::string render_section(const Section& sec, double x, bool signed_value) {
+std::string render_section(const Section& sec, double x, bool signed_value, std::int64_t epoch) {
   // Without a sign of its own, a section shows negatives with a leading minus.
   double v = signed_value ? x : std::fabs(x);
   if (sec.has_general) {
@@ -956,7 +957,7 @@ std::string render_section(const Section& sec, double x, bool signed_value) {
     }
     return out;
   }
-  if (sec.is_date) return render_date(sec, x);
+  if (sec.is_date) return render_date(sec, x, epoch);
   std::size_t bar = fraction_bar(sec);
   if (bar != std::string_view::npos) {
     std::string out = render_fraction(sec, std::fabs(v), v < 0, bar);
@@ -977,7 +978,7 @@ std::string render_section(const Section& sec, double x, bool signed_value) {
   return cn_digits(out, sec.dbnum);
 }
 
-std::string render_number_value(const Format& f, double x) {
+std::string render_number_value(const Format& f, double x, std::int64_t epoch) {
   const std::vector<Section>& secs = f.sections;
   if (secs.size() == 1 && secs[0].has_text_at) return format_general(x);
   if (!std::isfinite(x)) return format_general(x);
@@ -988,14 +989,15 @@ std::string render_number_value(const Format& f, double x) {
     // first one without a condition; the value keeps its sign.
     for (std::size_t k = 0; k < numeric; ++k) {
       if (secs[k].op != CondOp::None ? condition_holds(secs[k], x) : true) {
-        return render_section(secs[k], x, true);
+        return render_section(secs[k], x, true, epoch);
       }
     }
     return std::string(kHashes);
   }
-  if (numeric == 1 || x > 0 || (x == 0 && numeric == 2)) return render_section(secs[0], x, true);
-  if (x < 0) return render_section(secs[1], x, false);
-  return render_section(secs[2], x, true);
+  if (numeric == 1 || x > 0 || (x == 0 && numeric == 2))
+    return render_section(secs[0], x, true, epoch);
+  if (x < 0) return render_section(secs[1], x, false, epoch);
+  return render_section(secs[2], x, true, epoch);
 }
 
 std::string render_text_value(const Format& f, const std::string& text) {
@@ -1022,7 +1024,7 @@ bool is_general_format(std::string_view code) {
          code == "G/通用格式";
 }
 
-std::string format_value(const Value& v, std::string_view code) {
+std::string format_value(const Value& v, std::string_view code, bool date1904) {
   switch (v.type()) {
     case Value::Type::Empty:
       return {};
@@ -1035,15 +1037,15 @@ std::string format_value(const Value& v, std::string_view code) {
       return render_text_value(parsed(code), v.text());
     case Value::Type::Number:
       if (is_general_format(code)) return format_general(v.number());
-      return render_number_value(parsed(code), v.number());
+      return render_number_value(parsed(code), v.number(), date1904 ? kEpoch1904 : 0);
   }
   return {};
 }
 
-std::string format_number(double x, std::string_view code) {
+std::string format_number(double x, std::string_view code, bool date1904) {
   // TEXT with an empty format code gives empty text, unlike a cell's empty code.
   if (code.empty()) return {};
-  return format_value(Value(x), code);
+  return format_value(Value(x), code, date1904);
 }
 
 }  // namespace engine

@@ -128,6 +128,8 @@ struct Application::Recalc : formula::EvalContext {
     return out;
   }
 
+  bool date1904() override { return workbook && workbook->date1904; }
+
   double random() override { return app.random(); }
   formula::EvalCache& cache() override { return eval_cache; }
 

@@ -6,6 +6,9 @@
 
 namespace engine {
 
+// Day 0 of the 1904 date system is day 1462 of the 1900 one.
+inline constexpr std::int64_t kEpoch1904 = 1462;
+
 struct CivilDate {
   int year;
   int month;

@@ -296,7 +296,7 @@ std::optional<std::string> Sheet::formula_r1c1(std::int32_t row, std::int32_t co
 }
 
 std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
-  return format_value(value(row, col), style(row, col).number_format);
+  return format_value(value(row, col), style(row, col).number_format, workbook_->date1904);
 }
 
 std::vector<Value> Sheet::values(const Rect& r) const {

@@ -493,6 +493,7 @@ std::optional<std::string> full_precision(double x) {
 struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
   std::vector<std::string> very_hidden;
+  bool date1904 = false;  // the library writes the 1900 date system only
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
@@ -892,7 +893,7 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty()) return;
+  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904) return;
   try {
     ZipWriter zip(file, false);
     std::string types;
@@ -923,9 +924,10 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
-    if (!patch.very_hidden.empty()) {
+    if (!patch.very_hidden.empty() || patch.date1904) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
+      if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
       zip.put("xl/workbook.xml", std::move(xml));
     }
     zip.close();
@@ -1007,6 +1009,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
           patch.very_hidden.push_back(lxw_names[i]);
       }
       if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
+      patch.date1904 = wb.date1904;
       patch.buttons.emplace_back(s.name(), s.buttons);
     }
     write_defined_names(book, wb, sheets);

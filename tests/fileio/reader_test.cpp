@@ -177,6 +177,39 @@ TEST(Reader, ArrayFormulasOverARangeRoundTrip) {
   expect_computed(back->sheet(0), 3);
 }
 
+// A workbook counting dates from 1904: the date functions and formats count from
+// 1904-01-01, and a save keeps the date system.
+TEST(Reader, The1904DateSystemIsKept) {
+  PackageSpec spec;
+  spec.book_views = "<workbookPr date1904=\"1\"/>";
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml(
+           "<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
+           "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
+           "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
+           "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  EXPECT_TRUE(wb->date1904);
+  EXPECT_TRUE(wb->unkept_features.empty());
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.value(1, 2), Value(45352 - 1462));
+  EXPECT_EQ(s.value(1, 3), Value("1904/6"));  // 1904-01-01 was a Friday
+  EXPECT_EQ(s.value(1, 4), Value("2024年3月1日"));
+  EXPECT_EQ(s.value(1, 5), Value(31));
+  EXPECT_EQ(s.value(1, 6), Value::error(ErrorCode::Num));
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("1904.xlsx"));
+  std::string xml = entry_data(unzip(dir.path("1904.xlsx")), "xl/workbook.xml");
+  EXPECT_NE(xml.find("date1904=\"1\""), std::string::npos) << xml;
+  auto back = fileio::read_xlsx(app, dir.path("1904.xlsx"));
+  EXPECT_TRUE(back->date1904);
+  EXPECT_EQ(back->sheet(0).value(1, 4), Value("2024年3月1日"));
+}
+
 TEST(Reader, StylesByIdThemeAndPalette) {
   PackageSpec spec;
   spec.styles =

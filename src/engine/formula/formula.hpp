@@ -179,6 +179,8 @@ class EvalContext {
   }
   // The host's seedable random source, uniform in [0, 1).
   virtual double random() = 0;
+  // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).
+  virtual bool date1904() { return false; }
   // The local date and time as a serial number (days since 1900-01-00), for TODAY
   // and NOW; tests give a fixed one.
   virtual double now();

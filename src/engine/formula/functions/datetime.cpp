@@ -175,25 +175,41 @@ std::optional<double> parse_date_time(std::string_view text, int this_year) {
 
 namespace {
 
+// Dates are worked on in the 1900 date system; a 1904 workbook's serial numbers are
+// this many days less.
+double epoch(EvalContext& ctx) {
+  return ctx.date1904() ? static_cast<double>(kEpoch1904) : 0.0;
+}
+
+// A date computed here as the workbook's serial number.
+Value date_result(EvalContext& ctx, double serial) {
+  return Value(serial - epoch(ctx));
+}
+
 int current_year(EvalContext& ctx) {
   return date_from_serial(static_cast<std::int64_t>(ctx.now())).year;
 }
 
-// A date argument: a number, or text that reads as a number or a date.
+// A date argument in the 1900 system: a number (the workbook's serial), or text that
+// reads as a number or a date; a serial below the workbook's first day is #NUM!.
 Result<double> date_value(EvalContext& ctx, const Value& v) {
   if (v.is_text()) {
-    if (auto n = to_number(v)) return n;
+    if (auto n = to_number(v))
+      return n.value < 0 ? Result<double>(ErrorCode::Num) : n.value + epoch(ctx);
     if (auto d = parse_date_time(v.text(), current_year(ctx))) return *d;
     return ErrorCode::Value;
   }
-  return to_number(v);
+  auto n = to_number(v);
+  if (!n) return n;
+  if (n.value < 0) return ErrorCode::Num;
+  return n.value + epoch(ctx);
 }
 
-// A serial day number argument, truncated; negative or beyond 9999 is #NUM!.
+// A serial day number argument, truncated; beyond 9999 is #NUM!.
 Result<double> day_arg(Call& c, std::size_t i) {
   auto d = date_value(c.ev.ctx, c.value(i));
   if (!d) return d;
-  if (d.value < 0 || d.value > kMaxSerial + 1) return ErrorCode::Num;
+  if (d.value > kMaxSerial + 1) return ErrorCode::Num;
   return std::floor(d.value);
 }
 
@@ -212,7 +228,7 @@ std::int64_t seconds_of_day(double serial) {
 Operand date_part(Call& c, int part) {
   auto d = date_value(c.ev.ctx, c.value(0));
   if (!d) return Operand::error(*d.error);
-  if (d.value < 0 || d.value > kMaxSerial + 1) return Operand::error(ErrorCode::Num);
+  if (d.value > kMaxSerial + 1) return Operand::error(ErrorCode::Num);
   if (part >= 3) {
     std::int64_t s = seconds_of_day(d.value);
     return Value(static_cast<double>(part == 3 ? s / 3600 : part == 4 ? s / 60 % 60 : s % 60));
@@ -221,8 +237,9 @@ Operand date_part(Call& c, int part) {
   return Value(static_cast<double>(part == 0 ? cd.year : part == 1 ? cd.month : cd.day));
 }
 
-Value fn_date(std::span<const Value> a) {
-  return with_numbers(a, [](const double* x) {
+Operand fn_date(Call& c) {
+  std::vector<Value> a{c.value(0), c.value(1), c.value(2)};
+  return with_numbers(a, [&](const double* x) {
     double y = std::trunc(x[0]);
     if (y < 0 || y >= 10000) return Value::error(ErrorCode::Num);
     if (y < 1900) y += 1900;
@@ -230,8 +247,8 @@ Value fn_date(std::span<const Value> a) {
     double s =
         serial_from_date(static_cast<std::int64_t>(y), static_cast<std::int64_t>(std::trunc(x[1])),
                          static_cast<std::int64_t>(std::trunc(x[2])));
-    if (s < 0 || s > kMaxSerial) return Value::error(ErrorCode::Num);
-    return Value(s);
+    if (s < epoch(c.ev.ctx) || s > kMaxSerial) return Value::error(ErrorCode::Num);
+    return date_result(c.ev.ctx, s);
   });
 }
 
@@ -249,7 +266,8 @@ Operand fn_datevalue(Call& c, bool time) {
   if (!v.is_text()) return Operand::error(ErrorCode::Value);
   auto d = parse_date_time(v.text(), current_year(c.ev.ctx));
   if (!d) return Operand::error(ErrorCode::Value);
-  return number_value(time ? *d - std::floor(*d) : std::floor(*d));
+  if (time) return number_value(*d - std::floor(*d));
+  return date_result(c.ev.ctx, std::floor(*d));
 }
 
 // 0 = Sunday ... 6 = Saturday.
@@ -319,7 +337,7 @@ Operand add_months(Call& c, bool end_of_month) {
   if (y < 1900 || y > 9999) return Operand::error(ErrorCode::Num);
   int last = days_in_month(y, mo);
   int day = end_of_month ? last : std::min(cd.day, last);
-  return Value(serial_from_date(y, mo, day));
+  return date_result(c.ev.ctx, serial_from_date(y, mo, day));
 }
 
 Operand fn_datedif(Call& c) {
@@ -450,8 +468,8 @@ Operand fn_workday(Call& c) {
     d += step;
     if (workday(d, off.value)) left -= step;
   }
-  if (d < 0 || d > kMaxSerial) return Operand::error(ErrorCode::Num);
-  return Value(d);
+  if (d < epoch(c.ev.ctx) || d > kMaxSerial) return Operand::error(ErrorCode::Num);
+  return date_result(c.ev.ctx, d);
 }
 
 // YEARFRAC's actual/actual basis: the days between over the average year length of
@@ -515,12 +533,14 @@ Operand fn_yearfrac(Call& c) {
 }  // namespace
 
 void add_datetime_functions(std::vector<FunctionDef>& out) {
-  out.push_back({"TODAY", 0, 0,
-                 [](Call& c) -> Operand { return Value(std::floor(c.ev.ctx.now())); }, nullptr,
+  out.push_back(
+      {"TODAY", 0, 0,
+       [](Call& c) -> Operand { return date_result(c.ev.ctx, std::floor(c.ev.ctx.now())); },
+       nullptr, false, true});
+  out.push_back({"NOW", 0, 0,
+                 [](Call& c) -> Operand { return date_result(c.ev.ctx, c.ev.ctx.now()); }, nullptr,
                  false, true});
-  out.push_back({"NOW", 0, 0, [](Call& c) -> Operand { return Value(c.ev.ctx.now()); }, nullptr,
-                 false, true});
-  out.push_back({"DATE", 3, 3, nullptr, fn_date});
+  out.push_back({"DATE", 3, 3, fn_date});
   out.push_back({"TIME", 3, 3, nullptr, fn_time});
   out.push_back({"DATEVALUE", 1, 1, [](Call& c) { return fn_datevalue(c, false); }});
   out.push_back({"TIMEVALUE", 1, 1, [](Call& c) { return fn_datevalue(c, true); }});

@@ -75,13 +75,16 @@ Value fn_concatenate(std::span<const Value> a) {
   return Value(out);
 }
 
-Value fn_text(std::span<const Value> a) {
-  if (a[0].is_error()) return a[0];
-  auto code = to_text(a[1]);
-  if (!code) return Value::error(*code.error);
-  auto x = to_number(a[0]);
-  if (!x) return Value(format_value(a[0], code.value));  // text: through the text section
-  return Value(format_number(x.value, code.value));
+// TEXT(value, format): as a cell with that format shows it, in the workbook's date system.
+Operand fn_text(Call& c) {
+  Value v = c.value(0), format = c.value(1);
+  if (v.is_error()) return v;
+  auto code = to_text(format);
+  if (!code) return Operand::error(*code.error);
+  bool date1904 = c.ev.ctx.date1904();
+  auto x = to_number(v);
+  if (!x) return Value(format_value(v, code.value, date1904));  // text: through the text section
+  return Value(format_number(x.value, code.value, date1904));
 }
 
 // FIXED(number, [decimals=2], [no_commas]): the number rounded to its decimals
@@ -456,7 +459,7 @@ void add_text_functions(std::vector<FunctionDef>& out) {
   out.push_back({"LEN", 1, 1, nullptr, fn_len});
   out.push_back({"TRIM", 1, 1, nullptr, fn_trim});
   out.push_back({"CONCATENATE", 1, -1, nullptr, fn_concatenate});
-  out.push_back({"TEXT", 2, 2, nullptr, fn_text});
+  out.push_back({"TEXT", 2, 2, fn_text});
   out.push_back({"VALUE", 1, 1, nullptr, fn_value});
   out.push_back({"FIXED", 1, 3, nullptr, fn_fixed});
   out.push_back(
