@@ -128,6 +128,27 @@ struct Application::Recalc : formula::EvalContext {
     return out;
   }
 
+  std::string defined_name(std::string_view name, SheetId sheet) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    if (!s) return {};
+    const Workbook& wb = s->workbook();
+    auto same = [](std::string_view a, std::string_view b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+          return false;
+      return true;
+    };
+    std::string local = s->name();
+    local.append("!").append(name);
+    for (const auto& [key, value] : wb.defined_names)
+      if (same(key, local)) return value;
+    for (const auto& [key, value] : wb.defined_names)
+      if (same(key, name)) return value;
+    return {};
+  }
+
   bool date1904() override { return workbook && workbook->date1904; }
 
   double random() override { return app.random(); }
@@ -163,7 +184,8 @@ void Application::Recalc::compute(const Sheet& start, std::int32_t row, std::int
       stack.pop_back();
       continue;
     }
-    if (formula::is_uncomputed(*slot.formula)) {  // shows the result its file stored
+    if (formula::is_uncomputed(*slot.formula) ||
+        formula::names_undefined(*slot.formula, sheet.id(), *this)) {  // the stored result
       slot.computed_gen = gen;
       stack.pop_back();
       continue;

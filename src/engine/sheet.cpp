@@ -57,7 +57,8 @@ std::uint32_t Sheet::Impl::new_slot(formula::FormulaPtr f) {
     if (!may_name(id)) named_sheets.push_back(id);
   });
   FormulaSlot slot;
-  if (formula::is_uncomputed(*f)) slot.result = Value::error(ErrorCode::Name);
+  if (formula::is_uncomputed(*f) || formula::uses_names(*f))
+    slot.result = Value::error(ErrorCode::Name);
   slot.formula = std::move(f);
   if (!free_slots.empty()) {
     std::uint32_t id = free_slots.back();
@@ -226,7 +227,8 @@ void Sheet::keep_formula_result(std::int32_t row, std::int32_t col, const Value&
   CellEntry* e = impl_->find(row, col);
   if (!e || e->kind != CellKind::Formula) return;
   FormulaSlot& slot = impl_->slots[e->data.id];
-  if (formula::is_uncomputed(*slot.formula)) slot.result = stored;
+  if (formula::is_uncomputed(*slot.formula) || formula::uses_names(*slot.formula))
+    slot.result = stored;
 }
 
 void Sheet::set_formula(std::int32_t row, std::int32_t col, std::string_view a1_text) {

@@ -177,7 +177,8 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
       formula::FormulaPtr f = original.formula;
       if (auto moved = formula::retarget_sheet(*f, source.id(), copy.id())) f = moved;
       e.data.id = to.new_slot(std::move(f));
-      if (formula::is_uncomputed(*original.formula)) to.slots[e.data.id].result = original.result;
+      if (formula::is_uncomputed(*original.formula) || formula::uses_names(*original.formula))
+        to.slots[e.data.id].result = original.result;
     }
   }
   copy.visibility =

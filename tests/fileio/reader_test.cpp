@@ -210,6 +210,39 @@ TEST(Reader, The1904DateSystemIsKept) {
   EXPECT_EQ(back->sheet(0).value(1, 4), Value("2024年3月1日"));
 }
 
+// Defined names stand where references and values may: the sheet's own name before
+// the workbook's; a name the workbook does not define keeps the stored result.
+TEST(Reader, DefinedNamesAreComputed) {
+  PackageSpec spec;
+  spec.workbook_extra =
+      "<definedNames><definedName name=\"分数\">表!$A$1:$A$3</definedName>"
+      "<definedName name=\"税率\">0.1</definedName>"
+      "<definedName name=\"税率\" localSheetId=\"1\">0.2</definedName>"
+      "<definedName name=\"两倍\">分数*2</definedName></definedNames>";
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(分数)</f></c>"
+                 "<c r=\"C1\"><f>税率*10</f></c><c r=\"D1\"><f>SUM(两倍)</f></c>"
+                 "<c r=\"E1\"><f>未定义+1</f><v>5</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"),
+       "",
+       {}});
+  spec.sheets.push_back(
+      {"乙", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>税率*10+MAX(分数)</f></c></row>"), "", {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.value(1, 2), Value(6));
+  EXPECT_EQ(s.value(1, 3), Value(1));
+  EXPECT_EQ(s.value(1, 4), Value(12));
+  EXPECT_EQ(s.value(1, 5), Value(5));
+  EXPECT_EQ(s.formula_a1(1, 5), "=未定义+1");
+  EXPECT_EQ(wb->sheet(1).value(1, 1), Value(5));  // the sheet's own 税率
+  s.set_value(2, 1, Value(20));
+  EXPECT_EQ(s.value(1, 2), Value(24));
+}
+
 TEST(Reader, StylesByIdThemeAndPalette) {
   PackageSpec spec;
   spec.styles =

@@ -310,6 +310,18 @@ bool is_uncomputed(const Formula& f) {
   return f.uncomputed;
 }
 
+bool uses_names(const Formula& f) {
+  return f.has_names;
+}
+
+bool names_undefined(const Formula& f, SheetId sheet, EvalContext& ctx) {
+  if (!f.has_names) return false;
+  for (const Node& n : f.nodes) {
+    if (n.kind == NodeKind::Name && ctx.defined_name(n.text, sheet).empty()) return true;
+  }
+  return false;
+}
+
 void for_each_unknown_function(const Formula& f,
                                const std::function<void(const std::string&)>& visit) {
   if (!f.uncomputed) return;

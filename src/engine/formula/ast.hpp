@@ -23,7 +23,7 @@ enum class NodeKind : std::uint8_t {
   Error,
   Missing,  // an empty argument: IF(A1,,2)
   Ref,
-  Name,  // an unknown bare name; evaluates to #NAME?
+  Name,  // a defined name; #NAME? when the workbook defines none of that name
   Unary,
   Percent,
   Binary,
@@ -109,6 +109,9 @@ class Formula {
   // Calls a function the engine does not have (or names something it cannot
   // resolve): the cell keeps the result its file stored instead of being computed.
   bool uncomputed = false;
+  // Uses a defined name: computed when the workbook defines every name it uses, else
+  // kept like an uncomputed formula.
+  bool has_names = false;
   // A cell of an array formula (entered over a range as one): the range's size and
   // this cell's place in it. Zero rows for an ordinary formula.
   ArrayShape array;

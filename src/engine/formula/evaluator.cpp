@@ -235,6 +235,24 @@ Operand Evaluator::call(const Node& n, bool array_mode) {
   return fn->scalar(values);
 }
 
+// A defined name: its formula text parsed where this formula is and evaluated here;
+// a name defined through itself is #NAME?.
+Operand Evaluator::name(const Node& n, bool array_mode) {
+  std::string text = ctx.defined_name(n.text, sheet);
+  if (text.empty() || name_depth_ >= 8) return Operand::error(ErrorCode::Name);
+  SheetNames names;
+  names.find = [this](std::string_view s) { return ctx.find_sheet(s); };
+  FormulaPtr f;
+  try {
+    f = parse_a1("=" + text, origin, names);
+  } catch (const Error&) {
+    return Operand::error(ErrorCode::Name);
+  }
+  Evaluator inner(*f, sheet, origin, ctx);
+  inner.name_depth_ = name_depth_ + 1;
+  return inner.eval(f->root, array_mode);
+}
+
 Operand Evaluator::eval(std::int32_t index, bool array_mode) {
   const Node& n = f.nodes[static_cast<std::size_t>(index)];
   switch (n.kind) {
@@ -249,7 +267,7 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
     case NodeKind::Missing:
       return Value();
     case NodeKind::Name:
-      return Operand::error(ErrorCode::Name);
+      return name(n, array_mode);
     case NodeKind::Ref: {
       auto rect = ref_rect(n.ref, origin);
       if (!rect) return Operand::error(ErrorCode::Ref);

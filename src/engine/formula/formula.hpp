@@ -179,6 +179,9 @@ class EvalContext {
   }
   // The host's seedable random source, uniform in [0, 1).
   virtual double random() = 0;
+  // What a defined name stands for, as formula text without '=' ("Sheet1!$A$1:$B$9"):
+  // the name of the formula's sheet first, then the workbook's; empty when undefined.
+  virtual std::string defined_name(std::string_view /*name*/, SheetId /*sheet*/) { return {}; }
   // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).
   virtual bool date1904() { return false; }
   // The local date and time as a serial number (days since 1900-01-00), for TODAY
@@ -192,6 +195,11 @@ class EvalContext {
 // Evaluates a formula living in `sheet` at `origin`. Never throws for bad data:
 // problems become error values.
 Value evaluate(const Formula& f, SheetId sheet, CellPos origin, EvalContext& ctx);
+
+// True when `f` uses defined names, and when one of them is not defined for a formula
+// on `sheet` (the formula then keeps its stored result, like an uncomputed one).
+bool uses_names(const Formula& f);
+bool names_undefined(const Formula& f, SheetId sheet, EvalContext& ctx);
 
 // The cache behind EvalContext::cache(): defined by the formula engine.
 struct EvalCache {

@@ -186,7 +186,7 @@ class Parser {
       case TokKind::Name:
         n.kind = NodeKind::Name;
         n.text = t.text;
-        f_->uncomputed = true;
+        f_->has_names = true;
         break;
       case TokKind::LParen: {
         std::size_t open = t.pos;
