@@ -82,11 +82,20 @@ std::pair<engine::Sheet*, engine::Rect> resolve_range(engine::Workbook& wb,
 
 }  // namespace
 
+void tell_uncomputed(const engine::Workbook& wb, std::ostream& err) {
+  auto names = wb.uncomputed_functions();
+  if (names.empty()) return;
+  err << "注意：本程序不计算以下函数，用到它们的单元格显示文件中保存的结果：";
+  for (std::size_t i = 0; i < names.size(); ++i) err << (i ? "、" : "") << names[i];
+  err << "\n";
+}
+
 int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
                  std::ostream& err) {
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, file);
+    tell_uncomputed(wb, err);
     std::vector<std::pair<engine::Sheet*, engine::Rect>> resolved;
     for (const auto& r : ranges) resolved.push_back(resolve_range(wb, r));
     for (const auto& [sheet, rect] : resolved) {
@@ -125,6 +134,7 @@ int convert_command(const std::string& in, const std::string& out, std::ostream&
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, in);
+    tell_uncomputed(wb, err);
     fileio::save_workbook(wb, out);
     return 0;
   } catch (const engine::Error& e) {

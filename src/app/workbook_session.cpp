@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/class_registration.hpp"
+#include "app/file_commands.hpp"
 #include "engine/address.hpp"
 #include "engine/application.hpp"
 #include "engine/fingerprint.hpp"
@@ -78,12 +79,7 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
     err_ << "注意：本程序不能保留这个工作簿中的以下内容，保存前会先询问：\n";
     for (const auto& f : unkept) err_ << "  · " << f << "\n";
   }
-  auto uncomputed = host_.engine_workbook(*book_).uncomputed_functions();
-  if (!uncomputed.empty()) {
-    err_ << "注意：本程序不计算以下函数，用到它们的单元格显示文件中保存的结果：";
-    for (std::size_t i = 0; i < uncomputed.size(); ++i) err_ << (i ? "、" : "") << uncomputed[i];
-    err_ << "\n";
-  }
+  tell_uncomputed(host_.engine_workbook(*book_), err_);
 }
 
 void WorkbookSession::begin() {
