@@ -223,7 +223,8 @@ TEST(Reader, DefinedNamesAreComputed) {
       {"表",
        sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(分数)</f></c>"
                  "<c r=\"C1\"><f>税率*10</f></c><c r=\"D1\"><f>SUM(两倍)</f></c>"
-                 "<c r=\"E1\"><f>未定义+1</f><v>5</v></c></row>"
+                 "<c r=\"E1\"><f>未定义+1</f><v>5</v></c>"
+                 "<c r=\"F1\"><f>SUM(INDIRECT(\"分数\"))</f></c></row>"
                  "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
                  "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"),
        "",
@@ -238,6 +239,7 @@ TEST(Reader, DefinedNamesAreComputed) {
   EXPECT_EQ(s.value(1, 4), Value(12));
   EXPECT_EQ(s.value(1, 5), Value(5));
   EXPECT_EQ(s.formula_a1(1, 5), "=未定义+1");
+  EXPECT_EQ(s.value(1, 6), Value(6));
   EXPECT_EQ(wb->sheet(1).value(1, 1), Value(5));  // the sheet's own 税率
   s.set_value(2, 1, Value(20));
   EXPECT_EQ(s.value(1, 2), Value(24));

@@ -214,11 +214,13 @@ Operand fn_indirect(Call& c) {
   try {
     std::string src = "=" + text.value;
     FormulaPtr f = a1 ? parse_a1(src, c.ev.origin, names) : parse_r1c1(src, c.ev.origin, names);
+    // A reference, or a defined name that stands for one.
     const Node& n = f->nodes[static_cast<std::size_t>(f->root)];
-    if (n.kind != NodeKind::Ref) return Operand::error(ErrorCode::Ref);
-    auto rect = ref_rect(n.ref, c.ev.origin);
-    if (!rect) return Operand::error(ErrorCode::Ref);
-    return RangeRef{n.ref.sheet == kNoSheet ? c.ev.sheet : n.ref.sheet, *rect};
+    if (n.kind != NodeKind::Ref && n.kind != NodeKind::Name) return Operand::error(ErrorCode::Ref);
+    Evaluator inner(*f, c.ev.sheet, c.ev.origin, c.ev.ctx);
+    Operand o = inner.eval(f->root, false);
+    if (!o.is_ref()) return Operand::error(ErrorCode::Ref);
+    return o;
   } catch (const Error&) {
     return Operand::error(ErrorCode::Ref);
   }
