@@ -19,7 +19,8 @@ FUTURE = {
     "XOR", "MAXIFS", "MINIFS", "XLOOKUP", "XMATCH", "RANK.EQ", "RANK.AVG", "STDEV.S", "STDEV.P",
     "VAR.S", "VAR.P", "PERCENTILE.INC", "PERCENTILE.EXC", "QUARTILE.INC", "QUARTILE.EXC",
     "MODE.SNGL", "NORM.DIST", "NORM.S.DIST", "NORM.INV", "DAYS", "ISOWEEKNUM", "ISFORMULA",
-    "NUMBERVALUE", "UNICHAR", "UNICODE", "PERCENTRANK.INC",
+    "NUMBERVALUE", "UNICHAR", "UNICODE", "PERCENTRANK.INC", "COVARIANCE.P", "COVARIANCE.S",
+    "CEILING.PRECISE", "FLOOR.PRECISE",
 }
 
 CASES = [
@@ -100,7 +101,7 @@ CASES = [
     "CONCAT(数据!A1:B2)", "TEXTJOIN(\"-\",TRUE,数据!C1:C4)", "TEXTJOIN(\"-\",FALSE,数据!C1:C4)",
     "TEXTJOIN(\", \",TRUE,\"a\",\"\",\"b\")", "LEN(\"高一(1)班\")", "LEFT(\"高一(1)班\",2)",
     "RIGHT(\"abc\",5)", "MID(\"高一(1)班\",3,3)", "MID(\"abc\",0,1)", "FIXED(1234.567,1)",
-    "FIXED(-1234.567,-2,TRUE)", "CONCATENATE(\"a\",1,TRUE)", "DOLLAR(1234.567)", "LENB(\"高一a\")",
+    "FIXED(-1234.567,-2,TRUE)", "CONCATENATE(\"a\",1,TRUE)", "DOLLAR(1234.567)", "RMB(1234.567)", "LENB(\"高一a\")",
     "LEFTB(\"高一a\",3)", "RIGHTB(\"高一a\",3)", "MIDB(\"高一a\",3,3)",
     # lookup and reference
     "HLOOKUP(7,数据!A1:B10,1)", "XLOOKUP(8,数据!B1:B10,数据!A1:A10)",
@@ -133,6 +134,14 @@ CASES = [
     "TEXT(0.3333,\"# ??/??\")", "TEXT(12345,\"0.00E+000\")", "TEXT(0.00012,\"0.0E+0\")",
     "TEXT(\"abc\",\"\"\"<\"\"@\"\">\"\"\")", "TEXT(5,\"\\#0\")", "TEXT(5,\"0_)\")",
     "TEXT(-5,\"0;(0)\")", "TEXT(0,\"0;-0;\"\"零\"\"\")", "TEXT(45352.5,\"yyyy-mm-dd hh:mm:ss\")",
+    # more that users write
+    "COVARIANCE.P(数据!A1:A10,数据!B1:B10)", "COVARIANCE.S(数据!A1:A10,数据!B1:B10)",
+    "COVAR(数据!A1:A10,数据!B1:B10)", "RSQ(数据!B1:B10,数据!A1:A10)", "GEOMEAN(数据!A1:A10)",
+    "HARMEAN(数据!A1:A10)", "GEOMEAN(数据!J1:J5)", "TRIMMEAN(数据!A1:A10,0.2)",
+    "TRIMMEAN(数据!A1:A10,0.25)", "CEILING.PRECISE(-2.5,2)", "ISO.CEILING(2.1)",
+    "FLOOR.PRECISE(-2.5,2)", "SLN(10000,1000,5)", "SYD(10000,1000,5,2)", "EFFECT(0.05,12)",
+    "NOMINAL(0.05,12)", "EFFECT(0,4)", "HYPERLINK(\"http://example.org\",\"链接\")",
+    "HYPERLINK(\"http://example.org\")",
     # references across sheets
     "SUM(甲:丙!B2)", "SUM(甲:丙!B2:C3)", "AVERAGE(甲:丙!B2:C3)", "COUNT(甲:丙!A1:C3)",
     "COUNTA(甲:丙!A1:C3)", "MAX(甲:丙!C3)", "MIN(乙:丙!B2:C3)", "PRODUCT(甲:乙!B2)",
@@ -204,6 +213,8 @@ DOCUMENTED = {
     "TEXT(105,\"[DBNum1][$-804]General\")": "一百零五",
     "TEXT(10005,\"[DBNum1][$-804]General\")": "一万零五",
     "TEXT(3.25,\"[DBNum1][$-804]General\")": "三.二五",
+    "RMB(1234.567)": "¥1,234.57",
+    "EFFECT(0,4)": "#NUM!",  # 0: a rate that is not positive is an error
     "FIND(\"\",\"abc\")": "1",  # #VALUE!: empty text is found at the start
     "CHAR(0)": "#VALUE!",  # a NUL character
     "UNICHAR(0)": "#VALUE!",

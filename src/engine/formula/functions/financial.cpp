@@ -174,6 +174,31 @@ Operand fn_irr(Call& c) {
   return number_value(*r);
 }
 
+Value fn_sln(std::span<const Value> a) {
+  return with_numbers(a, [](const double* x) {
+    if (x[2] == 0) return Value::error(ErrorCode::Div0);
+    return number_value((x[0] - x[1]) / x[2]);
+  });
+}
+
+Value fn_syd(std::span<const Value> a) {
+  return with_numbers(a, [](const double* x) {
+    double cost = x[0], salvage = x[1], life = x[2], per = x[3];
+    if (life <= 0 || per <= 0 || per > life) return Value::error(ErrorCode::Num);
+    return number_value((cost - salvage) * (life - per + 1) * 2 / (life * (life + 1)));
+  });
+}
+
+// EFFECT(nominal, periods) and NOMINAL(effect, periods): periods truncated, at least 1.
+Value effect_nominal(std::span<const Value> a, bool effect) {
+  return with_numbers(a, [effect](const double* x) {
+    double n = std::trunc(x[1]);
+    if (x[0] <= 0 || n < 1) return Value::error(ErrorCode::Num);
+    if (effect) return number_value(std::pow(1 + x[0] / n, n) - 1);
+    return number_value(n * (std::pow(1 + x[0], 1 / n) - 1));
+  });
+}
+
 }  // namespace
 
 void add_financial_functions(std::vector<FunctionDef>& out) {
@@ -188,6 +213,12 @@ void add_financial_functions(std::vector<FunctionDef>& out) {
   out.push_back({"RATE", 3, 6, nullptr, fn_rate});
   out.push_back({"NPV", 2, -1, fn_npv, nullptr, true});
   out.push_back({"IRR", 1, 2, fn_irr});
+  out.push_back({"SLN", 3, 3, nullptr, fn_sln});
+  out.push_back({"SYD", 4, 4, nullptr, fn_syd});
+  out.push_back(
+      {"EFFECT", 2, 2, nullptr, [](std::span<const Value> a) { return effect_nominal(a, true); }});
+  out.push_back({"NOMINAL", 2, 2, nullptr,
+                 [](std::span<const Value> a) { return effect_nominal(a, false); }});
 }
 
 }  // namespace engine::formula

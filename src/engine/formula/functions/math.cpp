@@ -440,6 +440,15 @@ void add_math_functions(std::vector<FunctionDef>& out) {
                  [](std::span<const Value> a) { return ceiling_floor_math(a, true); }});
   out.push_back({"FLOOR.MATH", 1, 3, nullptr,
                  [](std::span<const Value> a) { return ceiling_floor_math(a, false); }});
+  out.push_back({"CEILING.PRECISE", 1, 2, nullptr, [](std::span<const Value> a) {
+                   return ceiling_floor_math(a.first(std::min<std::size_t>(a.size(), 2)), true);
+                 }});
+  out.push_back({"ISO.CEILING", 1, 2, nullptr, [](std::span<const Value> a) {
+                   return ceiling_floor_math(a.first(std::min<std::size_t>(a.size(), 2)), true);
+                 }});
+  out.push_back({"FLOOR.PRECISE", 1, 2, nullptr, [](std::span<const Value> a) {
+                   return ceiling_floor_math(a.first(std::min<std::size_t>(a.size(), 2)), false);
+                 }});
   out.push_back({"MROUND", 2, 2, nullptr, fn_mround});
   out.push_back(
       {"EVEN", 1, 1, nullptr, [](std::span<const Value> a) { return even_odd(a, true); }});

@@ -372,6 +372,58 @@ Operand regression(Call& c, Line kind) {
   return Operand::error(ErrorCode::Value);
 }
 
+// COVARIANCE.P/COVAR and COVARIANCE.S over the pairs where both are numbers.
+Operand covariance(Call& c, bool sample) {
+  auto p = pairs_of(c, 0, 1);
+  if (!p) return Operand::error(*p.error);
+  std::size_t n = p.value.first.size();
+  if (n < (sample ? 2u : 1u)) return Operand::error(ErrorCode::Div0);
+  Fit f = fit(p.value.first, p.value.second);
+  return number_value(f.sxy / static_cast<double>(sample ? n - 1 : n));
+}
+
+Operand fn_rsq(Call& c) {
+  auto p = pairs_of(c, 1, 0);
+  if (!p) return Operand::error(*p.error);
+  if (p.value.first.empty()) return Operand::error(ErrorCode::Div0);
+  Fit f = fit(p.value.first, p.value.second);
+  if (f.sxx == 0 || f.syy == 0) return Operand::error(ErrorCode::Div0);
+  return number_value(f.sxy * f.sxy / (f.sxx * f.syy));
+}
+
+// GEOMEAN and HARMEAN: of positive numbers only.
+Operand positive_mean(Call& c, bool geometric) {
+  auto nums = collect_numbers(c);
+  if (!nums) return Operand::error(*nums.error);
+  const auto& v = nums.value;
+  if (v.empty()) return Operand::error(ErrorCode::Num);
+  double acc = 0;
+  for (double x : v) {
+    if (x <= 0) return Operand::error(ErrorCode::Num);
+    acc += geometric ? std::log(x) : 1 / x;
+  }
+  auto n = static_cast<double>(v.size());
+  return number_value(geometric ? std::exp(acc / n) : n / acc);
+}
+
+// TRIMMEAN(array, percent): the mean without the given share of values, half at each
+// end, the count left out rounded down to an even number.
+Operand fn_trimmean(Call& c) {
+  std::vector<std::int32_t> first{c.args[0]};
+  Call only(c.ev, first, true);
+  auto nums = collect_numbers(only);
+  if (!nums) return Operand::error(*nums.error);
+  auto p = to_number(c.value(1));
+  if (!p) return Operand::error(*p.error);
+  auto& v = nums.value;
+  if (v.empty() || p.value < 0 || p.value >= 1) return Operand::error(ErrorCode::Num);
+  auto cut = static_cast<std::size_t>(std::floor(static_cast<double>(v.size()) * p.value / 2));
+  std::sort(v.begin(), v.end());
+  double s = 0;
+  for (std::size_t i = cut; i < v.size() - cut; ++i) s += v[i];
+  return number_value(s / static_cast<double>(v.size() - 2 * cut));
+}
+
 double normal_cdf(double z) {
   return 0.5 * std::erfc(-z / std::sqrt(2.0));
 }
@@ -711,6 +763,13 @@ void add_statistics_functions(std::vector<FunctionDef>& out) {
       {"NORM.S.INV", 1, 1, nullptr, [](std::span<const Value> a) { return fn_norm_inv(a, true); }});
   out.push_back(
       {"NORMSINV", 1, 1, nullptr, [](std::span<const Value> a) { return fn_norm_inv(a, true); }});
+  out.push_back({"COVARIANCE.P", 2, 2, [](Call& c) { return covariance(c, false); }});
+  out.push_back({"COVAR", 2, 2, [](Call& c) { return covariance(c, false); }});
+  out.push_back({"COVARIANCE.S", 2, 2, [](Call& c) { return covariance(c, true); }});
+  out.push_back({"RSQ", 2, 2, fn_rsq});
+  out.push_back({"GEOMEAN", 1, -1, [](Call& c) { return positive_mean(c, true); }, nullptr, true});
+  out.push_back({"HARMEAN", 1, -1, [](Call& c) { return positive_mean(c, false); }, nullptr, true});
+  out.push_back({"TRIMMEAN", 2, 2, fn_trimmean});
   out.push_back({"SUBTOTAL", 2, -1, fn_subtotal});
   out.push_back({"AGGREGATE", 3, -1, fn_aggregate});
 }

@@ -490,6 +490,10 @@ void add_text_functions(std::vector<FunctionDef>& out) {
   out.push_back({"UNICODE", 1, 1, nullptr, fn_code});
   out.push_back({"T", 1, 1, nullptr, fn_t});
   out.push_back({"DOLLAR", 1, 2, nullptr, fn_dollar});
+  out.push_back({"RMB", 1, 2, nullptr, fn_dollar});
+  // A link shows its friendly name, or the address itself.
+  out.push_back({"HYPERLINK", 1, 2, nullptr,
+                 [](std::span<const Value> a) { return a.size() > 1 ? a[1] : a[0]; }});
   out.push_back({"NUMBERVALUE", 1, 3, nullptr, fn_numbervalue});
   out.push_back({"CONCAT", 1, -1, [](Call& c) { return concat_join(c, false); }, nullptr, true});
   out.push_back({"TEXTJOIN", 3, -1, [](Call& c) { return concat_join(c, true); }, nullptr, true});
