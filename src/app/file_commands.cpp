@@ -89,12 +89,21 @@ std::string repairs_text(const std::string& file, const std::vector<std::string>
   return text;
 }
 
+void tell_uncomputed(const engine::Workbook& wb, std::ostream& err) {
+  auto names = wb.uncomputed_functions();
+  if (names.empty()) return;
+  err << "注意：本程序不计算以下函数，用到它们的单元格显示文件中保存的结果：";
+  for (std::size_t i = 0; i < names.size(); ++i) err << (i ? "、" : "") << names[i];
+  err << "\n";
+}
+
 int calc_command(const std::string& file, const std::vector<std::string>& ranges, std::ostream& out,
                  std::ostream& err) {
   try {
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, file);
     err << repairs_text(file, wb.repairs);
+    tell_uncomputed(wb, err);
     std::vector<std::pair<engine::Sheet*, engine::Rect>> resolved;
     for (const auto& r : ranges) resolved.push_back(resolve_range(wb, r));
     for (const auto& [sheet, rect] : resolved) {
@@ -134,6 +143,7 @@ int convert_command(const std::string& in, const std::string& out, std::ostream&
     engine::Application app;
     engine::Workbook& wb = fileio::open_workbook(app, in);
     err << repairs_text(in, wb.repairs);
+    tell_uncomputed(wb, err);
     fileio::save_workbook(wb, out);
     return 0;
   } catch (const engine::Error& e) {

@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Workbook;
+}
+
 namespace app {
+
+// Tells `err` which functions the workbook's formulas call that the engine does not
+// compute (their cells show the results the file stored); nothing when there are none.
+void tell_uncomputed(const engine::Workbook& wb, std::ostream& err);
 
 // Prints each range (A1, optionally sheet-qualified; unqualified means the active
 // sheet) as tab-separated rows. Returns 0, or 1 after writing the error to `err`.

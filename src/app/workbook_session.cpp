@@ -66,6 +66,7 @@ WorkbookSession::WorkbookSession(host::Ui& ui, host::Settings settings, const st
     // Not an assistant workbook: it has no report folder.
   }
   host_.set_assistant_saver([this] { save_for_command(); });
+  tell_uncomputed(host_.engine_workbook(*book_), err_);
 }
 
 void WorkbookSession::check_can_save() {

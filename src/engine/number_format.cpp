@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/number_text.hpp"
+#include "engine/serial_date.hpp"
 
 namespace engine {
 
@@ -58,6 +59,7 @@ struct Section {
   bool is_date = false;
   bool has_text_at = false;
   bool has_general = false;
+  int dbnum = 0;  // [DBNum1] Chinese numerals, [DBNum2] their financial forms, [DBNum3] full width
 };
 
 struct Format {
@@ -149,6 +151,11 @@ void parse_bracket(Section& sec, std::string_view content) {
     }
     std::string num(content.substr(i));
     sec.rhs = std::strtod(num.c_str(), nullptr);
+    return;
+  }
+  if (starts_with_ci(content, 0, "dbnum") && content.size() == 6 && content[5] >= '1' &&
+      content[5] <= '3') {
+    sec.dbnum = content[5] - '0';
     return;
   }
   char l = lower(c0);
@@ -700,34 +707,6 @@ std::string render_fraction(const Section& sec, double v, bool minus, std::size_
 constexpr double kMaxSerial = 2958466.0;  // 10000-01-01, the first day not shown
 constexpr std::string_view kHashes = "########";
 
-struct CivilDate {
-  int year;
-  int month;
-  int day;
-};
-
-// Days since 1970-01-01 to a proleptic Gregorian date.
-CivilDate civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned dd = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned mm = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int>(y + (mm <= 2)), static_cast<int>(mm), static_cast<int>(dd)};
-}
-
-// Serial day numbers count 1900 as a leap year: day 60 is 1900-02-29 and day 0
-// is 1900-01-00, so older workbooks keep their dates.
-CivilDate date_from_serial(std::int64_t days) {
-  if (days == 0) return {1900, 1, 0};
-  if (days == 60) return {1900, 2, 29};
-  return civil_from_days(days < 60 ? days - 25568 : days - 25569);
-}
-
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -742,7 +721,70 @@ std::string padded(std::int64_t n, int width) {
   return s;
 }
 
-std::string render_date(const Section& sec, double serial) {
+// ---------------------------------------------------------------------------
+// Chinese numerals ([DBNum1] 一二三, [DBNum2] 壹贰叁, [DBNum3] full-width digits)
+
+constexpr std::array<std::string_view, 10> kCnDigits = {"〇", "一", "二", "三", "四",
+                                                        "五", "六", "七", "八", "九"};
+constexpr std::array<std::string_view, 10> kCnCapital = {"零", "壹", "贰", "叁", "肆",
+                                                         "伍", "陆", "柒", "捌", "玖"};
+constexpr std::array<std::string_view, 10> kFullWidth = {"０", "１", "２", "３", "４",
+                                                         "５", "６", "７", "８", "９"};
+
+// Each ASCII digit of `text` as its numeral.
+std::string cn_digits(std::string_view text, int dbnum) {
+  const auto& digits = dbnum == 2 ? kCnCapital : dbnum == 3 ? kFullWidth : kCnDigits;
+  std::string out;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      out += digits[static_cast<std::size_t>(ch - '0')];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// A whole number in words with its units: 105 一百零五, 12 十二, 20050 二万零五十.
+std::string cn_units(std::uint64_t n, int dbnum) {
+  if (dbnum == 3) return cn_digits(std::to_string(n), 3);
+  const bool capital = dbnum == 2;
+  const auto& digits = capital ? kCnCapital : kCnDigits;
+  const std::array<std::string_view, 4> small = {"", capital ? "拾" : "十", capital ? "佰" : "百",
+                                                 capital ? "仟" : "千"};
+  const std::array<std::string_view, 4> groups = {"", "万", "亿", "万亿"};
+  if (n == 0) return std::string(digits[0]);
+  std::string out;
+  bool zero_pending = false, started = false;
+  std::string s = std::to_string(n);
+  const std::size_t len = s.size();
+  for (std::size_t i = 0; i < len; ++i) {
+    int d = s[i] - '0';
+    std::size_t place = len - 1 - i;  // power of ten
+    std::size_t unit = place % 4, group = place / 4;
+    if (d == 0) {
+      zero_pending = started;
+    } else {
+      if (zero_pending) out += "零";
+      zero_pending = false;
+      // "十二" rather than "一十二" at the very start, as the plain numerals write it.
+      if (!(d == 1 && unit == 1 && !started && !capital))
+        out += digits[static_cast<std::size_t>(d)];
+      out += small[unit];
+      started = true;
+    }
+    if (unit == 0 && group > 0 && group < groups.size()) {
+      // The group's name once it holds any digit.
+      bool any = false;
+      for (std::size_t k = i + 1 >= 4 ? i + 1 - 4 : 0; k <= i; ++k) any = any || s[k] != '0';
+      if (any) out += groups[group];
+    }
+  }
+  return out;
+}
+
+// `epoch` is the day count the date system adds: 0 from 1900, 1462 from 1904.
+std::string render_date(const Section& sec, double serial, std::int64_t epoch) {
   if (!(serial >= 0 && serial < kMaxSerial)) return std::string(kHashes);
   const std::vector<Token>& toks = sec.tokens;
 
@@ -771,9 +813,9 @@ std::string render_date(const Section& sec, double serial) {
   const std::int64_t hour = secs / 3600;
   const std::int64_t minute = secs / 60 % 60;
   const std::int64_t second = secs % 60;
-  const CivilDate date = date_from_serial(days);
+  const CivilDate date = date_from_serial(days + epoch);
   if (date.year > 9999) return std::string(kHashes);
-  const auto weekday = static_cast<std::size_t>((days + 6) % 7);
+  const auto weekday = static_cast<std::size_t>((days + epoch + 6) % 7);
 
   std::string out;
   for (std::size_t k = 0; k < toks.size(); ++k) {
@@ -782,12 +824,15 @@ std::string render_date(const Section& sec, double serial) {
       case Tok::Literal:
         out += t.text;
         break;
-      case Tok::Year:
-        out += t.count <= 2 ? padded(date.year % 100, 2) : padded(date.year, 4);
+      case Tok::Year: {
+        std::string y = t.count <= 2 ? padded(date.year % 100, 2) : padded(date.year, 4);
+        out += sec.dbnum ? cn_digits(y, sec.dbnum) : y;
         break;
+      }
       case Tok::Month:
         if (t.count <= 2) {
-          out += padded(date.month, t.count);
+          out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(date.month), sec.dbnum)
+                           : padded(date.month, t.count);
         } else if (t.count == 5) {
           out += kMonthNames[static_cast<std::size_t>(date.month - 1)][0];
         } else {
@@ -797,7 +842,8 @@ std::string render_date(const Section& sec, double serial) {
         break;
       case Tok::Day:
         if (t.count <= 2) {
-          out += padded(date.day, t.count);
+          out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(date.day), sec.dbnum)
+                           : padded(date.day, t.count);
         } else {
           out += t.count == 3 ? kDayNames[weekday].substr(0, 3) : kDayNames[weekday];
         }
@@ -809,14 +855,17 @@ std::string render_date(const Section& sec, double serial) {
       case Tok::Hour: {
         std::int64_t h = hour;
         if (twelve_hour) h = (h % 12 == 0) ? 12 : h % 12;
-        out += padded(h, std::min(t.count, 2));
+        out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(h), sec.dbnum)
+                         : padded(h, std::min(t.count, 2));
         break;
       }
       case Tok::Minute:
-        out += padded(minute, std::min(t.count, 2));
+        out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(minute), sec.dbnum)
+                         : padded(minute, std::min(t.count, 2));
         break;
       case Tok::Second:
-        out += padded(second, std::min(t.count, 2));
+        out += sec.dbnum ? cn_units(static_cast<std::uint64_t>(second), sec.dbnum)
+                         : padded(second, std::min(t.count, 2));
         break;
       case Tok::ElapsedHour:
         out += padded(units / (3600 * per_second), t.count);
@@ -860,6 +909,20 @@ std::string render_date(const Section& sec, double serial) {
   return out;
 }
 
+// General numbers in numerals: the whole part in words, decimals digit by digit.
+std::string cn_general(double v, int dbnum) {
+  std::string g = format_general(v);
+  if (g.find_first_of("Ee") != std::string::npos) return cn_digits(g, dbnum);
+  bool minus = !g.empty() && g[0] == '-';
+  std::size_t point = g.find('.');
+  std::string whole = g.substr(
+      minus ? 1 : 0, point == std::string::npos ? std::string::npos : point - (minus ? 1 : 0));
+  std::string out = minus ? "-" : "";
+  out += cn_units(std::strtoull(whole.c_str(), nullptr, 10), dbnum);
+  if (point != std::string::npos) out.append(".").append(cn_digits(g.substr(point + 1), dbnum));
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Sections
 
@@ -883,24 +946,39 @@ bool condition_holds(const Section& s, double x) {
   return true;
 }
 
-std::string render_section(const Section& sec, double x, bool signed_value) {
+std::string render_section(const Section& sec, double x, bool signed_value, std::int64_t epoch) {
   // Without a sign of its own, a section shows negatives with a leading minus.
   double v = signed_value ? x : std::fabs(x);
   if (sec.has_general) {
     std::string out;
     for (const Token& t : sec.tokens) {
       if (t.kind == Tok::Literal) out += t.text;
-      if (t.kind == Tok::General) out += format_general(v);
+      if (t.kind == Tok::General) out += sec.dbnum ? cn_general(v, sec.dbnum) : format_general(v);
     }
     return out;
   }
-  if (sec.is_date) return render_date(sec, x);
+  if (sec.is_date) return render_date(sec, x, epoch);
   std::size_t bar = fraction_bar(sec);
-  if (bar != std::string_view::npos) return render_fraction(sec, std::fabs(v), v < 0, bar);
-  return render_number(sec, std::fabs(v), v < 0);
+  if (bar != std::string_view::npos) {
+    std::string out = render_fraction(sec, std::fabs(v), v < 0, bar);
+    return sec.dbnum ? cn_digits(out, sec.dbnum) : out;
+  }
+  std::string out = render_number(sec, std::fabs(v), v < 0);
+  if (!sec.dbnum) return out;
+  // A whole number in words; anything with decimals or grouping digit by digit.
+  bool whole = out.find_first_not_of("-0123456789") == std::string::npos;
+  if (whole && !out.empty() && out != "-") {
+    bool minus = out[0] == '-';
+    std::uint64_t n = std::strtoull(out.c_str() + (minus ? 1 : 0), nullptr, 10);
+    if (n < 10000000000000000ULL) {
+      std::string words = minus ? "-" : "";
+      return words.append(cn_units(n, sec.dbnum));
+    }
+  }
+  return cn_digits(out, sec.dbnum);
 }
 
-std::string render_number_value(const Format& f, double x) {
+std::string render_number_value(const Format& f, double x, std::int64_t epoch) {
   const std::vector<Section>& secs = f.sections;
   if (secs.size() == 1 && secs[0].has_text_at) return format_general(x);
   if (!std::isfinite(x)) return format_general(x);
@@ -911,14 +989,15 @@ std::string render_number_value(const Format& f, double x) {
     // first one without a condition; the value keeps its sign.
     for (std::size_t k = 0; k < numeric; ++k) {
       if (secs[k].op != CondOp::None ? condition_holds(secs[k], x) : true) {
-        return render_section(secs[k], x, true);
+        return render_section(secs[k], x, true, epoch);
       }
     }
     return std::string(kHashes);
   }
-  if (numeric == 1 || x > 0 || (x == 0 && numeric == 2)) return render_section(secs[0], x, true);
-  if (x < 0) return render_section(secs[1], x, false);
-  return render_section(secs[2], x, true);
+  if (numeric == 1 || x > 0 || (x == 0 && numeric == 2))
+    return render_section(secs[0], x, true, epoch);
+  if (x < 0) return render_section(secs[1], x, false, epoch);
+  return render_section(secs[2], x, true, epoch);
 }
 
 std::string render_text_value(const Format& f, const std::string& text) {
@@ -945,7 +1024,7 @@ bool is_general_format(std::string_view code) {
          code == "G/通用格式";
 }
 
-std::string format_value(const Value& v, std::string_view code) {
+std::string format_value(const Value& v, std::string_view code, bool date1904) {
   switch (v.type()) {
     case Value::Type::Empty:
       return {};
@@ -958,15 +1037,15 @@ std::string format_value(const Value& v, std::string_view code) {
       return render_text_value(parsed(code), v.text());
     case Value::Type::Number:
       if (is_general_format(code)) return format_general(v.number());
-      return render_number_value(parsed(code), v.number());
+      return render_number_value(parsed(code), v.number(), date1904 ? kEpoch1904 : 0);
   }
   return {};
 }
 
-std::string format_number(double x, std::string_view code) {
+std::string format_number(double x, std::string_view code, bool date1904) {
   // TEXT with an empty format code gives empty text, unlike a cell's empty code.
   if (code.empty()) return {};
-  return format_value(Value(x), code);
+  return format_value(Value(x), code, date1904);
 }
 
 }  // namespace engine

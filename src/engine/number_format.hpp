@@ -12,8 +12,9 @@ namespace engine {
 bool is_general_format(std::string_view code);  // "General", "G/通用格式", ""
 // The text a cell shows for `v` under `code`: numbers formatted, text as is (or
 // through the text section), booleans "TRUE"/"FALSE", errors by their text.
-std::string format_value(const Value& v, std::string_view code);
+// A workbook in the 1904 date system counts its dates from 1904-01-01.
+std::string format_value(const Value& v, std::string_view code, bool date1904 = false);
 // For the TEXT function: format_value of a number, with the function's rules.
-std::string format_number(double x, std::string_view code);
+std::string format_number(double x, std::string_view code, bool date1904 = false);
 
 }  // namespace engine

@@ -103,6 +103,54 @@ struct Application::Recalc : formula::EvalContext {
     return std::nullopt;
   }
 
+  formula::FormulaPtr formula_at(SheetId sheet, std::int32_t row, std::int32_t col) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    return s ? s->formula(row, col) : nullptr;
+  }
+
+  std::string sheet_name(SheetId sheet) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    return s ? s->name() : std::string();
+  }
+
+  std::vector<SheetId> sheet_span(SheetId first, SheetId last) override {
+    std::vector<SheetId> out;
+    if (!workbook) return out;
+    std::optional<std::size_t> a, b;
+    for (std::size_t i = 0; i < workbook->sheet_count(); ++i) {
+      SheetId id = workbook->sheet(i).id();
+      if (id == first) a = i;
+      if (id == last) b = i;
+    }
+    if (!a || !b) return out;
+    for (std::size_t i = std::min(*a, *b); i <= std::max(*a, *b); ++i)
+      out.push_back(workbook->sheet(i).id());
+    return out;
+  }
+
+  std::string defined_name(std::string_view name, SheetId sheet) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    if (!s) return {};
+    const Workbook& wb = s->workbook();
+    auto same = [](std::string_view a, std::string_view b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+          return false;
+      return true;
+    };
+    std::string local = s->name();
+    local.append("!").append(name);
+    for (const auto& [key, value] : wb.defined_names)
+      if (same(key, local)) return value;
+    for (const auto& [key, value] : wb.defined_names)
+      if (same(key, name)) return value;
+    return {};
+  }
+
+  bool date1904() override { return workbook && workbook->date1904; }
+
   double random() override { return app.random(); }
   formula::EvalCache& cache() override { return eval_cache; }
 
@@ -133,6 +181,12 @@ void Application::Recalc::compute(const Sheet& start, std::int32_t row, std::int
     }
     FormulaSlot& slot = im.slots[e->data.id];
     if (slot.computed_gen == gen) {
+      stack.pop_back();
+      continue;
+    }
+    if (formula::is_uncomputed(*slot.formula) ||
+        formula::names_undefined(*slot.formula, sheet.id(), *this)) {  // the stored result
+      slot.computed_gen = gen;
       stack.pop_back();
       continue;
     }

@@ -57,6 +57,8 @@ std::uint32_t Sheet::Impl::new_slot(formula::FormulaPtr f) {
     if (!may_name(id)) named_sheets.push_back(id);
   });
   FormulaSlot slot;
+  if (formula::is_uncomputed(*f) || formula::uses_names(*f))
+    slot.result = Value::error(ErrorCode::Name);
   slot.formula = std::move(f);
   if (!free_slots.empty()) {
     std::uint32_t id = free_slots.back();
@@ -221,6 +223,14 @@ void Sheet::set_formula_ptr(std::int32_t row, std::int32_t col, formula::Formula
   changed();
 }
 
+void Sheet::keep_formula_result(std::int32_t row, std::int32_t col, const Value& stored) {
+  CellEntry* e = impl_->find(row, col);
+  if (!e || e->kind != CellKind::Formula) return;
+  FormulaSlot& slot = impl_->slots[e->data.id];
+  if (formula::is_uncomputed(*slot.formula) || formula::uses_names(*slot.formula))
+    slot.result = stored;
+}
+
 void Sheet::set_formula(std::int32_t row, std::int32_t col, std::string_view a1_text) {
   check_cell(row, col);
   auto f = formula::parse_a1(a1_text, {row, col}, workbook_->sheet_names());
@@ -288,7 +298,7 @@ std::optional<std::string> Sheet::formula_r1c1(std::int32_t row, std::int32_t co
 }
 
 std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
-  return format_value(value(row, col), style(row, col).number_format);
+  return format_value(value(row, col), style(row, col).number_format, workbook_->date1904);
 }
 
 std::vector<Value> Sheet::values(const Rect& r) const {

@@ -90,6 +90,10 @@ class Sheet {
   void set_formula(std::int32_t row, std::int32_t col, std::string_view a1_text);
   void set_formula_r1c1(std::int32_t row, std::int32_t col, std::string_view r1c1_text);
   void set_formula_ptr(std::int32_t row, std::int32_t col, formula::FormulaPtr f);
+  // The result a file stored for the formula at (row, col): shown while the formula
+  // calls something the engine does not compute (see formula::is_uncomputed); a
+  // formula the engine computes ignores it.
+  void keep_formula_result(std::int32_t row, std::int32_t col, const Value& stored);
   bool has_formula(std::int32_t row, std::int32_t col) const;
   formula::FormulaPtr formula(std::int32_t row, std::int32_t col) const;
   // "=SUM(A1:A3)" for a formula cell, nullopt otherwise.

@@ -169,7 +169,7 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
         if (merges_.covers(row, col)) return;
         Value v = value(row, col);
         if (v.is_empty()) return;
-        std::string shown = format_value(v, st.number_format);
+        std::string shown = format_value(v, st.number_format, workbook().date1904);
         double units = display_units(shown) * (st.font.size / 11.0);
         if (st.font.bold) units *= 1.1;
         double& w = widest[col];
@@ -194,7 +194,8 @@ void Sheet::autofit_rows(std::int32_t first, std::int32_t last) {
       double lines = 1;
       if (st.alignment.wrap) {
         double width_units = column_width(e.col());
-        std::string shown = format_value(value(row, e.col()), st.number_format);
+        std::string shown =
+            format_value(value(row, e.col()), st.number_format, workbook().date1904);
         double units = display_units(shown) * (st.font.size / 11.0);
         lines = std::max(1.0, std::ceil(units / std::max(1.0, width_units)));
       }

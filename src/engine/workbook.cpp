@@ -1,6 +1,7 @@
 #include "engine/workbook.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/application.hpp"
 #include "engine/edit_map.hpp"
@@ -172,9 +173,12 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   for (Row& row : to.rows) {
     for (CellEntry& e : row.cells) {
       if (e.kind != CellKind::Formula) continue;
-      formula::FormulaPtr f = from.slots[e.data.id].formula;
+      const FormulaSlot& original = from.slots[e.data.id];
+      formula::FormulaPtr f = original.formula;
       if (auto moved = formula::retarget_sheet(*f, source.id(), copy.id())) f = moved;
       e.data.id = to.new_slot(std::move(f));
+      if (formula::is_uncomputed(*original.formula) || formula::uses_names(*original.formula))
+        to.slots[e.data.id].result = original.result;
     }
   }
   copy.visibility =
@@ -309,6 +313,22 @@ std::size_t Workbook::formula_cells() const {
   std::size_t n = 0;
   for (const auto& s : sheets_) n += s->impl().formula_count;
   return n;
+}
+
+std::vector<std::string> Workbook::uncomputed_functions() const {
+  std::set<std::string> names;
+  for (const auto& s : sheets_) {
+    const Sheet::Impl& im = s->impl();
+    if (im.formula_count == 0) continue;
+    const formula::Formula* last = nullptr;  // cells filled down share one formula
+    for (const FormulaSlot& slot : im.slots) {
+      if (!slot.formula || slot.formula.get() == last) continue;
+      last = slot.formula.get();
+      formula::for_each_unknown_function(*slot.formula,
+                                         [&](const std::string& n) { names.insert(n); });
+    }
+  }
+  return {names.begin(), names.end()};
 }
 
 namespace {

@@ -58,6 +58,9 @@ class Workbook {
   formula::SheetNames sheet_names() const;
   // Formula cells in all sheets (structural edits skip formula work when there are none).
   std::size_t formula_cells() const;
+  // The functions formulas here call that the engine does not have (sorted, once
+  // each): their cells keep the results the file stored.
+  std::vector<std::string> uncomputed_functions() const;
   // True when any sheet has data validation or conditional formats.
   bool has_rules() const;
   // Applies a structural edit to every formula of the workbook.
@@ -67,6 +70,8 @@ class Workbook {
   // Defined names as stored in the file (name -> "Sheet1!$A$1:$B$2"), sheet-local
   // ones keyed "SheetName!Name".
   std::vector<std::pair<std::string, std::string>> defined_names;
+  // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
+  bool date1904 = false;
   // Workbook features met on opening that the engine does not keep.
   std::vector<std::string> unkept_features;
   // Damage the reader repaired on opening (as other programs repair it), told once.

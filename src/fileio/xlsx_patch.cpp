@@ -83,6 +83,13 @@ void fix_cells(std::string& xml, const std::unordered_map<std::string, CellFix>&
   xml = std::move(out);
 }
 
+bool use_1904_dates(std::string& workbook_xml) {
+  std::size_t at = workbook_xml.find("<workbookPr");
+  if (at == std::string::npos) return false;
+  workbook_xml.insert(at + std::string_view("<workbookPr").size(), " date1904=\"1\"");
+  return true;
+}
+
 bool make_very_hidden(std::string& workbook_xml, std::string_view sheet_name) {
   // libxlsxwriter escapes attribute values the way xml_escape does for these
   // characters, so the escaped name matches exactly.

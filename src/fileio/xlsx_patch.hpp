@@ -12,6 +12,8 @@ namespace fileio {
 bool replace_element(std::string& xml, std::string_view tag, std::string_view replacement);
 // Turns the hidden state of the named sheet in workbook.xml into veryHidden.
 bool make_very_hidden(std::string& workbook_xml, std::string_view sheet_name);
+// Marks the workbook as counting dates from 1904; false when it has no workbookPr.
+bool use_1904_dates(std::string& workbook_xml);
 // A cell's value as the library cannot write it: an error cell (type "e"), a boolean
 // formula result (type "b") or a number in full precision (type empty).
 struct CellFix {

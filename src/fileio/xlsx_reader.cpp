@@ -258,7 +258,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       add_unkept(*wb, "宏（VBA 工程）");
   if (wbh.external_refs) add_unkept(*wb, "外部链接");
   if (wbh.pivot_caches) add_unkept(*wb, "数据透视表");
-  if (wbh.date1904) add_unkept(*wb, "1904 日期系统");
+  wb->date1904 = wbh.date1904;
 
   auto theme = read_theme_colors(zip, theme_part);
   StylesTable styles = !styles_part.empty() && zip.has(styles_part)

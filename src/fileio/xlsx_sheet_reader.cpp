@@ -524,6 +524,11 @@ class SheetHandler : public SaxHandler {
   void data_end(std::string_view name) {
     if (name == "sheetData") {
       in_data_ = false;
+      // Cells of an array formula's range that the file leaves out altogether.
+      for (auto& [pos, f] : array_parts_) {
+        sheet_.set_formula_ptr(pos.first, pos.second, std::move(f));
+      }
+      array_parts_.clear();
     } else if (name == "c") {
       if (in_cell_) cell_end();
       in_cell_ = false;
@@ -628,6 +633,26 @@ class SheetHandler : public SaxHandler {
       } else if (it == shared_.end()) {
         wanted_formula = false;  // a dangling child keeps its value
       }
+    } else if (has_f_ && f_type_ == "array" && !f_.empty()) {
+      // Entered over a range as one: each cell of the range gets its part, the other
+      // cells' own elements (which follow with their values only) waiting here.
+      wanted_formula = true;
+      if (auto anchor = parse_formula(f_, at)) {
+        engine::Rect range = engine::parse_a1_rect(f_ref_).value_or(engine::Rect::cell(row_, col_));
+        if (range.top != row_ || range.left != col_ || range.size() > kMaxArrayCells)
+          range = engine::Rect::cell(row_, col_);
+        engine::formula::ArrayShape shape{range.rows(), range.cols(), 0, 0};
+        f = engine::formula::array_part(*anchor, shape);
+        for (std::int32_t r = 0; r < shape.rows; ++r) {
+          for (std::int32_t k = 0; k < shape.cols; ++k) {
+            if (r == 0 && k == 0) continue;
+            array_parts_[{row_ + r, col_ + k}] =
+                engine::formula::array_part(*anchor, {shape.rows, shape.cols, r, k});
+          }
+        }
+      }
+    } else if (!has_f_ && !array_parts_.empty() && (f = take_array_part(row_, col_)) != nullptr) {
+      // the part of an array formula begun in an earlier cell
     } else if (has_f_ && f_type_ == "dataTable") {
       unkept("模拟运算表");
     } else if (has_f_ && !f_.empty()) {
@@ -643,6 +668,7 @@ class SheetHandler : public SaxHandler {
     }
     if (f) {
       sheet_.set_formula_ptr(row_, col_, std::move(f));
+      sheet_.keep_formula_result(row_, col_, cached);
     } else {
       if (wanted_formula) {
         if (out_.unparsed_formulas++ == 0) out_.first_unparsed = engine::a1_name(row_, col_);
@@ -651,6 +677,18 @@ class SheetHandler : public SaxHandler {
     }
     sheet_.set_style_id(row_, col_, style_);
   }
+
+  engine::formula::FormulaPtr take_array_part(std::int32_t row, std::int32_t col) {
+    auto it = array_parts_.find({row, col});
+    if (it == array_parts_.end()) return nullptr;
+    auto f = std::move(it->second);
+    array_parts_.erase(it);
+    return f;
+  }
+
+  // An array formula is kept over at most this many cells; a larger range is kept
+  // as a formula of its first cell.
+  static constexpr std::int64_t kMaxArrayCells = 1 << 16;
 
   SheetInput& in_;
   SheetParts& out_;
@@ -673,6 +711,7 @@ class SheetHandler : public SaxHandler {
   std::string type_, v_, f_, is_, f_type_, f_si_, f_ref_;
   bool has_f_ = false;
   std::map<std::string, std::pair<engine::formula::FormulaPtr, CellPos>> shared_;
+  std::map<std::pair<std::int32_t, std::int32_t>, engine::formula::FormulaPtr> array_parts_;
 };
 
 }  // namespace

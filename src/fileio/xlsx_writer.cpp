@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
@@ -209,28 +210,167 @@ class FormatCache {
 // Functions newer than the file format's first edition are stored with a prefix;
 // readers without it show #NAME?.
 std::string add_future_prefixes(const std::string& formula) {
-  static const char* const kFuture[] = {
-      "CONCAT",       "TEXTJOIN",     "IFS",       "MAXIFS",    "MINIFS",         "SWITCH",
-      "XOR",          "IFNA",         "XLOOKUP",   "XMATCH",    "RANK.EQ",        "RANK.AVG",
-      "STDEV.S",      "STDEV.P",      "VAR.S",     "VAR.P",     "PERCENTILE.INC", "PERCENTILE.EXC",
-      "QUARTILE.INC", "QUARTILE.EXC", "MODE.SNGL", "NORM.DIST", "FLOOR.MATH",     "CEILING.MATH",
-      "DAYS",         "ISOWEEKNUM",   "FILTER",    "SORT",      "UNIQUE",         "SEQUENCE"};
+  static const std::unordered_set<std::string_view> kFuture = {"AGGREGATE",
+                                                               "ACOT",
+                                                               "ACOTH",
+                                                               "ARABIC",
+                                                               "BASE",
+                                                               "BETA.DIST",
+                                                               "BETA.INV",
+                                                               "BINOM.DIST",
+                                                               "BINOM.DIST.RANGE",
+                                                               "BINOM.INV",
+                                                               "BITAND",
+                                                               "BITLSHIFT",
+                                                               "BITOR",
+                                                               "BITRSHIFT",
+                                                               "BITXOR",
+                                                               "BYCOL",
+                                                               "BYROW",
+                                                               "CEILING.MATH",
+                                                               "CEILING.PRECISE",
+                                                               "CHISQ.DIST",
+                                                               "CHISQ.DIST.RT",
+                                                               "CHISQ.INV",
+                                                               "CHISQ.INV.RT",
+                                                               "CHISQ.TEST",
+                                                               "CHOOSECOLS",
+                                                               "CHOOSEROWS",
+                                                               "COMBINA",
+                                                               "CONCAT",
+                                                               "CONFIDENCE.NORM",
+                                                               "CONFIDENCE.T",
+                                                               "COT",
+                                                               "COTH",
+                                                               "COVARIANCE.P",
+                                                               "COVARIANCE.S",
+                                                               "CSC",
+                                                               "CSCH",
+                                                               "DAYS",
+                                                               "DECIMAL",
+                                                               "DROP",
+                                                               "ERF.PRECISE",
+                                                               "ERFC.PRECISE",
+                                                               "EXPAND",
+                                                               "EXPON.DIST",
+                                                               "F.DIST",
+                                                               "F.DIST.RT",
+                                                               "F.INV",
+                                                               "F.INV.RT",
+                                                               "F.TEST",
+                                                               "FILTER",
+                                                               "FLOOR.MATH",
+                                                               "FLOOR.PRECISE",
+                                                               "FORECAST.LINEAR",
+                                                               "FORMULATEXT",
+                                                               "GAMMA",
+                                                               "GAMMA.DIST",
+                                                               "GAMMA.INV",
+                                                               "GAMMALN.PRECISE",
+                                                               "GAUSS",
+                                                               "HSTACK",
+                                                               "IFNA",
+                                                               "IFS",
+                                                               "IMAGE",
+                                                               "ISFORMULA",
+                                                               "ISOMITTED",
+                                                               "ISOWEEKNUM",
+                                                               "LAMBDA",
+                                                               "LET",
+                                                               "LOGNORM.DIST",
+                                                               "LOGNORM.INV",
+                                                               "MAKEARRAY",
+                                                               "MAP",
+                                                               "MAXIFS",
+                                                               "MINIFS",
+                                                               "MODE.MULT",
+                                                               "MODE.SNGL",
+                                                               "NEGBINOM.DIST",
+                                                               "NETWORKDAYS.INTL",
+                                                               "NORM.DIST",
+                                                               "NORM.INV",
+                                                               "NORM.S.DIST",
+                                                               "NORM.S.INV",
+                                                               "NUMBERVALUE",
+                                                               "PDURATION",
+                                                               "PERCENTILE.EXC",
+                                                               "PERCENTILE.INC",
+                                                               "PERCENTRANK.EXC",
+                                                               "PERCENTRANK.INC",
+                                                               "PERMUTATIONA",
+                                                               "PHI",
+                                                               "POISSON.DIST",
+                                                               "QUARTILE.EXC",
+                                                               "QUARTILE.INC",
+                                                               "RANDARRAY",
+                                                               "RANK.AVG",
+                                                               "RANK.EQ",
+                                                               "REDUCE",
+                                                               "RRI",
+                                                               "SCAN",
+                                                               "SEC",
+                                                               "SECH",
+                                                               "SEQUENCE",
+                                                               "SHEET",
+                                                               "SHEETS",
+                                                               "SKEW.P",
+                                                               "SORT",
+                                                               "SORTBY",
+                                                               "STDEV.P",
+                                                               "STDEV.S",
+                                                               "SWITCH",
+                                                               "T.DIST",
+                                                               "T.DIST.2T",
+                                                               "T.DIST.RT",
+                                                               "T.INV",
+                                                               "T.INV.2T",
+                                                               "T.TEST",
+                                                               "TAKE",
+                                                               "TEXTAFTER",
+                                                               "TEXTBEFORE",
+                                                               "TEXTJOIN",
+                                                               "TEXTSPLIT",
+                                                               "TOCOL",
+                                                               "TOROW",
+                                                               "UNICHAR",
+                                                               "UNICODE",
+                                                               "UNIQUE",
+                                                               "VALUETOTEXT",
+                                                               "ARRAYTOTEXT",
+                                                               "VAR.P",
+                                                               "VAR.S",
+                                                               "VSTACK",
+                                                               "WEIBULL.DIST",
+                                                               "WORKDAY.INTL",
+                                                               "WRAPCOLS",
+                                                               "WRAPROWS",
+                                                               "XLOOKUP",
+                                                               "XMATCH",
+                                                               "XOR",
+                                                               "Z.TEST"};
   std::string out;
   out.reserve(formula.size() + 16);
   bool in_string = false, in_quote = false;
+  auto name_char = [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_';
+  };
   for (std::size_t i = 0; i < formula.size(); ++i) {
     char ch = formula[i];
     if (ch == '"' && !in_quote) in_string = !in_string;
     if (ch == '\'' && !in_string) in_quote = !in_quote;
     if (!in_string && !in_quote && std::isalpha(static_cast<unsigned char>(ch)) &&
-        (i == 0 || !(std::isalnum(static_cast<unsigned char>(formula[i - 1])) ||
-                     formula[i - 1] == '.' || formula[i - 1] == '_'))) {
-      for (const char* name : kFuture) {
-        std::size_t n = std::strlen(name);
-        if (formula.size() > i + n && formula[i + n] == '(' &&
-            strncasecmp(formula.c_str() + i, name, n) == 0) {
-          out += "_xlfn.";
-          break;
+        (i == 0 || !name_char(formula[i - 1]))) {
+      // A function name: the word up to its '('.
+      std::size_t end = i;
+      while (end < formula.size() && name_char(formula[end])) ++end;
+      if (end < formula.size() && formula[end] == '(' && end - i <= 20) {
+        char upper[21];
+        for (std::size_t k = i; k < end; ++k)
+          upper[k - i] = static_cast<char>(std::toupper(static_cast<unsigned char>(formula[k])));
+        std::string_view name(upper, end - i);
+        if (kFuture.count(name)) {
+          // The two worksheet-only functions carry a second prefix.
+          out += name == "FILTER" || name == "SORT" ? "_xlfn._xlws." : "_xlfn.";
         }
       }
     }
@@ -353,6 +493,7 @@ std::optional<std::string> full_precision(double x) {
 struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
   std::vector<std::string> very_hidden;
+  bool date1904 = false;  // the library writes the 1900 date system only
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
@@ -362,16 +503,34 @@ struct PackagePatch {
 // followed by a NUL.
 class CellWrites {
  public:
-  enum class Kind : std::uint8_t { Blank, Number, Bool, Text, Error, FormulaNumber, FormulaText };
+  enum class Kind : std::uint8_t {
+    Blank,
+    Number,
+    Bool,
+    Text,
+    Error,
+    FormulaNumber,
+    FormulaText,
+    ArrayFormula,  // the first cell of an array formula; its range comes from add_array
+  };
 
   void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
            std::string_view text = {}, std::string_view formula = {}) {
     const std::uint32_t t = keep(text), fo = keep(formula);
     cells_.push_back({row, col, kind, t, fo, format, number});
   }
+  // An array formula over rows x cols cells from (row, col), with the number its first
+  // cell shows; the range's other cells are added after it with their values.
+  void add_array(lxw_row_t row, lxw_col_t col, std::int32_t rows, std::int32_t cols,
+                 lxw_format* format, double number, std::string_view formula) {
+    add(row, col, Kind::ArrayFormula, format, number, {}, formula);
+    arrays_.push_back(
+        {row + static_cast<lxw_row_t>(rows) - 1, col + static_cast<lxw_col_t>(cols) - 1});
+  }
 
   // Writes every cell into the worksheet, in the order they came.
   void write(lxw_worksheet* ws) const {
+    std::size_t next_array = 0;
     for (const Cell& c : cells_) {
       const char* text = chars_.data() + c.text;
       const char* formula = chars_.data() + c.formula;
@@ -400,6 +559,12 @@ class CellWrites {
         case Kind::FormulaText:
           e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
           break;
+        case Kind::ArrayFormula: {
+          const auto& [last_row, last_col] = arrays_[next_array++];
+          e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
+                                                c.format, c.number);
+          break;
+        }
       }
       if (e != LXW_NO_ERROR) {
         check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
@@ -427,6 +592,7 @@ class CellWrites {
     return at;
   }
   std::vector<Cell> cells_;
+  std::vector<std::pair<lxw_row_t, lxw_col_t>> arrays_;  // last cells, in order
   std::string chars_ = std::string(1, '\0');
 };
 
@@ -540,7 +706,22 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     if (v.is_number()) {
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
-    if (auto text = s.formula_a1(row, col)) {
+    auto text = s.formula_a1(row, col);
+    const engine::formula::ArrayShape* array =
+        text ? &engine::formula::array_shape(*s.formula(row, col)) : nullptr;
+    if (array && array->rows > 0 && (array->row > 0 || array->col > 0)) {
+      text.reset();  // a later cell of an array formula: its value only
+    } else if (array && array->rows > 0) {
+      std::string formula = ooxml_text(add_future_prefixes(text->substr(1)));
+      cells.add_array(r, c, array->rows, array->cols, f, v.is_number() ? v.number() : 0, formula);
+      // The library writes a number as the stored result; any other kind is set after.
+      if (v.is_text()) fix("str", xml_escape(stored_text(v.text())), false);
+      if (v.is_bool()) fix("b", v.boolean_value() ? "1" : "0", false);
+      if (v.is_error())
+        fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
+      return;
+    }
+    if (text) {
       std::string formula =
           ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
       switch (v.type()) {
@@ -723,7 +904,7 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty()) return;
+  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904) return;
   try {
     ZipWriter zip(file, false);
     std::string types;
@@ -754,9 +935,10 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
-    if (!patch.very_hidden.empty()) {
+    if (!patch.very_hidden.empty() || patch.date1904) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
+      if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
       zip.put("xl/workbook.xml", std::move(xml));
     }
     zip.close();
@@ -857,6 +1039,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
           patch.very_hidden.push_back(lxw_names[i]);
       }
       if (sp.any()) patch.sheets.emplace_back(i + 1, std::move(sp));
+      patch.date1904 = wb.date1904;
       patch.buttons.emplace_back(s.name(), s.buttons);
     }
     write_defined_names(book, wb, sheets);

@@ -517,3 +517,24 @@ TEST(Cli, ClearingTellsWhereTheBackupIs) {
     EXPECT_EQ(r.out.find("需要保存后才能生效"), std::string::npos) << r.out;
   }
 }
+
+// A workbook whose formulas call a function this program does not compute: the user is
+// told which, once, and the stored result is shown, used and kept by a save.
+TEST(Cli, FunctionsNotComputedAreNamedAndKeepTheirStoredResults) {
+  TempDir dir("cli_uncomputed");
+  std::string f = dir.str() + "/用户.xlsx";
+  {
+    engine::Application app;
+    engine::Workbook& wb = app.add_workbook();
+    engine::Sheet& s = wb.sheet(0);
+    s.set_formula(1, 1, "=LET(x,5,x*2)");
+    s.keep_formula_result(1, 1, engine::Value(10.0));
+    s.set_formula(2, 1, "=A1+1");
+    fileio::save_workbook(wb, f);
+  }
+  Result calc = scorvane("calc " + f + " A1:A2");
+  EXPECT_EQ(calc.out,
+            "注意：本程序不计算以下函数，用到它们的单元格显示文件中保存的结果：LET\n10\n11\n");
+  ASSERT_EQ(scorvane("convert " + f + " " + dir.str() + "/副本.xlsx").code, 0);
+  EXPECT_EQ(scorvane("calc " + dir.str() + "/副本.xlsx A1:A2").out, calc.out);
+}

@@ -138,4 +138,30 @@ TEST_F(EngineTest, NamesThatTheOtherNotationReadsAsReferencesAreRefused) {
 }
 
 }  // namespace
+// Sheet1:Sheet3!B2 stands for the same cells on every sheet of the span, in the
+// workbook's order: the aggregates read them all, a sheet moved into the span counts,
+// and deleting an end sheet breaks the reference.
+TEST_F(EngineTest, ReferencesAcrossSheetsSpanTheSheetsBetween) {
+  engine::Sheet& s3 = wb->add_sheet(nullptr, "三班");
+  s1->set_input(2, 2, "1");
+  s2->set_input(2, 2, "10");
+  s3.set_input(2, 2, "100");
+  s3.set_input(3, 2, "x");
+  s1->set_formula(1, 1, "=SUM(Sheet1:三班!B2:B3)");
+  s1->set_formula(1, 2, "=COUNTA('Sheet1:三班'!B2:B3)+AVERAGE(Sheet2:三班!B2)");
+  s1->set_formula(1, 3, "=Sheet1:Sheet2!B2");
+  EXPECT_EQ(s1->formula_a1(1, 1), "=SUM(Sheet1:三班!B2:B3)");
+  EXPECT_EQ(s1->formula_a1(1, 2), "=COUNTA(Sheet1:三班!B2:B3)+AVERAGE(Sheet2:三班!B2)");
+  EXPECT_EQ(at(*s1, "A1"), Value(111.0));
+  EXPECT_EQ(at(*s1, "B1"), Value(4.0 + 55));
+  EXPECT_EQ(at(*s1, "C1"), Value::error(engine::ErrorCode::Value));
+  engine::Sheet& s4 = wb->add_sheet(&s3, "插入");
+  s4.set_input(2, 2, "1000");
+  EXPECT_EQ(at(*s1, "A1"), Value(1111.0));
+  s1->insert_rows(5, 1);  // below: the span's cells stay
+  EXPECT_EQ(s1->formula_a1(1, 1), "=SUM(Sheet1:三班!B2:B3)");
+  wb->delete_sheet(s3);
+  EXPECT_EQ(at(*s1, "A1"), Value::error(engine::ErrorCode::Ref));
+}
+
 }  // namespace engine_test

@@ -81,13 +81,170 @@ TEST(Reader, FormulasSharedArrayUnknownAndUnreadable) {
   EXPECT_EQ(s.formula_a1(1, 3), "=SUM(A1:A3)");
   EXPECT_EQ(s.value(1, 3), Value(6));
   EXPECT_TRUE(s.has_formula(1, 4));
-  EXPECT_EQ(s.value(1, 4), Value::error(ErrorCode::Name));
+  EXPECT_EQ(s.value(1, 4), Value(0));  // a function not computed here: the stored result
   // A formula the engine cannot read keeps its cached result and is reported.
   EXPECT_FALSE(s.has_formula(1, 5));
   EXPECT_EQ(s.value(1, 5), Value(42));
   EXPECT_TRUE(has_unkept(*wb, "无法识别的公式（工作表“前表”，共 1 个，如 E1，只保留了计算结果）"));
   // A reference to a sheet that comes later in the file.
   EXPECT_EQ(s.value(1, 6), Value(8));
+}
+
+// A function the engine does not have keeps the file's result: the formula as written,
+// its stored value shown, dependents computed from it, a save writing both back.
+TEST(Reader, UnknownFunctionsKeepTheStoredResult) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>_xlfn.LET(x,5,x*2)</f><v>10</v></c>"
+                 "<c r=\"B1\"><f>A1+1</f><v>0</v></c>"
+                 "<c r=\"C1\" t=\"str\"><f>_xlfn.TEXTBEFORE(\"a-b\",\"-\")</f><v>a</v></c>"
+                 "<c r=\"D1\"><f>SUM(A1:C1)+FOOBAR()</f><v>7</v></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.formula_a1(1, 1), "=LET(x,5,x*2)");
+  EXPECT_EQ(s.value(1, 1), Value(10));
+  EXPECT_EQ(s.value(1, 2), Value(11));
+  EXPECT_EQ(s.value(1, 3), Value("a"));
+  EXPECT_EQ(s.value(1, 4), Value(7));
+  EXPECT_EQ(wb->uncomputed_functions(), (std::vector<std::string>{"FOOBAR", "LET", "TEXTBEFORE"}));
+  EXPECT_TRUE(wb->unkept_features.empty());
+  // Edits elsewhere do not disturb the kept results; a copied sheet keeps them too.
+  s.set_value(5, 5, Value(1));
+  s.insert_rows(1, 1);
+  EXPECT_EQ(s.value(2, 1), Value(10));
+  EXPECT_EQ(s.value(2, 2), Value(11));
+  engine::Sheet& copy = wb->copy_sheet(s, nullptr);
+  EXPECT_EQ(copy.value(2, 3), Value("a"));
+  // Typed in, with no stored result, such a formula shows #NAME?.
+  s.set_formula(9, 1, "=LET(y,1,y)");
+  EXPECT_EQ(s.value(9, 1), Value::error(ErrorCode::Name));
+
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("kept.xlsx"));
+  std::string xml = entry_data(unzip(dir.path("kept.xlsx")), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("_xlfn.LET(x,5,x*2)</f><v>10</v>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("_xlfn.TEXTBEFORE("), std::string::npos) << xml;
+  auto back = fileio::read_xlsx(app, dir.path("kept.xlsx"));
+  EXPECT_EQ(back->sheet(0).value(2, 1), Value(10));
+  EXPECT_EQ(back->sheet(0).value(2, 4), Value(7));
+}
+
+// Array formulas entered over a range: every cell computes its element of the one
+// array, structural edits keep them whole, and a save writes them back as one.
+TEST(Reader, ArrayFormulasOverARangeRoundTrip) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>10</v></c>"
+                 "<c r=\"C1\"><f t=\"array\" ref=\"C1:C3\">A1:A3*B1:B3</f><v>0</v></c>"
+                 "<c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:A3*B1:B3)</f><v>0</v></c>"
+                 "<c r=\"E1\" t=\"str\"><f t=\"array\" ref=\"E1:F1\">{\"a\",\"b\"}</f><v>a</v></c>"
+                 "<c r=\"F1\" t=\"str\"><v>b</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>20</v></c>"
+                 "<c r=\"C2\"><v>0</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>30</v></c>"
+                 "<c r=\"C3\"><v>0</v></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  auto expect_computed = [](engine::Sheet& sheet, std::int32_t top) {
+    EXPECT_EQ(sheet.value(top, 3), Value(10));
+    EXPECT_EQ(sheet.value(top + 1, 3), Value(40));
+    EXPECT_EQ(sheet.value(top + 2, 3), Value(90));
+    EXPECT_EQ(sheet.value(top, 4), Value(140));
+    EXPECT_EQ(sheet.value(top, 6), Value("b"));
+    EXPECT_EQ(sheet.formula_a1(top + 2, 3),
+              "=A" + std::to_string(top) + ":A" + std::to_string(top + 2) + "*B" +
+                  std::to_string(top) + ":B" + std::to_string(top + 2));
+  };
+  expect_computed(s, 1);
+  s.set_value(2, 1, Value(5));
+  EXPECT_EQ(s.value(2, 3), Value(100));
+  s.set_value(2, 1, Value(2));
+  s.insert_rows(1, 2);
+  expect_computed(s, 3);
+
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("array.xlsx"));
+  std::string xml = entry_data(unzip(dir.path("array.xlsx")), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<f t=\"array\" ref=\"C3:C5\">A3:A5*B3:B5</f>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<f t=\"array\" ref=\"E3:F3\">"), std::string::npos) << xml;
+  auto back = fileio::read_xlsx(app, dir.path("array.xlsx"));
+  expect_computed(back->sheet(0), 3);
+}
+
+// A workbook counting dates from 1904: the date functions and formats count from
+// 1904-01-01, and a save keeps the date system.
+TEST(Reader, The1904DateSystemIsKept) {
+  PackageSpec spec;
+  spec.book_views = "<workbookPr date1904=\"1\"/>";
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml(
+           "<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
+           "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
+           "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
+           "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c></row>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  EXPECT_TRUE(wb->date1904);
+  EXPECT_TRUE(wb->unkept_features.empty());
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.value(1, 2), Value(45352 - 1462));
+  EXPECT_EQ(s.value(1, 3), Value("1904/6"));  // 1904-01-01 was a Friday
+  EXPECT_EQ(s.value(1, 4), Value("2024年3月1日"));
+  EXPECT_EQ(s.value(1, 5), Value(31));
+  EXPECT_EQ(s.value(1, 6), Value::error(ErrorCode::Num));
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("1904.xlsx"));
+  std::string xml = entry_data(unzip(dir.path("1904.xlsx")), "xl/workbook.xml");
+  EXPECT_NE(xml.find("date1904=\"1\""), std::string::npos) << xml;
+  auto back = fileio::read_xlsx(app, dir.path("1904.xlsx"));
+  EXPECT_TRUE(back->date1904);
+  EXPECT_EQ(back->sheet(0).value(1, 4), Value("2024年3月1日"));
+}
+
+// Defined names stand where references and values may: the sheet's own name before
+// the workbook's; a name the workbook does not define keeps the stored result.
+TEST(Reader, DefinedNamesAreComputed) {
+  PackageSpec spec;
+  spec.workbook_extra =
+      "<definedNames><definedName name=\"分数\">表!$A$1:$A$3</definedName>"
+      "<definedName name=\"税率\">0.1</definedName>"
+      "<definedName name=\"税率\" localSheetId=\"1\">0.2</definedName>"
+      "<definedName name=\"两倍\">分数*2</definedName></definedNames>";
+  spec.sheets.push_back(
+      {"表",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(分数)</f></c>"
+                 "<c r=\"C1\"><f>税率*10</f></c><c r=\"D1\"><f>SUM(两倍)</f></c>"
+                 "<c r=\"E1\"><f>未定义+1</f><v>5</v></c>"
+                 "<c r=\"F1\"><f>SUM(INDIRECT(\"分数\"))</f></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"),
+       "",
+       {}});
+  spec.sheets.push_back(
+      {"乙", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>税率*10+MAX(分数)</f></c></row>"), "", {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  engine::Sheet& s = wb->sheet(0);
+  EXPECT_EQ(s.value(1, 2), Value(6));
+  EXPECT_EQ(s.value(1, 3), Value(1));
+  EXPECT_EQ(s.value(1, 4), Value(12));
+  EXPECT_EQ(s.value(1, 5), Value(5));
+  EXPECT_EQ(s.formula_a1(1, 5), "=未定义+1");
+  EXPECT_EQ(s.value(1, 6), Value(6));
+  EXPECT_EQ(wb->sheet(1).value(1, 1), Value(5));  // the sheet's own 税率
+  s.set_value(2, 1, Value(20));
+  EXPECT_EQ(s.value(1, 2), Value(24));
 }
 
 TEST(Reader, StylesByIdThemeAndPalette) {

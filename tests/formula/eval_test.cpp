@@ -498,5 +498,208 @@ TEST(EvalLookup, ManyExactLookupsShareOneIndex) {
   EXPECT_EQ(book.range_reads - reads, 2);  // A:B once, A:A once
 }
 
+// The function library beyond what the oracle can check: blank cells, text and
+// errors as arguments, and the semantics where other programs differ.
+TEST_F(Eval, MathFunctionsWithBlanksTextAndErrors) {
+  run({
+      {"=SIGN(A6)", num(0)},
+      {"=ABS(\"-2\")", num(2)},
+      {"=SQRT(C1)", err(ErrorCode::Value)},
+      {"=LN(D1)", err(ErrorCode::NA)},
+      {"=CEILING(0.3,0.1)", num(0.3)},
+      {"=FLOOR(A6,1)", num(0)},
+      {"=MROUND(7,-2)", err(ErrorCode::Num)},
+      {"=EVEN(-2.1)", num(-4)},
+      {"=ODD(A6)", num(1)},
+      {"=TRUNC(-0.5)", num(0)},
+      {"=QUOTIENT(A1,A6)", err(ErrorCode::Div0)},
+      {"=POWER(0,-1)", err(ErrorCode::Div0)},
+      {"=FACT(171)", err(ErrorCode::Num)},
+      {"=COMBIN(A6,0)", num(1)},
+      {"=GCD(A1:A7)", num(1)},
+      {"=LCM(B1:B2,\"x\")", err(ErrorCode::Value)},
+      {"=SUMSQ(A1:A7)", num(14)},
+      {"=SUMXMY2(A1:A3,C1:C3)", num(0)},
+      {"=RANDBETWEEN(1,4)", num(2)},
+      {"=RANDBETWEEN(4,1)", err(ErrorCode::Num)},
+      {"=MDETERM({1,2;3,4})", num(-2)},
+      {"=MMULT({1,2},{3;4})", num(11)},
+      {"=MINVERSE({1,2;2,4})", err(ErrorCode::Num)},
+      {"=MMULT(A1:A2,C1:C2)", err(ErrorCode::Value)},
+      {"=SUM(TRANSPOSE(A1:A3)*{1,10,100})", num(321)},
+  });
+}
+
+TEST_F(Eval, StatisticsSkipTextAndBlanksInRanges) {
+  run({
+      {"=VAR(A1:A7)", num(1)},
+      {"=VAR.P(A1:A3)", num(2.0 / 3)},
+      {"=STDEV.S(A1)", err(ErrorCode::Div0)},
+      {"=VARA(A1:A5)", num(1.3)},  // "x" as 0 and TRUE as 1: 1,2,3,0,1
+      {"=AVERAGEA(A1:A7)", num(7.0 / 6)},
+      {"=MAXA(C1:C3)", num(0)},
+      {"=MODE(G1:G4)", num(5)},
+      {"=MODE(A1:A3)", err(ErrorCode::NA)},
+      {"=MEDIAN(A6)", err(ErrorCode::Num)},
+      {"=PERCENTILE(B1:B5,0.25)", num(20)},
+      {"=QUARTILE.EXC(B1:B5,2)", num(30)},
+      {"=PERCENTRANK(B1:B5,25)", num(0.375)},
+      {"=RANK.AVG(5,G1:G4)", num(1.5)},
+      {"=RANK.EQ(5,G1:G4,1)", num(3)},
+      {"=MAXIFS(B1:B5,C1:C5,\"apple*\")", num(40)},
+      {"=MINIFS(B1:B5,C1:C5,\"none\")", num(0)},
+      {"=MAXIFS(B1:B5,C1:C3,\"a*\")", err(ErrorCode::Value)},
+      {"=SUM(FREQUENCY(B1:B5,{25,45}))", num(5)},
+      {"=CORREL(B1:B5,E1:E5)", num(-1)},
+      {"=SLOPE(E1:E5,B1:B5)", num(-1)},
+      {"=INTERCEPT(E1:E5,B1:B5)", num(60)},
+      {"=FORECAST(60,E1:E5,B1:B5)", num(0)},
+      {"=CORREL(A1:A2,B1:B3)", err(ErrorCode::NA)},
+      {"=NORM.S.DIST(0,TRUE)", num(0.5)},
+      {"=NORM.INV(0.5,10,2)", num(10)},
+      {"=NORM.DIST(1,0,0,TRUE)", err(ErrorCode::Num)},
+      {"=SUBTOTAL(9,A1:A7)", num(6)},
+      {"=SUBTOTAL(103,A1:A7)", num(6)},
+      {"=SUBTOTAL(9,D1)", err(ErrorCode::NA)},
+      {"=AGGREGATE(9,6,A1:D1)", num(11)},
+      {"=AGGREGATE(14,6,B1:B5,2)", num(40)},
+      {"=AGGREGATE(0,6,B1:B5)", err(ErrorCode::Value)},
+  });
+}
+
+TEST_F(Eval, LogicalAndInformationFunctions) {
+  run({
+      {"=IFS(A6=0,\"空\",TRUE,\"有\")", Value("空")},
+      {"=IFS(1,2,3)", err(ErrorCode::Value)},
+      {"=IFS(\"x\",1)", err(ErrorCode::Value)},
+      {"=SWITCH(A6,0,\"零\",\"别的\")", Value("零")},
+      {"=SWITCH(D1,1,2)", err(ErrorCode::NA)},
+      {"=XOR(A1:A3)", yes()},
+      {"=XOR(C1:C2)", err(ErrorCode::Value)},
+      {"=IFNA(D1,\"无\")", Value("无")},
+      {"=IFNA(1/0,\"无\")", err(ErrorCode::Div0)},
+      {"=ISEVEN(A6)", yes()},
+      {"=ISODD(TRUE)", err(ErrorCode::Value)},
+      {"=ISNONTEXT(A6)", yes()},
+      {"=ISREF(A1:B2)", yes()},
+      {"=ISREF(\"A1\")", no()},
+      {"=ISERR(D1)", no()},
+      {"=ERROR.TYPE(D1)", num(7)},
+      {"=ERROR.TYPE(A1)", err(ErrorCode::NA)},
+      {"=TYPE(A6)", num(1)},
+      {"=TYPE({1,2})", num(64)},
+      {"=N(D1)", err(ErrorCode::NA)},
+      {"=N(A7)", num(0)},
+      {"=CELL(\"address\",'高一(1)班'!B3)", Value("'高一(1)班'!$B$3")},
+      {"=CELL(\"row\")", num(200)},
+      {"=CELL(\"width\",A1)", err(ErrorCode::Value)},
+  });
+}
+
+TEST_F(Eval, DateAndTimeFunctions) {
+  run({
+      {"=TODAY()", num(45352)},
+      {"=NOW()", num(45352.75)},
+      {"=DATE(1900,2,29)", num(61)},
+      {"=DATE(-1,1,1)", err(ErrorCode::Num)},
+      {"=DATE(2024,\"x\",1)", err(ErrorCode::Value)},
+      {"=YEAR(A6)", num(1900)},
+      {"=DAY(A6)", num(0)},
+      {"=YEAR(\"2024年3月1日\")", num(2024)},
+      {"=MONTH(\"3/15\")", num(3)},
+      {"=DATEVALUE(\"2024-02-30\")", err(ErrorCode::Value)},
+      {"=DATEVALUE(A1)", err(ErrorCode::Value)},
+      {"=TIMEVALUE(\"2024-03-01 06:00\")", num(0.25)},
+      {"=TIMEVALUE(\"8时30分\")", num(8.5 / 24)},
+      {"=HOUR(\"25:00\")", num(1)},
+      {"=SECOND(TIME(1,2,3.9))", num(3)},
+      {"=WEEKDAY(1)", num(1)},
+      {"=WEEKDAY(45352,0)", err(ErrorCode::Num)},
+      {"=WEEKNUM(DATE(2024,12,31),2)", num(53)},
+      {"=WEEKNUM(DATE(2021,1,1),21)", num(53)},
+      {"=EDATE(DATE(2024,1,31),1)", num(45351)},  // 2024-02-29
+      {"=EOMONTH(DATE(2023,2,10),12)", num(45351)},
+      {"=DATEDIF(DATE(2020,2,29),DATE(2024,2,28),\"Y\")", num(3)},
+      {"=DATEDIF(DATE(2024,1,15),DATE(2024,3,10),\"MD\")", num(24)},
+      {"=DATEDIF(1,2,\"W\")", err(ErrorCode::Num)},
+      {"=DAYS360(DATE(2024,1,31),DATE(2024,3,31))", num(60)},
+      {"=NETWORKDAYS(DATE(2024,3,2),DATE(2024,3,3))", num(0)},
+      {"=WORKDAY(DATE(2024,3,1),1,DATE(2024,3,4))", num(45356)},
+      {"=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),1)", num(182.0 / 366)},
+      {"=YEARFRAC(1,2,5)", err(ErrorCode::Num)},
+  });
+}
+
+TEST_F(Eval, TextFunctions) {
+  run({
+      {"=SUBSTITUTE(A6,\"a\",\"b\")", Value("")},
+      {"=SUBSTITUTE(\"aXa\",\"a\",\"b\",0)", err(ErrorCode::Value)},
+      {"=FIND(\"x\",A6)", err(ErrorCode::Value)},
+      {"=SEARCH(\"P*E\",C4)", num(2)},
+      {"=SEARCH(\"班\",\"高一(1)班\",5)", num(6)},
+      {"=REPLACE(\"abc\",0,1,\"x\")", err(ErrorCode::Value)},
+      {"=LENB(\"高一(1)班\")", num(9)},
+      {"=LEFTB(\"高一\",1)", Value(" ")},
+      {"=MIDB(\"高一班\",2,4)", Value(" 一 ")},
+      {"=RIGHTB(\"高一班\",4)", Value("一班")},
+      {"=UNICODE(\"\")", err(ErrorCode::Value)},
+      {"=UNICHAR(55296)", err(ErrorCode::Value)},
+      {"=CLEAN(CHAR(7)&\"a\")", Value("a")},
+      {"=T(D1)", err(ErrorCode::NA)},
+      {"=VALUE(\"¥1,234.5\")", num(1234.5)},
+      {"=VALUE(\"-$5\")", num(-5)},
+      {"=VALUE(\"2024/3/1 12:00\")", num(45352.5)},
+      {"=NUMBERVALUE(\"1.234,5%\",\",\",\".\")", num(12.345)},
+      {"=NUMBERVALUE(\"1.2.3\")", err(ErrorCode::Value)},
+      {"=DOLLAR(-1234.5,0)", Value("-¥1,235")},
+      {"=TEXTJOIN(\"、\",TRUE,C1:C5,A6)", Value("apple、Banana、cherry、apple pie")},
+      {"=TEXTJOIN(\",\",FALSE,A5:A6)", Value("TRUE,")},
+      {"=CONCAT(D1,\"a\")", err(ErrorCode::NA)},
+      {"=CONCAT({1,2;3,4})", Value("1234")},
+  });
+}
+
+TEST_F(Eval, LookupFunctions) {
+  run({
+      {"=XLOOKUP(\"BANANA\",C1:C5,B1:B5)", num(20)},
+      {"=XLOOKUP(35,B1:B5,C1:C5,,1)", Value("apple pie")},
+      {"=XLOOKUP(35,B1:B5,C1:C5,,-1)", Value("cherry")},
+      {"=XLOOKUP(1,B1:B5,C1:C5)", err(ErrorCode::NA)},
+      {"=XLOOKUP(1,B1:B5,C1:C3)", err(ErrorCode::Value)},
+      {"=XLOOKUP(5,G1:G4,B1:B4,0,0,-1)", num(20)},
+      {"=SUM(XLOOKUP(20,B1:B5,A1:E5))", num(2 + 20 + 40)},
+      {"=SUM(B1:XLOOKUP(30,B1:B5,B1:B5))", num(60)},
+      {"=XMATCH(\"cherry\",C1:C5)", num(3)},
+      {"=XMATCH(1,B1:B5,0,3)", err(ErrorCode::Value)},
+      {"=LOOKUP(35,B1:B5,C1:C5)", Value("cherry")},
+      {"=LOOKUP(5,B1:B5)", err(ErrorCode::NA)},
+      {"=LOOKUP(2,1/(G1:G4=5),B1:B4)", num(20)},
+      {"=LOOKUP(\"c\",C1:C3)", Value("Banana")},
+      {"=SUM(OFFSET(B1,1,0,2))", num(50)},
+      {"=OFFSET(B1,0,0,0,1)", err(ErrorCode::Ref)},
+      {"=OFFSET(B1,-1,0)", err(ErrorCode::Ref)},
+      {"=OFFSET(1,0,0)", err(ErrorCode::Value)},
+      {"=ROWS(OFFSET(C5,0,0,-3,-2))", num(3)},
+      {"=ADDRESS(3,28,4)", Value("AB3")},
+      {"=ADDRESS(3,2,1,FALSE,\"Sheet 2\")", Value("'Sheet 2'!R3C2")},
+      {"=ADDRESS(1,16385)", err(ErrorCode::Value)},
+      {"=AREAS(B1:C4)", num(1)},
+      {"=MATCH(\"apple\",{\"apple\",\"pear\"},0)", num(1)},
+      {"=INDEX({1,2;3,4},0,2)", num(2)},
+      {"=SUM(INDEX({1,2;3,4},0,2))", num(6)},
+  });
+}
+
+TEST(EvalParse, ArrayConstantsPrintBackAndRefuseWhatIsNoConstant) {
+  testing::FakeBook book;
+  SheetId s = book.add_sheet("S");
+  auto f = parse_a1("=SUM({1,-2.5;\"a\",TRUE})+{#N/A}", {1, 1}, book.sheet_names());
+  EXPECT_EQ(to_a1(*f, {1, 1}, book.sheet_names()), "=SUM({1,-2.5;\"a\",TRUE})+{#N/A}");
+  EXPECT_EQ(book.eval("={1,2;3,4}", s), Value(1));
+  EXPECT_THROW(parse_a1("={1,A1}", {1, 1}, book.sheet_names()), Error);
+  EXPECT_THROW(parse_a1("={1,2;3}", {1, 1}, book.sheet_names()), Error);
+  EXPECT_THROW(parse_a1("={1,2", {1, 1}, book.sheet_names()), Error);
+}
+
 }  // namespace
 }  // namespace engine::formula

@@ -93,7 +93,9 @@ class FakeBook : public EvalContext {
     }
     return std::nullopt;
   }
+  std::string sheet_name(SheetId id) override { return names_.at(id); }
   double random() override { return 0.25; }
+  double now() override { return 45352.75; }  // 2024-03-01 18:00
   EvalCache& cache() override { return cache_; }
 
   int range_reads = 0;

@@ -10,22 +10,15 @@ PY=/usr/bin/python3
 WORK=$(mktemp -d /tmp/scorvane-template-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 PROFILE="$WORK/lo-profile"
-mkdir -p "$PROFILE/user"
-cat > "$PROFILE/user/registrymodifications.xcu" <<'XCU'
-<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-XCU
+. "$(dirname "$0")/lib/lo_recalc.bash"
+recalc_profile "$PROFILE"
 
 "$BUILD/scorvane" demo "$WORK/school" --classes 4 --students 25 > /dev/null
 book=$(ls "$WORK"/school/*.xlsx)
 cp "$book" "$WORK/assistant.xlsx"
 "$BUILD/scorvane" calc "$WORK/assistant.xlsx" "'综合分析'!A1:R34" > "$WORK/ours.tsv"
 mkdir -p "$WORK/lo"
-timeout 180 soffice "-env:UserInstallation=file://$PROFILE" --headless --norestore \
-  --convert-to xlsx --outdir "$WORK/lo" "$WORK/assistant.xlsx" > "$WORK/lo.log" 2>&1
-[ -s "$WORK/lo/assistant.xlsx" ] || { echo "LibreOffice wrote no workbook" >&2; cat "$WORK/lo.log" >&2; exit 1; }
+lo_recalc "$PROFILE" "$WORK/lo" "$WORK/assistant.xlsx"
 
 $PY - "$WORK/lo/assistant.xlsx" "$WORK/ours.tsv" <<'PYEOF'
 import sys, openpyxl

@@ -33,7 +33,7 @@ TEST(NumberFormat, GeneralCodes) {
       {1234.5, "", "1234.5"},
       {-2.25, "[Red]General", "-2.25"},
       {-2.25, "General;(General)", "(2.25)"},
-      {12, "[DBNum1][$-804]G/通用格式", "12"},
+      {12, "[DBNum1][$-804]G/通用格式", "十二"},
   };
   expect_cases(std::begin(cases), std::end(cases));
 }
@@ -195,6 +195,32 @@ TEST(NumberFormat, TextFunction) {
   EXPECT_EQ(format_number(42, "General"), "42");
   EXPECT_EQ(format_number(42, "@"), "42");
   EXPECT_EQ(format_number(42, ""), "");  // an empty code gives empty text
+}
+
+// Chinese numerals: whole numbers in words with their units, dates with the year digit
+// by digit and the other parts in words, decimals and padded codes digit by digit.
+TEST(NumberFormat, ChineseNumerals) {
+  const FormatCase cases[] = {
+      {12, "[DBNum1][$-804]G/通用格式", "十二"},
+      {20, "[DBNum1]General", "二十"},
+      {105, "[DBNum1]G/通用格式", "一百零五"},
+      {1010, "[DBNum1]G/通用格式", "一千零一十"},
+      {100000, "[DBNum1]G/通用格式", "十万"},
+      {200300000, "[DBNum1]G/通用格式", "二亿零三十万"},
+      {-3.5, "[DBNum1]G/通用格式", "-三.五"},
+      {0, "[DBNum1]G/通用格式", "〇"},
+      {1234, "[DBNum2]G/通用格式", "壹仟贰佰叁拾肆"},
+      {1005, "[DBNum2]G/通用格式", "壹仟零伍"},
+      {45, "[DBNum1]0", "四十五"},
+      {2024, "[DBNum1]0000", "二千零二十四"},
+      {3.25, "[DBNum1]0.00", "三.二五"},
+      {45651, "[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\"", "二〇二四年十二月二十五日"},
+      {45352.75, "[DBNum1]h\"时\"mm\"分\"", "十八时〇分"},
+      {12, "[DBNum3]0", "１２"},
+  };
+  expect_cases(std::begin(cases), std::end(cases));
+  EXPECT_EQ(format_number(45352, "[DBNum1]yyyy年m月"), "二〇二四年三月");
+  EXPECT_EQ(format_value(Value("甲"), "[DBNum1]@"), "甲");
 }
 
 TEST(NumberFormat, MalformedCodesDoNotBreak) {

@@ -91,6 +91,13 @@ void make_ref_error(Node& n) {
 // Applies the edit to one reference; false when it must become #REF!.
 bool displace_ref(RefSpec& r, SheetId target, CellPos old_o, CellPos new_o, const Edit& e) {
   Abs a = absolute(r, old_o);
+  if (r.sheet2 != kNoSheet) {
+    // A reference across sheets stands for the same cells on each of them: rows and
+    // columns edited on one sheet leave it alone; losing an end sheet breaks it.
+    if (e.kind == Edit::Kind::DeleteSheet && (e.sheet == r.sheet || e.sheet == r.sheet2))
+      return false;
+    return store(r, a, new_o);
+  }
   if (target == e.sheet) {
     if (e.kind == Edit::Kind::DeleteSheet) return false;
     bool rows = e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::DeleteRows;
@@ -221,8 +228,8 @@ FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, C
   return rewrite_refs(f, [&](RefSpec& r) {
     SheetId target = r.sheet == kNoSheet ? formula_sheet : r.sheet;
     Abs a = absolute(r, old_origin);
-    // Whole columns do not move with rows.
-    if (target == batch.sheet() && r.kind != RefKind::Cols) {
+    // Whole columns do not move with rows, nor a span of sheets with one sheet's rows.
+    if (target == batch.sheet() && r.kind != RefKind::Cols && r.sheet2 == kNoSheet) {
       auto moved = displace_rows(Span{a.r1, a.r2}, batch);
       if (!moved) return false;
       a.r1 = moved->lo;
@@ -234,13 +241,16 @@ FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, C
 
 bool names_sheet(const Formula& f, SheetId sheet) {
   for (const Node& n : f.nodes)
-    if (n.kind == NodeKind::Ref && n.ref.sheet == sheet) return true;
+    if (n.kind == NodeKind::Ref && (n.ref.sheet == sheet || n.ref.sheet2 == sheet)) return true;
   return false;
 }
 
 void for_each_named_sheet(const Formula& f, const std::function<void(SheetId)>& visit) {
-  for (const Node& n : f.nodes)
-    if (n.kind == NodeKind::Ref && n.ref.sheet != kNoSheet) visit(n.ref.sheet);
+  for (const Node& n : f.nodes) {
+    if (n.kind != NodeKind::Ref) continue;
+    if (n.ref.sheet != kNoSheet) visit(n.ref.sheet);
+    if (n.ref.sheet2 != kNoSheet) visit(n.ref.sheet2);
+  }
 }
 
 FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to) {
@@ -260,7 +270,9 @@ FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to) {
 FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to) {
   auto out = std::make_shared<Formula>(f);
   for (Node& n : out->nodes) {
-    if (n.kind == NodeKind::Ref && n.ref.sheet == from) n.ref.sheet = to;
+    // A span of sheets keeps its ends.
+    if (n.kind == NodeKind::Ref && n.ref.sheet == from && n.ref.sheet2 == kNoSheet)
+      n.ref.sheet = to;
   }
   return out;
 }
@@ -275,6 +287,47 @@ void for_each_precedent(const Formula& f, CellPos origin,
 
 bool is_volatile(const Formula& f) {
   return f.is_volatile;
+}
+
+FormulaPtr array_part(const Formula& anchor, ArrayShape shape) {
+  auto out = std::make_shared<Formula>(anchor);
+  out->array = shape;
+  for (Node& n : out->nodes) {
+    if (n.kind != NodeKind::Ref) continue;
+    for (Coord* c : {&n.ref.row1, &n.ref.row2})
+      if (!c->abs) c->v -= shape.row;
+    for (Coord* c : {&n.ref.col1, &n.ref.col2})
+      if (!c->abs) c->v -= shape.col;
+  }
+  return out;
+}
+
+const ArrayShape& array_shape(const Formula& f) {
+  return f.array;
+}
+
+bool is_uncomputed(const Formula& f) {
+  return f.uncomputed;
+}
+
+bool uses_names(const Formula& f) {
+  return f.has_names;
+}
+
+bool names_undefined(const Formula& f, SheetId sheet, EvalContext& ctx) {
+  if (!f.has_names) return false;
+  for (const Node& n : f.nodes) {
+    if (n.kind == NodeKind::Name && ctx.defined_name(n.text, sheet).empty()) return true;
+  }
+  return false;
+}
+
+void for_each_unknown_function(const Formula& f,
+                               const std::function<void(const std::string&)>& visit) {
+  if (!f.uncomputed) return;
+  for (const Node& n : f.nodes) {
+    if (n.kind == NodeKind::Call && !n.fn) visit(n.text);
+  }
 }
 
 }  // namespace engine::formula

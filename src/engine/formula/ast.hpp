@@ -23,12 +23,13 @@ enum class NodeKind : std::uint8_t {
   Error,
   Missing,  // an empty argument: IF(A1,,2)
   Ref,
-  Name,  // an unknown bare name; evaluates to #NAME?
+  Name,  // a defined name; #NAME? when the workbook defines none of that name
   Unary,
   Percent,
   Binary,
   Paren,
   Call,
+  Array,  // an array constant {1,2;3,4}: constant kids row by row, `number` columns
 };
 
 enum class Op : std::uint8_t {
@@ -62,11 +63,14 @@ enum class RefKind : std::uint8_t { Cell, Area, Cols, Rows };
 
 struct RefSpec {
   SheetId sheet = kNoSheet;  // kNoSheet: the formula's own sheet
+  // The last sheet of a 3-D reference (Sheet1:Sheet3!A1), which spans the sheets from
+  // `sheet` to it in the workbook's order; kNoSheet for an ordinary reference.
+  SheetId sheet2 = kNoSheet;
   RefKind kind = RefKind::Cell;
   Coord row1, col1, row2, col2;  // Cell: row1/col1; Cols: col1/col2; Rows: row1/row2
   // Compares only the parts the kind uses.
   bool operator==(const RefSpec& o) const {
-    if (sheet != o.sheet || kind != o.kind) return false;
+    if (sheet != o.sheet || sheet2 != o.sheet2 || kind != o.kind) return false;
     bool rows = kind != RefKind::Cols, cols = kind != RefKind::Rows, two = kind != RefKind::Cell;
     return (!rows || (row1 == o.row1 && (!two || row2 == o.row2))) &&
            (!cols || (col1 == o.col1 && (!two || col2 == o.col2)));
@@ -102,7 +106,18 @@ class Formula {
   std::vector<Node> nodes;
   std::int32_t root = 0;
   bool is_volatile = false;
-  bool operator==(const Formula& o) const { return root == o.root && nodes == o.nodes; }
+  // Calls a function the engine does not have (or names something it cannot
+  // resolve): the cell keeps the result its file stored instead of being computed.
+  bool uncomputed = false;
+  // Uses a defined name: computed when the workbook defines every name it uses, else
+  // kept like an uncomputed formula.
+  bool has_names = false;
+  // A cell of an array formula (entered over a range as one): the range's size and
+  // this cell's place in it. Zero rows for an ordinary formula.
+  ArrayShape array;
+  bool operator==(const Formula& o) const {
+    return root == o.root && nodes == o.nodes && array == o.array;
+  }
 };
 
 }  // namespace engine::formula

@@ -235,6 +235,24 @@ Operand Evaluator::call(const Node& n, bool array_mode) {
   return fn->scalar(values);
 }
 
+// A defined name: its formula text parsed where this formula is and evaluated here;
+// a name defined through itself is #NAME?.
+Operand Evaluator::name(const Node& n, bool array_mode) {
+  std::string text = ctx.defined_name(n.text, sheet);
+  if (text.empty() || name_depth_ >= 8) return Operand::error(ErrorCode::Name);
+  SheetNames names;
+  names.find = [this](std::string_view s) { return ctx.find_sheet(s); };
+  FormulaPtr f;
+  try {
+    f = parse_a1("=" + text, origin, names);
+  } catch (const Error&) {
+    return Operand::error(ErrorCode::Name);
+  }
+  Evaluator inner(*f, sheet, origin, ctx);
+  inner.name_depth_ = name_depth_ + 1;
+  return inner.eval(f->root, array_mode);
+}
+
 Operand Evaluator::eval(std::int32_t index, bool array_mode) {
   const Node& n = f.nodes[static_cast<std::size_t>(index)];
   switch (n.kind) {
@@ -249,14 +267,22 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
     case NodeKind::Missing:
       return Value();
     case NodeKind::Name:
-      return Operand::error(ErrorCode::Name);
+      return name(n, array_mode);
     case NodeKind::Ref: {
       auto rect = ref_rect(n.ref, origin);
       if (!rect) return Operand::error(ErrorCode::Ref);
+      // Only the aggregate functions read a reference across sheets (see visit_args).
+      if (n.ref.sheet2 != kNoSheet) return Operand::error(ErrorCode::Value);
       return RangeRef{n.ref.sheet == kNoSheet ? sheet : n.ref.sheet, *rect};
     }
     case NodeKind::Paren:
       return eval(n.kids[0], array_mode);
+    case NodeKind::Array: {
+      auto cols = static_cast<std::int32_t>(n.number);
+      auto a = Array::dense(static_cast<std::int32_t>(n.kids.size()) / cols, cols);
+      for (std::size_t k = 0; k < n.kids.size(); ++k) a->data[k] = eval(n.kids[k], false).value();
+      return ArrayPtr(a);
+    }
     case NodeKind::Unary:
     case NodeKind::Percent: {
       Operand a = eval(n.kids[0], array_mode);
@@ -282,7 +308,21 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
 Value evaluate(const Formula& f, SheetId sheet, CellPos origin, EvalContext& ctx) {
   try {
     Evaluator ev(f, sheet, origin, ctx);
-    Value v = ev.scalar(ev.eval(f.root, false));
+    Value v;
+    if (f.array.rows > 0) {
+      // An array formula's cell: its element of the array, a single row or column
+      // repeated across the range, #N/A beyond the array.
+      Operand o = ev.eval(f.root, true);
+      if (o.is_value()) {
+        v = o.value();
+      } else {
+        ArrayPtr a = ev.array(o);
+        std::int32_t r = a->rows == 1 ? 0 : f.array.row, c = a->cols == 1 ? 0 : f.array.col;
+        v = r < a->rows && c < a->cols ? a->at(r, c) : Value::error(ErrorCode::NA);
+      }
+    } else {
+      v = ev.scalar(ev.eval(f.root, false));
+    }
     if (v.is_empty()) return Value(0.0);  // =A1 of a blank cell shows 0
     return v;
   } catch (const std::bad_alloc&) {

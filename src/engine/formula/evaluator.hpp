@@ -39,6 +39,8 @@ class Evaluator {
 
  private:
   Operand binary(const Node& n, bool array_mode);
+  Operand name(const Node& n, bool array_mode);
+  int name_depth_ = 0;  // names met inside names
   Operand call(const Node& n, bool array_mode);
 };
 

@@ -24,6 +24,13 @@ namespace engine::formula {
 class Formula;
 using FormulaPtr = std::shared_ptr<const Formula>;
 
+// The place of a cell in an array formula's range.
+struct ArrayShape {
+  std::int32_t rows = 0, cols = 0;  // the range; 0 rows: not an array formula
+  std::int32_t row = 0, col = 0;    // this cell, from the range's top-left (0, 0)
+  bool operator==(const ArrayShape&) const = default;
+};
+
 // Sheet names for parsing and printing. A name resolves case-insensitively.
 struct SheetNames {
   std::function<std::optional<SheetId>(std::string_view name)> find;
@@ -127,6 +134,22 @@ void for_each_precedent(const Formula& f, CellPos origin,
 // nothing but the clock or random source (INDIRECT, RAND, OFFSET...).
 bool is_volatile(const Formula& f);
 
+// The formula of one cell of an array formula entered over `shape.rows` x `shape.cols`
+// cells with `anchor` (parsed at the range's top-left) as its text: every cell computes
+// the same array, in which each shows its own element; its references name the
+// anchor's cells from wherever the cell is.
+FormulaPtr array_part(const Formula& anchor, ArrayShape shape);
+const ArrayShape& array_shape(const Formula& f);
+
+// True when `f` calls a function the engine does not have or uses a name it cannot
+// resolve. Such a formula is kept as written, but its cell shows the result its file
+// stored (#NAME? when there is none) rather than a computed one.
+bool is_uncomputed(const Formula& f);
+// The names of the functions `f` calls that the engine does not have (upper case,
+// repeats possible).
+void for_each_unknown_function(const Formula& f,
+                               const std::function<void(const std::string&)>& visit);
+
 // What evaluation needs from the workbook. The engine guarantees that the static
 // precedents have been computed before `evaluate` is called, so cell_value() on
 // them is cheap and never recursive; for dynamic references it may compute.
@@ -142,8 +165,28 @@ class EvalContext {
   // The last row and column holding anything on a sheet, to clip whole-column ranges.
   virtual CellPos used_extent(SheetId sheet) = 0;
   virtual std::optional<SheetId> find_sheet(std::string_view name) = 0;
+  // The formula of a cell, or nullptr (ISFORMULA; SUBTOTAL passes over cells that
+  // hold subtotals themselves).
+  virtual FormulaPtr formula_at(SheetId /*sheet*/, std::int32_t /*row*/, std::int32_t /*col*/) {
+    return nullptr;
+  }
+  // The name of a sheet, for CELL("address") and ADDRESS across sheets.
+  virtual std::string sheet_name(SheetId /*sheet*/) { return {}; }
+  // The sheets from `first` to `last` in the workbook's order (either way round), for
+  // references across sheets; none when either is unknown.
+  virtual std::vector<SheetId> sheet_span(SheetId first, SheetId last) {
+    return first == last ? std::vector<SheetId>{first} : std::vector<SheetId>{};
+  }
   // The host's seedable random source, uniform in [0, 1).
   virtual double random() = 0;
+  // What a defined name stands for, as formula text without '=' ("Sheet1!$A$1:$B$9"):
+  // the name of the formula's sheet first, then the workbook's; empty when undefined.
+  virtual std::string defined_name(std::string_view /*name*/, SheetId /*sheet*/) { return {}; }
+  // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).
+  virtual bool date1904() { return false; }
+  // The local date and time as a serial number (days since 1900-01-00), for TODAY
+  // and NOW; tests give a fixed one.
+  virtual double now();
   // A cache that lives while no cell changes (cleared by the engine on every change).
   // Functions use it for work shared by many cells, e.g. the sorted values of a RANK range.
   virtual struct EvalCache& cache() = 0;
@@ -152,6 +195,11 @@ class EvalContext {
 // Evaluates a formula living in `sheet` at `origin`. Never throws for bad data:
 // problems become error values.
 Value evaluate(const Formula& f, SheetId sheet, CellPos origin, EvalContext& ctx);
+
+// True when `f` uses defined names, and when one of them is not defined for a formula
+// on `sheet` (the formula then keeps its stored result, like an uncomputed one).
+bool uses_names(const Formula& f);
+bool names_undefined(const Formula& f, SheetId sheet, EvalContext& ctx);
 
 // The cache behind EvalContext::cache(): defined by the formula engine.
 struct EvalCache {

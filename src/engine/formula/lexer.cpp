@@ -365,6 +365,15 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         name += s[k++];
       }
       if (at(s, k + 1) != '!') fail_at(s, k + 1, "缺少“!”");
+      // 'First:Last'!A1 spans sheets, unless a sheet is named so.
+      std::size_t colon = name.find(':');
+      if (colon != std::string::npos && !(names.find && names.find(name))) {
+        SheetId first = resolve_sheet(name.substr(0, colon), names);
+        SheetId last = resolve_sheet(name.substr(colon + 1), names);
+        i = ref_after_sheet(k + 2, first, i);
+        out.back().ref.sheet2 = last;
+        continue;
+      }
       SheetId sheet = resolve_sheet(name, names);
       i = ref_after_sheet(k + 2, sheet, i);
       continue;
@@ -377,6 +386,18 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         SheetId sheet = resolve_sheet(std::string(s.substr(i, k - i)), names);
         i = ref_after_sheet(k + 1, sheet, i);
         continue;
+      }
+      // First:Last!A1, a reference across sheets.
+      if (k > i && at(s, k) == ':' && !is_digit(ch)) {
+        std::size_t m = k + 1;
+        while (is_name_char(at(s, m))) ++m;
+        if (m > k + 1 && at(s, m) == '!') {
+          SheetId first = resolve_sheet(std::string(s.substr(i, k - i)), names);
+          SheetId last = resolve_sheet(std::string(s.substr(k + 1, m - k - 1)), names);
+          i = ref_after_sheet(m + 1, first, i);
+          out.back().ref.sheet2 = last;
+          continue;
+        }
       }
       if (k > i && at(s, k) == '(' && !is_digit(ch) && ch != '.') {
         t.kind = TokKind::Func;
@@ -446,6 +467,15 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         break;
       case ',':
         t.kind = TokKind::Comma;
+        break;
+      case '{':
+        t.kind = TokKind::LBrace;
+        break;
+      case '}':
+        t.kind = TokKind::RBrace;
+        break;
+      case ';':
+        t.kind = TokKind::Semicolon;
         break;
       case '<':
         t.kind = TokKind::Op;

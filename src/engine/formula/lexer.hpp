@@ -24,6 +24,9 @@ enum class TokKind : std::uint8_t {
   LParen,
   RParen,
   Comma,
+  LBrace,     // '{' opening an array constant
+  RBrace,     // '}'
+  Semicolon,  // ';' between the rows of an array constant
   End,
 };
 

@@ -174,23 +174,11 @@ class Parser {
   std::int32_t primary() {
     const Token& t = peek();
     Node n;
+    if (constant(t, n)) {
+      ++pos_;
+      return add(std::move(n));
+    }
     switch (t.kind) {
-      case TokKind::Number:
-        n.kind = NodeKind::Number;
-        n.number = t.number;
-        break;
-      case TokKind::String:
-        n.kind = NodeKind::String;
-        n.text = t.text;
-        break;
-      case TokKind::Bool:
-        n.kind = NodeKind::Bool;
-        n.boolean = t.boolean;
-        break;
-      case TokKind::Error:
-        n.kind = NodeKind::Error;
-        n.error = t.error;
-        break;
       case TokKind::Ref:
         n.kind = NodeKind::Ref;
         n.ref = t.ref;
@@ -198,6 +186,7 @@ class Parser {
       case TokKind::Name:
         n.kind = NodeKind::Name;
         n.text = t.text;
+        f_->has_names = true;
         break;
       case TokKind::LParen: {
         std::size_t open = t.pos;
@@ -210,12 +199,76 @@ class Parser {
       }
       case TokKind::Func:
         return call();
+      case TokKind::LBrace:
+        return array_constant();
       case TokKind::End:
         fail_at(text_, t.pos, "缺少运算对象");
       default:
         fail_at(text_, t.pos, "缺少运算对象，却遇到“" + token_text(t) + "”");
     }
     ++pos_;
+    return add(std::move(n));
+  }
+
+  // A number, text, boolean or error token as its node; false for anything else.
+  static bool constant(const Token& t, Node& n) {
+    switch (t.kind) {
+      case TokKind::Number:
+        n.kind = NodeKind::Number;
+        n.number = t.number;
+        return true;
+      case TokKind::String:
+        n.kind = NodeKind::String;
+        n.text = t.text;
+        return true;
+      case TokKind::Bool:
+        n.kind = NodeKind::Bool;
+        n.boolean = t.boolean;
+        return true;
+      case TokKind::Error:
+        n.kind = NodeKind::Error;
+        n.error = t.error;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // {1,2;3,4}: numbers (with a sign), texts, booleans and errors in equal rows.
+  std::int32_t array_constant() {
+    std::size_t open = peek().pos;
+    ++pos_;
+    Node n;
+    n.kind = NodeKind::Array;
+    std::size_t cols = 0, in_row = 0;
+    while (true) {
+      Node el;
+      const Token& t = peek();
+      bool minus = false;
+      if (peek_op("-") || peek_op("+")) {
+        minus = peek().text == "-";
+        ++pos_;
+        if (peek().kind != TokKind::Number) fail_at(text_, peek().pos, "的数组常量只能包含常量");
+      }
+      if (!constant(peek(), el)) fail_at(text_, t.pos, "的数组常量只能包含常量");
+      if (minus) el.number = -el.number;
+      ++pos_;
+      n.kids.push_back(add(std::move(el)));
+      ++in_row;
+      if (peek().kind == TokKind::Comma) {
+        ++pos_;
+        continue;
+      }
+      if (peek().kind != TokKind::Semicolon && peek().kind != TokKind::RBrace)
+        fail_at(text_, open, "的数组常量缺少右大括号");
+      if (cols == 0) cols = in_row;
+      if (in_row != cols) fail_at(text_, open, "的数组常量各行长度不同");
+      in_row = 0;
+      if (peek().kind == TokKind::RBrace) break;
+      ++pos_;
+    }
+    ++pos_;
+    n.number = static_cast<double>(cols);
     return add(std::move(n));
   }
 
@@ -228,6 +281,7 @@ class Parser {
     n.text = t.text;
     n.fn = find_function(n.text);
     if (n.fn && n.fn->is_volatile) f_->is_volatile = true;
+    if (!n.fn) f_->uncomputed = true;
     ++pos_;
     if (peek().kind == TokKind::RParen) {
       ++pos_;

@@ -95,6 +95,16 @@ class Printer {
         operand(n, 1, colon_follows);
         break;
       }
+      case NodeKind::Array: {
+        out_ += '{';
+        auto cols = static_cast<std::size_t>(n.number);
+        for (std::size_t k = 0; k < n.kids.size(); ++k) {
+          if (k > 0) out_ += k % cols == 0 ? ';' : ',';
+          node(n.kids[k]);
+        }
+        out_ += '}';
+        break;
+      }
       case NodeKind::Paren:
         out_ += '(';
         node(n.kids[0]);
@@ -181,7 +191,19 @@ class Printer {
       return;
     }
     if (r.sheet != kNoSheet) {
-      out_ += quote_sheet_name(names_.name_of ? names_.name_of(r.sheet) : std::string("#REF"));
+      auto name = [&](SheetId id) {
+        return names_.name_of ? names_.name_of(id) : std::string("#REF");
+      };
+      if (r.sheet2 != kNoSheet) {
+        // First:Last, quoted as one when either name needs quotes.
+        std::string first = name(r.sheet), last = name(r.sheet2);
+        bool plain = quote_sheet_name(first) == first && quote_sheet_name(last) == last;
+        std::string span = first;
+        span.append(":").append(last);
+        out_ += plain ? span : quote_sheet_name(span);
+      } else {
+        out_ += quote_sheet_name(name(r.sheet));
+      }
       out_ += '!';
     }
     switch (r.kind) {

@@ -184,6 +184,24 @@ Operand sumifs(Call& c, bool average) {
   return sum_or_average(pairs.value, values.value, average);
 }
 
+// MAXIFS and MINIFS(values, range1, criterion1, ...): 0 when nothing matches.
+Operand extreme_ifs(Call& c, bool max) {
+  auto values = range_arg(c, 0);
+  if (!values) return Operand::error(*values.error);
+  auto pairs = pairs_from(c, 1);
+  if (!pairs) return Operand::error(*pairs.error);
+  std::optional<double> best;
+  std::optional<ErrorCode> error;
+  auto bad = for_matches(pairs.value, values.value, [&](const Value& v, std::int64_t) {
+    if (v.is_error() && !error) error = v.error_code();
+    if (!v.is_number()) return;
+    if (!best || (max ? v.number() > *best : v.number() < *best)) best = v.number();
+  });
+  if (bad) return Operand::error(*bad);
+  if (error) return Operand::error(*error);
+  return Value(best.value_or(0.0));
+}
+
 }  // namespace
 
 void add_conditional_functions(std::vector<FunctionDef>& out) {
@@ -193,6 +211,8 @@ void add_conditional_functions(std::vector<FunctionDef>& out) {
   out.push_back({"AVERAGEIF", 2, 3, [](Call& c) { return sumif(c, true); }});
   out.push_back({"SUMIFS", 3, -1, [](Call& c) { return sumifs(c, false); }});
   out.push_back({"AVERAGEIFS", 3, -1, [](Call& c) { return sumifs(c, true); }});
+  out.push_back({"MAXIFS", 3, -1, [](Call& c) { return extreme_ifs(c, true); }});
+  out.push_back({"MINIFS", 3, -1, [](Call& c) { return extreme_ifs(c, false); }});
 }
 
 }  // namespace engine::formula

@@ -1,5 +1,6 @@
 #include "engine/formula/functions/registry.hpp"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace engine::formula {
@@ -13,6 +14,10 @@ const FunctionDef* find_function(std::string_view upper_name) {
     add_logical_functions(defs);
     add_lookup_functions(defs);
     add_conditional_functions(defs);
+    add_information_functions(defs);
+    add_datetime_functions(defs);
+    add_financial_functions(defs);
+    add_engineering_functions(defs);
     auto* map = new std::unordered_map<std::string_view, const FunctionDef*>();
     for (const auto& d : defs) (*map)[d.name] = &d;
     return map;
@@ -21,10 +26,49 @@ const FunctionDef* find_function(std::string_view upper_name) {
   return it == table->end() ? nullptr : it->second;
 }
 
+Result<double> number_arg(std::span<const Value> a, std::size_t i, double fallback) {
+  if (i >= a.size()) return fallback;
+  return to_number(a[i]);
+}
+
+Result<double> integer_arg(std::span<const Value> a, std::size_t i, double fallback) {
+  auto n = number_arg(a, i, fallback);
+  if (!n) return n;
+  return std::trunc(n.value);
+}
+
+Result<ArrayPtr> array_arg(Call& call, std::size_t i) {
+  Operand o = call.operand(i);
+  if (o.is_value() && o.value().is_error()) return o.value().error_code();
+  return call.ev.array(o);
+}
+
 void visit_args(Call& call, const ArgVisitor& visit, std::size_t first) {
   for (std::size_t i = first; i < call.size(); ++i) {
     if (call.missing(i)) {
       if (!visit(Value(0.0), false, 1)) return;
+      continue;
+    }
+    const Node& node = call.ev.f.nodes[static_cast<std::size_t>(call.args[i])];
+    if (node.kind == NodeKind::Ref && node.ref.sheet2 != kNoSheet) {
+      // Sheet1:Sheet3!A1:B2: the same cells on every sheet of the span.
+      auto rect = ref_rect(node.ref, call.ev.origin);
+      if (!rect) {
+        if (!visit(Value::error(ErrorCode::Ref), false, 1)) return;
+        continue;
+      }
+      auto span = call.ev.ctx.sheet_span(node.ref.sheet, node.ref.sheet2);
+      if (span.empty() && !visit(Value::error(ErrorCode::Ref), false, 1)) return;
+      bool go_on = true;
+      for (SheetId sheet : span) {
+        auto clipped = call.ev.clip(sheet, *rect);
+        if (!clipped) continue;
+        call.ev.ctx.for_each_value(sheet, *clipped,
+                                   [&](std::int32_t, std::int32_t, const Value& v) {
+                                     if (go_on) go_on = visit(v, true, 1);
+                                   });
+        if (!go_on) return;
+      }
       continue;
     }
     Operand o = call.operand(i);

@@ -3,6 +3,7 @@
 // the evaluator maps it over arrays in an array context) or "raw" (gets the
 // argument nodes, decides itself how to evaluate them).
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -43,12 +44,38 @@ struct FunctionDef {
 
 const FunctionDef* find_function(std::string_view upper_name);
 
+// Argument `i` of a scalar function as a number: `fallback` when it is not given,
+// blank as 0, an error or text that is no number as its error.
+Result<double> number_arg(std::span<const Value> a, std::size_t i, double fallback = 0);
+// Argument `i` truncated to a whole number.
+Result<double> integer_arg(std::span<const Value> a, std::size_t i, double fallback = 0);
+// Text that reads as a date, a time or both ("2024-03-01", "2024/3/1 8:30",
+// "2024年3月1日", "3/1/2024", "8:30 PM") as a serial number; a date without its year
+// is in `this_year`.
+std::optional<double> parse_date_time(std::string_view text, int this_year);
+// Evaluates every argument as a number, then calls `fn`.
+// and evaluates every argument as a number, then calls `fn`.
+template <class F>
+Value with_numbers(std::span<const Value> a, F&& fn) {
+  double x[6] = {0, 0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < a.size() && i < 6; ++i) {
+    auto n = number_arg(a, i);
+    if (!n) return Value::error(*n.error);
+    x[i] = n.value;
+  }
+  return fn(x);
+}
+
 void add_math_functions(std::vector<FunctionDef>& out);
 void add_statistics_functions(std::vector<FunctionDef>& out);
 void add_text_functions(std::vector<FunctionDef>& out);
 void add_logical_functions(std::vector<FunctionDef>& out);
 void add_lookup_functions(std::vector<FunctionDef>& out);
 void add_conditional_functions(std::vector<FunctionDef>& out);
+void add_information_functions(std::vector<FunctionDef>& out);
+void add_datetime_functions(std::vector<FunctionDef>& out);
+void add_financial_functions(std::vector<FunctionDef>& out);
+void add_engineering_functions(std::vector<FunctionDef>& out);
 
 // Shared by the aggregate functions: visits the values of the arguments. Values
 // typed in as arguments come with from_range=false (and must be coerced), those
@@ -61,5 +88,8 @@ void visit_args(Call& call, const ArgVisitor& visit, std::size_t first = 0);
 // a number and booleans count, text and booleans inside ranges are skipped, and the
 // first error wins.
 Result<std::vector<double>> collect_numbers(Call& call, std::size_t first = 0);
+
+// Argument `i` as an array (a single value is 1x1); an error value gives its error.
+Result<ArrayPtr> array_arg(Call& call, std::size_t i);
 
 }  // namespace engine::formula
