@@ -715,7 +715,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       std::string formula = ooxml_text(add_future_prefixes(text->substr(1)));
       cells.add_array(r, c, array->rows, array->cols, f, v.is_number() ? v.number() : 0, formula);
       // The library writes a number as the stored result; any other kind is set after.
-      if (v.is_text()) fix("str", xml_escape(stored_text(v.text())), false);
+      if (v.is_text()) fix("str", xml_escape(fitted_text(v.text())), false);
       if (v.is_bool()) fix("b", v.boolean_value() ? "1" : "0", false);
       if (v.is_error())
         fix("e", xml_escape(std::string(engine::error_text(v.error_code()))), false);
