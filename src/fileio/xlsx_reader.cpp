@@ -289,10 +289,11 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   engine::formula::SheetNames names = wb->sheet_names();
   std::vector<engine::Sheet*> selected;
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
+  engine::formula::ShapeTable shapes(zip.limits().formulas);
 
   for (auto& l : loaded) {
     engine::Sheet& s = *l.sheet;
-    SheetInput in{s, strings, styles, names};
+    SheetInput in{s, strings, styles, names, shapes};
     SheetParts parts = read_sheet(zip, l.part, in);
     s.visibility = l.visibility;
     for (const auto& u : parts.unkept) add_unkept(*wb, u + quoted(s.name()));
@@ -406,6 +407,8 @@ std::unique_ptr<engine::Workbook> guarded_read(
   try {
     auto zip = open();
     return read_package(app, *zip, file_name);
+  } catch (const BeyondLimitsError& e) {
+    throw engine::Error("无法打开文件“" + shown + "”：" + e.what());
   } catch (const FormatError& e) {
     throw engine::Error(message_for(shown, e.what()));
   } catch (const engine::Error& e) {

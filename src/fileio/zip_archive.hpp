@@ -32,6 +32,7 @@ class ZipReader {
   void stream(std::string_view name, const std::function<void(std::string_view)>& sink);
   std::string read(std::string_view name);
   std::vector<std::string> names() const;
+  const ReadLimits& limits() const { return limits_; }
 
  private:
   ZipReader() = default;

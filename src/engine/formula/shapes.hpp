@@ -1,0 +1,37 @@
+#pragma once
+// One parsed tree per distinct formula shape. Relative references are stored as
+// offsets from the formula's own cell, so a column of filled-down formulas parses to
+// equal trees; a file read keeps one of them and lets every cell share it.
+
+#include <cstddef>
+#include <unordered_map>
+
+#include "engine/formula/formula.hpp"
+
+namespace engine::formula {
+
+// What one workbook's formulas may take: formula cells (about 110 bytes each once
+// shapes are shared) and the parts (nodes) of its distinct shapes (about 150 bytes
+// each), so a file cannot make a read exhaust memory.
+struct ShapeLimits {
+  std::size_t cells = 8'000'000;
+  std::size_t nodes = 4'000'000;
+};
+
+class ShapeTable {
+ public:
+  explicit ShapeTable(ShapeLimits limits = {}) : limits_(limits) {}
+
+  // `f`, or the equal formula met before; counts one formula cell.
+  FormulaPtr share(FormulaPtr f);
+  bool within_limits() const { return cells_ <= limits_.cells && nodes_ <= limits_.nodes; }
+  const ShapeLimits& limits() const { return limits_; }
+  std::size_t distinct() const { return by_hash_.size(); }
+
+ private:
+  ShapeLimits limits_;
+  std::size_t cells_ = 0, nodes_ = 0;
+  std::unordered_multimap<std::size_t, FormulaPtr> by_hash_;
+};
+
+}  // namespace engine::formula
