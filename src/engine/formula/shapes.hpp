@@ -4,11 +4,16 @@
 // equal trees; a file read keeps one of them and lets every cell share it.
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 
 #include "engine/formula/formula.hpp"
 
 namespace engine::formula {
+
+// A hash of everything formula equality compares: equal formulas hash alike, and a
+// changed formula almost surely hashes otherwise (fingerprints rely on it).
+std::uint64_t shape_hash(const Formula& f);
 
 // What one workbook's formulas may take: formula cells (about 110 bytes each once
 // shapes are shared) and the parts (nodes) of its distinct shapes (about 150 bytes
