@@ -6,6 +6,7 @@
 
 #include "host/attach.hpp"
 #include "host/automation.hpp"
+#include "prepare/copy_together.hpp"
 #include "prepare/grade_sort.hpp"
 #include "report_util/my_function.hpp"
 #include "workbook/model.hpp"
@@ -140,8 +141,12 @@ void clsOneBtnAnalyse::OneBtnAnalyse() {
     }
   }
 
-  for (const SingleReport& r : kSingleReports)
-    if (m.one_button_switch(r.column)) caller.call(r.prog_id, r.method, r.caption);
+  {
+    // The single reports leave the class sheets as they are: one student table serves all.
+    prepare::SharedStudentTable shared(app);
+    for (const SingleReport& r : kSingleReports)
+      if (m.one_button_switch(r.column)) caller.call(r.prog_id, r.method, r.caption);
+  }
   if (any_analysis(m)) run_analyses(app, m, caller, sort);
 
   caller.release();
