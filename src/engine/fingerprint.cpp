@@ -12,22 +12,15 @@ namespace engine {
 
 namespace {
 
-// 64 bits over the words fed in, each spread over all bits first (the splitmix64
-// finaliser); texts by their own hash. Formulas by their structure, once per parsed
-// tree (cells of one shape share it).
+// 64 bits over the words fed in; texts by their own hash. Formulas by their structure, once per
+// parsed tree (cells of one shape share it).
 class Hasher {
  public:
   void text(const std::string& s) {
     num(static_cast<std::int64_t>(s.size()));
     num(static_cast<std::int64_t>(std::hash<std::string_view>{}(s)));
   }
-  void num(std::int64_t v) {
-    auto x = static_cast<std::uint64_t>(v) + 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    h_ = (std::rotl(h_, 5) ^ x) * 0x100000001b3ULL;
-  }
+  void num(std::int64_t v) { formula::mix_hash(h_, static_cast<std::uint64_t>(v)); }
   void real(double d) { num(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d))); }
   void formula(const formula::Formula& f) {
     auto [it, fresh] = formulas_.try_emplace(&f, 0);

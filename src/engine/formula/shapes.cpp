@@ -10,17 +10,8 @@ namespace engine::formula {
 
 namespace {
 
-// Order-sensitive, each word spread over all bits first (the splitmix64 finaliser).
-void mix(std::uint64_t& h, std::uint64_t v) {
-  v += 0x9e3779b97f4a7c15ULL;
-  v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
-  v ^= v >> 31;
-  h = (std::rotl(h, 5) ^ v) * 0x100000001b3ULL;
-}
-
 void mix_coord(std::uint64_t& h, const Coord& c) {
-  mix(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.v)) << 1 | (c.abs ? 1 : 0));
+  mix_hash(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.v)) << 1 | (c.abs ? 1 : 0));
 }
 
 }  // namespace
@@ -28,21 +19,21 @@ void mix_coord(std::uint64_t& h, const Coord& c) {
 std::uint64_t shape_hash(const Formula& f) {
   std::uint64_t h = static_cast<std::uint64_t>(f.root);
   for (const Node& n : f.nodes) {
-    mix(h, static_cast<std::uint64_t>(n.kind) << 16 | static_cast<std::uint64_t>(n.op) << 8 |
-               static_cast<std::uint64_t>(n.error) << 1 | (n.boolean ? 1 : 0));
-    if (n.number == n.number) mix(h, std::bit_cast<std::uint64_t>(n.number + 0.0));
-    mix(h, std::hash<std::string_view>{}(n.text));
+    mix_hash(h, static_cast<std::uint64_t>(n.kind) << 16 | static_cast<std::uint64_t>(n.op) << 8 |
+                    static_cast<std::uint64_t>(n.error) << 1 | (n.boolean ? 1 : 0));
+    if (n.number == n.number) mix_hash(h, std::bit_cast<std::uint64_t>(n.number + 0.0));
+    mix_hash(h, std::hash<std::string_view>{}(n.text));
     if (n.kind == NodeKind::Ref) {
       const RefSpec& r = n.ref;
-      mix(h, static_cast<std::uint64_t>(r.sheet) << 8 | static_cast<std::uint64_t>(r.kind));
+      mix_hash(h, static_cast<std::uint64_t>(r.sheet) << 8 | static_cast<std::uint64_t>(r.kind));
       // Only the parts the kind uses, as equality compares them.
       if (r.kind != RefKind::Cols) mix_coord(h, r.row1);
       if (r.kind != RefKind::Rows) mix_coord(h, r.col1);
       if (r.kind == RefKind::Area || r.kind == RefKind::Rows) mix_coord(h, r.row2);
       if (r.kind == RefKind::Area || r.kind == RefKind::Cols) mix_coord(h, r.col2);
     }
-    mix(h, n.kids.size());
-    for (std::int32_t k : n.kids) mix(h, static_cast<std::uint64_t>(k));
+    mix_hash(h, n.kids.size());
+    for (std::int32_t k : n.kids) mix_hash(h, static_cast<std::uint64_t>(k));
   }
   return h;
 }

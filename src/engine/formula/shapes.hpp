@@ -11,6 +11,16 @@
 
 namespace engine::formula {
 
+// Adds the word `v` to the hash `h`, order-sensitive, `v` spread over all bits first
+// (the splitmix64 finaliser).
+inline void mix_hash(std::uint64_t& h, std::uint64_t v) {
+  v += 0x9e3779b97f4a7c15ULL;
+  v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
+  v ^= v >> 31;
+  h = ((h << 5 | h >> 59) ^ v) * 0x100000001b3ULL;
+}
+
 // A hash of everything formula equality compares: equal formulas hash alike, and a
 // changed formula almost surely hashes otherwise (fingerprints rely on it).
 std::uint64_t shape_hash(const Formula& f);
