@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
@@ -287,6 +289,15 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   auto buttons_part = read_buttons_part(zip);
   bool own_buttons = zip.has(kButtonsPart);
   engine::formula::SheetNames names = wb->sheet_names();
+  // Every reference of every formula looks its sheet up; the sheets stay as they are
+  // while the parts are read, so each name is looked up once.
+  names.find = [find = names.find,
+                known = std::unordered_map<std::string, std::optional<engine::SheetId>>()](
+                   std::string_view name) mutable {
+    auto it = known.find(std::string(name));
+    if (it == known.end()) it = known.emplace(std::string(name), find(name)).first;
+    return it->second;
+  };
   std::vector<engine::Sheet*> selected;
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
   engine::formula::ShapeTable shapes(zip.limits().formulas);
