@@ -31,7 +31,9 @@ struct Snapshot {
   StyleId sheet_style = kDefaultStyle;
 };
 
-Snapshot take(const Sheet& s, const Rect& r) {
+// `with_results`: formulas' values are taken too (a paste of values); other pastes move
+// the formulas themselves and leave computing them to whoever reads them.
+Snapshot take(const Sheet& s, const Rect& r, bool with_results) {
   Snapshot snap;
   const Sheet::Impl& im = s.impl();
   // Straight over the stored cells; a plain cell needs only its entry (see put_content).
@@ -48,7 +50,7 @@ Snapshot take(const Sheet& s, const Rect& r) {
       Snapshot::Cell c{row - r.top, it->col() - r.left, *it, nullptr, Value()};
       if (it->kind == CellKind::Formula) {
         c.formula = im.slots[it->data.id].formula;
-        c.result = s.value(row, it->col());
+        if (with_results) c.result = s.value(row, it->col());
       }
       snap.cells.push_back(std::move(c));
     }
@@ -124,7 +126,7 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
   } else {
     dest.require_writable(target);
   }
-  Snapshot snap = take(*src, r);
+  Snapshot snap = take(*src, r, kind == PasteKind::Values);
   const bool was_cut = clipboard->cut;
   Sheet::Impl& im = dest.impl();
 
@@ -190,7 +192,7 @@ void Application::insert_cut_columns(Sheet& dest, std::int32_t before_col) {
   }
   // Park the cut columns beside the sheet's data, then move them into place.
   dest.require_unprotected();
-  Snapshot snap = take(dest, r);
+  Snapshot snap = take(dest, r, false);
   std::int32_t width = r.cols();
   std::vector<std::pair<std::int32_t, double>> widths;
   for (std::int32_t c = r.left; c <= r.right; ++c)

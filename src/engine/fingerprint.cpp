@@ -1,31 +1,37 @@
 #include "engine/fingerprint.hpp"
 
 #include <bit>
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
+#include "engine/formula/ast.hpp"
+#include "engine/formula/shapes.hpp"
 #include "engine/sheet_impl.hpp"
 
 namespace engine {
 
 namespace {
 
-// FNV-1a over the bytes fed in.
+// 64 bits over the words fed in; texts by their own hash. Formulas by their structure, once per
+// parsed tree (cells of one shape share it).
 class Hasher {
  public:
-  void bytes(const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ULL;
-  }
   void text(const std::string& s) {
     num(static_cast<std::int64_t>(s.size()));
-    bytes(s.data(), s.size());
+    num(static_cast<std::int64_t>(std::hash<std::string_view>{}(s)));
   }
-  void num(std::int64_t v) { bytes(&v, sizeof v); }
+  void num(std::int64_t v) { formula::mix_hash(h_, static_cast<std::uint64_t>(v)); }
   void real(double d) { num(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d))); }
+  void formula(const formula::Formula& f) {
+    auto [it, fresh] = formulas_.try_emplace(&f, 0);
+    if (fresh) it->second = formula::shape_hash(f);
+    num(static_cast<std::int64_t>(it->second));
+  }
   std::uint64_t value() const { return h_; }
 
  private:
   std::uint64_t h_ = 0xcbf29ce484222325ULL;
+  std::unordered_map<const formula::Formula*, std::uint64_t> formulas_;
 };
 
 void hash_page_setup(Hasher& h, const PageSetup& p) {
@@ -115,7 +121,7 @@ void hash_sheet(Hasher& h, const Sheet& s) {
           h.num(e.small);
           break;
         case CellKind::Formula:
-          h.text(*s.formula_r1c1(static_cast<std::int32_t>(r + 1), e.col()));
+          h.formula(*im.slots[e.data.id].formula);
           break;
         case CellKind::StyleOnly:
           break;

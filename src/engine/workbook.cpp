@@ -12,11 +12,17 @@ namespace engine {
 
 namespace {
 
-std::string fold_case(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
+char lower_ascii(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+// Names equal ignoring ASCII case, compared in place: formulas look sheets up by name
+// for every reference they parse.
+bool same_sheet_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -61,9 +67,8 @@ void Workbook::set_file(const std::string& full_path) {
 }
 
 Sheet* Workbook::find_sheet(std::string_view name) const {
-  std::string key = fold_case(name);
   for (const auto& s : sheets_)
-    if (fold_case(s->name()) == key) return s.get();
+    if (same_sheet_name(s->name(), name)) return s.get();
   return nullptr;
 }
 

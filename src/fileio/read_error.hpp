@@ -6,9 +6,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/formula/shapes.hpp"
+
 namespace fileio {
 
 struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A sound file holding more than a read may take into memory.
+struct BeyondLimitsError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -20,6 +27,7 @@ struct FormatError : std::runtime_error {
 struct ReadLimits {
   std::uint64_t max_part_bytes = std::uint64_t{256} << 20;
   std::uint64_t max_total_bytes = std::uint64_t{1} << 30;
+  engine::formula::ShapeLimits formulas;  // checked while the sheets are read
 };
 
 }  // namespace fileio

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
@@ -308,12 +310,22 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   auto buttons_part = read_buttons_part(zip);
   bool own_buttons = zip.has(kButtonsPart);
   engine::formula::SheetNames names = wb->sheet_names();
+  // Every reference of every formula looks its sheet up; the sheets stay as they are
+  // while the parts are read, so each name is looked up once.
+  names.find = [find = names.find,
+                known = std::unordered_map<std::string, std::optional<engine::SheetId>>()](
+                   std::string_view name) mutable {
+    auto it = known.find(std::string(name));
+    if (it == known.end()) it = known.emplace(std::string(name), find(name)).first;
+    return it->second;
+  };
   std::vector<engine::Sheet*> selected;
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
+  engine::formula::ShapeTable shapes(zip.limits().formulas);
 
   for (auto& l : loaded) {
     engine::Sheet& s = *l.sheet;
-    SheetInput in{s, strings, styles, names};
+    SheetInput in{s, strings, styles, names, shapes};
     SheetParts parts = read_sheet(zip, l.part, in);
     s.visibility = l.visibility;
     for (const auto& u : parts.unkept) add_unkept(*wb, u + quoted(s.name()));
@@ -428,6 +440,8 @@ std::unique_ptr<engine::Workbook> guarded_read(
   try {
     auto zip = open();
     return read_package(app, *zip, file_name);
+  } catch (const BeyondLimitsError& e) {
+    throw engine::Error("无法打开文件“" + shown + "”：" + e.what());
   } catch (const FormatError& e) {
     throw engine::Error(message_for(shown, e.what()));
   } catch (const engine::Error& e) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "engine/workbook.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
@@ -605,13 +607,27 @@ class SheetHandler : public SaxHandler {
   }
 
   engine::formula::FormulaPtr parse_formula(const std::string& text, CellPos at) {
+    engine::formula::FormulaPtr f;
     try {
       std::string formula = strip_future_prefixes(decode_ooxml_escapes(text));
       formula.insert(formula.begin(), '=');
-      return engine::formula::parse_a1(formula, at, in_.names);
+      f = engine::formula::parse_a1(formula, at, in_.names);
     } catch (const std::exception&) {
       return nullptr;
     }
+    return shared_shape(std::move(f));
+  }
+
+  engine::formula::FormulaPtr shared_shape(engine::formula::FormulaPtr f) {
+    f = in_.shapes.share(std::move(f));
+    if (!in_.shapes.within_limits()) {
+      const auto& limits = in_.shapes.limits();
+      throw BeyondLimitsError(
+          fmt::format("公式太多：本程序最多打开 {} 个公式单元格、互不相同的公式共 {} "
+                      "个组成部分，这个文件超出了，为免耗尽内存没有打开",
+                      limits.cells, limits.nodes));
+    }
+    return f;
   }
 
   void cell_end() {
@@ -629,7 +645,7 @@ class SheetHandler : public SaxHandler {
         f = parse_formula(f_, at);
         shared_[f_si_] = {f, at};
       } else if (auto it = shared_.find(f_si_); it != shared_.end() && it->second.first) {
-        f = engine::formula::moved(it->second.first, it->second.second, at);
+        f = shared_shape(engine::formula::moved(it->second.first, it->second.second, at));
       } else if (it == shared_.end()) {
         wanted_formula = false;  // a dangling child keeps its value
       }

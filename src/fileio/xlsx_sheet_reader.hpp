@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/formula/shapes.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/xlsx_styles_reader.hpp"
 #include "fileio/zip_archive.hpp"
@@ -16,6 +17,7 @@ struct SheetInput {
   const std::vector<std::string>& shared_strings;
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
+  engine::formula::ShapeTable& shapes;  // the workbook's formulas, one tree per shape
 };
 
 // What the sheet part refers to elsewhere, and what the caller applies last.

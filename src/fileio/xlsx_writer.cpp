@@ -898,13 +898,14 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
   }
 }
 
-void apply_patches(const std::string& file, const PackagePatch& patch) {
+// The parts amended or added, for the check of the written package.
+std::vector<std::string> apply_patches(const std::string& file, const PackagePatch& patch) {
   std::map<std::size_t, const SheetPatch*> sheets;
   for (const auto& [n, sp] : patch.sheets) sheets[n] = &sp;
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904) return;
+  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904) return {};
   try {
     ZipWriter zip(file, false);
     std::string types;
@@ -942,6 +943,7 @@ void apply_patches(const std::string& file, const PackagePatch& patch) {
       zip.put("xl/workbook.xml", std::move(xml));
     }
     zip.close();
+    return zip.put_names();
   } catch (const std::runtime_error& e) {
     throw SaveError(e.what());
   }
@@ -1069,8 +1071,7 @@ void PreparedXlsx::finish() {
             throw SaveError(save_reason(err));
           throw SaveError(lxw_reason(e));
         }
-        apply_patches(temp, parts_->patch);
-        check_package(temp);
+        check_amended_package(temp, apply_patches(temp, parts_->patch));
       },
       mode_limit_);
   parts_.reset();

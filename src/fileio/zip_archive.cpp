@@ -201,6 +201,7 @@ std::string ZipWriter::read(const std::string& name) const {
 }
 
 void ZipWriter::put(const std::string& name, std::string data) {
+  put_names_.push_back(name);
   keep_.push_back(std::make_unique<std::string>(std::move(data)));
   const std::string& d = *keep_.back();
   zip_source_t* src = zip_source_buffer(archive_, d.data(), d.size(), 0);

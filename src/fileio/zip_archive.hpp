@@ -32,6 +32,7 @@ class ZipReader {
   void stream(std::string_view name, const std::function<void(std::string_view)>& sink);
   std::string read(std::string_view name);
   std::vector<std::string> names() const;
+  const ReadLimits& limits() const { return limits_; }
 
  private:
   ZipReader() = default;
@@ -56,12 +57,15 @@ class ZipWriter {
   std::string read(const std::string& name) const;
   // Adds or replaces an entry.
   void put(const std::string& name, std::string data);
+  // The entries put, in order.
+  const std::vector<std::string>& put_names() const { return put_names_; }
   // Writes the archive; throws std::runtime_error with libzip's reason on failure.
   void close();
 
  private:
   zip* archive_ = nullptr;
   std::vector<std::unique_ptr<std::string>> keep_;  // data must live until close
+  std::vector<std::string> put_names_;
 };
 
 }  // namespace fileio

@@ -107,7 +107,26 @@ std::string missing_sheet_text(const std::vector<std::string>& missing) {
          "changeBJok）完成修改；否则请把班级工作表的名称改成与名单中的班级名称相同。";
 }
 
+// The hidden copy of a shared table: a name no copy of `classes` takes.
+constexpr const char* kKeptTableSheet = "classes 本次共用";
+
+thread_local SharedStudentTable* current_share = nullptr;
+
 }  // namespace
+
+SharedStudentTable::SharedStudentTable(host::Application& app) : app_(app), outer_(current_share) {
+  current_share = this;
+}
+
+SharedStudentTable::~SharedStudentTable() {
+  current_share = outer_;
+  if (!kept_) return;
+  // Best effort: a failure that ends the command early is what the user must see.
+  try {
+    remove_working_sheets(app_, app_.this_workbook(), {kKeptTableSheet});
+  } catch (const host::HostError&) {
+  }
+}
 
 void clsCopyTogether::copytogether() {
   collect();
@@ -138,6 +157,19 @@ bool clsCopyTogether::collect() {
   }
 
   settings.select();
+  SharedStudentTable* share = current_share;
+  if (share && share->kept_) {
+    if (host::Sheet* kept = book.find_sheet(kKeptTableSheet)) {
+      host::Sheet& copy = book.copy_sheet(*kept, settings);
+      copy.set_name(kAllStudentSheet);
+      copy.set_visibility(host::Visibility::Visible);
+      copy.select();
+      copy.select_range(host::Rect::all());
+      return true;
+    }
+    share->kept_ = false;
+    settings.select();
+  }
   host::Sheet& table = book.add_sheet();
   table.set_name(kAllStudentSheet);
   if (classes.empty()) return give_up();
@@ -235,6 +267,13 @@ bool clsCopyTogether::collect() {
   table.copy(used);
   table.paste(used.top, used.left, host::PasteKind::Values);
   app.clear_cut_copy_mode();
+  if (share && !book.find_sheet(kKeptTableSheet)) {
+    host::Sheet& kept = book.copy_sheet(table, book.sheet(book.sheet_count()));
+    kept.set_name(kKeptTableSheet);
+    kept.set_visibility(host::Visibility::Hidden);
+    share->kept_ = true;
+    table.select();
+  }
   table.select_range(host::Rect::all());
   return true;
 }

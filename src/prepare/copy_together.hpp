@@ -31,6 +31,24 @@ class clsCopyTogether {
 // command that runs many reports and must stop before the first.
 bool require_students(host::Application& app);
 
+// While one lives (on the command's thread), the all-student table is built once: the
+// first collect() that finds students keeps a hidden copy of its table, and later ones
+// give `classes` as that copy, as long as the class sheets are left as they were (the
+// one-button analysis runs its single reports inside one). The copy goes with it.
+class SharedStudentTable {
+ public:
+  explicit SharedStudentTable(host::Application& app);
+  ~SharedStudentTable();
+  SharedStudentTable(const SharedStudentTable&) = delete;
+  SharedStudentTable& operator=(const SharedStudentTable&) = delete;
+
+ private:
+  friend class clsCopyTogether;
+  host::Application& app_;
+  SharedStudentTable* outer_;
+  bool kept_ = false;
+};
+
 // The opening of a report command: collect() with screen updating off. On false
 // screen updating is back on and the caller just returns.
 bool collect_with_screen_off(host::Application& app);

@@ -143,8 +143,12 @@ void clsOneBtnAnalyse::OneBtnAnalyse() {
     }
   }
 
-  for (const SingleReport& r : kSingleReports)
-    if (m.one_button_switch(r.column)) caller.call(r.prog_id, r.method, r.caption);
+  {
+    // The single reports leave the class sheets as they are: one student table serves all.
+    prepare::SharedStudentTable shared(app);
+    for (const SingleReport& r : kSingleReports)
+      if (m.one_button_switch(r.column)) caller.call(r.prog_id, r.method, r.caption);
+  }
   if (any_analysis(m)) run_analyses(app, m, caller, sort);
 
   caller.release();

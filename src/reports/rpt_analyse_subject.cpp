@@ -41,6 +41,13 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
   const std::string& password = model.password();
 
   host::Sheet& copy = run.copy_template();
+  // Each report shows the first subject block, moved from subject to subject: the
+  // template's blocks below it are never shown, so they are neither copied nor computed.
+  if (const std::int32_t bottom = copy.used_range().bottom; bottom > n + 5) {
+    copy.unprotect(password);
+    copy.remove(Rect::rows(n + 6, bottom), host::Shift::Up);
+    copy.protect(password, true);
+  }
   host::Sheet& report = run.add_sheet(kAnalysisResultSheet);
   report_util::MyFunction util;
   const std::string folder = util.MyPreDir().to_text();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/application.hpp"
+#include "engine/formula/ast.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
 #include "fileio/test_util.hpp"
@@ -245,6 +247,55 @@ TEST(Reader, DefinedNamesAreComputed) {
   EXPECT_EQ(wb->sheet(1).value(1, 1), Value(5));  // the sheet's own 税率
   s.set_value(2, 1, Value(20));
   EXPECT_EQ(s.value(1, 2), Value(24));
+}
+
+// Formulas of one shape (filled down, spelled out cell by cell or stored as one shared
+// formula) are one parsed tree; a file with more formulas than a read may hold is refused.
+TEST(Reader, FormulasOfOneShapeShareATreeWithinLimits) {
+  PackageSpec spec;
+  std::string rows;
+  for (int r = 1; r <= 4; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+            "\"><f>A" + n + "*2+$A$1</f></c><c r=\"C" + n + "\"><f>A" + n + "*3</f></c>" +
+            (r == 1 ? "<c r=\"D1\"><f t=\"shared\" ref=\"D1:D4\" si=\"0\">C1*2+$A$1</f></c>"
+                    : "<c r=\"D" + n + "\"><f t=\"shared\" si=\"0\"/></c>") +
+            "</row>";
+  }
+  spec.sheets.push_back({"甲", sheet_xml(rows), "", {}});
+  spec.sheets.push_back({"乙", sheet_xml(rows), "", {}});
+  engine::Application app;
+  auto wb = load(app, spec);
+  const engine::Sheet& a = wb->sheet(0);
+  const engine::Sheet& b = wb->sheet(1);
+  EXPECT_EQ(a.formula(4, 2), a.formula(1, 2));
+  EXPECT_EQ(a.formula(3, 4), a.formula(1, 2));
+  EXPECT_EQ(b.formula(2, 2), a.formula(1, 2));
+  EXPECT_NE(a.formula(1, 3), a.formula(1, 2));
+  EXPECT_EQ(a.formula_a1(4, 2), "=A4*2+$A$1");
+  EXPECT_EQ(a.value(4, 4), Value(25));
+  EXPECT_EQ(b.value(3, 3), Value(9));
+
+  // 24 formula cells of 2 shapes: within 24 cells and 2 shapes' parts, not within 23 cells
+  // or within the parts of one shape.
+  const std::size_t parts = a.formula(1, 2)->nodes.size() + a.formula(1, 3)->nodes.size();
+  for (const auto& [cells, nodes, opens] : std::vector<std::tuple<std::size_t, std::size_t, bool>>{
+           {24, parts, true}, {23, parts, false}, {24, parts - 1, false}}) {
+    fileio::ReadLimits limits;
+    limits.formulas = {cells, nodes};
+    if (opens) {
+      EXPECT_NO_THROW(fileio::read_xlsx_data(app, make_package(spec), "test.xlsx", limits));
+    } else {
+      try {
+        fileio::read_xlsx_data(app, make_package(spec), "test.xlsx", limits);
+        ADD_FAILURE() << "opened past the limits " << cells << ", " << nodes;
+      } catch (const engine::Error& e) {
+        EXPECT_EQ(std::string(e.what()).find("不是有效"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("公式太多"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("test.xlsx"), std::string::npos) << e.what();
+      }
+    }
+  }
 }
 
 TEST(Reader, StylesByIdThemeAndPalette) {

@@ -69,6 +69,35 @@ TEST(SafeSave, PackageCheckRefusesAPartThatDoesNotParse) {
   }
 }
 
+// After the library wrote a package and we amended parts of it, only our parts are
+// parsed again; the package must still open and hold its content types.
+TEST(SafeSave, AmendedPackageCheckParsesTheAmendedParts) {
+  TempDir dir;
+  const std::string path = dir.path("book.xlsx");
+  const std::pair<std::string, std::string> types{"[Content_Types].xml", "<Types/>"};
+  const std::pair<std::string, std::string> good{"xl/worksheets/sheet1.xml", "<worksheet/>"};
+  const std::pair<std::string, std::string> bad{"xl/worksheets/sheet2.xml", "<worksheet>"};
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::vector<std::string> amended;
+    bool passes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{types, good, bad}, {good.first}, true},
+           {{types, good, bad}, {good.first, bad.first}, false},
+           {{good}, {}, false},
+       }) {
+    write_file(path, make_zip(c.parts));
+    try {
+      fileio::check_amended_package(path, c.amended);
+      EXPECT_TRUE(c.passes) << c.amended.size();
+    } catch (const fileio::SaveError& e) {
+      EXPECT_FALSE(c.passes) << e.what();
+      EXPECT_NE(std::string(e.what()).find("完整性检查"), std::string::npos) << e.what();
+    }
+  }
+}
+
 auto write_new = [](const std::string& temp) { write_file(temp, "new"); };
 
 TEST(SafeSave, ThroughASymbolicLinkTheRealFileIsReplacedInItsOwnFolder) {

@@ -268,4 +268,53 @@ TEST_F(CopyTogetherTest, LeftoverTableIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(book_->sheet_count(), sheets);
 }
 
+// Inside a SharedStudentTable the first collection is kept and given again (so a score
+// changed in between does not show), in the first one's place; the kept copy goes with it.
+TEST_F(CopyTogetherTest, ASharedTableIsBuiltOnceAndGivenAsItWasMade) {
+  open_school(school());
+  auto sheet_names = [&] {
+    V names;
+    for (std::int32_t i = 1; i <= book_->sheet_count(); ++i)
+      names.push_back(book_->sheet(i).name());
+    return names;
+  };
+  const V before = sheet_names();
+  host::Application& app = host::attach();
+  auto table_rows = [&] {
+    V rows;
+    for (std::int32_t r = 1; r <= 8; ++r)
+      for (const std::string& t : row_texts(book_->sheet("classes"), r, 8)) rows.push_back(t);
+    return rows;
+  };
+  V first, second, names_with_table;
+  {
+    prepare::SharedStudentTable shared(app);
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+    first = table_rows();
+    names_with_table = sheet_names();
+    const host::CellFormat cell = book_->sheet("classes").format(3, 3);
+    prepare::remove_working_sheets(app, *book_, {"classes"});
+
+    host::Sheet& one = book_->sheet("一班");
+    one.unprotect(host_.settings().protection_password);
+    one.set_value(2, 3, host::Value(10));
+    ASSERT_TRUE(prepare::clsCopyTogether().collect());
+    host::Sheet& t = book_->active_sheet();
+    EXPECT_EQ(t.name(), "classes");
+    EXPECT_EQ(t.selection(), host::Rect::all());
+    EXPECT_EQ(t.visibility(), host::Visibility::Visible);
+    EXPECT_EQ(t.format(3, 3).font.name, cell.font.name);
+    EXPECT_EQ(t.format(3, 3).font.size, cell.font.size);
+    second = table_rows();
+    EXPECT_EQ(sheet_names(), names_with_table);
+    prepare::remove_working_sheets(app, *book_, {"classes"});
+  }
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(sheet_names(), before);
+  // Outside it, a collection sees the class sheets as they now are.
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  EXPECT_EQ(row_texts(book_->sheet("classes"), 3, 8),
+            (V{"", "二班", "李四", "85", "85", "170", "85", "1"}));
+}
+
 }  // namespace

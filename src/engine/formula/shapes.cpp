@@ -1,0 +1,53 @@
+#include "engine/formula/shapes.hpp"
+
+#include <bit>
+#include <functional>
+#include <string_view>
+
+#include "engine/formula/ast.hpp"
+
+namespace engine::formula {
+
+namespace {
+
+void mix_coord(std::uint64_t& h, const Coord& c) {
+  mix_hash(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.v)) << 1 | (c.abs ? 1 : 0));
+}
+
+}  // namespace
+
+std::uint64_t shape_hash(const Formula& f) {
+  std::uint64_t h = static_cast<std::uint64_t>(f.root);
+  for (const Node& n : f.nodes) {
+    mix_hash(h, static_cast<std::uint64_t>(n.kind) << 16 | static_cast<std::uint64_t>(n.op) << 8 |
+                    static_cast<std::uint64_t>(n.error) << 1 | (n.boolean ? 1 : 0));
+    if (n.number == n.number) mix_hash(h, std::bit_cast<std::uint64_t>(n.number + 0.0));
+    mix_hash(h, std::hash<std::string_view>{}(n.text));
+    if (n.kind == NodeKind::Ref) {
+      const RefSpec& r = n.ref;
+      mix_hash(h, static_cast<std::uint64_t>(r.sheet) << 8 | static_cast<std::uint64_t>(r.kind));
+      // Only the parts the kind uses, as equality compares them.
+      if (r.kind != RefKind::Cols) mix_coord(h, r.row1);
+      if (r.kind != RefKind::Rows) mix_coord(h, r.col1);
+      if (r.kind == RefKind::Area || r.kind == RefKind::Rows) mix_coord(h, r.row2);
+      if (r.kind == RefKind::Area || r.kind == RefKind::Cols) mix_coord(h, r.col2);
+    }
+    mix_hash(h, n.kids.size());
+    for (std::int32_t k : n.kids) mix_hash(h, static_cast<std::uint64_t>(k));
+  }
+  return h;
+}
+
+FormulaPtr ShapeTable::share(FormulaPtr f) {
+  if (!f) return f;
+  ++cells_;
+  const std::size_t h = static_cast<std::size_t>(shape_hash(*f));
+  auto [first, last] = by_hash_.equal_range(h);
+  for (auto it = first; it != last; ++it)
+    if (*it->second == *f && it->second->is_volatile == f->is_volatile) return it->second;
+  nodes_ += f->nodes.size();
+  by_hash_.emplace(h, f);
+  return f;
+}
+
+}  // namespace engine::formula

@@ -1,0 +1,52 @@
+#pragma once
+// One parsed tree per distinct formula shape. Relative references are stored as
+// offsets from the formula's own cell, so a column of filled-down formulas parses to
+// equal trees; a file read keeps one of them and lets every cell share it.
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/formula/formula.hpp"
+
+namespace engine::formula {
+
+// Adds the word `v` to the hash `h`, order-sensitive, `v` spread over all bits first
+// (the splitmix64 finaliser).
+inline void mix_hash(std::uint64_t& h, std::uint64_t v) {
+  v += 0x9e3779b97f4a7c15ULL;
+  v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
+  v ^= v >> 31;
+  h = ((h << 5 | h >> 59) ^ v) * 0x100000001b3ULL;
+}
+
+// A hash of everything formula equality compares: equal formulas hash alike, and a
+// changed formula almost surely hashes otherwise (fingerprints rely on it).
+std::uint64_t shape_hash(const Formula& f);
+
+// What one workbook's formulas may take: formula cells (about 110 bytes each once
+// shapes are shared) and the parts (nodes) of its distinct shapes (about 150 bytes
+// each), so a file cannot make a read exhaust memory.
+struct ShapeLimits {
+  std::size_t cells = 8'000'000;
+  std::size_t nodes = 4'000'000;
+};
+
+class ShapeTable {
+ public:
+  explicit ShapeTable(ShapeLimits limits = {}) : limits_(limits) {}
+
+  // `f`, or the equal formula met before; counts one formula cell.
+  FormulaPtr share(FormulaPtr f);
+  bool within_limits() const { return cells_ <= limits_.cells && nodes_ <= limits_.nodes; }
+  const ShapeLimits& limits() const { return limits_; }
+  std::size_t distinct() const { return by_hash_.size(); }
+
+ private:
+  ShapeLimits limits_;
+  std::size_t cells_ = 0, nodes_ = 0;
+  std::unordered_multimap<std::size_t, FormulaPtr> by_hash_;
+};
+
+}  // namespace engine::formula
