@@ -126,6 +126,8 @@ struct PageSetup {
   std::string print_title_rows, print_title_columns;  // "$1:$2"
   bool print_gridlines = false;
   int zoom = 100;  // print scale in percent, 10 to 400
+  // Manual page breaks: rows (ascending, above 1) that begin a new printed page.
+  std::vector<std::int32_t> row_breaks;
 };
 
 struct SortKey {

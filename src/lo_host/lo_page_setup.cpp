@@ -14,10 +14,14 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/TablePageBreakData.hpp>
 #include <com/sun/star/sheet/XHeaderFooterContent.hpp>
 #include <com/sun/star/sheet/XPrintAreas.hpp>
+#include <com/sun/star/sheet/XSheetPageBreak.hpp>
 #include <com/sun/star/style/GraphicLocation.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -240,6 +244,31 @@ std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
   return out;
 }
 
+namespace {
+
+// Rows (1-based) that begin a page at a manual break.
+std::vector<std::int32_t> manual_row_breaks(LoSheet& sheet) {
+  Reference<css::sheet::XSheetPageBreak> breaks(sheet.uno(), UNO_QUERY_THROW);
+  std::vector<std::int32_t> rows;
+  for (const css::sheet::TablePageBreakData& b : breaks->getRowPageBreaks())
+    if (b.ManualBreak) rows.push_back(b.Position + 1);
+  return rows;
+}
+
+void write_row_breaks(LoSheet& sheet, const std::vector<std::int32_t>& rows) {
+  if (manual_row_breaks(sheet) == rows) return;
+  Reference<css::sheet::XSheetPageBreak> breaks(sheet.uno(), UNO_QUERY_THROW);
+  // Column breaks are not the host's to keep: this host never sets one.
+  breaks->removeAllManualPageBreaks();
+  Reference<css::table::XColumnRowRange> range(sheet.uno(), UNO_QUERY_THROW);
+  Reference<css::container::XIndexAccess> all(range->getRows(), UNO_QUERY_THROW);
+  for (std::int32_t row : rows)
+    Props(all->getByIndex(row - 1), UNO_QUERY_THROW)
+        ->setPropertyValue("IsStartOfNewPage", Any(true));
+}
+
+}  // namespace
+
 host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
   Props s = own_style(book, sheet, false);
   host::PageSetup p;
@@ -277,6 +306,7 @@ host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
   Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
   if (areas->getPrintTitleRows()) p.print_title_rows = rows_text(areas->getTitleRows());
   if (areas->getPrintTitleColumns()) p.print_title_columns = columns_text(areas->getTitleColumns());
+  p.row_breaks = manual_row_breaks(sheet);
   return p;
 }
 
@@ -342,6 +372,7 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
   } else if (areas->getPrintTitleColumns()) {
     areas->setPrintTitleColumns(false);
   }
+  write_row_breaks(sheet, p.row_breaks);
 }
 
 void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,

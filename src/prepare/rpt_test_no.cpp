@@ -10,6 +10,7 @@
 #include "host/attach.hpp"
 #include "prepare/seating.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "workbook/model.hpp"
 
 namespace prepare {
@@ -140,6 +141,18 @@ void shrink_to_fit(host::Sheet& sheet) {
   sheet.set_alignment(sheet.used_range(), shrink);
 }
 
+// The lists' page: the standard set-up in portrait, the file's name as the title in
+// the header, the heading row on every page and the cells' grid printed.
+void list_page(report_util::MyFunction& util, host::Sheet& sheet) {
+  util.PageSet();
+  host::PageSetup page = sheet.page_setup();
+  page.orientation = host::Orientation::Portrait;
+  page.center_header = "&\"宋体,加粗\"&16&F";
+  page.print_title_rows = "$1:$1";
+  page.print_gridlines = true;
+  sheet.set_page_setup(page);
+}
+
 }  // namespace
 
 void clsRptTestNo::TestNo() {
@@ -252,13 +265,7 @@ void clsRptTestNo::TestNo() {
     sheet.remove(host::Rect::columns(4, 4), host::Shift::Left);
     sheet.autofit_columns(1, std::max(1, sheet.used_range().right));
     shrink_to_fit(sheet);
-    util.PageSet();
-    host::PageSetup page = sheet.page_setup();
-    page.orientation = host::Orientation::Portrait;
-    page.center_header = "&\"宋体,加粗\"&16&F";
-    page.print_title_rows = "$1:$1";
-    page.print_gridlines = true;
-    sheet.set_page_setup(page);
+    list_page(util, sheet);
     sheet.select_range(host::Rect::cell(2, 4));
     report.save();
     report.close();
@@ -278,6 +285,8 @@ void clsRptTestNo::TestNo() {
     util.ReportSaveAs(name);
     host::Workbook& report = app.active_workbook();
     shrink_to_fit(report.active_sheet());
+    list_page(util, report.active_sheet());
+    report_util::fit_page_width(report.active_sheet(), report.active_sheet().used_range().right);
     report.active_sheet().select_range(host::Rect::cell(2, 4));
     report.save();
     report.close();

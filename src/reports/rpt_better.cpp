@@ -6,6 +6,7 @@
 
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/title_font.hpp"
 #include "reports/top_student_run.hpp"
@@ -66,6 +67,7 @@ void clsRptBetter::RptBetter() {
   table.set_value(kFirstRow, 1, 1);
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);
   util.FontHVcenter();
+  report_util::uniform_decimals(table, {kFirstRow, 1, e, w});
   // Widths fit the roster, so that it stays one page wide.
   table.autofit_columns(1, w);
   table.select_range({kHeadingRow, 1, e, w});

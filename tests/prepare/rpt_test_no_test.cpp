@@ -183,13 +183,16 @@ TEST_F(TestNoTest, SeatsEveryoneRoomByRoomAndWritesTheSheetAndThreeFiles) {
   EXPECT_EQ(row_texts(cross, 31, 5)[2], "第一考室");
   EXPECT_EQ(row_texts(cross, 32, 5),
             (V{"2024", rows[30][0], "第二考室", rows[30][1], rows[30][2]}));
-  const host::PageSetup page = cross.page_setup();
-  EXPECT_EQ(page.center_header, "&\"宋体,加粗\"&16&F");
-  EXPECT_EQ(page.print_title_rows, "$1:$1");
-  EXPECT_TRUE(page.print_gridlines);
-  EXPECT_EQ(page.orientation, host::Orientation::Portrait);
-  EXPECT_EQ(page.paper_size, 9);
-  EXPECT_EQ(page.right_footer, "&8页码：&P/&N");
+  // Both lists print with their title, heading row, grid and page numbers.
+  for (host::Sheet* list : {&cross, &form}) {
+    const host::PageSetup page = list->page_setup();
+    EXPECT_EQ(page.center_header, "&\"宋体,加粗\"&16&F");
+    EXPECT_EQ(page.print_title_rows, "$1:$1");
+    EXPECT_TRUE(page.print_gridlines);
+    EXPECT_EQ(page.orientation, host::Orientation::Portrait);
+    EXPECT_EQ(page.paper_size, 9);
+    EXPECT_EQ(page.right_footer, "&8页码：&P/&N");
+  }
 }
 
 TEST_F(TestNoTest, TheSeedRepeatsTheSeating) {
