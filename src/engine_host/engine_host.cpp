@@ -913,6 +913,8 @@ void SheetAdapter::add_chart(const host::ChartSpec& c) {
   chart.width = c.width;
   chart.height = c.height;
   chart.data_labels = c.data_labels;
+  chart.legend = c.legend;
+  chart.upright_labels = c.upright_labels;
   for (const host::ChartSeries& hs : c.series) {
     guard([&] {
       engine::check_rect(to_engine(hs.categories));
@@ -942,6 +944,8 @@ std::vector<host::ChartSpec> SheetAdapter::charts() {
     c.width = e.width;
     c.height = e.height;
     c.data_labels = e.data_labels;
+    c.legend = e.legend;
+    c.upright_labels = e.upright_labels;
     for (const engine::ChartSeries& es : e.series) {
       host::ChartSeries hs;
       hs.name = es.name;

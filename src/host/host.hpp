@@ -169,6 +169,10 @@ struct ChartSpec {
   std::int32_t row = 1, col = 1;     // the cell under the chart's top-left corner
   double width = 480, height = 288;  // points
   bool data_labels = false;          // values shown on the points
+  bool legend = false;               // the series' names shown below the plot
+  // Point and category labels drawn turned a quarter (and every category labelled), so
+  // that labels of many narrow bars stay legible side by side.
+  bool upright_labels = false;
   bool operator==(const ChartSpec&) const = default;
 };
 

@@ -116,9 +116,16 @@ class ChartBuilder {
   Reference<data::XDataProvider> provider_;
   LoSheet& sheet_;
 
-  // The first cell left of the values, on their rows, that holds the series' name.
+  // The cell that holds the series' name: the first left of the values, on their rows,
+  // or the one just above a column of values, as a table's heading.
   std::optional<host::Rect> name_cell(const host::ChartSeries& s) {
-    if (s.name.empty() || s.values.left <= 1) return std::nullopt;
+    if (s.name.empty()) return std::nullopt;
+    if (s.values.top > 1 && s.values.left == s.values.right) {
+      const host::Value above = sheet_.value(s.values.top - 1, s.values.left);
+      if (above.is_text() && above.text() == s.name)
+        return host::Rect::cell(s.values.top - 1, s.values.left);
+    }
+    if (s.values.left <= 1) return std::nullopt;
     const host::Rect area{s.values.top, 1, s.values.bottom, s.values.left - 1};
     const host::Grid grid = sheet_.values(area);
     for (std::int32_t r = 0; r < grid.rows; ++r)
@@ -186,8 +193,8 @@ void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
     Reference<css::chart::XChartDocument> look(embedded, UNO_QUERY_THROW);
     set_title(
         look, "HasMainTitle", [&] { return look->getTitle(); }, spec.title);
-    Props(look, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(spec.series.size() > 1));
-    if (spec.series.size() > 1)
+    Props(look, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(spec.legend));
+    if (spec.legend)
       Props(look->getLegend(), UNO_QUERY_THROW)
           ->setPropertyValue("Alignment", Any(css::chart::ChartLegendPosition_BOTTOM));
     Reference<css::chart::XDiagram> diagram = look->getDiagram();
@@ -203,6 +210,15 @@ void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
           return Reference<css::chart::XAxisYSupplier>(diagram, UNO_QUERY_THROW)->getYAxisTitle();
         },
         spec.value_axis_title);
+    if (spec.upright_labels) {
+      // A quarter turn (in hundredths of a degree) and every category named.
+      Props x(Reference<css::chart::XAxisXSupplier>(diagram, UNO_QUERY_THROW)->getXAxis(),
+              UNO_QUERY_THROW);
+      x->setPropertyValue("TextRotation", Any(sal_Int32(9000)));
+      x->setPropertyValue("TextCanOverlap", Any(false));
+      for (const Reference<css::chart2::XDataSeries>& s : all)
+        Props(s, UNO_QUERY_THROW)->setPropertyValue("TextRotation", Any(90.0));
+    }
   });
 }
 
