@@ -117,16 +117,42 @@ std::string pairs_sentence(std::int64_t pairs, const std::vector<std::string>& c
 
 // The desk labels: every exam number in a cell of one table, large, in four text
 // columns per page, with lines between the labels for cutting.
+// The largest label size, in half points up to 22 pt, at which the longest exam number
+// of the run fits `room` points on one line: digits and letters in Arial (0.556 em; its
+// metric twin Liberation Sans stands in where Arial is missing), Chinese characters in
+// 黑体 (one em), with a little room for the programs' rounding.
+double label_font_size(const std::vector<std::string>& numbers, double room) {
+  constexpr double kLargest = 22, kSmallest = 8;
+  constexpr double kLatinEm = 0.556, kWideEm = 1.0, kSlack = 0.95;
+  double widest = 0;  // in em
+  for (const std::string& n : numbers) {
+    double em = 0;
+    for (unsigned char c : n) {
+      if ((c & 0xC0) == 0x80) continue;
+      em += c >= 0xE0 ? kWideEm : kLatinEm;
+    }
+    widest = std::max(widest, em);
+  }
+  if (widest <= 0) return kLargest;
+  return std::clamp(std::floor(2 * room * kSlack / widest) / 2, kSmallest, kLargest);
+}
+
 host::LabelDocument desk_labels(const std::vector<std::string>& numbers) {
   host::LabelDocument doc;
   doc.cells.reserve(numbers.size());
   for (const auto& n : numbers) doc.cells.push_back({n});
   doc.font_name = "黑体";
-  doc.font_size = 22;
+  doc.latin_font_name = "Arial";
+  doc.bold = true;
   doc.margin_left = doc.margin_right = doc.margin_top = doc.margin_bottom = points_from_cm(1.2);
   // Four columns of 4.28 cm with 0.49 cm between them fill the A4 text width.
   doc.columns = 4;
   doc.column_spacing = points_from_cm(0.49);
+  // A label's text stands inside its cell's margins (0.19 cm each side).
+  constexpr double kA4Width = 595.3, kCellMargins = 2 * 5.4;
+  const double text_width = kA4Width - doc.margin_left - doc.margin_right;
+  const double column = (text_width - doc.column_spacing * (doc.columns - 1)) / doc.columns;
+  doc.font_size = label_font_size(numbers, column - kCellMargins);
   const host::LabelBorder line{host::BorderStyle::Single, 4, "000000"};
   doc.left = doc.right = doc.top = doc.bottom = doc.inside_horizontal = line;
   return doc;

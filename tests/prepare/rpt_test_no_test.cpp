@@ -161,7 +161,20 @@ TEST_F(TestNoTest, SeatsEveryoneRoomByRoomAndWritesTheSheetAndThreeFiles) {
   const std::string styles =
       fileio::ZipReader::open_file(file("考号座签.docx").string())->read("word/styles.xml");
   EXPECT_NE(styles.find("w:eastAsia=\"黑体\""), std::string::npos);
-  EXPECT_NE(styles.find("<w:sz w:val=\"44\"/>"), std::string::npos);
+  EXPECT_NE(styles.find("w:ascii=\"Arial\""), std::string::npos);
+  EXPECT_NE(styles.find("<w:b/>"), std::string::npos);
+  // The largest size (in half points, 22 pt at most) at which the longest number, in
+  // Arial's digits of 0.556 em, fits the 4.28 cm column inside its cell margins.
+  const std::size_t sz = styles.find("<w:sz w:val=\"");
+  ASSERT_NE(sz, std::string::npos);
+  const double size = std::stod(styles.substr(sz + 13)) / 2;
+  std::size_t longest = 0;
+  for (const V& r : rows) longest = std::max(longest, r[1].size());
+  const double room = 4.28 / 2.54 * 72 - 10.8;
+  EXPECT_LE(size, 22);
+  EXPECT_LE(longest * 0.556 * size, room);
+  EXPECT_TRUE(size == 22 || longest * 0.556 * (size + 1.5) > room)
+      << size;  // no smaller than needed
 
   // The grade entry form is the master grade sheet.
   host::Sheet& form = host_.open(file("成绩登记表.xlsx").string()).sheet(1);
