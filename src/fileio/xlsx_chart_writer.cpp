@@ -18,6 +18,8 @@ constexpr lxw_color_t kReferenceColour = 0xED7D31;               // orange besid
 lxw_row_t row0(std::int32_t row) {
   return static_cast<lxw_row_t>(row - 1);
 }
+constexpr double kUprightLabelSize = 8;
+
 lxw_col_t col0(std::int32_t col) {
   return static_cast<lxw_col_t>(col - 1);
 }
@@ -55,6 +57,7 @@ void write_series(lxw_chart* chart, const engine::ChartSeries& s, const std::str
   std::string text = plain_xml_text(s.reference_label);
   std::vector<lxw_chart_data_label> custom(static_cast<std::size_t>(s.reference_point) + 1);
   custom.back().value = text.data();
+  custom.back().font = label_font;
   std::vector<lxw_chart_data_label*> label_list;
   for (auto& l : custom) label_list.push_back(&l);
   label_list.push_back(nullptr);
@@ -68,9 +71,11 @@ void write_charts(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& sh
     if (c.series.empty()) continue;
     lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN);
     if (!chart) throw SaveError("无法写入图表");
-    // Upright: category names read bottom to top, values too, each name shown.
+    // Upright: category names read bottom to top, values too, each name shown, in a
+    // size that leaves each its own room beside the next.
     lxw_chart_font upright{};
     upright.rotation = -90;
+    upright.size = kUprightLabelSize;
     lxw_chart_font* label_font = c.upright_labels ? &upright : nullptr;
     for (const engine::ChartSeries& s : c.series)
       write_series(chart, s, sheet.name(), c.data_labels, label_font);

@@ -46,6 +46,7 @@ using Props = Reference<css::beans::XPropertySet>;
 namespace data = css::chart2::data;
 
 constexpr sal_Int32 kReferenceColour = 0xED7D31;  // orange beside the blue bars
+constexpr double kUprightLabelSize = 8;           // points, as the engine writes them
 // The series colours of the platform's charts, in order.
 constexpr sal_Int32 kPalette[] = {0x4F81BD, 0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646};
 
@@ -216,8 +217,18 @@ void draw_chart(LoSheet& sheet, const host::ChartSpec& spec) {
               UNO_QUERY_THROW);
       x->setPropertyValue("TextRotation", Any(sal_Int32(9000)));
       x->setPropertyValue("TextCanOverlap", Any(false));
-      for (const Reference<css::chart2::XDataSeries>& s : all)
-        Props(s, UNO_QUERY_THROW)->setPropertyValue("TextRotation", Any(90.0));
+      x->setPropertyValue("CharHeight", Any(float(kUprightLabelSize)));
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        Props labels(all[i], UNO_QUERY_THROW);
+        labels->setPropertyValue("TextRotation", Any(90.0));
+        labels->setPropertyValue("CharHeight", Any(float(kUprightLabelSize)));
+        const host::ChartSeries& s = spec.series[i];
+        if (s.reference_point >= 0) {
+          Props point = all[i]->getDataPointByIndex(s.reference_point);
+          point->setPropertyValue("TextRotation", Any(90.0));
+          point->setPropertyValue("CharHeight", Any(float(kUprightLabelSize)));
+        }
+      }
     }
   });
 }

@@ -5,6 +5,7 @@
 
 #include "cell_text/a1.hpp"
 #include "host/value.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/page_fit.hpp"
 
@@ -173,6 +174,9 @@ std::optional<host::ChartSpec> unit_average_chart(host::Sheet& s) {
   s.set_alignment(area, centred);
   s.select_range(area);
   report_util::MyFunction().TableLine();
+  // A long class name wraps as it does in the analysis.
+  report_util::fit_columns(s, {area.top + 1, kChartColumn, area.bottom, kChartColumn},
+                           s.column_width(kChartColumn));
 
   host::ChartSpec chart;
   chart.title = "各班各科平均分";
