@@ -22,6 +22,7 @@ constexpr std::int32_t kChartTableRow = 4;  // the unit chart's table: its headi
 // Within the printable width of a landscape page, so a chart never prints split.
 constexpr double kMaxChartWidth = 680;
 constexpr double kSubjectChartHeight = 270;
+constexpr double kShortestChart = 0.7;  // of its height, a chart that keeps its page
 // More bars than this and their labels, side by side, run into each other.
 constexpr std::int32_t kLevelLabelPoints = 16;
 
@@ -62,16 +63,17 @@ host::Rect column_cells(std::int32_t col, std::int32_t first, std::int32_t last)
 }
 
 // Places `chart` under the table that ends in row `last`, as wide as the table prints
-// (never wider, or the page would take a column of pages more). A chart that would not fit under
-// the table on the table's last page begins a page of its own: a chart is never cut by a page
-// break.
+// (never wider, or the page would take a column of pages more), `height` high or a little
+// lower to stay on the table's last page. A chart that would not fit there begins a page of
+// its own: a chart is never cut by a page break.
 void place_below_table(host::Sheet& s, host::ChartSpec& chart, std::int32_t last, double height) {
   host::PageSetup page = s.page_setup();
   const double scale = page.zoom / 100.0;
   chart.row = last + 2;
   chart.col = 1;
-  // Programs print a width unit at 5.25 to 5.6 points: the narrower one bounds it.
-  constexpr double kNarrowestPrint = 5.25 / 5.6;
+  // Programs print a width unit at 5.25 to 5.6 points: the narrower one bounds it, and
+  // the chart stops short of the next column, which would be printed with it.
+  constexpr double kNarrowestPrint = 5.25 / 5.6 * 0.98;
   chart.width = std::min(report_util::printable_width(page) / scale,
                          report_util::printed_width(s, s.used_range().right) * kNarrowestPrint);
   chart.height = height;
@@ -86,10 +88,15 @@ void place_below_table(host::Sheet& s, host::ChartSpec& chart, std::int32_t last
     if (used + h > room) used = titles;
     used += h;
   }
-  if (used + height > room * 0.97) {
-    page.row_breaks.push_back(chart.row);
-    s.set_page_setup(page);
+  // A little lower still fits where the table leaves most of the room it needs. The
+  // page prints whole rows: the row under the chart's foot must fit too.
+  const double left = room * 0.97 - used - 2 * s.row_height(chart.row);
+  if (left >= kShortestChart * height) {
+    chart.height = std::min(height, left);
+    return;
   }
+  page.row_breaks.push_back(chart.row);
+  s.set_page_setup(page);
 }
 
 }  // namespace

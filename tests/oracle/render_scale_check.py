@@ -82,6 +82,10 @@ for pdf in sorted(glob.glob(os.path.join(pdfs, "*.pdf"))):
     pages = text_pages(pdf)
     check(len(pages) > 0, f"{name}: printed")
     check(not any("###" in p for p in pages), f"{name}: no ### in place of a number")
+    # A page that prints only its footer holds the edge of something from the page before.
+    bare = [n for n, p in enumerate(pages, 1)
+            if not re.sub(r"岚舟成绩分析助手|页码：\d+/\d+|\s", "", p)]
+    check(not bare, f"{name}: no page blank but for its footer {bare[:3]}")
     clash = overlapping_words(word_pages(pdf))
     check(not clash, f"{name}: no words drawn over each other {clash[:3]}")
 
@@ -151,6 +155,8 @@ for subject in (subjects[0], subjects[-1]):
     # Under the table: the table's pages and at most one more.
     pages = text_pages(pdf_of(report))
     table_pages = sum(1 for p in pages if re.search(r"\)班\s+\d|平均\s+\d+\s+\d+", p))
+    if classes <= 8:
+        check(len(pages) == 1, f"{subject}: {classes} classes and their chart on one page")
     check(len(pages) <= table_pages + 1 and "各班平均分" in "".join(pages),
           f"{subject} chart under its table ({len(pages)} pages, {table_pages} of table)")
 
