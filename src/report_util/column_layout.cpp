@@ -72,10 +72,12 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
     };
     std::vector<Long> too_long;
     for (std::int32_t r = area.top; r <= area.bottom; ++r) {
-      if (values.at(r - area.top, c - area.left).is_empty()) continue;
+      const host::Value& v = values.at(r - area.top, c - area.left);
+      if (v.is_empty()) continue;
       const host::CellFormat f = sheet.format(r, c);
       if (f.wrap || f.horizontal == host::HAlign::CenterAcrossSelection) continue;
-      const double need = needed_width(sheet.text(r, c), f.font);
+      // Only a number's text depends on its format.
+      const double need = needed_width(v.is_text() ? v.text() : sheet.text(r, c), f.font);
       widest = std::max(widest, need);
       if (need > max_width) too_long.push_back({r, need, f.font.size});
     }
@@ -98,14 +100,17 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
 void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals) {
   const host::Grid values = sheet.values(area);
   for (std::int32_t c = area.left; c <= area.right; ++c) {
-    std::vector<std::int32_t> rows;  // numbers shown in General form
+    std::vector<std::int32_t> rows;  // the column's numbers
     int decimals = 0;
     for (std::int32_t r = area.top; r <= area.bottom; ++r) {
       const host::Value& v = values.at(r - area.top, c - area.left);
-      if (!v.is_number() || !is_general(sheet.format(r, c).number_format)) continue;
+      if (!v.is_number()) continue;
       rows.push_back(r);
       decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
     }
+    // One look per column (a host may answer each cell slowly): a column of
+    // percentages keeps its own format.
+    if (rows.empty() || !is_general(sheet.format(rows.front(), c).number_format)) continue;
     const std::string format = fixed_format(decimals);
     // Runs of consecutive rows take the format at once.
     for (std::size_t i = 0; i < rows.size();) {

@@ -24,7 +24,8 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width = 
 
 // Gives the numbers of each column of `area` one format: as many fixed decimals (up
 // to `max_decimals`) as the most precise of them shows, whole numbers for a column of
-// counts and ranks. Cells that carry a format of their own (percentages) keep it.
+// counts and ranks. A column whose numbers carry a format of their own (percentages)
+// keeps it.
 void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals = 2);
 
 }  // namespace report_util
