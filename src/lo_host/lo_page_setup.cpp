@@ -244,9 +244,6 @@ std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
   return out;
 }
 
-namespace {
-
-// Rows (1-based) that begin a page at a manual break.
 std::vector<std::int32_t> manual_row_breaks(LoSheet& sheet) {
   Reference<css::sheet::XSheetPageBreak> breaks(sheet.uno(), UNO_QUERY_THROW);
   std::vector<std::int32_t> rows;
@@ -255,8 +252,9 @@ std::vector<std::int32_t> manual_row_breaks(LoSheet& sheet) {
   return rows;
 }
 
+namespace {
+
 void write_row_breaks(LoSheet& sheet, const std::vector<std::int32_t>& rows) {
-  if (manual_row_breaks(sheet) == rows) return;
   Reference<css::sheet::XSheetPageBreak> breaks(sheet.uno(), UNO_QUERY_THROW);
   // Column breaks are not the host's to keep: this host never sets one.
   breaks->removeAllManualPageBreaks();
@@ -306,12 +304,11 @@ host::PageSetup read_page_setup(LoWorkbook& book, LoSheet& sheet) {
   Reference<css::sheet::XPrintAreas> areas(sheet.uno(), UNO_QUERY_THROW);
   if (areas->getPrintTitleRows()) p.print_title_rows = rows_text(areas->getTitleRows());
   if (areas->getPrintTitleColumns()) p.print_title_columns = columns_text(areas->getTitleColumns());
-  p.row_breaks = manual_row_breaks(sheet);
   return p;
 }
 
 void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p,
-                      bool texts_unchanged) {
+                      bool texts_unchanged, bool breaks_unchanged) {
   Props s = own_style(book, sheet, true);
   sal_Int32 w = 21000, h = 29700;
   for (const Paper& paper : kPapers)
@@ -372,7 +369,7 @@ void write_page_setup(LoWorkbook& book, LoSheet& sheet, const host::PageSetup& p
   } else if (areas->getPrintTitleColumns()) {
     areas->setPrintTitleColumns(false);
   }
-  write_row_breaks(sheet, p.row_breaks);
+  if (!breaks_unchanged) write_row_breaks(sheet, p.row_breaks);
 }
 
 void write_background(LoWorkbook& book, LoSheet& sheet, const std::string& image_bytes,
