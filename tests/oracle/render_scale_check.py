@@ -171,18 +171,15 @@ def shown_form(cell):
 
 # One number format down each column of a table: its first run of filled rows.
 def formats_per_column(path, first_row):
-    ws = openpyxl.load_workbook(path).active
-    mixed = []
-    for col in ws.iter_cols(min_row=first_row):
-        seen = set()
-        for cell in col:
-            if cell.row > first_row and all(c.value is None for c in ws[cell.row]):
-                break
+    ws = openpyxl.load_workbook(path, read_only=True).active
+    seen = {}
+    for row in ws.iter_rows(min_row=first_row):
+        if all(c.value is None for c in row):
+            break
+        for cell in row:
             if isinstance(cell.value, (int, float)) and not isinstance(cell.value, bool):
-                seen.add(shown_form(cell))
-        if len(seen) > 1:
-            mixed.append(f"{col[0].column_letter}: {sorted(seen)}")
-    return mixed
+                seen.setdefault(cell.column_letter, set()).add(shown_form(cell))
+    return [f"{col}: {sorted(forms)}" for col, forms in seen.items() if len(forms) > 1]
 
 
 for pattern, first in (("*成绩综合分析表.xlsx", 5), (f"*成绩综合分析表（{subjects[0]}）.xlsx", 5),
