@@ -24,6 +24,8 @@ struct Chart {
   CellPos anchor{1, 1};              // the cell under the top-left corner
   double width = 480, height = 288;  // points
   bool data_labels = false;
+  bool legend = false;
+  bool upright_labels = false;  // point and category labels turned a quarter
 };
 
 }  // namespace engine

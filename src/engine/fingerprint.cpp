@@ -46,6 +46,7 @@ void hash_page_setup(Hasher& h, const PageSetup& p) {
         &p.right_footer, &p.print_title_rows, &p.print_title_columns})
     h.text(*t);
   h.num(p.zoom);
+  for (std::int32_t row : p.row_breaks) h.num(row);
 }
 
 void hash_sheet(Hasher& h, const Sheet& s) {

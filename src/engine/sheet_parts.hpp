@@ -30,6 +30,8 @@ struct PageSetup {
   std::string print_title_columns;  // "$A:$B", empty for none
   bool print_gridlines = false;
   int zoom = 100;
+  // Manual page breaks: rows (ascending, above 1) that begin a new printed page.
+  std::vector<std::int32_t> row_breaks;
   bool operator==(const PageSetup&) const = default;
 };
 

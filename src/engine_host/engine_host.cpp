@@ -694,6 +694,7 @@ class SheetAdapter : public host::Sheet {
     h.print_title_columns = p.print_title_columns;
     h.print_gridlines = p.print_gridlines;
     h.zoom = p.zoom;
+    h.row_breaks = p.row_breaks;
     return h;
   }
   void set_page_setup(const host::PageSetup& h) override {
@@ -708,6 +709,11 @@ class SheetAdapter : public host::Sheet {
                               engine::quote_input(*t) + "”");
       if (h.zoom < 10 || h.zoom > 400)
         throw engine::Error("不能设置 PageSetup 类的 Zoom 属性：缩放比例必须在 10 到 400 之间");
+      for (std::size_t i = 0; i < h.row_breaks.size(); ++i)
+        if (h.row_breaks[i] < 2 || h.row_breaks[i] > engine::kMaxRows ||
+            (i > 0 && h.row_breaks[i] <= h.row_breaks[i - 1]))
+          throw engine::Error(
+              "不能设置 HPageBreaks：分页行必须按顺序排列且在第 2 行到最后一行之间");
       engine::PageSetup& p = s_.page_setup;
       p.paper_size = h.paper_size;
       p.orientation = h.orientation == host::Orientation::Portrait ? engine::Orientation::Portrait
@@ -730,6 +736,7 @@ class SheetAdapter : public host::Sheet {
       p.print_title_columns = h.print_title_columns;
       p.print_gridlines = h.print_gridlines;
       p.zoom = h.zoom;
+      p.row_breaks = h.row_breaks;
       s_.workbook().saved = false;
     });
   }
@@ -940,6 +947,8 @@ void SheetAdapter::add_chart(const host::ChartSpec& c) {
   chart.width = c.width;
   chart.height = c.height;
   chart.data_labels = c.data_labels;
+  chart.legend = c.legend;
+  chart.upright_labels = c.upright_labels;
   for (const host::ChartSeries& hs : c.series) {
     guard([&] {
       engine::check_rect(to_engine(hs.categories));
@@ -969,6 +978,8 @@ std::vector<host::ChartSpec> SheetAdapter::charts() {
     c.width = e.width;
     c.height = e.height;
     c.data_labels = e.data_labels;
+    c.legend = e.legend;
+    c.upright_labels = e.upright_labels;
     for (const engine::ChartSeries& es : e.series) {
       host::ChartSeries hs;
       hs.name = es.name;

@@ -61,7 +61,9 @@ void save_label_document(const host::LabelDocument& doc, const std::string& path
   fileio::DocxDocument d;
   d.cells = doc.cells;
   d.font_name = doc.font_name;
+  d.latin_font_name = doc.latin_font_name;
   d.font_size = doc.font_size;
+  d.bold = doc.bold;
   d.margin_left = doc.margin_left;
   d.margin_right = doc.margin_right;
   d.margin_top = doc.margin_top;

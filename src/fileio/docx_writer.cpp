@@ -46,14 +46,15 @@ std::string paragraph_runs(const std::string& text) {
 
 std::string styles_xml(const DocxDocument& doc) {
   std::string font = docx_escape(doc.font_name);
+  std::string latin = doc.latin_font_name.empty() ? font : docx_escape(doc.latin_font_name);
   long half_points = std::lround(doc.font_size * 2);
   return std::string(
              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles "
              "xmlns:w=\"") +
-         kW + "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"" + font +
-         "\" w:hAnsi=\"" + font + "\" w:eastAsia=\"" + font + "\" w:cs=\"" + font +
-         "\"/><w:sz w:val=\"" + std::to_string(half_points) + "\"/><w:szCs w:val=\"" +
-         std::to_string(half_points) +
+         kW + "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"" + latin +
+         "\" w:hAnsi=\"" + latin + "\" w:eastAsia=\"" + font + "\" w:cs=\"" + font + "\"/>" +
+         (doc.bold ? "<w:b/><w:bCs/>" : "") + "<w:sz w:val=\"" + std::to_string(half_points) +
+         "\"/><w:szCs w:val=\"" + std::to_string(half_points) +
          "\"/><w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault>"
          "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
          "</w:pPr></w:pPrDefault></w:docDefaults>"

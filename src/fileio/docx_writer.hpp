@@ -18,8 +18,10 @@ struct DocxBorder {
 
 struct DocxDocument {
   std::vector<std::vector<std::string>> cells;  // rows of text cells; '\n' breaks lines
-  std::string font_name = "宋体";
-  double font_size = 10.5;                                                          // points
+  std::string font_name = "宋体";               // Chinese text
+  std::string latin_font_name;                  // letters and digits; empty: font_name
+  double font_size = 10.5;                      // points
+  bool bold = false;
   double margin_left = 72, margin_right = 72, margin_top = 72, margin_bottom = 72;  // points
   int columns = 1;             // text columns of the section
   double column_spacing = 36;  // points between columns

@@ -1,5 +1,6 @@
 #include "fileio/xlsx_sheet_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -198,7 +199,14 @@ class SheetHandler : public SaxHandler {
       unkept("迷你图");
     } else if (name == "oleObject") {
       unkept("嵌入对象");
-    } else if (name == "rowBreaks" || name == "colBreaks") {
+    } else if (name == "brk" && in_row_breaks_) {
+      // A manual break below row `id`: the next row begins a page.
+      const long id = to_long(a.get("id"), 0);
+      if (id >= 1 && id < engine::kMaxRows && truthy(a.get("man")))
+        sheet_.page_setup.row_breaks.push_back(static_cast<std::int32_t>(id + 1));
+    } else if (name == "rowBreaks") {
+      in_row_breaks_ = true;
+    } else if (name == "colBreaks") {
       unkept("分页符");
     } else if (name == "scenarios") {
       unkept("方案");
@@ -212,6 +220,11 @@ class SheetHandler : public SaxHandler {
     }
     if (name == "sheetView") {
       in_view_ = false;
+    } else if (name == "rowBreaks") {
+      in_row_breaks_ = false;
+      auto& breaks = sheet_.page_setup.row_breaks;
+      std::sort(breaks.begin(), breaks.end());
+      breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
     } else if (name == "extLst") {
       in_ext_ = false;
     } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && name != "formula" && !in_ext_) {
@@ -710,7 +723,7 @@ class SheetHandler : public SaxHandler {
   SheetParts& out_;
   engine::Sheet& sheet_;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
-  bool in_ext_ = false, in_cols_ = false;
+  bool in_ext_ = false, in_cols_ = false, in_row_breaks_ = false;
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2
   int body_depth_ = 0;

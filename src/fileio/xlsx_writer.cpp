@@ -823,6 +823,14 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       worksheet_repeat_rows(ws, static_cast<lxw_row_t>(r->top - 1),
                             static_cast<lxw_row_t>(r->bottom - 1));
   }
+  if (!ps.row_breaks.empty()) {
+    // The library takes the zero-based rows that begin a page, ending in 0.
+    std::vector<lxw_row_t> breaks;
+    breaks.reserve(ps.row_breaks.size() + 1);
+    for (std::int32_t row : ps.row_breaks) breaks.push_back(static_cast<lxw_row_t>(row - 1));
+    breaks.push_back(0);
+    check(worksheet_set_h_pagebreaks(ws, breaks.data()), "无法写入分页符");
+  }
   if (!ps.print_title_columns.empty()) {
     if (auto r = engine::parse_a1_rect(ps.print_title_columns))
       worksheet_repeat_columns(ws, static_cast<lxw_col_t>(r->left - 1),

@@ -126,6 +126,8 @@ struct PageSetup {
   std::string print_title_rows, print_title_columns;  // "$1:$2"
   bool print_gridlines = false;
   int zoom = 100;  // print scale in percent, 10 to 400
+  // Manual page breaks: rows (ascending, above 1) that begin a new printed page.
+  std::vector<std::int32_t> row_breaks;
 };
 
 struct SortKey {
@@ -167,6 +169,10 @@ struct ChartSpec {
   std::int32_t row = 1, col = 1;     // the cell under the chart's top-left corner
   double width = 480, height = 288;  // points
   bool data_labels = false;          // values shown on the points
+  bool legend = false;               // the series' names shown below the plot
+  // Point and category labels drawn turned a quarter (and every category labelled), so
+  // that labels of many narrow bars stay legible side by side.
+  bool upright_labels = false;
   bool operator==(const ChartSpec&) const = default;
 };
 

@@ -82,8 +82,10 @@ struct LabelBorder {
 // A word-processor document of one table, as the desk labels need it.
 struct LabelDocument {
   std::vector<std::vector<std::string>> cells;  // rows of text cells
-  std::string font_name = "宋体";
+  std::string font_name = "宋体";               // Chinese text
+  std::string latin_font_name;                  // letters and digits; empty: font_name
   double font_size = 10.5;
+  bool bold = false;
   double margin_left = 72, margin_right = 72, margin_top = 72, margin_bottom = 72;  // points
   int columns = 1;
   double column_spacing = 21;  // points

@@ -42,6 +42,7 @@ namespace {
 namespace data = css::chart2::data;
 
 constexpr sal_Int32 kReferenceColour = 0xED7D31;  // orange beside the blue bars
+constexpr double kUprightLabelSize = 8;           // points, as the engine writes them
 // The series colours of the platform's charts, in order.
 constexpr sal_Int32 kPalette[] = {0x4F81BD, 0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646};
 
@@ -107,9 +108,16 @@ class ChartBuilder {
   Reference<data::XDataProvider> provider_;
   host::Sheet& sheet_;
 
-  // The first cell left of the values, on their rows, that holds the series' name.
+  // The cell that holds the series' name: the first left of the values, on their rows,
+  // or the one just above a column of values, as a table's heading.
   std::optional<host::Rect> name_cell(const host::ChartSeries& s) {
-    if (s.name.empty() || s.values.left <= 1) return std::nullopt;
+    if (s.name.empty()) return std::nullopt;
+    if (s.values.top > 1 && s.values.left == s.values.right) {
+      const host::Value above = sheet_.value(s.values.top - 1, s.values.left);
+      if (above.is_text() && above.text() == s.name)
+        return host::Rect::cell(s.values.top - 1, s.values.left);
+    }
+    if (s.values.left <= 1) return std::nullopt;
     const host::Rect area{s.values.top, 1, s.values.bottom, s.values.left - 1};
     const host::Grid grid = sheet_.values(area);
     for (std::int32_t r = 0; r < grid.rows; ++r)
@@ -177,8 +185,8 @@ void draw_chart(const Reference<css::uno::XComponentContext>& context,
     Reference<css::chart::XChartDocument> look(embedded, UNO_QUERY_THROW);
     set_title(
         look, "HasMainTitle", [&] { return look->getTitle(); }, spec.title);
-    props(look)->setPropertyValue("HasLegend", Any(spec.series.size() > 1));
-    if (spec.series.size() > 1)
+    props(look)->setPropertyValue("HasLegend", Any(spec.legend));
+    if (spec.legend)
       props(look->getLegend())
           ->setPropertyValue("Alignment", Any(css::chart::ChartLegendPosition_BOTTOM));
     Reference<css::chart::XDiagram> diagram = look->getDiagram();
@@ -194,6 +202,25 @@ void draw_chart(const Reference<css::uno::XComponentContext>& context,
           return Reference<css::chart::XAxisYSupplier>(diagram, UNO_QUERY_THROW)->getYAxisTitle();
         },
         spec.value_axis_title);
+    if (spec.upright_labels) {
+      // A quarter turn (in hundredths of a degree) and every category named.
+      Props x(Reference<css::chart::XAxisXSupplier>(diagram, UNO_QUERY_THROW)->getXAxis(),
+              UNO_QUERY_THROW);
+      x->setPropertyValue("TextRotation", Any(sal_Int32(9000)));
+      x->setPropertyValue("TextCanOverlap", Any(false));
+      x->setPropertyValue("CharHeight", Any(float(kUprightLabelSize)));
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        Props labels(all[i], UNO_QUERY_THROW);
+        labels->setPropertyValue("TextRotation", Any(90.0));
+        labels->setPropertyValue("CharHeight", Any(float(kUprightLabelSize)));
+        const host::ChartSeries& s = spec.series[i];
+        if (s.reference_point >= 0) {
+          Props point = all[i]->getDataPointByIndex(s.reference_point);
+          point->setPropertyValue("TextRotation", Any(90.0));
+          point->setPropertyValue("CharHeight", Any(float(kUprightLabelSize)));
+        }
+      }
+    }
   });
 }
 

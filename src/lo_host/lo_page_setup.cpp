@@ -15,10 +15,14 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/TablePageBreakData.hpp>
 #include <com/sun/star/sheet/XHeaderFooterContent.hpp>
 #include <com/sun/star/sheet/XPrintAreas.hpp>
+#include <com/sun/star/sheet/XSheetPageBreak.hpp>
 #include <com/sun/star/style/GraphicLocation.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -239,6 +243,29 @@ std::vector<HeaderPiece> parse_header_codes(const std::string& codes) {
   return out;
 }
 
+std::vector<std::int32_t> manual_row_breaks(const PageSheet& sheet) {
+  Reference<css::sheet::XSheetPageBreak> breaks(sheet.sheet, UNO_QUERY_THROW);
+  std::vector<std::int32_t> rows;
+  for (const css::sheet::TablePageBreakData& b : breaks->getRowPageBreaks())
+    if (b.ManualBreak) rows.push_back(b.Position + 1);
+  return rows;
+}
+
+namespace {
+
+void write_row_breaks(const PageSheet& sheet, const std::vector<std::int32_t>& rows) {
+  Reference<css::sheet::XSheetPageBreak> breaks(sheet.sheet, UNO_QUERY_THROW);
+  // Column breaks are not the host's to keep: this host never sets one.
+  breaks->removeAllManualPageBreaks();
+  Reference<css::table::XColumnRowRange> range(sheet.sheet, UNO_QUERY_THROW);
+  Reference<css::container::XIndexAccess> all(range->getRows(), UNO_QUERY_THROW);
+  for (std::int32_t row : rows)
+    props(all->getByIndex(row - 1).get<Reference<css::uno::XInterface>>())
+        ->setPropertyValue("IsStartOfNewPage", Any(true));
+}
+
+}  // namespace
+
 host::PageSetup read_page_setup(const PageSheet& sheet) {
   Props s = own_style(sheet, false);
   host::PageSetup p;
@@ -267,7 +294,8 @@ host::PageSetup read_page_setup(const PageSheet& sheet) {
   return p;
 }
 
-void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool texts_unchanged) {
+void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool texts_unchanged,
+                      bool breaks_unchanged) {
   Props s = own_style(sheet, true);
   sal_Int32 w = 21000, h = 29700;
   for (const Paper& paper : kPapers)
@@ -314,6 +342,7 @@ void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool tex
   const sal_Int16 index = sheet_index(sheet.sheet);
   write_titles(*areas, kTitleRows, p.print_title_rows, index);
   write_titles(*areas, kTitleColumns, p.print_title_columns, index);
+  if (!breaks_unchanged) write_row_breaks(sheet, p.row_breaks);
 }
 
 void write_background(const PageSheet& sheet, const Reference<css::uno::XComponentContext>& ctx,

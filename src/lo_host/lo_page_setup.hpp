@@ -2,6 +2,7 @@
 // A sheet's page set-up and background on this host, kept in the sheet's own page
 // style (a style shared with another sheet is split off first).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,14 @@ struct PageSheet {
   const host::Sheet& cells;
 };
 
+// Without the manual page breaks: reading them makes the platform lay out the pages.
 host::PageSetup read_page_setup(const PageSheet& sheet);
-// `texts_unchanged`: the header and footer are as last written, and stay.
-void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool texts_unchanged);
+// Rows (1-based) that begin a page at a manual break.
+std::vector<std::int32_t> manual_row_breaks(const PageSheet& sheet);
+// `texts_unchanged`: the header and footer are as last written, and stay;
+// `breaks_unchanged`: so are the manual page breaks.
+void write_page_setup(const PageSheet& sheet, const host::PageSetup& p, bool texts_unchanged,
+                      bool breaks_unchanged);
 void write_background(const PageSheet& sheet,
                       const css::uno::Reference<css::uno::XComponentContext>& context,
                       const std::string& image_bytes, const std::string& type);

@@ -137,7 +137,11 @@ PageSheet LoSheet::page_sheet() {
 host::PageSetup LoSheet::page_setup() {
   require_live();
   host::PageSetup p;
-  guarded("无法读取页面设置", [&] { p = read_page_setup(page_sheet()); });
+  guarded("无法读取页面设置", [&] {
+    p = read_page_setup(page_sheet());
+    // The breaks as written, or else as the sheet holds them.
+    p.row_breaks = written_page_ ? written_page_->row_breaks : manual_row_breaks(page_sheet());
+  });
   if (written_page_) {
     // The header and footer codes as written; this host keeps them as fields.
     p.left_header = written_page_->left_header;
@@ -158,7 +162,9 @@ void LoSheet::set_page_setup(const host::PageSetup& p) {
                           written_page_->left_footer == p.left_footer &&
                           written_page_->center_footer == p.center_footer &&
                           written_page_->right_footer == p.right_footer;
-  guarded("无法设置页面", [&] { write_page_setup(page_sheet(), p, same_texts); });
+  const bool same_breaks = written_page_ ? written_page_->row_breaks == p.row_breaks
+                                         : p.row_breaks == page_setup().row_breaks;
+  guarded("无法设置页面", [&] { write_page_setup(page_sheet(), p, same_texts, same_breaks); });
   written_page_ = p;
 }
 

@@ -10,6 +10,7 @@
 #include "host/attach.hpp"
 #include "prepare/seating.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "workbook/class_sheet.hpp"
 #include "workbook/model.hpp"
 
@@ -117,16 +118,42 @@ std::string pairs_sentence(std::int64_t pairs, const std::vector<std::string>& c
 
 // The desk labels: every exam number in a cell of one table, large, in four text
 // columns per page, with lines between the labels for cutting.
+// The largest label size, in half points up to 22 pt, at which the longest exam number
+// of the run fits `room` points on one line: digits and letters in Arial (0.556 em; its
+// metric twin Liberation Sans stands in where Arial is missing), Chinese characters in
+// 黑体 (one em), with a little room for the programs' rounding.
+double label_font_size(const std::vector<std::string>& numbers, double room) {
+  constexpr double kLargest = 22, kSmallest = 8;
+  constexpr double kLatinEm = 0.556, kWideEm = 1.0, kSlack = 0.95;
+  double widest = 0;  // in em
+  for (const std::string& n : numbers) {
+    double em = 0;
+    for (unsigned char c : n) {
+      if ((c & 0xC0) == 0x80) continue;
+      em += c >= 0xE0 ? kWideEm : kLatinEm;
+    }
+    widest = std::max(widest, em);
+  }
+  if (widest <= 0) return kLargest;
+  return std::clamp(std::floor(2 * room * kSlack / widest) / 2, kSmallest, kLargest);
+}
+
 host::LabelDocument desk_labels(const std::vector<std::string>& numbers) {
   host::LabelDocument doc;
   doc.cells.reserve(numbers.size());
   for (const auto& n : numbers) doc.cells.push_back({n});
   doc.font_name = "黑体";
-  doc.font_size = 22;
+  doc.latin_font_name = "Arial";
+  doc.bold = true;
   doc.margin_left = doc.margin_right = doc.margin_top = doc.margin_bottom = points_from_cm(1.2);
   // Four columns of 4.28 cm with 0.49 cm between them fill the A4 text width.
   doc.columns = 4;
   doc.column_spacing = points_from_cm(0.49);
+  // A label's text stands inside its cell's margins (0.19 cm each side).
+  constexpr double kA4Width = 595.3, kCellMargins = 2 * 5.4;
+  const double text_width = kA4Width - doc.margin_left - doc.margin_right;
+  const double column = (text_width - doc.column_spacing * (doc.columns - 1)) / doc.columns;
+  doc.font_size = label_font_size(numbers, column - kCellMargins);
   const host::LabelBorder line{host::BorderStyle::Single, 4, "000000"};
   doc.left = doc.right = doc.top = doc.bottom = doc.inside_horizontal = line;
   return doc;
@@ -139,6 +166,18 @@ void shrink_to_fit(host::Sheet& sheet) {
   host::AlignmentChange shrink;
   shrink.shrink_to_fit = true;
   sheet.set_alignment(sheet.used_range(), shrink);
+}
+
+// The lists' page: the standard set-up in portrait, the file's name as the title in
+// the header, the heading row on every page and the cells' grid printed.
+void list_page(report_util::MyFunction& util, host::Sheet& sheet) {
+  util.PageSet();
+  host::PageSetup page = sheet.page_setup();
+  page.orientation = host::Orientation::Portrait;
+  page.center_header = "&\"宋体,加粗\"&16&F";
+  page.print_title_rows = "$1:$1";
+  page.print_gridlines = true;
+  sheet.set_page_setup(page);
 }
 
 }  // namespace
@@ -258,13 +297,7 @@ void clsRptTestNo::TestNo() {
     sheet.remove(host::Rect::columns(4, 4), host::Shift::Left);
     sheet.autofit_columns(1, std::max(1, sheet.used_range().right));
     shrink_to_fit(sheet);
-    util.PageSet();
-    host::PageSetup page = sheet.page_setup();
-    page.orientation = host::Orientation::Portrait;
-    page.center_header = "&\"宋体,加粗\"&16&F";
-    page.print_title_rows = "$1:$1";
-    page.print_gridlines = true;
-    sheet.set_page_setup(page);
+    list_page(util, sheet);
     sheet.select_range(host::Rect::cell(2, 4));
     report.save();
     report.close();
@@ -284,6 +317,8 @@ void clsRptTestNo::TestNo() {
     util.ReportSaveAs(name);
     host::Workbook& report = app.active_workbook();
     shrink_to_fit(report.active_sheet());
+    list_page(util, report.active_sheet());
+    report_util::fit_page_width(report.active_sheet(), report.active_sheet().used_range().right);
     report.active_sheet().select_range(host::Rect::cell(2, 4));
     report.save();
     report.close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace report_util {
 
@@ -29,13 +30,48 @@ double printed_width(host::Sheet& sheet, std::int32_t last_col) {
   return characters * kPointsPerCharacter;
 }
 
-double printable_width(const host::PageSetup& page) {
-  // Paper sides in points: A4 210 x 297 mm, Letter 8.5 x 11 in.
+namespace {
+
+// The paper's width and height in points as it is turned: A4 210 x 297 mm, Letter
+// 8.5 x 11 in.
+std::pair<double, double> paper_across_and_down(const host::PageSetup& page) {
   const bool letter = page.paper_size == kLetter;
   const double short_side = letter ? 8.5 * 72 : 210 / 25.4 * 72;
   const double long_side = letter ? 11 * 72 : 297 / 25.4 * 72;
-  const double across = page.orientation == host::Orientation::Portrait ? short_side : long_side;
-  return across - page.left_margin - page.right_margin;
+  if (page.orientation == host::Orientation::Portrait) return {short_side, long_side};
+  return {long_side, short_side};
+}
+
+}  // namespace
+
+double printable_width(const host::PageSetup& page) {
+  return paper_across_and_down(page).first - page.left_margin - page.right_margin;
+}
+
+double printable_height(const host::PageSetup& page) {
+  return paper_across_and_down(page).second - page.top_margin - page.bottom_margin;
+}
+
+void break_between_slips(host::Sheet& sheet, std::int32_t first, std::int32_t last,
+                         std::int32_t rows_per_slip) {
+  // Programs round row heights to their own units when they lay out a page; the
+  // slack keeps their last slip of a page from spilling over.
+  constexpr double kSlack = 0.97;
+  host::PageSetup page = sheet.page_setup();
+  page.print_title_rows.clear();
+  page.row_breaks.clear();
+  const double room = printable_height(page) * kSlack * 100 / page.zoom;
+  double used = 0;
+  for (std::int32_t top = first; top + rows_per_slip - 1 <= last; top += rows_per_slip) {
+    double slip = 0;
+    for (std::int32_t r = top; r < top + rows_per_slip; ++r) slip += sheet.row_height(r);
+    if (used > 0 && used + slip > room) {
+      page.row_breaks.push_back(top);
+      used = 0;
+    }
+    used += slip;
+  }
+  sheet.set_page_setup(page);
 }
 
 int scale_to_fit(const host::PageSetup& page, double width) {

@@ -5,6 +5,8 @@
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "host/error.hpp"
+#include "report_util/column_layout.hpp"
+#include "report_util/page_fit.hpp"
 
 namespace reports {
 
@@ -124,6 +126,17 @@ void AnalysisRun::remove(std::initializer_list<const char*> names) {
     created_.erase(it);
   }
   app_.set_display_alerts(alerts);
+}
+
+void lay_out_analysis_table(host::Sheet& sheet) {
+  // About nine CJK characters: a longer class or subject name wraps in its cell.
+  constexpr double kMaxNameWidth = 18;
+  const host::Rect used = sheet.used_range();
+  if (used.bottom < kAnalysisFirstRow) return;
+  const host::Rect table{kAnalysisFirstRow, 1, used.bottom, used.right};
+  report_util::fit_columns(sheet, table, kMaxNameWidth);
+  report_util::uniform_decimals(sheet, table);
+  report_util::fit_page_width(sheet, used.right);
 }
 
 }  // namespace reports

@@ -48,6 +48,11 @@ void retarget(host::Sheet& copy, std::int32_t n, std::int32_t k, const std::stri
 void paste_frozen(host::Application& app, host::Sheet& source, const host::Rect& from,
                   host::Sheet& dest, std::int32_t row, std::int32_t col);
 
+// The table of a saved analysis report laid out for print, from its first class row
+// down: class names fitted or wrapped, every count and total shown whole, one number
+// format per column.
+void lay_out_analysis_table(host::Sheet& sheet);
+
 // Working sheets of one run: on failure (destroyed without done()) the sheets this
 // run created are deleted, the template is protected again and screen updating is
 // switched back on, so the next run starts clean.

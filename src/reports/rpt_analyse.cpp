@@ -146,6 +146,7 @@ void clsRptAnalyse::RptAnalyseSchool() {
   host::Sheet& sheet = out.active_sheet();
   sheet.set_fill(sheet.selection(), std::nullopt);
   analysis_page(util, sheet);
+  lay_out_analysis_table(sheet);
   if (sheet.can_add_charts())
     if (auto chart = unit_average_chart(sheet)) sheet.add_chart(*chart);
   sheet.select_range(Rect::cell(2, 3));
@@ -217,6 +218,7 @@ void clsRptAnalyse::RptAnalyseClass() {
     sheet.set_fill(sheet.selection(), std::nullopt);
     sheet.set_value(1, 1, title);
     analysis_page(util, sheet);
+    lay_out_analysis_table(sheet);
     const Rect used = sheet.used_range();
     sheet.select_range({3, 1, used.bottom, used.right});
     util.TableLine();

@@ -83,6 +83,7 @@ void clsRptAnalyseSubject::RptAnalyseSubject() {
       page.print_title_rows = "$1:$4";
       sheet.set_page_setup(page);
       sheet.clear_comments({3, 14, 3, 15});
+      lay_out_analysis_table(sheet);
       if (sheet.can_add_charts())
         if (auto chart = subject_average_chart(sheet, subject, scope)) sheet.add_chart(*chart);
       sheet.select_range(Rect::cell(2, 3));

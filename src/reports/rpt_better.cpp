@@ -1,11 +1,13 @@
 #include "reports/rpt_better.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/title_font.hpp"
 #include "reports/top_student_run.hpp"
@@ -55,6 +57,24 @@ std::vector<std::string> roster_files(const TopStudentTable& t) {
   return {roster_title(t) + "（按" + t.standard.kind_text + "）"};
 }
 
+// The band table cut into blocks at most `width` columns wide, to stand one under the
+// other: each block keeps the label column and the next columns of classes (the last
+// one the totals), so that many classes never make the page wider than the roster.
+std::vector<host::Grid> band_blocks(const host::Grid& bands, std::int32_t width) {
+  std::vector<host::Grid> out;
+  const std::int32_t per_block = std::max<std::int32_t>(1, width - 1);
+  for (std::int32_t from = 1; from < bands.cols; from += per_block) {
+    const std::int32_t cols = std::min(per_block, bands.cols - from);
+    host::Grid block{bands.rows, cols + 1, {}};
+    for (std::int32_t r = 0; r < bands.rows; ++r) {
+      block.cells.push_back(bands.at(r, 0));
+      for (std::int32_t c = from; c < from + cols; ++c) block.cells.push_back(bands.at(r, c));
+    }
+    out.push_back(std::move(block));
+  }
+  return out;
+}
+
 }  // namespace
 
 void clsRptBetter::RptBetter() {
@@ -77,6 +97,7 @@ void clsRptBetter::RptBetter() {
   table.set_value(kFirstRow, 1, 1);
   table.data_series({kFirstRow, 1, e, 1}, true, 1, marks.picked);
   util.FontHVcenter();
+  report_util::uniform_decimals(table, {kFirstRow, 1, e, w});
   // Widths fit the roster, so that it stays one page wide.
   table.autofit_columns(1, w);
   table.select_range({kHeadingRow, 1, e, w});
@@ -95,19 +116,22 @@ void clsRptBetter::RptBetter() {
   const host::Grid bands = band_table(pivot_sheet.values(pivot_rect), marks.band_labels);
 
   table.select();
-  const std::int32_t stats_top = e + 4;
-  const host::Rect stats{stats_top, 1, stats_top + bands.rows - 1, bands.cols};
-  table.set_values(stats, bands);
-  table.select_range(stats);
-  util.TableLine();
   // The band labels get their column's width (the running numbers are narrower);
   // class names wider than the roster's score columns wrap, whole and readable,
   // instead of shrinking, so the roster stays as narrow as it was.
-  table.autofit_columns(1, 1);
   host::AlignmentChange wrap;
   wrap.wrap = true;
   wrap.shrink_to_fit = false;
-  table.set_alignment({stats.top, 2, stats.top, stats.right}, wrap);
+  std::int32_t block_top = e + 4;
+  for (const host::Grid& block : band_blocks(bands, w)) {
+    const host::Rect stats{block_top, 1, block_top + block.rows - 1, block.cols};
+    table.set_values(stats, block);
+    table.select_range(stats);
+    util.TableLine();
+    table.set_alignment({stats.top, 2, stats.top, stats.right}, wrap);
+    block_top = stats.bottom + 2;
+  }
+  table.autofit_columns(1, 1);
   table.clear_contents({1, w + 1, e + 1, w + 1});
   const host::Rect used = table.used_range();
 

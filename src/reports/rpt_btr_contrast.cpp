@@ -8,6 +8,7 @@
 
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "reports/slip_headings.hpp"
 #include "reports/title_font.hpp"
@@ -101,6 +102,7 @@ void clsRptBtrContrast::RptBtrContrast() {
   const std::int32_t width = table.used_range().right;
 
   util.FontHVcenter();
+  report_util::uniform_decimals(table, {kFirstRow, 1, table.used_range().bottom, width});
   // The comparison columns are as wide as their numbers, their headings on two
   // lines, so that the table is no wider than it needs to be.
   table.autofit_columns(1, width);
@@ -147,7 +149,7 @@ void clsRptBtrContrast::RptBtrContrast() {
   }
   table.autofit_rows(1, 2 * marks.picked + 2);
   save_top_student_report(util, app, util.MyPreDir().to_text() + files.back(),
-                          host::Orientation::Landscape, "$1:$1", print);
+                          host::Orientation::Landscape, "", print, 2 * marks.picked);
 
   prepare::end_report_run(app, model, {prepare::kAllStudentSheet});
 }

@@ -8,6 +8,7 @@
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/old_report.hpp"
 #include "report_util/page_fit.hpp"
@@ -115,6 +116,7 @@ void clsRptGradeList::RptGradeList() {
     std::int16_t name_col = 3, from_row = kFirstRow;
     util.DelEmptyRow(name_col, from_row);
 
+    report_util::uniform_decimals(one, {kFirstRow, 1, one.used_range().bottom, w + 1});
     // Widths fit the table, not the title, which is centred across the table; the
     // previous class's title is still in A1 and must not widen column A.
     one.set_value(1, 1, host::Value());

@@ -3,6 +3,7 @@
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "report_util/page_fit.hpp"
 #include "reports/slip_headings.hpp"
@@ -45,15 +46,16 @@ void clsRptStuGradeBar::RptStuGradeBar() {
   host::Sheet& sheet = report.active_sheet();
   util.FontHVcenter();
   const host::Rect used = sheet.used_range();
+  report_util::uniform_decimals(sheet, used);
   sheet.autofit_columns(used.left, used.right);
   sheet.autofit_rows(used.top, used.bottom);
   util.PageSet();
   host::PageSetup page = sheet.page_setup();
   page.orientation = host::Orientation::Portrait;
-  page.print_title_rows = "$1:$1";
   page.print_gridlines = true;
   sheet.set_page_setup(page);
   report_util::fit_page_width(sheet, used.right);
+  report_util::break_between_slips(sheet, 1, used.bottom, 2);
   sheet.select_range(host::Rect::cell(2, 1));
   report.save();
   if (print) report.print_selected(1, true);

@@ -90,7 +90,7 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
 
 void save_top_student_report(report_util::MyFunction& util, host::Application& app,
                              std::string path, host::Orientation orientation,
-                             const char* title_rows, bool print) {
+                             const char* title_rows, bool print, std::int32_t slips_end) {
   util.ReportSaveAs(path);
   host::Workbook& report = app.active_workbook();
   host::Sheet& sheet = report.active_sheet();
@@ -100,6 +100,7 @@ void save_top_student_report(report_util::MyFunction& util, host::Application& a
   page.print_title_rows = title_rows;
   sheet.set_page_setup(page);
   report_util::fit_page_width(sheet, sheet.used_range().right);
+  if (slips_end > 0) report_util::break_between_slips(sheet, 1, slips_end, 2);
   sheet.select_range(host::Rect::cell(2, 1));
   report.save();
   if (print) report.print_selected(1, true);

@@ -40,9 +40,10 @@ std::optional<TopStudentTable> mark_top_student_table(host::Application& app,
 
 // Saves the working table as the report `path` (one file-name component inside the
 // report folder), page set one page wide with `title_rows` repeated, printed when
-// `print`, and closes it.
+// `print`, and closes it. Rows 1 to `slips_end` (when above 0) are two-row slips, each
+// kept whole on its page.
 void save_top_student_report(report_util::MyFunction& util, host::Application& app,
                              std::string path, host::Orientation orientation,
-                             const char* title_rows, bool print);
+                             const char* title_rows, bool print, std::int32_t slips_end = 0);
 
 }  // namespace reports

@@ -8,6 +8,7 @@
 #include "host/error.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
 #include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
@@ -258,6 +259,7 @@ void clsHistory::StuHistory() {
     // The store's own empty row and heading row go: the first group's empty row is row 1.
     copy->remove(host::Rect::rows(1, 2), host::Shift::Up);
     util.FontHVcenter();
+    report_util::uniform_decimals(*copy, copy->used_range());
     copy->autofit_columns(1, k);
 
     std::string path = util.MyPreDir().to_text() + "学生历次考试成绩单";

@@ -9,7 +9,9 @@
 #include "host/attach.hpp"
 #include "prepare/copy_together.hpp"
 #include "prepare/working_sheet.hpp"
+#include "report_util/column_layout.hpp"
 #include "report_util/my_function.hpp"
+#include "report_util/page_fit.hpp"
 #include "reports/rpt_grade_list.hpp"
 #include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
@@ -256,6 +258,7 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     one.data_series({kFirstRow, 1, m, 1}, true, 1, s);
     util.FontHVcenter();
 
+    report_util::uniform_decimals(one, {kFirstRow, 1, m, w});
     // Widths fit the table, not the title (the last class's is still in A1), which is
     // centred across it.
     one.clear_contents(host::Rect::cell(1, 1));
@@ -322,12 +325,13 @@ void clsRptDynamicTrack::RptDynamicTrack() {
   util.PageSet();
   host::PageSetup page = sheet.page_setup();
   page.orientation = host::Orientation::Landscape;
-  page.print_title_rows = "$1:$1";
   page.print_gridlines = true;
   sheet.set_page_setup(page);
   const host::Rect used = sheet.used_range();
+  report_util::uniform_decimals(sheet, used);
   sheet.autofit_columns(1, used.right);
   for (std::int32_t r = 1; r <= used.bottom; ++r) sheet.set_row_height(r, kSlipRowHeight);
+  report_util::break_between_slips(sheet, 1, used.bottom, 2);
   sheet.select_range(host::Rect::cell(2, 1));
   report.save();
   report.close();

@@ -37,7 +37,8 @@ TEST_F(AnalysisTest, UnitReportIsTheResultSheetInOneWorkbook) {
     else
       EXPECT_EQ(back.cells[i], result.cells[i]);
   }
-  EXPECT_EQ(saved.used_range(), (host::Rect{1, 1, 11, 18}));
+  // The table and, right of it from T4, the table the chart draws.
+  EXPECT_EQ(saved.used_range(), (host::Rect{1, 1, 11, 22}));
   EXPECT_FALSE(saved.format(5, 2).fill.has_value());
   const host::PageSetup page = saved.page_setup();
   EXPECT_EQ(page.orientation, host::Orientation::Landscape);
@@ -48,13 +49,20 @@ TEST_F(AnalysisTest, UnitReportIsTheResultSheetInOneWorkbook) {
   EXPECT_EQ(saved.format(1, 1).font.name, "华文中宋");
   EXPECT_EQ(saved.format(1, 18).horizontal, host::HAlign::CenterAcrossSelection);
 
-  // Averages by class, one series per subject; 物理 lacks 二班, so its bars would
-  // stand over the wrong classes and it has no series.
+  // Averages by class, one series per subject over the chart's own table; 物理 lacks
+  // 二班, whose point is empty.
+  for (std::int32_t c = 20; c <= 23; ++c)
+    EXPECT_EQ(saved.value(4, c).as_text(), (V{"班级", "语文", "物理", ""})[c - 20]) << c;
+  EXPECT_EQ(saved.value(6, 20), saved.value(6, 2));
+  EXPECT_EQ(saved.value(6, 21), saved.value(6, 5));
+  EXPECT_EQ(saved.value(6, 22), host::Value());
   const std::string chart = chart_xml(report_file());
-  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$B$5:$B$7</c:f>"));
-  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$5:$E$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$T$5:$T$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$U$5:$U$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$V$5:$V$7</c:f>"));
   EXPECT_TRUE(contains(chart, "<c:v>语文</c:v>"));
-  EXPECT_FALSE(contains(chart, "<c:v>物理</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:v>物理</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:legend>"));
 }
 
 TEST_F(AnalysisTest, UnitChartHasASeriesPerSubject) {
@@ -67,11 +75,14 @@ TEST_F(AnalysisTest, UnitChartHasASeriesPerSubject) {
   const std::string chart = chart_xml(report_file());
   EXPECT_TRUE(contains(chart, "<c:v>语文</c:v>"));
   EXPECT_TRUE(contains(chart, "<c:v>物理</c:v>"));
-  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$9:$E$11</c:f>"));  // 物理's class rows
   EXPECT_TRUE(contains(chart, "各班各科平均分"));
   // The class analyses carry no chart.
   analyse.RptAnalyseClass();
   EXPECT_EQ(chart_xml(report_file("一班")), "");
+  // 物理's column refers to its own block's class rows (9 to 11).
+  host::Sheet& saved = read_back(report_file());
+  for (std::int32_t r = 5; r <= 7; ++r)
+    EXPECT_EQ(saved.formula_a1(r, 22), "=E" + std::to_string(r + 4)) << r;
 }
 
 TEST_F(AnalysisTest, UnitChartKeepsTheSubjectsThatAllClassesSat) {
@@ -86,14 +97,21 @@ TEST_F(AnalysisTest, UnitChartKeepsTheSubjectsThatAllClassesSat) {
   analyse.RptAnalyseAll();
   analyse.RptAnalyseSchool();
   const std::string chart = chart_xml(report_file());
-  EXPECT_FALSE(contains(chart, "<c:v>语文</c:v>"));
+  EXPECT_TRUE(contains(chart, "<c:v>语文</c:v>"));
   EXPECT_TRUE(contains(chart, "<c:v>物理</c:v>"));
   EXPECT_TRUE(contains(chart, "<c:v>化学</c:v>"));
-  // 语文's block holds two classes and its closing row (rows 5 to 7); 物理's class
-  // rows follow, under the categories of its own three classes.
-  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$B$8:$B$10</c:f>"));
-  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$8:$E$10</c:f>"));
-  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$12:$E$14</c:f>"));
+  // 语文's block holds two classes and its closing row (rows 5 to 7); 物理's and
+  // 化学's three classes follow. The chart's table lists all three classes, 二班 in
+  // its place, with no 语文 average.
+  host::Sheet& saved = read_back(report_file());
+  for (std::int32_t r = 5; r <= 7; ++r) EXPECT_EQ(saved.value(r, 20), saved.value(r + 3, 2)) << r;
+  EXPECT_EQ(saved.formula_a1(5, 21), "=E5");
+  EXPECT_EQ(saved.value(6, 21), host::Value());
+  EXPECT_EQ(saved.formula_a1(7, 21), "=E6");
+  EXPECT_EQ(saved.formula_a1(6, 22), "=E9");
+  EXPECT_EQ(saved.formula_a1(7, 23), "=E14");
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$U$5:$U$7</c:f>"));
+  EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$W$5:$W$7</c:f>"));
 }
 
 TEST_F(AnalysisTest, ClassReportsGroupRowsByClassInPinyinOrder) {

@@ -43,14 +43,19 @@ TEST_F(AnalysisTest, OneWorkbookPerSubjectWithoutItsAbsentClasses) {
   EXPECT_EQ(physics.value(6, 5), host::Value(62.5));
   EXPECT_EQ(physics.value(7, 1), host::Value("物理"));
   EXPECT_EQ(physics.value(7, 5), host::Value(63.0));
+  // One format for the averages' column; the closing row names the unit's bar.
+  EXPECT_EQ(physics.text(6, 5), "62.50");  // 一班 averages to two decimals
+  EXPECT_EQ(physics.text(7, 5), "63.00");
+  EXPECT_EQ(physics.value(7, 2), host::Value("校平均"));
 
-  // Beside the table, a bar per class and the school's average as a bar of its own.
+  // Under the table, a bar per class and the school's average as a bar of its own.
   const std::string chart = chart_xml(report_file("物理"));
   EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$B$5:$B$7</c:f>"));
   EXPECT_TRUE(contains(chart, "<c:f>Sheet1!$E$5:$E$7</c:f>"));
   EXPECT_TRUE(contains(chart, "物理各班平均分"));
   EXPECT_TRUE(contains(chart, "<c:dPt><c:idx val=\"2\"/>"));
-  EXPECT_TRUE(contains(chart, "校平均 63"));
+  EXPECT_TRUE(contains(chart, "校平均 63.00<"));
+  EXPECT_FALSE(contains(chart, "<c:legend>"));
 
   // A second run replaces the files.
   book_->sheet("设置").select();

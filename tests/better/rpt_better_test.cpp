@@ -191,6 +191,44 @@ TEST_F(RosterTest, BandsFollowTheLimitsAsListed) {
   }
 }
 
+// More classes than the roster has columns: the band table stands in blocks as wide as
+// the roster, each with the band labels, so the page keeps the roster's print scale.
+TEST_F(RosterTest, ManyClassesWrapTheBandTableIntoBlocks) {
+  std::vector<RawStudent> raw;
+  V order;
+  for (int k = 1; k <= 9; ++k) {
+    const std::string cls = std::to_string(k) + "班";
+    raw.push_back({cls, "学生" + std::to_string(k), {{50.0 + k}, {50}}});
+    order.push_back(cls);
+  }
+  const Standard st{"总分", {100}};
+  open_with(raw, st);
+  reports::clsRptBetter().RptBetter();
+  host::Sheet& s = read_back(kScoreFile);
+  const Stats want = expected_stats(raw, st, order);  // label, nine classes, 总计
+  ASSERT_EQ(want.heading.size(), 11u);
+  const std::int32_t width = 8;  // 序号 to 校名次
+  const Stats got = stats_of(s);
+  std::int32_t top = got.caption_row + 1;
+  for (std::size_t from = 1; from < want.heading.size(); from += width - 1) {
+    const std::size_t to = std::min(want.heading.size(), from + width - 1);
+    const auto cols = static_cast<std::int32_t>(to - from + 1);
+    auto block = [&](const V& row) {
+      V out{row.front()};
+      out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(from),
+                 row.begin() + static_cast<std::ptrdiff_t>(to));
+      return out;
+    };
+    EXPECT_EQ(row_texts(s, top, cols), block(want.heading)) << "block from row " << top;
+    for (std::size_t r = 0; r < want.rows.size(); ++r)
+      EXPECT_EQ(row_texts(s, top + 1 + static_cast<std::int32_t>(r), cols), block(want.rows[r]));
+    top += 1 + static_cast<std::int32_t>(want.rows.size()) + 1;
+  }
+  EXPECT_EQ(s.used_range().bottom, top - 2);
+  EXPECT_EQ(s.used_range().right, width);
+  EXPECT_EQ(s.page_setup().zoom, 100);
+}
+
 TEST_F(RosterTest, DecimalScoresThatAddUpToTheLineAreOnIt) {
   // 85.6 + 75.8 + 60.6 reads 222 but adds up to 221.99999999999997 in binary.
   const std::vector<RawStudent> raw = {{"一班", "甲", {{85.6}, {75.8}, {60.6}}},

@@ -158,7 +158,7 @@ TEST_F(ContrastTest, CrossTableComparesEachScoreWithBestAndRoundedAverage) {
   EXPECT_EQ(row_texts(slips, 14, 12), row_texts(s, r + 1, 12));
   EXPECT_EQ(slips.used_range().bottom, 14);
   EXPECT_EQ(slips.page_setup().orientation, host::Orientation::Landscape);
-  EXPECT_EQ(slips.page_setup().print_title_rows, "$1:$1");
+  EXPECT_EQ(slips.page_setup().print_title_rows, "");
 }
 
 TEST_F(ContrastTest, ScoreLineTakesEveryoneOnItAndBothWorkbooksPrint) {

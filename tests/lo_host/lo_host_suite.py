@@ -151,12 +151,24 @@ def compare_files(name, a, b, failures):
     if diffs:
         failures.append(f"{name}: {len(diffs)} cells differ, first {diffs[:5]}")
     la, lb = page_layout(a), page_layout(b)
-    if la != lb:
+    if not same_layout(la, lb):
         failures.append(f"{name}: page set-up differs\n  engine {la}\n  lo     {lb}")
     failures += [f"{name}: {d}" for d in look_differences(a, b)]
     ca, cb = charts_of(a), charts_of(b)
     if ca != cb:
         failures.append(f"{name}: charts differ\n  engine {ca}\n  lo     {cb}")
+
+
+def same_layout(a, b):
+    """The same page set-up; the scale that fits a table one page wide may differ by a
+    point or two, as LibreOffice fits columns to their text with its own fonts."""
+    if a.keys() != b.keys():
+        return False
+    for sheet in a:
+        pa, pb = dict(a[sheet]), dict(b[sheet])
+        if abs(pa.pop("scale") - pb.pop("scale")) > 2 or pa != pb:
+            return False
+    return True
 
 
 def same_value(a, b):

@@ -52,11 +52,16 @@ check(len(ws._charts) == 1, f"unit report: {len(ws._charts)} charts")
 if ws._charts:
     series = ws._charts[0].series
     check(len(series) == 6, f"unit chart: {len(series)} series for six subjects")
+    check(ws._charts[0].legend is not None, "unit chart without a legend")
+    # The chart's own table from T4: classes down, a column of averages per subject.
     for k, s in enumerate(series):
-        first = 5 + k * 5  # four classes and the unit per block
+        col = chr(ord("U") + k)
         cat, val = refs(s)
-        check(val == f"Sheet1!$E${first}:$E${first + 3}", f"unit series {k + 1} values {val}")
-        check(s.tx.v == ws.cell(first, 1).value, f"unit series {k + 1} named {s.tx.v}")
+        check(cat == "Sheet1!$T$5:$T$8", f"unit series {k + 1} categories {cat}")
+        check(val == f"Sheet1!${col}$5:${col}$8", f"unit series {k + 1} values {val}")
+        check(s.tx.v == ws.cell(5 + k * 5, 1).value, f"unit series {k + 1} named {s.tx.v}")
+        check(ws[f"{col}4"].value == s.tx.v, f"unit chart table heading {ws[f'{col}4'].value}")
+        check(ws[f"{col}6"].value == f"=E{6 + k * 5}", f"unit chart table cell {ws[f'{col}6'].value}")
 
 ws = openpyxl.load_workbook(klass).active
 check(len(ws._charts) == 0, "a class report carries no chart")
@@ -83,9 +88,8 @@ expect_text "$unit" "生物" "unit chart legend"
 expect_text "$class" "$("$BUILD/scorvane" calc "$class" A1)" "class report title"
 pages=$(pdfinfo "$(pdf_of "$class")" | awk '/^Pages:/ {print $2}')
 [ "$pages" = 1 ] || { echo "FAIL: the class report prints on $pages pages, not one" >&2; fail=1; }
-# The chart stands on a page of its own beside the table: a subject report is the
-# table's page and the chart's.
+# The chart stands under its table: four classes print on one page.
 pages=$(pdfinfo "$(pdf_of "$subject")" | awk '/^Pages:/ {print $2}')
-[ "$pages" = 2 ] || { echo "FAIL: the subject report prints on $pages pages, not two" >&2; fail=1; }
+[ "$pages" = 1 ] || { echo "FAIL: the subject report prints on $pages pages, not one" >&2; fail=1; }
 [ $fail = 0 ] && echo "ok: charts in $OUT"
 exit $fail

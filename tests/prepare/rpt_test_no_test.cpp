@@ -161,7 +161,20 @@ TEST_F(TestNoTest, SeatsEveryoneRoomByRoomAndWritesTheSheetAndThreeFiles) {
   const std::string styles =
       fileio::ZipReader::open_file(file("考号座签.docx").string())->read("word/styles.xml");
   EXPECT_NE(styles.find("w:eastAsia=\"黑体\""), std::string::npos);
-  EXPECT_NE(styles.find("<w:sz w:val=\"44\"/>"), std::string::npos);
+  EXPECT_NE(styles.find("w:ascii=\"Arial\""), std::string::npos);
+  EXPECT_NE(styles.find("<w:b/>"), std::string::npos);
+  // The largest size (in half points, 22 pt at most) at which the longest number, in
+  // Arial's digits of 0.556 em, fits the 4.28 cm column inside its cell margins.
+  const std::size_t sz = styles.find("<w:sz w:val=\"");
+  ASSERT_NE(sz, std::string::npos);
+  const double size = std::stod(styles.substr(sz + 13)) / 2;
+  std::size_t longest = 0;
+  for (const V& r : rows) longest = std::max(longest, r[1].size());
+  const double room = 4.28 / 2.54 * 72 - 10.8;
+  EXPECT_LE(size, 22);
+  EXPECT_LE(longest * 0.556 * size, room);
+  EXPECT_TRUE(size == 22 || longest * 0.556 * (size + 1.5) > room)
+      << size;  // no smaller than needed
 
   // The grade entry form is the master grade sheet.
   host::Sheet& form = host_.open(file("成绩登记表.xlsx").string()).sheet(1);
@@ -183,13 +196,16 @@ TEST_F(TestNoTest, SeatsEveryoneRoomByRoomAndWritesTheSheetAndThreeFiles) {
   EXPECT_EQ(row_texts(cross, 31, 5)[2], "第一考室");
   EXPECT_EQ(row_texts(cross, 32, 5),
             (V{"2024", rows[30][0], "第二考室", rows[30][1], rows[30][2]}));
-  const host::PageSetup page = cross.page_setup();
-  EXPECT_EQ(page.center_header, "&\"宋体,加粗\"&16&F");
-  EXPECT_EQ(page.print_title_rows, "$1:$1");
-  EXPECT_TRUE(page.print_gridlines);
-  EXPECT_EQ(page.orientation, host::Orientation::Portrait);
-  EXPECT_EQ(page.paper_size, 9);
-  EXPECT_EQ(page.right_footer, "&8页码：&P/&N");
+  // Both lists print with their title, heading row, grid and page numbers.
+  for (host::Sheet* list : {&cross, &form}) {
+    const host::PageSetup page = list->page_setup();
+    EXPECT_EQ(page.center_header, "&\"宋体,加粗\"&16&F");
+    EXPECT_EQ(page.print_title_rows, "$1:$1");
+    EXPECT_TRUE(page.print_gridlines);
+    EXPECT_EQ(page.orientation, host::Orientation::Portrait);
+    EXPECT_EQ(page.paper_size, 9);
+    EXPECT_EQ(page.right_footer, "&8页码：&P/&N");
+  }
 }
 
 TEST_F(TestNoTest, TheSeedRepeatsTheSeating) {

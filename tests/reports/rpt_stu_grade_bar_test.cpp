@@ -54,7 +54,8 @@ TEST_F(GradeSlipsTest, HeadingAboveEveryStudentByClassThenTotal) {
   EXPECT_EQ(s.border(2, 2, host::BorderIndex::EdgeLeft).line, host::LineStyle::None);
   const host::PageSetup page = s.page_setup();
   EXPECT_TRUE(page.print_gridlines);
-  EXPECT_EQ(page.print_title_rows, "$1:$1");
+  // Every slip carries its heading: no title row is repeated above them.
+  EXPECT_EQ(page.print_title_rows, "");
   EXPECT_EQ(page.orientation, host::Orientation::Portrait);
   EXPECT_EQ(page.paper_size, 9);
   EXPECT_EQ(page.right_footer, "&8页码：&P/&N");

@@ -321,7 +321,7 @@ TEST_F(TrackTest, ClassReportLayoutMatchingAndSummary) {
   EXPECT_DOUBLE_EQ(slips.row_height(7), 18.75);
   const host::PageSetup slip_page = slips.page_setup();
   EXPECT_TRUE(slip_page.print_gridlines);
-  EXPECT_EQ(slip_page.print_title_rows, "$1:$1");
+  EXPECT_EQ(slip_page.print_title_rows, "");
   EXPECT_EQ(slip_page.orientation, host::Orientation::Landscape);
 }
 

@@ -4,8 +4,8 @@ mkdir -p "$out"
 profile=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
 trap 'rm -rf "$profile"' EXIT
 
-# to_pdf FILE: FILE printed to a PDF in $out by headless LibreOffice.
+# to_pdf FILE...: each FILE printed to a PDF in $out by one headless LibreOffice run.
 to_pdf() {
   soffice -env:UserInstallation=file://"$profile" --headless --convert-to pdf --outdir "$out" \
-    "$1" >/dev/null 2>&1
+    "$@" >/dev/null 2>&1
 }

@@ -1,0 +1,125 @@
+#include "report_util/column_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cell_text/number_text.hpp"
+
+namespace report_util {
+
+namespace {
+
+// Printed size of one width unit (the default font's digit) in points.
+constexpr double kPointsPerUnit = 5.25;
+// Advance of a Latin character as a fraction of the font size: the sans fallback a
+// CJK font gets for Latin text draws digits at 0.64 em; CJK characters are one em.
+constexpr double kNarrowEm = 0.64;
+constexpr double kWideEm = 1.0;
+constexpr double kBoldFactor = 1.1;
+constexpr double kPaddingUnits = 1.0;
+constexpr double kLineSpacing = 1.3;
+
+bool is_general(const std::string& format) {
+  return format.empty() || format == "General";
+}
+
+// Counts narrow and wide characters of UTF-8 text: a lead byte of three or more bytes
+// (CJK and full-width forms) is wide.
+std::pair<int, int> narrow_and_wide(const std::string& text) {
+  int narrow = 0, wide = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;
+    if (c >= 0xE0)
+      ++wide;
+    else
+      ++narrow;
+  }
+  return {narrow, wide};
+}
+
+// Decimals the General form of `x` shows.
+int decimals_of(double x) {
+  const std::string shown = cell_text::format_general(x);
+  if (shown.find_first_of("Ee") != std::string::npos) return 0;
+  const std::size_t dot = shown.find('.');
+  return dot == std::string::npos ? 0 : static_cast<int>(shown.size() - dot - 1);
+}
+
+std::string fixed_format(int decimals) {
+  return decimals <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0');
+}
+
+}  // namespace
+
+double needed_width(const std::string& shown, const host::Font& font) {
+  const auto [narrow, wide] = narrow_and_wide(shown);
+  const double size = font.size > 0 ? font.size : 11;
+  const double points =
+      (narrow * kNarrowEm + wide * kWideEm) * size * (font.bold ? kBoldFactor : 1.0);
+  return points / kPointsPerUnit + kPaddingUnits;
+}
+
+void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
+  const host::Grid values = sheet.values(area);
+  for (std::int32_t c = area.left; c <= area.right; ++c) {
+    const double width = sheet.column_width(c);
+    double widest = width;
+    struct Long {
+      std::int32_t row;
+      double need;
+      double size;
+    };
+    std::vector<Long> too_long;
+    for (std::int32_t r = area.top; r <= area.bottom; ++r) {
+      const host::Value& v = values.at(r - area.top, c - area.left);
+      if (v.is_empty()) continue;
+      const host::CellFormat f = sheet.format(r, c);
+      if (f.wrap || f.horizontal == host::HAlign::CenterAcrossSelection) continue;
+      // Only a number's text depends on its format.
+      const double need = needed_width(v.is_text() ? v.text() : sheet.text(r, c), f.font);
+      widest = std::max(widest, need);
+      if (need > max_width) too_long.push_back({r, need, f.font.size});
+    }
+    if (widest <= width) continue;
+    sheet.set_column_width(c, std::min(std::ceil(widest * 4) / 4, max_width));
+    if (too_long.empty()) continue;
+    host::AlignmentChange wrap;
+    wrap.wrap = true;
+    wrap.shrink_to_fit = false;
+    for (const Long& cell : too_long) {
+      sheet.set_alignment(host::Rect::cell(cell.row, c), wrap);
+      const double lines = std::ceil((cell.need - kPaddingUnits) / (max_width - kPaddingUnits));
+      const double height = lines * cell.size * kLineSpacing + 3;
+      if (sheet.row_height(cell.row) < height)
+        sheet.set_row_height(cell.row, std::min(409.0, std::ceil(height * 4) / 4));
+    }
+  }
+}
+
+void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals) {
+  const host::Grid values = sheet.values(area);
+  for (std::int32_t c = area.left; c <= area.right; ++c) {
+    std::vector<std::int32_t> rows;  // the column's numbers
+    int decimals = 0;
+    for (std::int32_t r = area.top; r <= area.bottom; ++r) {
+      const host::Value& v = values.at(r - area.top, c - area.left);
+      if (!v.is_number()) continue;
+      rows.push_back(r);
+      decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
+    }
+    // One look per column (a host may answer each cell slowly): a column of
+    // percentages keeps its own format.
+    if (rows.empty() || !is_general(sheet.format(rows.front(), c).number_format)) continue;
+    const std::string format = fixed_format(decimals);
+    // Runs of consecutive rows take the format at once.
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t j = i;
+      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+      sheet.set_number_format({rows[i], c, rows[j], c}, format);
+      i = j + 1;
+    }
+  }
+}
+
+}  // namespace report_util
