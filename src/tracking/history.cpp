@@ -81,7 +81,8 @@ void clsHistory::SaveHistory() {
     const std::int32_t a = std::max(last_content_row(store), 1) + 1;
     store.paste(a, 1);
     app.clear_cut_copy_mode();
-    const host::Value exam = model.setting(workbook::cell::kExamName);
+    host::Value exam = model.setting(workbook::cell::kExamName);
+    if (model.setting_text(workbook::cell::kExamName).empty()) exam = host::Value();
     store.set_values({a + 1, 1, a + n, 1},
                      host::Grid{n, 1, std::vector<host::Value>(static_cast<std::size_t>(n), exam)});
     if (a == kHeadingRow) {

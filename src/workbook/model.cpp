@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace workbook {
 
@@ -30,6 +31,22 @@ host::Sheet& Model::settings() {
 
 host::Value Model::setting(std::int32_t row, std::int32_t col) {
   return settings().value(row, col);
+}
+
+std::string Model::setting_text(cell::Pos p) {
+  std::string text = setting(p).as_text();
+  std::string_view rest = text;
+  // Spaces, tabs and the ideographic space (U+3000) typed with a Chinese input method.
+  while (!rest.empty()) {
+    if (rest[0] == ' ' || rest[0] == '\t') {
+      rest.remove_prefix(1);
+    } else if (rest.substr(0, 3) == "\xE3\x80\x80") {
+      rest.remove_prefix(3);
+    } else {
+      return text;
+    }
+  }
+  return {};
 }
 
 std::int32_t Model::class_count() {

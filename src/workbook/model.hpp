@@ -59,7 +59,9 @@ class Model {
 
   host::Value setting(std::int32_t row, std::int32_t col);
   host::Value setting(cell::Pos p) { return setting(p.row, p.col); }
-  std::string setting_text(cell::Pos p) { return setting(p).as_text(); }
+  // The cell as text; a text of nothing but spaces (a unit or exam name typed as
+  // spaces) is no text, so every command treats it as blank.
+  std::string setting_text(cell::Pos p);
   // B9 and C9 as whole numbers, as stored.
   std::int32_t class_count();
   std::int32_t subject_count();

@@ -16,6 +16,16 @@ TEST(Template, SettingsSheetIsProtectedAndListsMatchTheOptions) {
   EXPECT_EQ(m.class_names(), (std::vector<std::string>{"高一(1)班", "高一(2)班"}));
   EXPECT_EQ(m.subject_names(), (std::vector<std::string>{"语文", "数学", "物理"}));
   EXPECT_EQ(m.setting_text(workbook::cell::kExamName), "期中考试");
+  // A name of nothing but spaces is no name, to every command that reads it.
+  for (const char* spaces : {"   ", " \t", "\xE3\x80\x80 "}) {
+    a.settings().unprotect(m.password());
+    a.settings().set_value(5, 7, host::Value(spaces));
+    EXPECT_EQ(m.setting_text(workbook::cell::kExamName), "");
+  }
+  a.settings().set_value(5, 7, host::Value(" 期中 "));
+  EXPECT_EQ(m.setting_text(workbook::cell::kExamName), " 期中 ");
+  a.settings().set_value(5, 7, host::Value("期中考试"));
+  a.settings().protect(m.password(), true);
   host::Sheet& cls = m.class_sheet("高一(2)班");
   EXPECT_EQ(cls.value(1, 1), host::Value("班级"));
   EXPECT_EQ(cls.value(1, 2), host::Value("姓名"));
