@@ -93,6 +93,23 @@ class Screen:
                         text], env=self.env, check=True)
         time.sleep(0.5)
 
+    def shown_windows(self):
+        """How many top-level windows are mapped (an open menu or submenu is one)."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", ""],
+                             env=self.env, capture_output=True, text=True).stdout
+        return len(out.split())
+
+    def menu_keys(self, *keys, window):
+        """Types a path through the menus; after a key that opens a menu or submenu, waits
+        until it is there (a busy machine draws it later than the next key would come)."""
+        for key in keys:
+            before = self.shown_windows()
+            self.keys(key, window=window if key.startswith("alt+") else None)
+            if key.startswith("alt+") or key == "Right":
+                end = time.time() + 20
+                while self.shown_windows() <= before and time.time() < end:
+                    time.sleep(0.2)
+
     def click(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
                        env=self.env, check=True)
@@ -291,9 +308,9 @@ def check(build, out_dir, work):
         for name, macro, how, _, _ in steps:
             boxes, files = expected[name]
             if how[0] == "menu":
-                screen.keys(how[1], window=window)
+                screen.menu_keys(*how[1:-1], window=window)
                 screen.shot(f"{name}_menu")
-                screen.keys(*how[2:])
+                screen.keys(how[-1])
             else:
                 at = button_centre(doc, how[1], how[2])
                 if at is None:
@@ -324,7 +341,8 @@ def check(build, out_dir, work):
                     failures.append(f"delete_exam: the history keeps {rows} rows, on the "
                                     f"engine {history_rows(engine_history)}")
         # 关于... is the last item of 岚舟工具.
-        screen.keys("alt+l", "Up", "Return", window=window)
+        screen.menu_keys("alt+l", "Up", window=window)
+        screen.keys("Return")
         about = screen.wait_for(["关于"], 30)
         screen.shot("about")
         if not about:
