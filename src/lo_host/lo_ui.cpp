@@ -22,6 +22,7 @@
 #include <com/sun/star/awt/XTextComponent.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -146,6 +147,10 @@ class DialogBuilder {
     c->setPropertyValue("PositionY", css::uno::Any(y));
     c->setPropertyValue("Width", css::uno::Any(w));
     c->setPropertyValue("Height", css::uno::Any(h));
+    // Texts and links label nothing: LibreOffice would give them accelerators of its
+    // own ("下载：…(A)").
+    if (c->getPropertySetInfo()->hasPropertyByName("NoLabel"))
+      c->setPropertyValue("NoLabel", css::uno::Any(true));
     Reference<css::container::XNameContainer> names(model_, UNO_QUERY_THROW);
     names->insertByName(to_ou(name), css::uno::Any(c));
     return c;
@@ -270,8 +275,6 @@ std::optional<std::string> LoUi::input_box(const std::string& prompt, const std:
     auto label = d.add("FixedText", "prompt", 6, 6, 150, 48);
     label->setPropertyValue("Label", css::uno::Any(to_ou(prompt)));
     label->setPropertyValue("MultiLine", css::uno::Any(true));
-    // The prompt is text, not the edit field's label: no accelerator of LibreOffice's.
-    label->setPropertyValue("NoLabel", css::uno::Any(true));
     auto edit = d.add("Edit", "edit", 6, 64, 208, 14);
     edit->setPropertyValue("Text", css::uno::Any(to_ou(default_text)));
     auto ok = d.add("Button", "ok", 164, 6, 50, 14);
