@@ -72,6 +72,7 @@ class Sheet {
 
   Visibility visibility = Visibility::Visible;
   PageSetup page_setup;
+  SheetView view;
   std::vector<CommandButton> buttons;
   std::vector<DataValidation> validations;
   std::vector<ConditionalFormat> conditional_formats;

@@ -115,14 +115,9 @@ class SheetHandler : public SaxHandler {
     if (name == "sheetData") {
       in_data_ = true;
     } else if (name == "sheetView") {
-      out_.tab_selected = truthy(a.get("tabSelected"));
-      in_view_ = true;
+      sheet_view(a);
     } else if (name == "pane" && in_view_) {
-      if (const char* p = a.get("activePane")) active_pane_ = p;
-      if (const char* st = a.get("state"); st && std::string_view(st) != "split")
-        unkept("冻结窗格");
-      else
-        unkept("拆分窗格");
+      pane(a);
     } else if (name == "selection" && in_view_) {
       selection(a);
     } else if (name == "sheetFormatPr") {
@@ -402,6 +397,49 @@ class SheetHandler : public SaxHandler {
       }
     } else if (cf_rule_) {
       cf_rule_->formulas.push_back(text);
+    }
+  }
+
+  // Only the first view counts: the one the workbook's window shows.
+  void sheet_view(const XmlAttrs& a) {
+    in_view_ = !view_read_;
+    view_read_ = true;
+    if (!in_view_) return;
+    out_.tab_selected = truthy(a.get("tabSelected"));
+    engine::SheetView& v = sheet_.view;
+    v.zoom = static_cast<int>(std::clamp(to_long(a.get("zoomScale"), 100), 10L, 400L));
+    if (const char* g = a.get("showGridLines")) v.show_gridlines = truthy(g);
+  }
+
+  void pane(const XmlAttrs& a) {
+    engine::SheetView& v = sheet_.view;
+    active_pane_ = "topLeft";
+    if (const char* p = a.get("activePane")) {
+      for (const char* known : {"bottomRight", "topRight", "bottomLeft"})
+        if (std::string_view(p) == known) active_pane_ = known;
+    }
+    const char* st = a.get("state");
+    bool frozen = st && std::string_view(st) != "split";
+    double x = std::max(to_double(a.get("xSplit"), 0), 0.0);
+    double y = std::max(to_double(a.get("ySplit"), 0), 0.0);
+    if (frozen) {
+      // Frozen splits count whole columns and rows, within the sheet.
+      x = std::min(std::trunc(x), static_cast<double>(engine::kMaxCols - 1));
+      y = std::min(std::trunc(y), static_cast<double>(engine::kMaxRows - 1));
+    }
+    if (x <= 0 && y <= 0) return;
+    v.pane = frozen ? engine::PaneState::Frozen : engine::PaneState::Split;
+    v.x_split = x;
+    v.y_split = y;
+    v.active_pane = active_pane_;
+    v.top_left =
+        frozen ? engine::CellPos{static_cast<std::int32_t>(y) + 1, static_cast<std::int32_t>(x) + 1}
+               : engine::CellPos{1, 1};
+    if (const char* tl = a.get("topLeftCell")) {
+      if (auto r = engine::parse_a1_rect(tl)) {
+        v.top_left = {std::max(r->top, frozen ? static_cast<std::int32_t>(y) + 1 : 1),
+                      std::max(r->left, frozen ? static_cast<std::int32_t>(x) + 1 : 1)};
+      }
     }
   }
 
@@ -722,6 +760,7 @@ class SheetHandler : public SaxHandler {
   SheetInput& in_;
   SheetParts& out_;
   engine::Sheet& sheet_;
+  bool view_read_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false, in_row_breaks_ = false;
   std::optional<engine::DataValidation> dv_;
