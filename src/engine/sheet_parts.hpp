@@ -49,6 +49,18 @@ struct SheetView {
   bool operator==(const SheetView&) const = default;
 };
 
+// A link on a cell or range: to an address outside the workbook (a web page, a mail
+// address, a file; `location` then a place inside it) or, with no target, to a place
+// in the workbook (`location`: "'成绩'!A1" or a defined name).
+struct Hyperlink {
+  Rect ref;
+  std::string target;
+  std::string location;
+  std::string tooltip;
+  std::string display;
+  bool operator==(const Hyperlink&) const = default;
+};
+
 struct Protection {
   bool on = false;
   std::uint16_t password_hash = 0;  // the legacy 16-bit hash; 0 = no password

@@ -228,6 +228,15 @@ void Sheet::shift_rules(const Edit& e) {
   }
 }
 
+void Sheet::shift_hyperlinks(const Edit& e) {
+  if (e.sheet != id_) return;
+  std::erase_if(hyperlinks, [&](Hyperlink& link) {
+    auto moved = shift_rect(e, link.ref);
+    if (moved) link.ref = *moved;
+    return !moved;
+  });
+}
+
 void Sheet::rewrite_rule_formulas(
     const std::function<std::string(const std::string&, CellPos)>& fn) {
   auto one = [&](std::string& text, const std::vector<Rect>& ranges) {

@@ -185,7 +185,7 @@ class SheetHandler : public SaxHandler {
       collect_ = &text_;
       text_.clear();
     } else if (name == "hyperlink") {
-      unkept("超链接");
+      hyperlink(a);
     } else if (name == "autoFilter") {
       unkept("自动筛选");
     } else if (name == "tablePart") {
@@ -398,6 +398,23 @@ class SheetHandler : public SaxHandler {
     } else if (cf_rule_) {
       cf_rule_->formulas.push_back(text);
     }
+  }
+
+  void hyperlink(const XmlAttrs& a) {
+    auto ref = engine::parse_a1_rect(a.get("ref") ? a.get("ref") : "");
+    if (!ref) return;
+    engine::Hyperlink link;
+    link.ref = *ref;
+    auto text = [&](const char* attr) {
+      const char* v = a.get(attr);
+      return v ? decode_ooxml_escapes(v) : std::string();
+    };
+    link.location = text("location");
+    link.tooltip = text("tooltip");
+    link.display = text("display");
+    if (const char* id = a.get("id"))
+      out_.hyperlink_rids.emplace_back(sheet_.hyperlinks.size(), id);
+    sheet_.hyperlinks.push_back(std::move(link));
   }
 
   // Only the first view counts: the one the workbook's window shows.

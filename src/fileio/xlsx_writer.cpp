@@ -27,6 +27,7 @@
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_links_writer.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xlsx_view_writer.hpp"
@@ -468,9 +469,10 @@ struct SheetPatch {
   std::string panes;                               // <sheetView> children with panes
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
+  HyperlinksXml links;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty();
+           !cells.empty() || !rules.empty() || !links.element.empty();
   }
 };
 
@@ -868,6 +870,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
 
   // With panes the selection goes in with them.
   patch.panes = sheet_view_panes_xml(s);
+  patch.links = sheet_hyperlinks_xml(s);
   if (patch.panes.empty()) write_selection(ws, s, patch);
 
   const engine::Protection& p = s.protection();
@@ -947,6 +950,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
           throw SaveError("无法写入窗格");
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
+        insert_hyperlinks(zip, part, xml, sp.links);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);

@@ -229,6 +229,10 @@ void build_feature_workbook(engine::Workbook& wb) {
   main.active_cell = {3, 3};
   scores.selection = Rect{4, 2, 6, 2};
   scores.active_cell = {6, 2};
+  main.hyperlinks = {{Rect::cell(2, 1), "https://www.example.edu.cn/成绩?a=1&b=2", "",
+                      "学校网站 \"主页\"", "网站"},
+                     {Rect{4, 2, 5, 3}, "", "'成绩 表'!B2", "", ""},
+                     {Rect::cell(6, 1), "mailto:jw@example.edu.cn", "", "", ""}};
   main.view.pane = engine::PaneState::Frozen;
   main.view.x_split = 1;
   main.view.y_split = 2;
@@ -321,6 +325,7 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
     EXPECT_EQ(x.selection, y.selection);
     EXPECT_EQ(x.active_cell, y.active_cell);
     EXPECT_EQ(x.view, y.view);
+    EXPECT_EQ(x.hyperlinks, y.hyperlinks);
   }
 }
 
