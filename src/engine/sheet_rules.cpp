@@ -228,8 +228,9 @@ void Sheet::shift_rules(const Edit& e) {
   }
 }
 
-void Sheet::shift_hyperlinks(const Edit& e) {
+void Sheet::shift_links_and_filter(const Edit& e) {
   if (e.sheet != id_) return;
+  if (autofilter) autofilter = shift_rect(e, *autofilter);
   std::erase_if(hyperlinks, [&](Hyperlink& link) {
     auto moved = shift_rect(e, link.ref);
     if (moved) link.ref = *moved;

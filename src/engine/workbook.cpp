@@ -194,6 +194,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.validations = source.validations;
   copy.conditional_formats = source.conditional_formats;
   copy.hyperlinks = source.hyperlinks;
+  copy.autofilter = source.autofilter;
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;

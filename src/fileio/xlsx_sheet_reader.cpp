@@ -187,7 +187,9 @@ class SheetHandler : public SaxHandler {
     } else if (name == "hyperlink") {
       hyperlink(a);
     } else if (name == "autoFilter") {
-      unkept("自动筛选");
+      if (const char* ref = a.get("ref")) sheet_.autofilter = engine::parse_a1_rect(ref);
+    } else if (name == "filterColumn") {
+      unkept("自动筛选的筛选条件");
     } else if (name == "tablePart") {
       unkept("表格");
     } else if (name == "sparklineGroup") {

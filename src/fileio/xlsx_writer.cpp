@@ -869,6 +869,12 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   }
 
   // With panes the selection goes in with them.
+  if (const auto& f = s.autofilter) {
+    check(worksheet_autofilter(
+              ws, static_cast<lxw_row_t>(f->top - 1), static_cast<lxw_col_t>(f->left - 1),
+              static_cast<lxw_row_t>(f->bottom - 1), static_cast<lxw_col_t>(f->right - 1)),
+          "无法写入自动筛选");
+  }
   patch.panes = sheet_view_panes_xml(s);
   patch.links = sheet_hyperlinks_xml(s);
   if (patch.panes.empty()) write_selection(ws, s, patch);

@@ -233,6 +233,7 @@ void build_feature_workbook(engine::Workbook& wb) {
                       "学校网站 \"主页\"", "网站"},
                      {Rect{4, 2, 5, 3}, "", "'成绩 表'!B2", "", ""},
                      {Rect::cell(6, 1), "mailto:jw@example.edu.cn", "", "", ""}};
+  scores.autofilter = Rect{1, 1, 3, 4};
   main.view.pane = engine::PaneState::Frozen;
   main.view.x_split = 1;
   main.view.y_split = 2;
@@ -326,6 +327,7 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
     EXPECT_EQ(x.active_cell, y.active_cell);
     EXPECT_EQ(x.view, y.view);
     EXPECT_EQ(x.hyperlinks, y.hyperlinks);
+    EXPECT_EQ(x.autofilter, y.autofilter);
   }
 }
 
