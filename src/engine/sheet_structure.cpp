@@ -67,6 +67,8 @@ void shift_view(SheetView& v, const Edit& e) {
     }
     split = held;
     if (v.x_split <= 0 && v.y_split <= 0) v.pane = PaneState::None;
+    // The pane that scrolls both ways, or the one that scrolls at all.
+    v.active_pane = v.y_split <= 0 ? "topRight" : v.x_split <= 0 ? "bottomLeft" : "bottomRight";
   }
   const std::int32_t last = rows ? kMaxRows : kMaxCols;
   std::int32_t moved = map_line(e, first).value_or(std::min(e.at, last));

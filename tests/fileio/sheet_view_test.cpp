@@ -94,17 +94,17 @@ TEST(SheetView, FrozenPaneFollowsTheLinesItHolds) {
     std::int32_t at, count;
     double x, y;  // frozen columns and rows after the edit
     CellPos top_left;
-    PaneState pane;
+    const char* active_pane;
   };
   // Frozen: 2 columns and 3 rows, scrolled to E8.
   const Case cases[] = {
-      {"rows inserted below the heading", true, true, 4, 2, 2, 3, {10, 5}, PaneState::Frozen},
-      {"rows inserted inside the heading", true, true, 2, 2, 2, 5, {10, 5}, PaneState::Frozen},
-      {"a heading row deleted", true, false, 3, 1, 2, 2, {7, 5}, PaneState::Frozen},
-      {"rows deleted across the split", true, false, 2, 4, 2, 1, {4, 5}, PaneState::Frozen},
-      {"the scrolled-to row deleted", true, false, 8, 1, 2, 3, {8, 5}, PaneState::Frozen},
-      {"a column inserted at the first", false, true, 1, 1, 3, 3, {8, 6}, PaneState::Frozen},
-      {"every frozen column deleted", false, false, 1, 2, 0, 3, {8, 3}, PaneState::Frozen},
+      {"rows inserted below the heading", true, true, 4, 2, 2, 3, {10, 5}, "bottomRight"},
+      {"rows inserted inside the heading", true, true, 2, 2, 2, 5, {10, 5}, "bottomRight"},
+      {"a heading row deleted", true, false, 3, 1, 2, 2, {7, 5}, "bottomRight"},
+      {"rows deleted across the split", true, false, 2, 4, 2, 1, {4, 5}, "bottomRight"},
+      {"the scrolled-to row deleted", true, false, 8, 1, 2, 3, {8, 5}, "bottomRight"},
+      {"a column inserted at the first", false, true, 1, 1, 3, 3, {8, 6}, "bottomRight"},
+      {"every frozen column deleted", false, false, 1, 2, 0, 3, {8, 3}, "bottomLeft"},
   };
   for (const Case& c : cases) {
     engine::Application app;
@@ -120,7 +120,8 @@ TEST(SheetView, FrozenPaneFollowsTheLinesItHolds) {
     EXPECT_EQ(s.view.x_split, c.x) << c.what;
     EXPECT_EQ(s.view.y_split, c.y) << c.what;
     EXPECT_EQ(s.view.top_left, c.top_left) << c.what;
-    EXPECT_EQ(s.view.pane, c.pane) << c.what;
+    EXPECT_EQ(s.view.pane, PaneState::Frozen) << c.what;
+    EXPECT_EQ(s.view.active_pane, c.active_pane) << c.what;
   }
   // Deleting every frozen line leaves no pane; a set of rows moves it as single edits do.
   engine::Application app;
