@@ -68,4 +68,23 @@ TEST(Hyperlinks, ReadMovedByEditsAndWrittenBack) {
       << rels;
 }
 
+TEST(Hyperlinks, TravelWithTheirRowInASort) {
+  engine::Application app;
+  engine::Sheet& s = app.add_workbook().sheet(0);
+  for (int row = 1; row <= 4; ++row) {
+    s.set_value(row, 1, engine::Value(10.0 - row));
+    s.set_value(row, 3, engine::Value("x"));
+  }
+  s.hyperlinks = {{Rect::cell(1, 2), "https://a.example/", "", "", ""},
+                  {Rect::cell(3, 1), "https://c.example/", "", "", ""},
+                  {Rect{1, 3, 2, 3}, "https://two-rows.example/", "", "", ""},  // stays
+                  {Rect::cell(9, 1), "https://outside.example/", "", "", ""}};
+  s.sort({1, 1, 4, 3}, {{{1, engine::SortOrder::Ascending}}});
+  EXPECT_EQ(s.value(1, 1).number(), 6);
+  EXPECT_EQ(s.hyperlinks[0].ref, Rect::cell(4, 2));
+  EXPECT_EQ(s.hyperlinks[1].ref, Rect::cell(2, 1));
+  EXPECT_EQ(s.hyperlinks[2].ref, (Rect{1, 3, 2, 3}));
+  EXPECT_EQ(s.hyperlinks[3].ref, Rect::cell(9, 1));
+}
+
 }  // namespace
