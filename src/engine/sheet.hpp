@@ -78,7 +78,10 @@ class Sheet {
   std::vector<ConditionalFormat> conditional_formats;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row
-  std::string background_image;    // picture bytes of the sheet background; empty for none
+  // The criteria of its filtered columns: (the column's place in the range from 0, the
+  // children of the file's <filterColumn> as XML).
+  std::vector<std::pair<std::int32_t, std::string>> filter_criteria;
+  std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
 

@@ -230,7 +230,20 @@ void Sheet::shift_rules(const Edit& e) {
 
 void Sheet::shift_links_and_filter(const Edit& e) {
   if (e.sheet != id_) return;
-  if (autofilter) autofilter = shift_rect(e, *autofilter);
+  if (autofilter) {
+    const Rect before = *autofilter;
+    autofilter = shift_rect(e, before);
+    // A criterion follows its column; one whose column goes, goes.
+    const bool moves = !is_row_edit(e) && before.bottom >= e.lo && before.top <= e.hi;
+    std::erase_if(filter_criteria, [&](auto& c) {
+      if (!autofilter) return true;
+      if (!moves) return false;
+      auto col = map_position(e, {before.top, before.left + c.first});
+      if (!col || !autofilter->contains(autofilter->top, col->col)) return true;
+      c.first = col->col - autofilter->left;
+      return false;
+    });
+  }
   std::erase_if(hyperlinks, [&](Hyperlink& link) {
     auto moved = shift_rect(e, link.ref);
     if (moved) link.ref = *moved;

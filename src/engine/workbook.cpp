@@ -195,6 +195,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.conditional_formats = source.conditional_formats;
   copy.hyperlinks = source.hyperlinks;
   copy.autofilter = source.autofilter;
+  copy.filter_criteria = source.filter_criteria;
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;

@@ -97,6 +97,12 @@ std::string strip_future_prefixes(std::string text) {
   return text;
 }
 
+void append_start_tag(std::string& out, std::string_view name, const XmlAttrs& a) {
+  out += "<" + std::string(name);
+  for (auto& [n, v] : a.all()) out += " " + n + "=\"" + xml_escape(v) + "\"";
+  out += ">";
+}
+
 struct ColSpan {
   std::int32_t min, max;
   std::optional<double> width;
@@ -112,7 +118,9 @@ class SheetHandler : public SaxHandler {
       data_start(name, a);
       return;
     }
-    if (name == "sheetData") {
+    if (filter_column_) {
+      filter_body_start(name, a);
+    } else if (name == "sheetData") {
       in_data_ = true;
     } else if (name == "sheetView") {
       sheet_view(a);
@@ -188,8 +196,10 @@ class SheetHandler : public SaxHandler {
       hyperlink(a);
     } else if (name == "autoFilter") {
       if (const char* ref = a.get("ref")) sheet_.autofilter = engine::parse_a1_rect(ref);
-    } else if (name == "filterColumn") {
-      unkept("自动筛选的筛选条件");
+    } else if (name == "filterColumn" && sheet_.autofilter) {
+      const long id = to_long(a.get("colId"), -1);
+      if (id >= 0 && id < sheet_.autofilter->cols())
+        filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
     } else if (name == "tablePart") {
       unkept("表格");
     } else if (name == "sparklineGroup") {
@@ -215,7 +225,9 @@ class SheetHandler : public SaxHandler {
       data_end(name);
       return;
     }
-    if (name == "sheetView") {
+    if (filter_column_) {
+      filter_body_end(name);
+    } else if (name == "sheetView") {
       in_view_ = false;
     } else if (name == "rowBreaks") {
       in_row_breaks_ = false;
@@ -369,11 +381,8 @@ class SheetHandler : public SaxHandler {
   // The child elements of an Other rule (colour scales, data bars, icon sets) kept as
   // XML; their extensions refer to parts that are not kept and are left out.
   void body_start(std::string_view name, const XmlAttrs& a) {
-    std::string& b = cf_rule_->body;
-    if (b.size() > kMaxRuleBody) fail("条件格式的规则过长");
-    b += "<" + std::string(name);
-    for (auto& [n, v] : a.all()) b += " " + n + "=\"" + xml_escape(v) + "\"";
-    b += ">";
+    if (cf_rule_->body.size() > kMaxRuleBody) fail("条件格式的规则过长");
+    append_start_tag(cf_rule_->body, name, a);
     ++body_depth_;
   }
   void body_end(std::string_view name) {
@@ -400,6 +409,20 @@ class SheetHandler : public SaxHandler {
     } else if (cf_rule_) {
       cf_rule_->formulas.push_back(text);
     }
+  }
+
+  // The children of a <filterColumn>, as XML (their values are all in attributes).
+  void filter_body_start(std::string_view name, const XmlAttrs& a) {
+    if (filter_column_->second.size() > kMaxRuleBody) fail("自动筛选的条件过长");
+    append_start_tag(filter_column_->second, name, a);
+  }
+  void filter_body_end(std::string_view name) {
+    if (name == "filterColumn") {
+      sheet_.filter_criteria.push_back(std::move(*filter_column_));
+      filter_column_.reset();
+      return;
+    }
+    filter_column_->second += "</" + std::string(name) + ">";
   }
 
   void hyperlink(const XmlAttrs& a) {
@@ -789,6 +812,7 @@ class SheetHandler : public SaxHandler {
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
   std::string active_pane_ = "none";
+  std::optional<std::pair<std::int32_t, std::string>> filter_column_;
   std::vector<ColSpan> cols_;
   std::string* collect_ = nullptr;
   std::string text_;

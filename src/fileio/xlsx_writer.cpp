@@ -466,13 +466,14 @@ struct SheetPatch {
   std::string protection;                          // replacement <sheetProtection/>
   std::string header_footer;                       // replacement <headerFooter>
   std::string selection;                           // replacement <selection/>
+  std::string autofilter;                          // replacement <autoFilter/> with criteria
   std::string panes;                               // <sheetView> children with panes
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
   HyperlinksXml links;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty() || !links.element.empty();
+           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty();
   }
 };
 
@@ -874,6 +875,13 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
               ws, static_cast<lxw_row_t>(f->top - 1), static_cast<lxw_col_t>(f->left - 1),
               static_cast<lxw_row_t>(f->bottom - 1), static_cast<lxw_col_t>(f->right - 1)),
           "无法写入自动筛选");
+    if (!s.filter_criteria.empty()) {
+      patch.autofilter = "<autoFilter ref=\"" + engine::a1_name(*f) + "\">";
+      for (const auto& [col, xml] : s.filter_criteria)
+        patch.autofilter +=
+            "<filterColumn colId=\"" + std::to_string(col) + "\">" + xml + "</filterColumn>";
+      patch.autofilter += "</autoFilter>";
+    }
   }
   patch.panes = sheet_view_panes_xml(s);
   patch.links = sheet_hyperlinks_xml(s);
@@ -952,6 +960,8 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
         if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
         if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+        if (!sp.autofilter.empty() && !replace_element(xml, "autoFilter", sp.autofilter))
+          throw SaveError("无法写入自动筛选");
         if (!sp.panes.empty() && !replace_children(xml, "sheetView", sp.panes))
           throw SaveError("无法写入窗格");
         fix_cells(xml, sp.cells);

@@ -47,14 +47,35 @@ TEST(AutoFilter, RangeIsReadMovedAndWritten) {
   EXPECT_FALSE(s.autofilter);
 }
 
-TEST(AutoFilter, FilterCriteriaAreNamedAsNotKept) {
+TEST(AutoFilter, CriteriaFollowTheirColumns) {
   engine::Application app;
-  auto wb = load_filter(app,
-                        "<autoFilter ref=\"B2:E20\"><filterColumn colId=\"1\"><filters>"
-                        "<filter val=\"90\"/></filters></filterColumn></autoFilter>");
-  ASSERT_EQ(wb->unkept_features.size(), 1u);
-  EXPECT_EQ(wb->unkept_features.front(), "自动筛选的筛选条件（工作表“成绩”）");
-  EXPECT_EQ(wb->sheet(0).autofilter, (Rect{2, 2, 20, 5}));
+  auto wb =
+      load_filter(app,
+                  "<autoFilter ref=\"B2:E20\"><filterColumn colId=\"1\"><filters>"
+                  "<filter val=\"90\"/><filter val=\"a&amp;b\"/></filters></filterColumn>"
+                  "<filterColumn colId=\"3\"><customFilters><customFilter operator=\"greaterThan\" "
+                  "val=\"60\"/></customFilters></filterColumn></autoFilter>");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  engine::Sheet& s = wb->sheet(0);
+  const std::string listed =
+      "<filters><filter val=\"90\"></filter><filter val=\"a&amp;b\"></filter></filters>";
+  const std::string above =
+      "<customFilters><customFilter operator=\"greaterThan\" "
+      "val=\"60\"></customFilter></customFilters>";
+  EXPECT_EQ(s.filter_criteria,
+            (std::vector<std::pair<std::int32_t, std::string>>{{1, listed}, {3, above}}));
+  s.insert_columns(4, 2);  // between the two filtered columns (C and E)
+  s.delete_columns(3, 1);  // the first filtered column
+  s.insert_rows(1, 1);     // rows leave the columns alone
+  EXPECT_EQ(s.autofilter, (Rect{3, 2, 21, 6}));
+  EXPECT_EQ(s.filter_criteria, (std::vector<std::pair<std::int32_t, std::string>>{{4, above}}));
+
+  TempDir dir;
+  const std::string path = dir.path("criteria.xlsx");
+  fileio::save_workbook(*wb, path);
+  auto back = fileio::read_xlsx(app, path);
+  EXPECT_EQ(back->sheet(0).autofilter, (Rect{3, 2, 21, 6}));
+  EXPECT_EQ(back->sheet(0).filter_criteria, s.filter_criteria);
 }
 
 }  // namespace

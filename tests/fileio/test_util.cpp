@@ -234,6 +234,7 @@ void build_feature_workbook(engine::Workbook& wb) {
                      {Rect{4, 2, 5, 3}, "", "'成绩 表'!B2", "", ""},
                      {Rect::cell(6, 1), "mailto:jw@example.edu.cn", "", "", ""}};
   scores.autofilter = Rect{1, 1, 3, 4};
+  scores.filter_criteria = {{2, "<filters blank=\"1\"><filter val=\"缺考\"></filter></filters>"}};
   main.view.pane = engine::PaneState::Frozen;
   main.view.x_split = 1;
   main.view.y_split = 2;
@@ -328,6 +329,7 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
     EXPECT_EQ(x.view, y.view);
     EXPECT_EQ(x.hyperlinks, y.hyperlinks);
     EXPECT_EQ(x.autofilter, y.autofilter);
+    EXPECT_EQ(x.filter_criteria, y.filter_criteria);
   }
 }
 

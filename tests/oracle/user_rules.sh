@@ -32,6 +32,7 @@ ws.conditional_formatting.add("B2:B100", FormulaRule(formula=['$C2>=140'],
                                                      fill=PatternFill("solid", bgColor="FFFF00")))
 ws.freeze_panes = "C2"
 ws.auto_filter.ref = "A1:E100"
+ws.auto_filter.add_filter_column(2, ["90", "95"])
 from openpyxl.worksheet.hyperlink import Hyperlink
 ws["B2"].hyperlink = Hyperlink(ref="B2", target="https://www.example.edu.cn/?a=1&b=2",
                                tooltip="学校网站")
@@ -55,10 +56,11 @@ links = [(c.coordinate, c.hyperlink.target, c.hyperlink.location, c.hyperlink.to
          for row in ws.iter_rows() for c in row if c.hyperlink]
 ok = links == [("B2", "https://www.example.edu.cn/?a=1&b=2", None, "学校网站"),
                ("B3", None, "'设置'!A1", None)] and views == ("C2", "frozen", 120, False) and \
-    ws.auto_filter.ref == "A1:E100" and dvs == [("C2:E100", "decimal", "0", "150", "分数应在 0 到 150 之间")] and rules == [
+    ws.auto_filter.ref == "A1:E100" and \
+    [(c.colId, sorted(c.filters.filter)) for c in ws.auto_filter.filterColumn] == [(2, ["90", "95"])] and dvs == [("C2:E100", "decimal", "0", "150", "分数应在 0 到 150 之间")] and rules == [
     ("B2:B100", "expression", None, ("$C2>=140",)), ("C2:E100", "cellIs", "lessThan", ("60",))]
 if not ok:
-    print("validation:", dvs, "conditional formats:", rules, "view:", views, "links:", links, "filter:", ws.auto_filter.ref)
+    print("validation:", dvs, "conditional formats:", rules, "view:", views, "links:", links, "filter:", ws.auto_filter.ref, ws.auto_filter.filterColumn)
 sys.exit(0 if ok else 1)
 PYEOF
 }
