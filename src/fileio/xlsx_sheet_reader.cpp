@@ -194,9 +194,11 @@ class SheetHandler : public SaxHandler {
       text_.clear();
     } else if (name == "hyperlink") {
       hyperlink(a);
-    } else if (name == "autoFilter") {
+    } else if (name == "customSheetView" || name == "customSheetViews") {
+      in_custom_views_ = true;  // a saved view's filter and panes are not the sheet's
+    } else if (name == "autoFilter" && !in_custom_views_) {
       if (const char* ref = a.get("ref")) sheet_.autofilter = engine::parse_a1_rect(ref);
-    } else if (name == "filterColumn" && sheet_.autofilter) {
+    } else if (name == "filterColumn" && sheet_.autofilter && !in_custom_views_) {
       const long id = to_long(a.get("colId"), -1);
       if (id >= 0 && id < sheet_.autofilter->cols())
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
@@ -229,6 +231,8 @@ class SheetHandler : public SaxHandler {
       filter_body_end(name);
     } else if (name == "sheetView") {
       in_view_ = false;
+    } else if (name == "customSheetViews") {
+      in_custom_views_ = false;
     } else if (name == "rowBreaks") {
       in_row_breaks_ = false;
       auto& breaks = sheet_.page_setup.row_breaks;
@@ -462,8 +466,13 @@ class SheetHandler : public SaxHandler {
     }
     const char* st = a.get("state");
     bool frozen = st && std::string_view(st) != "split";
-    double x = std::max(to_double(a.get("xSplit"), 0), 0.0);
-    double y = std::max(to_double(a.get("ySplit"), 0), 0.0);
+    // Past the sheet's size (in twentieths of a point) a split shows nothing.
+    auto split_at = [&](const char* attr) {
+      double d = to_double(a.get(attr), 0);
+      return std::isfinite(d) ? std::clamp(d, 0.0, 1e9) : 0.0;
+    };
+    double x = split_at("xSplit");
+    double y = split_at("ySplit");
     if (frozen) {
       // Frozen splits count whole columns and rows, within the sheet.
       x = std::min(std::trunc(x), static_cast<double>(engine::kMaxCols - 1));
@@ -802,7 +811,7 @@ class SheetHandler : public SaxHandler {
   SheetInput& in_;
   SheetParts& out_;
   engine::Sheet& sheet_;
-  bool view_read_ = false;
+  bool view_read_ = false, in_custom_views_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false, in_row_breaks_ = false;
   std::optional<engine::DataValidation> dv_;

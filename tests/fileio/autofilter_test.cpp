@@ -54,7 +54,11 @@ TEST(AutoFilter, CriteriaFollowTheirColumns) {
                   "<autoFilter ref=\"B2:E20\"><filterColumn colId=\"1\"><filters>"
                   "<filter val=\"90\"/><filter val=\"a&amp;b\"/></filters></filterColumn>"
                   "<filterColumn colId=\"3\"><customFilters><customFilter operator=\"greaterThan\" "
-                  "val=\"60\"/></customFilters></filterColumn></autoFilter>");
+                  "val=\"60\"/></customFilters></filterColumn></autoFilter>"
+                  // A saved view's own filter is not the sheet's.
+                  "<customSheetViews><customSheetView guid=\"{0}\"><autoFilter ref=\"A1:A3\">"
+                  "<filterColumn colId=\"0\"><filters/></filterColumn></autoFilter>"
+                  "</customSheetView></customSheetViews>");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   engine::Sheet& s = wb->sheet(0);
   const std::string listed =
