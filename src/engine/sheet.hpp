@@ -72,9 +72,15 @@ class Sheet {
 
   Visibility visibility = Visibility::Visible;
   PageSetup page_setup;
+  SheetView view;
   std::vector<CommandButton> buttons;
   std::vector<DataValidation> validations;
   std::vector<ConditionalFormat> conditional_formats;
+  std::vector<Hyperlink> hyperlinks;
+  std::optional<Rect> autofilter;  // the range with filter buttons on its heading row
+  // The criteria of its filtered columns: (the column's place in the range from 0, the
+  // children of the file's <filterColumn> as XML).
+  std::vector<std::pair<std::int32_t, std::string>> filter_criteria;
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
@@ -213,6 +219,9 @@ class Sheet {
   // ranges move like merged areas (parts deleted go, rules left with no cell go);
   // on every sheet the references of their formulas move like those of cells.
   void shift_rules(const formula::Edit& e);
+  // Moves the links and the filter range of this sheet with the cells of an edit to it,
+  // as merged areas move (one whose cells are all deleted goes).
+  void shift_links_and_filter(const formula::Edit& e);
   // Rewrites every rule formula through `fn(formula text with '=', anchor cell)`.
   void rewrite_rule_formulas(const std::function<std::string(const std::string&, CellPos)>& fn);
 

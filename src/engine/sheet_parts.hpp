@@ -35,6 +35,32 @@ struct PageSetup {
   bool operator==(const PageSetup&) const = default;
 };
 
+// How the sheet shows in its window: panes, zoom and gridlines.
+enum class PaneState : std::uint8_t { None, Frozen, Split };
+struct SheetView {
+  PaneState pane = PaneState::None;
+  // Frozen: the columns and rows held in place (counts). Split: where the window is
+  // divided, in twentieths of a point from the top-left, as the file holds it.
+  double x_split = 0, y_split = 0;
+  CellPos top_left{1, 1};  // the first cell shown in the bottom-right pane
+  std::string active_pane = "bottomRight";
+  int zoom = 100;  // percent, 10 to 400
+  bool show_gridlines = true;
+  bool operator==(const SheetView&) const = default;
+};
+
+// A link on a cell or range: to an address outside the workbook (a web page, a mail
+// address, a file; `location` then a place inside it) or, with no target, to a place
+// in the workbook (`location`: "'成绩'!A1" or a defined name).
+struct Hyperlink {
+  Rect ref;
+  std::string target;
+  std::string location;
+  std::string tooltip;
+  std::string display;
+  bool operator==(const Hyperlink&) const = default;
+};
+
 struct Protection {
   bool on = false;
   std::uint16_t password_hash = 0;  // the legacy 16-bit hash; 0 = no password

@@ -228,6 +228,29 @@ void Sheet::shift_rules(const Edit& e) {
   }
 }
 
+void Sheet::shift_links_and_filter(const Edit& e) {
+  if (e.sheet != id_) return;
+  if (autofilter) {
+    const Rect before = *autofilter;
+    autofilter = shift_rect(e, before);
+    // A criterion follows its column; one whose column goes, goes.
+    const bool moves = !is_row_edit(e) && before.bottom >= e.lo && before.top <= e.hi;
+    std::erase_if(filter_criteria, [&](auto& c) {
+      if (!autofilter) return true;
+      if (!moves) return false;
+      auto col = map_position(e, {before.top, before.left + c.first});
+      if (!col || !autofilter->contains(autofilter->top, col->col)) return true;
+      c.first = col->col - autofilter->left;
+      return false;
+    });
+  }
+  std::erase_if(hyperlinks, [&](Hyperlink& link) {
+    auto moved = shift_rect(e, link.ref);
+    if (moved) link.ref = *moved;
+    return !moved;
+  });
+}
+
 void Sheet::rewrite_rule_formulas(
     const std::function<std::string(const std::string&, CellPos)>& fn) {
   auto one = [&](std::string& text, const std::vector<Rect>& ranges) {

@@ -179,6 +179,14 @@ void Sheet::sort(const Rect& r_in, const SortSpec& spec) {
     }
   }
   comments_.swap(moved);
+  // So do links on one line of the range.
+  const std::int32_t first = rows ? r.top : r.left;
+  for (Hyperlink& h : hyperlinks) {
+    if (!r.contains(h.ref.top, h.ref.left) || !r.contains(h.ref.bottom, h.ref.right)) continue;
+    std::int32_t& a = rows ? h.ref.top : h.ref.left;
+    std::int32_t& b = rows ? h.ref.bottom : h.ref.right;
+    if (a == b) a = b = first + where[static_cast<std::size_t>(a - first)];
+  }
   im.trim();
   changed();
 }

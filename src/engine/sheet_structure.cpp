@@ -49,6 +49,32 @@ std::optional<std::int32_t> map_line(const Edit& e, std::int32_t line) {
   return line >= e.at + e.count ? line - e.count : line;
 }
 
+// Whole rows or columns inserted or deleted: a frozen pane keeps holding the lines it
+// held (lines inserted among them join them, lines deleted from them leave), and the
+// first cell of the bottom-right pane moves like a cell, staying past the frozen part.
+void shift_view(SheetView& v, const Edit& e) {
+  if (v.pane == PaneState::None) return;
+  bool rows = is_row_edit(e);
+  bool insert = e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::InsertCols;
+  std::int32_t& first = rows ? v.top_left.row : v.top_left.col;
+  std::int32_t held = 0;
+  if (v.pane == PaneState::Frozen) {
+    double& split = rows ? v.y_split : v.x_split;
+    held = static_cast<std::int32_t>(split);
+    if (held > 0 && e.at <= held) {
+      const std::int32_t limit = (rows ? kMaxRows : kMaxCols) - 1;
+      held = insert ? std::min(held + e.count, limit) : held - std::min(e.count, held - e.at + 1);
+    }
+    split = held;
+    if (v.x_split <= 0 && v.y_split <= 0) v.pane = PaneState::None;
+    // The pane that scrolls both ways, or the one that scrolls at all.
+    v.active_pane = v.y_split <= 0 ? "topRight" : v.x_split <= 0 ? "bottomLeft" : "bottomRight";
+  }
+  const std::int32_t last = rows ? kMaxRows : kMaxCols;
+  std::int32_t moved = map_line(e, first).value_or(std::min(e.at, last));
+  first = std::clamp(moved, held + 1, last);
+}
+
 }  // namespace
 
 // Moves the cells and layout of this sheet for `e` (formulas already adjusted).
@@ -221,10 +247,12 @@ void Sheet::apply_structural_edit(const Edit& e) {
   move_cells(*impl_, e, comments_, merges);
   merges_.assign(std::move(merges));
   for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
+  shift_links_and_filter(e);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
   if (full_band) {
     auto f = [&](std::int32_t line) { return map_line(e, line); };
+    shift_view(view, e);
     if (rows) {
       row_heights_ = remap_keys(row_heights_, f);
       row_styles_ = remap_keys(row_styles_, f);
@@ -282,6 +310,11 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
   // structure is compacted in one pass.
   if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, false, runs));
   shift_rules_run_by_run(*workbook_, id_, false, runs);
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    const Edit e{Edit::Kind::DeleteRows, id_, it->first, it->second, 1, kMaxCols};
+    shift_view(view, e);
+    shift_links_and_filter(e);
+  }
   auto deleted_before = [&](std::int32_t r) {
     return static_cast<std::int32_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
   };
@@ -336,6 +369,12 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   }
   if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, true, places));
   shift_rules_run_by_run(*workbook_, id_, true, places);
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    if (it->second <= 0) continue;
+    const Edit e{Edit::Kind::InsertRows, id_, it->first, it->second, 1, kMaxCols};
+    shift_view(view, e);
+    shift_links_and_filter(e);
+  }
   // Rows inserted before row r: the counts of all places at or before r.
   std::vector<std::int64_t> prefix;
   prefix.reserve(places.size());

@@ -189,9 +189,13 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.visibility =
       source.visibility == Visibility::VeryHidden ? Visibility::Visible : source.visibility;
   copy.page_setup = source.page_setup;
+  copy.view = source.view;
   copy.buttons = source.buttons;
   copy.validations = source.validations;
   copy.conditional_formats = source.conditional_formats;
+  copy.hyperlinks = source.hyperlinks;
+  copy.autofilter = source.autofilter;
+  copy.filter_criteria = source.filter_criteria;
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;

@@ -35,6 +35,22 @@ bool replace_element(std::string& xml, std::string_view tag, std::string_view re
   return true;
 }
 
+bool replace_children(std::string& xml, std::string_view tag, std::string_view children) {
+  std::size_t start = find_start(xml, tag, 0);
+  if (start == std::string::npos) return false;
+  std::size_t gt = xml.find('>', start);
+  if (gt == std::string::npos) return false;
+  std::string close = "</" + std::string(tag) + ">";
+  if (xml[gt - 1] == '/') {
+    xml.replace(gt - 1, 2, ">" + std::string(children) + close);
+    return true;
+  }
+  std::size_t c = xml.find(close, gt);
+  if (c == std::string::npos) return false;
+  xml.replace(gt + 1, c - gt - 1, children);
+  return true;
+}
+
 void fix_cells(std::string& xml, const std::unordered_map<std::string, CellFix>& fixes) {
   if (fixes.empty()) return;
   std::string out;

@@ -10,6 +10,9 @@ namespace fileio {
 
 // Replaces the first <tag .../> or <tag ...>...</tag> element; false when absent.
 bool replace_element(std::string& xml, std::string_view tag, std::string_view replacement);
+// Replaces the children of the first <tag> element (a <tag .../> gets them); false
+// when absent.
+bool replace_children(std::string& xml, std::string_view tag, std::string_view children);
 // Turns the hidden state of the named sheet in workbook.xml into veryHidden.
 bool make_very_hidden(std::string& workbook_xml, std::string_view sheet_name);
 // Marks the workbook as counting dates from 1904; false when it has no workbookPr.

@@ -339,6 +339,14 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (parts.tab_selected) selected.push_back(&s);
 
     auto rels = read_relationships(zip, l.part);
+    for (const auto& [index, rid] : parts.hyperlink_rids) {
+      if (const Relationship* r = find_relationship(rels, rid); r && r->external)
+        s.hyperlinks[index].target = r->target;
+    }
+    // A link whose target is missing leads nowhere; it goes as other programs drop it.
+    std::erase_if(s.hyperlinks, [](const engine::Hyperlink& h) {
+      return h.target.empty() && h.location.empty();
+    });
     for (const auto& r : rels) {
       if (r.external) continue;
       if (r.type == "comments" && zip.has(r.target)) {

@@ -97,6 +97,12 @@ std::string strip_future_prefixes(std::string text) {
   return text;
 }
 
+void append_start_tag(std::string& out, std::string_view name, const XmlAttrs& a) {
+  out += "<" + std::string(name);
+  for (auto& [n, v] : a.all()) out += " " + n + "=\"" + xml_escape(v) + "\"";
+  out += ">";
+}
+
 struct ColSpan {
   std::int32_t min, max;
   std::optional<double> width;
@@ -112,17 +118,14 @@ class SheetHandler : public SaxHandler {
       data_start(name, a);
       return;
     }
-    if (name == "sheetData") {
+    if (filter_column_) {
+      filter_body_start(name, a);
+    } else if (name == "sheetData") {
       in_data_ = true;
     } else if (name == "sheetView") {
-      out_.tab_selected = truthy(a.get("tabSelected"));
-      in_view_ = true;
+      sheet_view(a);
     } else if (name == "pane" && in_view_) {
-      if (const char* p = a.get("activePane")) active_pane_ = p;
-      if (const char* st = a.get("state"); st && std::string_view(st) != "split")
-        unkept("冻结窗格");
-      else
-        unkept("拆分窗格");
+      pane(a);
     } else if (name == "selection" && in_view_) {
       selection(a);
     } else if (name == "sheetFormatPr") {
@@ -190,9 +193,15 @@ class SheetHandler : public SaxHandler {
       collect_ = &text_;
       text_.clear();
     } else if (name == "hyperlink") {
-      unkept("超链接");
-    } else if (name == "autoFilter") {
-      unkept("自动筛选");
+      hyperlink(a);
+    } else if (name == "customSheetView" || name == "customSheetViews") {
+      in_custom_views_ = true;  // a saved view's filter and panes are not the sheet's
+    } else if (name == "autoFilter" && !in_custom_views_) {
+      if (const char* ref = a.get("ref")) sheet_.autofilter = engine::parse_a1_rect(ref);
+    } else if (name == "filterColumn" && sheet_.autofilter && !in_custom_views_) {
+      const long id = to_long(a.get("colId"), -1);
+      if (id >= 0 && id < sheet_.autofilter->cols())
+        filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
     } else if (name == "tablePart") {
       unkept("表格");
     } else if (name == "sparklineGroup") {
@@ -218,8 +227,12 @@ class SheetHandler : public SaxHandler {
       data_end(name);
       return;
     }
-    if (name == "sheetView") {
+    if (filter_column_) {
+      filter_body_end(name);
+    } else if (name == "sheetView") {
       in_view_ = false;
+    } else if (name == "customSheetViews") {
+      in_custom_views_ = false;
     } else if (name == "rowBreaks") {
       in_row_breaks_ = false;
       auto& breaks = sheet_.page_setup.row_breaks;
@@ -372,11 +385,8 @@ class SheetHandler : public SaxHandler {
   // The child elements of an Other rule (colour scales, data bars, icon sets) kept as
   // XML; their extensions refer to parts that are not kept and are left out.
   void body_start(std::string_view name, const XmlAttrs& a) {
-    std::string& b = cf_rule_->body;
-    if (b.size() > kMaxRuleBody) fail("条件格式的规则过长");
-    b += "<" + std::string(name);
-    for (auto& [n, v] : a.all()) b += " " + n + "=\"" + xml_escape(v) + "\"";
-    b += ">";
+    if (cf_rule_->body.size() > kMaxRuleBody) fail("条件格式的规则过长");
+    append_start_tag(cf_rule_->body, name, a);
     ++body_depth_;
   }
   void body_end(std::string_view name) {
@@ -402,6 +412,85 @@ class SheetHandler : public SaxHandler {
       }
     } else if (cf_rule_) {
       cf_rule_->formulas.push_back(text);
+    }
+  }
+
+  // The children of a <filterColumn>, as XML (their values are all in attributes).
+  void filter_body_start(std::string_view name, const XmlAttrs& a) {
+    if (filter_column_->second.size() > kMaxRuleBody) fail("自动筛选的条件过长");
+    append_start_tag(filter_column_->second, name, a);
+  }
+  void filter_body_end(std::string_view name) {
+    if (name == "filterColumn") {
+      sheet_.filter_criteria.push_back(std::move(*filter_column_));
+      filter_column_.reset();
+      return;
+    }
+    filter_column_->second += "</" + std::string(name) + ">";
+  }
+
+  void hyperlink(const XmlAttrs& a) {
+    auto ref = engine::parse_a1_rect(a.get("ref") ? a.get("ref") : "");
+    if (!ref) return;
+    engine::Hyperlink link;
+    link.ref = *ref;
+    auto text = [&](const char* attr) {
+      const char* v = a.get(attr);
+      return v ? decode_ooxml_escapes(v) : std::string();
+    };
+    link.location = text("location");
+    link.tooltip = text("tooltip");
+    link.display = text("display");
+    if (const char* id = a.get("id"))
+      out_.hyperlink_rids.emplace_back(sheet_.hyperlinks.size(), id);
+    sheet_.hyperlinks.push_back(std::move(link));
+  }
+
+  // Only the first view counts: the one the workbook's window shows.
+  void sheet_view(const XmlAttrs& a) {
+    in_view_ = !view_read_;
+    view_read_ = true;
+    if (!in_view_) return;
+    out_.tab_selected = truthy(a.get("tabSelected"));
+    engine::SheetView& v = sheet_.view;
+    v.zoom = static_cast<int>(std::clamp(to_long(a.get("zoomScale"), 100), 10L, 400L));
+    if (const char* g = a.get("showGridLines")) v.show_gridlines = truthy(g);
+  }
+
+  void pane(const XmlAttrs& a) {
+    engine::SheetView& v = sheet_.view;
+    active_pane_ = "topLeft";
+    if (const char* p = a.get("activePane")) {
+      for (const char* known : {"bottomRight", "topRight", "bottomLeft"})
+        if (std::string_view(p) == known) active_pane_ = known;
+    }
+    const char* st = a.get("state");
+    bool frozen = st && std::string_view(st) != "split";
+    // Past the sheet's size (in twentieths of a point) a split shows nothing.
+    auto split_at = [&](const char* attr) {
+      double d = to_double(a.get(attr), 0);
+      return std::isfinite(d) ? std::clamp(d, 0.0, 1e9) : 0.0;
+    };
+    double x = split_at("xSplit");
+    double y = split_at("ySplit");
+    if (frozen) {
+      // Frozen splits count whole columns and rows, within the sheet.
+      x = std::min(std::trunc(x), static_cast<double>(engine::kMaxCols - 1));
+      y = std::min(std::trunc(y), static_cast<double>(engine::kMaxRows - 1));
+    }
+    if (x <= 0 && y <= 0) return;
+    v.pane = frozen ? engine::PaneState::Frozen : engine::PaneState::Split;
+    v.x_split = x;
+    v.y_split = y;
+    v.active_pane = active_pane_;
+    v.top_left =
+        frozen ? engine::CellPos{static_cast<std::int32_t>(y) + 1, static_cast<std::int32_t>(x) + 1}
+               : engine::CellPos{1, 1};
+    if (const char* tl = a.get("topLeftCell")) {
+      if (auto r = engine::parse_a1_rect(tl)) {
+        v.top_left = {std::max(r->top, frozen ? static_cast<std::int32_t>(y) + 1 : 1),
+                      std::max(r->left, frozen ? static_cast<std::int32_t>(x) + 1 : 1)};
+      }
     }
   }
 
@@ -722,6 +811,7 @@ class SheetHandler : public SaxHandler {
   SheetInput& in_;
   SheetParts& out_;
   engine::Sheet& sheet_;
+  bool view_read_ = false, in_custom_views_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false, in_row_breaks_ = false;
   std::optional<engine::DataValidation> dv_;
@@ -731,6 +821,7 @@ class SheetHandler : public SaxHandler {
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
   std::string active_pane_ = "none";
+  std::optional<std::pair<std::int32_t, std::string>> filter_column_;
   std::vector<ColSpan> cols_;
   std::string* collect_ = nullptr;
   std::string text_;

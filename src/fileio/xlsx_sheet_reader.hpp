@@ -26,6 +26,8 @@ struct SheetParts {
   std::string drawing_rid;         // pictures, charts, shapes
   std::string background_rid;
   std::vector<std::pair<std::string, std::string>> controls;  // (VML shape id, name) in order
+  // (index into the sheet's hyperlinks, relationship id of its external target)
+  std::vector<std::pair<std::size_t, std::string>> hyperlink_rids;
   bool tab_selected = false;
   engine::Protection protection;
   bool modern_password = false;  // protected by a hash the engine cannot check

@@ -27,8 +27,10 @@
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_links_writer.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
+#include "fileio/xlsx_view_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -464,11 +466,14 @@ struct SheetPatch {
   std::string protection;                          // replacement <sheetProtection/>
   std::string header_footer;                       // replacement <headerFooter>
   std::string selection;                           // replacement <selection/>
+  std::string autofilter;                          // replacement <autoFilter/> with criteria
+  std::string panes;                               // <sheetView> children with panes
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
+  HyperlinksXml links;
   bool any() const {
-    return !protection.empty() || !header_footer.empty() || !selection.empty() || !cells.empty() ||
-           !rules.empty();
+    return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
+           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty();
   }
 };
 
@@ -660,6 +665,28 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
   if (last >= 1) extend(last + 1, last + 1, std::nullopt);  // closes the final run
 }
 
+// The library makes the first corner given the active cell.
+void write_selection(lxw_worksheet* ws, const engine::Sheet& s, SheetPatch& patch) {
+  const engine::Rect& sel = s.selection;
+  engine::CellPos ac = s.active_cell;
+  bool corner_row = ac.row == sel.top || ac.row == sel.bottom;
+  bool corner_col = ac.col == sel.left || ac.col == sel.right;
+  if (sel.contains(ac.row, ac.col) && corner_row && corner_col) {
+    std::int32_t r2 = ac.row == sel.top ? sel.bottom : sel.top;
+    std::int32_t c2 = ac.col == sel.left ? sel.right : sel.left;
+    if (!(sel.size() == 1 && ac.row == 1 && ac.col == 1))
+      worksheet_set_selection(ws, static_cast<lxw_row_t>(ac.row - 1),
+                              static_cast<lxw_col_t>(ac.col - 1), static_cast<lxw_row_t>(r2 - 1),
+                              static_cast<lxw_col_t>(c2 - 1));
+  } else {
+    worksheet_set_selection(
+        ws, static_cast<lxw_row_t>(sel.top - 1), static_cast<lxw_col_t>(sel.left - 1),
+        static_cast<lxw_row_t>(sel.bottom - 1), static_cast<lxw_col_t>(sel.right - 1));
+    patch.selection = "<selection activeCell=\"" + engine::a1_name(ac.row, ac.col) + "\" sqref=\"" +
+                      engine::a1_name(sel) + "\"/>";
+  }
+}
+
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                  FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
@@ -816,7 +843,12 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   }
   if (ps.center_horizontally) worksheet_center_horizontally(ws);
   if (ps.center_vertically) worksheet_center_vertically(ws);
-  worksheet_gridlines(ws, ps.print_gridlines ? LXW_SHOW_ALL_GRIDLINES : LXW_SHOW_SCREEN_GRIDLINES);
+  // The library's options add up: start from none shown.
+  worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+  const int gridlines = (s.view.show_gridlines ? LXW_SHOW_SCREEN_GRIDLINES : 0) |
+                        (ps.print_gridlines ? LXW_SHOW_PRINT_GRIDLINES : 0);
+  if (gridlines) worksheet_gridlines(ws, static_cast<std::uint8_t>(gridlines));
+  if (s.view.zoom != 100) worksheet_set_zoom(ws, static_cast<std::uint16_t>(s.view.zoom));
   if (ps.zoom != 100) worksheet_set_print_scale(ws, static_cast<std::uint16_t>(ps.zoom));
   if (!ps.print_title_rows.empty()) {
     if (auto r = engine::parse_a1_rect(ps.print_title_rows))
@@ -837,25 +869,23 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                                static_cast<lxw_col_t>(r->right - 1));
   }
 
-  // Selection: the library makes the first corner given the active cell.
-  const engine::Rect& sel = s.selection;
-  engine::CellPos ac = s.active_cell;
-  bool corner_row = ac.row == sel.top || ac.row == sel.bottom;
-  bool corner_col = ac.col == sel.left || ac.col == sel.right;
-  if (sel.contains(ac.row, ac.col) && corner_row && corner_col) {
-    std::int32_t r2 = ac.row == sel.top ? sel.bottom : sel.top;
-    std::int32_t c2 = ac.col == sel.left ? sel.right : sel.left;
-    if (!(sel.size() == 1 && ac.row == 1 && ac.col == 1))
-      worksheet_set_selection(ws, static_cast<lxw_row_t>(ac.row - 1),
-                              static_cast<lxw_col_t>(ac.col - 1), static_cast<lxw_row_t>(r2 - 1),
-                              static_cast<lxw_col_t>(c2 - 1));
-  } else {
-    worksheet_set_selection(
-        ws, static_cast<lxw_row_t>(sel.top - 1), static_cast<lxw_col_t>(sel.left - 1),
-        static_cast<lxw_row_t>(sel.bottom - 1), static_cast<lxw_col_t>(sel.right - 1));
-    patch.selection = "<selection activeCell=\"" + engine::a1_name(ac.row, ac.col) + "\" sqref=\"" +
-                      engine::a1_name(sel) + "\"/>";
+  // With panes the selection goes in with them.
+  if (const auto& f = s.autofilter) {
+    check(worksheet_autofilter(
+              ws, static_cast<lxw_row_t>(f->top - 1), static_cast<lxw_col_t>(f->left - 1),
+              static_cast<lxw_row_t>(f->bottom - 1), static_cast<lxw_col_t>(f->right - 1)),
+          "无法写入自动筛选");
+    if (!s.filter_criteria.empty()) {
+      patch.autofilter = "<autoFilter ref=\"" + engine::a1_name(*f) + "\">";
+      for (const auto& [col, xml] : s.filter_criteria)
+        patch.autofilter +=
+            "<filterColumn colId=\"" + std::to_string(col) + "\">" + xml + "</filterColumn>";
+      patch.autofilter += "</autoFilter>";
+    }
   }
+  patch.panes = sheet_view_panes_xml(s);
+  patch.links = sheet_hyperlinks_xml(s);
+  if (patch.panes.empty()) write_selection(ws, s, patch);
 
   const engine::Protection& p = s.protection();
   if (p.on) {
@@ -930,8 +960,13 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
         if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
         if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
+        if (!sp.autofilter.empty() && !replace_element(xml, "autoFilter", sp.autofilter))
+          throw SaveError("无法写入自动筛选");
+        if (!sp.panes.empty() && !replace_children(xml, "sheetView", sp.panes))
+          throw SaveError("无法写入窗格");
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
+        insert_hyperlinks(zip, part, xml, sp.links);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);

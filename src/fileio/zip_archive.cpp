@@ -184,6 +184,9 @@ bool ZipWriter::has(const std::string& name) const {
 }
 
 std::string ZipWriter::read(const std::string& name) const {
+  // An entry put in this session reads as put (the archive reads only what it had).
+  for (std::size_t i = put_names_.size(); i-- > 0;)
+    if (put_names_[i] == name) return *keep_[i];
   zip_file_t* f = zip_fopen(archive_, name.c_str(), 0);
   if (!f) throw std::runtime_error("缺少部件 " + name);
   std::string out, buf(kChunk, '\0');

@@ -54,6 +54,7 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   bool has(const std::string& name) const;
+  // An entry as it stands, what was put in this session included.
   std::string read(const std::string& name) const;
   // Adds or replaces an entry.
   void put(const std::string& name, std::string data);

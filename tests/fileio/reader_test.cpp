@@ -443,7 +443,12 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
   EXPECT_THROW(s.unprotect("wrong"), engine::Error);
   s.unprotect("abc");
   EXPECT_FALSE(s.protection().on);
-  EXPECT_TRUE(has_unkept(*wb, "冻结窗格（工作表“甲”）"));
+  EXPECT_EQ(s.view.pane, engine::PaneState::Frozen);
+  EXPECT_EQ(s.view.x_split, 1);
+  EXPECT_EQ(s.view.y_split, 1);
+  EXPECT_EQ(s.view.top_left, (engine::CellPos{2, 2}));
+  EXPECT_EQ(s.view.active_pane, "bottomRight");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
 }
 
 TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {

@@ -229,6 +229,23 @@ void build_feature_workbook(engine::Workbook& wb) {
   main.active_cell = {3, 3};
   scores.selection = Rect{4, 2, 6, 2};
   scores.active_cell = {6, 2};
+  main.hyperlinks = {{Rect::cell(2, 1), "https://www.example.edu.cn/成绩?a=1&b=2", "",
+                      "学校网站 \"主页\"", "网站"},
+                     {Rect{4, 2, 5, 3}, "", "'成绩 表'!B2", "", ""},
+                     {Rect::cell(6, 1), "mailto:jw@example.edu.cn", "", "", ""}};
+  scores.autofilter = Rect{1, 1, 3, 4};
+  scores.filter_criteria = {{2, "<filters blank=\"1\"><filter val=\"缺考\"></filter></filters>"}};
+  main.view.pane = engine::PaneState::Frozen;
+  main.view.x_split = 1;
+  main.view.y_split = 2;
+  main.view.top_left = {3, 2};
+  main.view.zoom = 85;
+  main.view.show_gridlines = false;
+  scores.view.pane = engine::PaneState::Split;
+  scores.view.x_split = 2400.5;
+  scores.view.y_split = 1500;
+  scores.view.top_left = {5, 3};
+  scores.view.active_pane = "bottomLeft";
 
   wb.defined_names = {{"班级", "'成绩 表'!$B$2:$B$3"},
                       {"设置!本地名", "设置!$A$1"},
@@ -309,6 +326,10 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
     }
     EXPECT_EQ(x.selection, y.selection);
     EXPECT_EQ(x.active_cell, y.active_cell);
+    EXPECT_EQ(x.view, y.view);
+    EXPECT_EQ(x.hyperlinks, y.hyperlinks);
+    EXPECT_EQ(x.autofilter, y.autofilter);
+    EXPECT_EQ(x.filter_criteria, y.filter_criteria);
   }
 }
 

@@ -1,7 +1,8 @@
 #!/bin/bash
-# A user's data validation and conditional formats, added to the demo school's
-# assistant workbook by another program (openpyxl), survive scorvane's set and run
-# saves, and nothing is reported as lost when the workbook opens.
+# A user's data validation, conditional formats, window settings (frozen heading,
+# zoom, gridlines hidden), hyperlinks and a filter range, added to the demo school's assistant workbook by another
+# program (openpyxl), survive scorvane's set and run saves, and nothing is reported
+# as lost when the workbook opens.
 # Usage: tests/oracle/user_rules.sh BUILD_DIR
 set -u
 BUILD=$(cd "${1:?usage: user_rules.sh BUILD_DIR}" && pwd)
@@ -29,6 +30,15 @@ ws.conditional_formatting.add("C2:E100", CellIsRule(operator="lessThan", formula
                                                     font=Font(color="FF0000")))
 ws.conditional_formatting.add("B2:B100", FormulaRule(formula=['$C2>=140'],
                                                      fill=PatternFill("solid", bgColor="FFFF00")))
+ws.freeze_panes = "C2"
+ws.auto_filter.ref = "A1:E100"
+ws.auto_filter.add_filter_column(2, ["90", "95"])
+from openpyxl.worksheet.hyperlink import Hyperlink
+ws["B2"].hyperlink = Hyperlink(ref="B2", target="https://www.example.edu.cn/?a=1&b=2",
+                               tooltip="学校网站")
+ws["B3"].hyperlink = Hyperlink(ref="B3", location="'设置'!A1", display="设置")
+ws.sheet_view.zoomScale = 120
+ws.sheet_view.showGridLines = False
 wb.save(sys.argv[1])
 PYEOF
 
@@ -39,10 +49,18 @@ ws = openpyxl.load_workbook(sys.argv[1])["高一(1)班"]
 dvs = [(str(d.sqref), d.type, d.formula1, d.formula2, d.error) for d in ws.data_validations.dataValidation]
 rules = sorted((str(r.sqref), x.type, x.operator, tuple(x.formula)) for r in ws.conditional_formatting
                for x in r.rules)
-ok = dvs == [("C2:E100", "decimal", "0", "150", "分数应在 0 到 150 之间")] and rules == [
+view = ws.sheet_view
+pane = view.pane
+views = (ws.freeze_panes, pane.state if pane else None, view.zoomScale, view.showGridLines)
+links = [(c.coordinate, c.hyperlink.target, c.hyperlink.location, c.hyperlink.tooltip)
+         for row in ws.iter_rows() for c in row if c.hyperlink]
+ok = links == [("B2", "https://www.example.edu.cn/?a=1&b=2", None, "学校网站"),
+               ("B3", None, "'设置'!A1", None)] and views == ("C2", "frozen", 120, False) and \
+    ws.auto_filter.ref == "A1:E100" and \
+    [(c.colId, sorted(c.filters.filter)) for c in ws.auto_filter.filterColumn] == [(2, ["90", "95"])] and dvs == [("C2:E100", "decimal", "0", "150", "分数应在 0 到 150 之间")] and rules == [
     ("B2:B100", "expression", None, ("$C2>=140",)), ("C2:E100", "cellIs", "lessThan", ("60",))]
 if not ok:
-    print("validation:", dvs, "conditional formats:", rules)
+    print("validation:", dvs, "conditional formats:", rules, "view:", views, "links:", links, "filter:", ws.auto_filter.ref, ws.auto_filter.filterColumn)
 sys.exit(0 if ok else 1)
 PYEOF
 }
@@ -50,11 +68,11 @@ PYEOF
 "$SCORVANE" set "$BOOK" "高一(1)班!C3=abc" > set.out 2> set.err
 step "scorvane set saves the workbook" test -s set.out
 step "nothing is reported as lost on open" test ! -s set.err
-step "validation and conditional formats survive scorvane set" check_rules
+step "validation, conditional formats, panes, links and the filter survive scorvane set" check_rules
 cp "$BOOK" before-run.xlsx
 "$SCORVANE" run "$BOOK" 检查分数是否为数值型 > run.out 2> run.err
 step "scorvane run saves the workbook" bash -c "! cmp -s before-run.xlsx \"$BOOK\""
-step "validation and conditional formats survive scorvane run" check_rules
+step "validation, conditional formats, panes, links and the filter survive scorvane run" check_rules
 
 echo "rule checks: $failures failed"
 [ "$failures" -eq 0 ]
