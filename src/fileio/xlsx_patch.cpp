@@ -1,5 +1,7 @@
 #include "fileio/xlsx_patch.hpp"
 
+#include <fmt/format.h>
+
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -26,7 +28,7 @@ bool replace_element(std::string& xml, std::string_view tag, std::string_view re
   if (gt == std::string::npos) return false;
   std::size_t end = gt + 1;
   if (xml[gt - 1] != '/') {
-    std::string close = "</" + std::string(tag) + ">";
+    const std::string close = fmt::format("</{}>", tag);
     std::size_t c = xml.find(close, gt);
     if (c == std::string::npos) return false;
     end = c + close.size();
@@ -40,9 +42,9 @@ bool replace_children(std::string& xml, std::string_view tag, std::string_view c
   if (start == std::string::npos) return false;
   std::size_t gt = xml.find('>', start);
   if (gt == std::string::npos) return false;
-  std::string close = "</" + std::string(tag) + ">";
+  const std::string close = fmt::format("</{}>", tag);
   if (xml[gt - 1] == '/') {
-    xml.replace(gt - 1, 2, ">" + std::string(children) + close);
+    xml.replace(gt - 1, 2, fmt::format(">{}{}", children, close));
     return true;
   }
   std::size_t c = xml.find(close, gt);
