@@ -1,5 +1,7 @@
 #include "app/macro_table.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -73,6 +75,16 @@ const Macro* find_macro(const std::string& name) {
   for (const auto& m : macros())
     if (host::same_name(m.name, name)) return &m;
   return nullptr;
+}
+
+bool leaves_assistant_unchanged(const std::string& name) {
+  // The reports: each reads the grades and writes report files.
+  static const char* const kReports[] = {"toclass",      "best",           "toreport",
+                                         "toreports",    "Mtoreportclass", "MDynamicTrack",
+                                         "MBtrContrast", "MStuScoreBar",   "xlStuHistory"};
+  const Macro* m = find_macro(name);
+  return m && std::any_of(std::begin(kReports), std::end(kReports),
+                          [&](const char* r) { return m->name == r; });
 }
 
 void run_macro(host::Application& app, const Macro& m) {

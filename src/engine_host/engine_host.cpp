@@ -210,6 +210,7 @@ struct EngineHost::Impl {
   std::vector<std::pair<std::string, int>> print_requests;
   struct PrinterPort : host::Printer {
     Impl* impl;
+    host::Printer* lent = nullptr;  // another host's printer, in place of the print command
     void print_file(const std::string& path, int copies, bool collate) override;
   } printer;
   std::vector<std::string> written_files;  // written, not yet taken
@@ -1014,7 +1015,7 @@ WorkbookAdapter& EngineHost::Impl::adapter(engine::Workbook& wb) {
 }
 
 void EngineHost::Impl::PrinterPort::print_file(const std::string& path, int copies, bool collate) {
-  (void)collate;
+  if (lent) return lent->print_file(path, copies, collate);
   if (impl->settings.print_command.empty()) {
     impl->print_requests.push_back({path, copies});
     return;
@@ -1118,6 +1119,21 @@ host::Workbook& EngineHost::open(const std::string& path) {
   return impl_->adapter(wb);
 }
 
+host::Workbook& EngineHost::open_copy(const std::string& file, const std::string& original) {
+  host::Workbook& book = open(file);
+  engine::Workbook& wb = engine_workbook(book);
+  wb.set_file(original);
+  // Saving it would write the copy over the original.
+  impl_->assistant_saver = [] {
+    throw host::HostError("这份助手工作簿只是副本，不能保存：请在原窗口中保存");
+  };
+  // A workbook never saved has no file whose permissions could say more.
+  impl_->mode_limit = std::filesystem::path(original).is_absolute()
+                          ? fileio::file_mode(original) | 0200
+                          : fileio::kAnyMode;
+  return book;
+}
+
 host::Workbook& EngineHost::create_assistant() {
   engine::Workbook& wb = impl_->engine.add_workbook();
   impl_->this_workbook = &wb;
@@ -1144,6 +1160,10 @@ void EngineHost::write_assistant() {
     throw host::HostError("工作簿“" + wb->name() + "”尚未保存过，请使用另存为");
   // Not in the background: the caller goes on only once the file is in place.
   guard([&] { save_workbook_file(*wb, wb->full_name()); });
+}
+
+void EngineHost::set_printer(host::Printer* printer) {
+  impl_->printer.lent = printer;
 }
 
 const std::vector<std::pair<std::string, int>>& EngineHost::print_requests() const {

@@ -57,6 +57,10 @@ class EngineHost : public host::Application {
   engine::Workbook& engine_workbook(host::Workbook& wb);
   // Opens a workbook file (it becomes active and the workbook whose macros run).
   host::Workbook& open(const std::string& path);
+  // Opens `file`, a copy of the workbook `original` (its full name, or its bare name when
+  // it was never saved): the commands see the workbook where the original is, and its
+  // reports are no more readable than the original. Nothing writes to either file.
+  host::Workbook& open_copy(const std::string& file, const std::string& original);
   // A new empty workbook that becomes the assistant workbook (for building one).
   host::Workbook& create_assistant();
   bool quit_requested() const { return quit_requested_; }
@@ -74,6 +78,9 @@ class EngineHost : public host::Application {
   void set_assistant_saver(std::function<void()> saver);
   // Writes the assistant workbook to its file now, never in the background.
   void write_assistant();
+  // Prints go to `printer` (the platform's, when another host lends its own) in place
+  // of the print command; nullptr goes back to the print command.
+  void set_printer(host::Printer* printer);
   // Print requests recorded when no print command is set: (file, copies).
   const std::vector<std::pair<std::string, int>>& print_requests() const;
 

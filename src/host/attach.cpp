@@ -1,6 +1,7 @@
 #include "host/attach.hpp"
 
 #include <set>
+#include <utility>
 
 namespace host {
 
@@ -20,8 +21,8 @@ Application& attach() {
   return *g_running;
 }
 
-void register_running(Application* app) {
-  g_running = app;
+Application* register_running(Application* app) {
+  return std::exchange(g_running, app);
 }
 
 ItemRun::ItemRun() {

@@ -10,16 +10,21 @@ namespace host {
 // The running host; HostError (an automation error) when none runs.
 Application& attach();
 
-// Called by the program that runs a host (and by tests) to make it reachable.
-void register_running(Application* app);
+// Called by the program that runs a host (and by tests) to make it reachable; returns
+// the host that was reachable before.
+Application* register_running(Application* app);
 
-// Registers a host for the lifetime of the guard.
+// Registers a host for the lifetime of the guard; the host before it (a host that runs
+// a command on another) is reachable again afterwards.
 class RunningHost {
  public:
-  explicit RunningHost(Application& app) { register_running(&app); }
-  ~RunningHost() { register_running(nullptr); }
+  explicit RunningHost(Application& app) : previous_(register_running(&app)) {}
+  ~RunningHost() { register_running(previous_); }
   RunningHost(const RunningHost&) = delete;
   RunningHost& operator=(const RunningHost&) = delete;
+
+ private:
+  Application* previous_;
 };
 
 // One menu item's run. A note that several steps of one item would each give (the

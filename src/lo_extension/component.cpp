@@ -34,9 +34,11 @@
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
 #include "app/installation.hpp"
+#include "app/macro_table.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 #include "lo_host/lo_application.hpp"
+#include "lo_host/lo_engine_run.hpp"
 #include "lo_host/uno_util.hpp"
 
 namespace {
@@ -179,7 +181,13 @@ class ItemRun : public cppu::WeakImplHelper1<css::awt::XCallback> {
     Reference<css::sheet::XSpreadsheetDocument> doc(controller->getModel(), UNO_QUERY);
     Session* s = open_session(ctx_, doc);
     if (!s) return;
-    run_guarded(*s->app, [&] { app::run_item(*s->app, item_); });
+    run_guarded(*s->app, [&] {
+      // The reports change nothing of the document: the engine makes them faster.
+      if (app::leaves_assistant_unchanged(item_))
+        lo_host::run_on_engine(*s->app, item_);
+      else
+        app::run_item(*s->app, item_);
+    });
   }
 };
 

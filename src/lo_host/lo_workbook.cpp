@@ -147,20 +147,36 @@ void LoWorkbook::save() {
           [&] { Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->store(); });
 }
 
+namespace {
+
+Sequence<css::beans::PropertyValue> workbook_file_args() {
+  return seq<css::beans::PropertyValue>(
+      {property("FilterName", Any(OUString("Calc Office Open XML"))),
+       property("Overwrite", Any(true))});
+}
+
+}  // namespace
+
 void LoWorkbook::write_owed() {
   if (!owed_ || closed_) return;
   for (auto& s : sheets_) s->show_if_owed();
   const std::string path = *owed_;
   guarded("无法将工作簿保存为“" + path + "”", [&] {
-    Sequence<css::beans::PropertyValue> args = seq<css::beans::PropertyValue>(
-        {property("FilterName", Any(OUString("Calc Office Open XML"))),
-         property("Overwrite", Any(true))});
-    Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->storeAsURL(file_url(path), args);
+    Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)
+        ->storeAsURL(file_url(path), workbook_file_args());
   });
   owed_.reset();
   // A report is no more readable than the assistant workbook it was made from.
   if (this != &app_.assistant())
     fileio::limit_mode(path, fileio::file_mode(app_.assistant().file()) | 0200);
+}
+
+void LoWorkbook::export_copy(const std::string& path) {
+  require_open();
+  guarded("无法将工作簿复制为“" + path + "”", [&] {
+    Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)
+        ->storeToURL(file_url(path), workbook_file_args());
+  });
 }
 
 void LoWorkbook::save_as(const std::string& path_in) {

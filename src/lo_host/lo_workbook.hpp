@@ -51,6 +51,9 @@ class LoWorkbook : public host::Workbook {
   void save_as(const std::string& path) override;
   // Writes the file a save-as named and that is not written yet.
   void write_owed();
+  // Writes the document as it stands, unsaved edits and all, to `path` as a workbook
+  // file; its own file, its name and its modified state stay as they are.
+  void export_copy(const std::string& path);
   void close() override;
   bool saved() const override;
   void set_saved(bool s) override;
