@@ -263,6 +263,7 @@ def run_suite(build, only, work):
             failures += menus_as_shown(build, source, session, work)
             failures += host_error_reaches_user(session, source, work)
             failures += windowless_load_is_only_read(session, source, work)
+            failures += reports_read_the_window(session, source, work)
     finally:
         session.stop()
     print(f"{checked} report files compared")
@@ -432,6 +433,62 @@ def windowless_load_is_only_read(session, source, work):
     finally:
         doc.close(True)
         session.desktop.getComponents()  # still answering
+
+
+def report_cells(folder, class_name):
+    """The values of the class grade report of `class_name` in `folder`, or None."""
+    for f in os.listdir(folder) if os.path.isdir(folder) else []:
+        if f"（{class_name}）成绩表" in f:
+            return set(cells(os.path.join(folder, f))[1].values())
+    return None
+
+
+def reports_read_the_window(session, source, work):
+    """A report reads the document as the window holds it: an edit not saved yet is in
+    the report, and the document stays as it was (its file, its place, its unsaved
+    mark; an unchanged one stays unchanged). A workbook never saved gets its reports
+    too, in LibreOffice's working folder."""
+    failures = []
+    folder = os.path.join(work, "unsaved_edit")
+    os.makedirs(folder)
+    book = os.path.join(folder, BOOK)
+    shutil.copy(source, book)
+    stored = open(book, "rb").read()
+    for edited in (True, False):
+        doc = session.open(book)
+        settings = doc.getSheets().getByName("设置")
+        exam = settings.getCellRangeByName("G5").getString()
+        cls = doc.getSheets().getByName("高一(1)班")
+        name = "改过未存" if edited else cls.getCellRangeByName("B2").getString()
+        if edited:
+            cls.getCellRangeByName("B2").setString(name)
+        url = doc.getURL()
+        session.dispatch(doc, "toclass", ANSWERS)
+        values = report_cells(os.path.join(folder, exam), "高一(1)班")
+        if values is None or name not in values:
+            failures.append(f"unsaved edit: the report does not hold {name!r}")
+        if doc.isModified() != edited:
+            failures.append(f"unsaved edit: the document's unsaved mark is {doc.isModified()}")
+        if doc.getURL() != url or cls.getCellRangeByName("B2").getString() != name:
+            failures.append("unsaved edit: the document changed its place or its cells")
+        doc.close(True)
+    if open(book, "rb").read() != stored:
+        failures.append("unsaved edit: the workbook's file was written")
+
+    doc = session.desktop.loadComponentFromURL(
+        uno.systemPathToFileUrl(book), "_blank", 0, (prop("Hidden", True), prop("AsTemplate", True)))
+    try:
+        exam = doc.getSheets().getByName("设置").getCellRangeByName("G5").getString()
+        doc.getSheets().getByName("高一(1)班").getCellRangeByName("B2").setString("从未保存")
+        session.dispatch(doc, "toclass", ANSWERS)
+        values = report_cells(os.path.join(session.work_dir, exam), "高一(1)班")
+        if values is None or "从未保存" not in values:
+            failures.append("never saved: no class grade report in LibreOffice's working folder")
+        if doc.getURL():
+            failures.append(f"never saved: the document now has the file {doc.getURL()}")
+    finally:
+        doc.close(True)
+    return failures
 
 
 if __name__ == "__main__":

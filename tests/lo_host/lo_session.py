@@ -76,7 +76,9 @@ class LoSession:
         if document:
             args.append(document)
         self._log = open(os.path.join(self.work_dir, "soffice.log"), "ab")
-        self.proc = subprocess.Popen(args, env=env, stdout=self._log, stderr=subprocess.STDOUT)
+        # Its working folder is the session's: a workbook never saved writes its reports there.
+        self.proc = subprocess.Popen(args, env=env, cwd=self.work_dir, stdout=self._log,
+                                     stderr=subprocess.STDOUT)
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
             "com.sun.star.bridge.UnoUrlResolver", local)
