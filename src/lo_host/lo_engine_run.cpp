@@ -6,10 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "app/command_frame.hpp"
 #include "engine_host/engine_host.hpp"
 #include "host/attach.hpp"
+#include "host/automation.hpp"
 #include "lo_host/lo_application.hpp"
 #include "workbook/model.hpp"
 #include "workbook/settings_buttons.hpp"
@@ -78,9 +80,15 @@ void show_active_of(app::EngineHost& engine, LoWorkbook& book) {
 
 void run_on_engine(LoApplication& app, const std::string& item) {
   LoWorkbook& book = app.assistant();
+  // A document unchanged since it was loaded is its file, but for the start-up's
+  // writes, which the engine makes again; any other is exported as it stands.
+  const std::string unchanged = book.unchanged_file();
   PrivateFolder folder;
-  const std::string copy = (folder.path() / "copy.xlsx").string();
-  book.export_copy(copy);
+  std::string source = unchanged;
+  if (source.empty()) {
+    source = (folder.path() / "copy.xlsx").string();
+    book.export_copy(source);
+  }
 
   app::EngineHost* running = nullptr;
   FollowingUi ui(app.ui(), [&] {
@@ -88,7 +96,12 @@ void run_on_engine(LoApplication& app, const std::string& item) {
   });
   app::EngineHost engine(ui, app.settings());
   engine.set_printer(&app.printer());
-  host::Workbook& copied = engine.open_copy(copy, book.full_name());
+  host::Workbook& copied = engine.open_copy(source, book.full_name());
+  host::RunningHost on_engine(engine);
+  if (!unchanged.empty()) {
+    std::vector<host::Variant> none;
+    host::create_object("scorvane.clsBeginEnd")->invoke("BeginBl", none);
+  }
   // What the document holds beyond its file: sheets the user cannot show again, the
   // start-up's choice of sheets for new workbooks, the buttons' macros.
   for (const std::string& name : book.very_hidden())
@@ -97,8 +110,11 @@ void run_on_engine(LoApplication& app, const std::string& item) {
   engine.set_display_alerts(app.display_alerts());
   if (host::Sheet* s = copied.find_sheet(workbook::kSettingsSheet))
     workbook::restore_settings_buttons(*s);
+  // The command starts on the sheet the window shows.
+  if (host::Sheet* s = copied.find_sheet(book.active_sheet().name());
+      s && s->visibility() == host::Visibility::Visible)
+    s->select();
 
-  host::RunningHost on_engine(engine);
   running = &engine;
   app::run_item(engine, item);
   show_active_of(engine, book);

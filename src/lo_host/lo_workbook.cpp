@@ -1,8 +1,11 @@
 #include "lo_host/lo_workbook.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 
+#include <fmt/format.h>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -43,6 +46,14 @@ std::string system_path(const OUString& url) {
   return to_utf8(path);
 }
 
+// Which file stands at `path`, of what size, last written when; "" when none.
+std::string file_stamp(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  return fmt::format("{}:{}:{}:{}.{}", st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec);
+}
+
 OUString file_url(const std::string& path) {
   OUString url;
   std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
@@ -54,7 +65,13 @@ OUString file_url(const std::string& path) {
 }  // namespace
 
 LoWorkbook::LoWorkbook(LoApplication& app, Reference<css::sheet::XSpreadsheetDocument> doc)
-    : app_(app), doc_(std::move(doc)) {}
+    : app_(app), doc_(std::move(doc)) {
+  try {
+    loaded_stamp_ = file_stamp(file());
+  } catch (const std::exception&) {
+    // No file to know (a document not stored, or gone): it is exported when read.
+  }
+}
 
 LoWorkbook::~LoWorkbook() = default;
 
@@ -145,6 +162,8 @@ void LoWorkbook::save() {
   if (owed_) return write_owed();
   guarded("无法保存工作簿“" + name() + "”",
           [&] { Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->store(); });
+  // The file now holds the document as it stands.
+  loaded_stamp_ = file_stamp(file());
 }
 
 namespace {
@@ -177,6 +196,15 @@ void LoWorkbook::export_copy(const std::string& path) {
     Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)
         ->storeToURL(file_url(path), workbook_file_args());
   });
+}
+
+std::string LoWorkbook::unchanged_file() const {
+  if (closed_ || owed_ || !saved()) return "";
+  const std::string path = file();
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (ext != ".xlsx" && ext != ".xlsm") return "";
+  if (loaded_stamp_.empty() || file_stamp(path) != loaded_stamp_) return "";
+  return path;
 }
 
 void LoWorkbook::save_as(const std::string& path_in) {
