@@ -475,6 +475,19 @@ def reports_read_the_window(session, source, work):
     if open(book, "rb").read() != stored:
         failures.append("unsaved edit: the workbook's file was written")
 
+    # Another program rewrites the file after LibreOffice loaded it: the window's
+    # document is what the report reads, not the file.
+    doc = session.open(book)
+    shown = doc.getSheets().getByName("高一(1)班").getCellRangeByName("B2").getString()
+    rewritten = openpyxl.load_workbook(book)
+    rewritten["高一(1)班"]["B2"] = "盘上另改"
+    rewritten.save(book)
+    session.dispatch(doc, "toclass", ANSWERS)
+    doc.close(True)
+    values = report_cells(os.path.join(folder, exam), "高一(1)班")
+    if values is None or shown not in values or "盘上另改" in values:
+        failures.append("file rewritten: the report did not read the window's document")
+
     doc = session.desktop.loadComponentFromURL(
         uno.systemPathToFileUrl(book), "_blank", 0, (prop("Hidden", True), prop("AsTemplate", True)))
     try:
