@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The class grade report for 3,000 students (60 classes of 50, 12 subjects) inside a
-headless LibreOffice with the extension, side by side with the openpyxl peer
-(bench/peer/class_report.py) and the embedded engine's whole `scorvane run`, on the same
-template workbook, in alternating repetitions; prints the medians and the ratio.
+headless LibreOffice with the extension (on the workbook as opened, and with an edit not
+saved yet, which makes the extension export the document first), side by side with the
+openpyxl peer (bench/peer/class_report.py) and the embedded engine's whole `scorvane run`,
+on the same template workbook, in alternating repetitions; prints the medians and the
+ratios.
 
 usage: lo_class_report_bench.py BUILD_DIR [REPETITIONS]
 """
@@ -50,17 +52,22 @@ def run(build, repetitions, work):
     os.makedirs(session.work_dir)
     session.install(os.path.join(build, "scorvane.oxt"))
     session.start()
-    times = {"LibreOffice": [], "openpyxl": [], "engine": []}
+    times = {"LibreOffice": [], "LibreOffice, edited": [], "openpyxl": [], "engine": []}
     files = 0
     try:
         for _ in range(repetitions):
-            book = fresh_copy(source, os.path.join(work, "lo_run"))
-            doc = session.open(book)
-            t = time.perf_counter()
-            session.dispatch(doc, "toclass")
-            times["LibreOffice"].append(time.perf_counter() - t)
-            doc.close(True)
-            files = sum(len(f) for _, _, f in os.walk(os.path.dirname(book))) - 1
+            # As opened, and with an edit not saved yet (the document is then exported).
+            for key in ("LibreOffice", "LibreOffice, edited"):
+                book = fresh_copy(source, os.path.join(work, "lo_run"))
+                doc = session.open(book)
+                if key.endswith("edited"):
+                    doc.getSheets().getByName("设置").getCellRangeByName("C5").setString(
+                        "青山县第二中学")
+                t = time.perf_counter()
+                session.dispatch(doc, "toclass")
+                times[key].append(time.perf_counter() - t)
+                doc.close(True)
+                files = sum(len(f) for _, _, f in os.walk(os.path.dirname(book))) - 1
 
             out = os.path.join(work, "peer_out")
             shutil.rmtree(out, ignore_errors=True)
@@ -81,11 +88,15 @@ def run(build, repetitions, work):
           f"median of {repetitions}:")
     print(f"  inside LibreOffice (the command, the workbook open): {median['LibreOffice']:.2f} s "
           f"{[round(x, 2) for x in times['LibreOffice']]}")
+    print(f"    the same with an unsaved edit:                    "
+          f"{median['LibreOffice, edited']:.2f} s "
+          f"{[round(x, 2) for x in times['LibreOffice, edited']]}")
     print(f"  openpyxl peer (whole script):                        {median['openpyxl']:.2f} s "
           f"{[round(x, 2) for x in times['openpyxl']]}")
     print(f"  embedded engine (whole scorvane run):                {median['engine']:.2f} s "
           f"{[round(x, 2) for x in times['engine']]}")
-    print(f"  LibreOffice / openpyxl: {median['LibreOffice'] / median['openpyxl']:.2f}")
+    print(f"  LibreOffice / openpyxl: {median['LibreOffice'] / median['openpyxl']:.2f}, "
+          f"with an unsaved edit {median['LibreOffice, edited'] / median['openpyxl']:.2f}")
 
 
 if __name__ == "__main__":
