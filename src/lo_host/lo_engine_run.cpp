@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/command_frame.hpp"
@@ -83,10 +84,10 @@ void run_on_engine(LoApplication& app, const std::string& item) {
   // A document unchanged since it was loaded is its file, but for the start-up's
   // writes, which the engine makes again; any other is exported as it stands.
   const std::string unchanged = book.unchanged_file();
-  PrivateFolder folder;
+  std::optional<PrivateFolder> folder;
   std::string source = unchanged;
   if (source.empty()) {
-    source = (folder.path() / "copy.xlsx").string();
+    source = (folder.emplace().path() / "copy.xlsx").string();
     book.export_copy(source);
   }
 

@@ -9,11 +9,11 @@
 
 #include "app/class_registration.hpp"
 #include "app/command_frame.hpp"
-#include "app/demo_command.hpp"
 #include "app/macro_table.hpp"
 #include "assistant_fixture.hpp"
 #include "engine/fingerprint.hpp"
 #include "host/automation.hpp"
+#include "support/small_demo.hpp"
 
 namespace {
 
@@ -27,13 +27,8 @@ std::string bytes_of(const fs::path& p) {
 
 // The demo school's workbook (with earlier exams in its history) in `dir`.
 fs::path demo_workbook(const fs::path& dir) {
-  app::DemoCommandOptions o;
-  o.dir = dir.string();
-  o.school.classes = 3;
-  o.school.students = 12;
-  o.school.subjects = {"语文", "数学", "英语"};
   std::ostringstream out, err;
-  EXPECT_EQ(app::demo_command(o, out, err), 0) << err.str();
+  EXPECT_EQ(app::demo_command(testing_support::small_demo(dir.string()), out, err), 0) << err.str();
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".xlsx") return e.path();
   return {};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/demo_command.hpp"
+#include "support/small_demo.hpp"
 #include "template/demo_school.hpp"
 
 namespace {
@@ -78,11 +79,7 @@ TEST(DemoSchoolTest, CarriesTheCasesReportsMustHandle) {
 TEST(DemoCommandTest, WritesTheWorkbookAndEveryReport) {
   const fs::path dir = fs::temp_directory_path() / ("scorvane_demo_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  app::DemoCommandOptions o;
-  o.dir = dir.string();
-  o.school.classes = 3;
-  o.school.students = 12;
-  o.school.subjects = {"语文", "数学", "英语"};
+  app::DemoCommandOptions o = testing_support::small_demo(dir.string());
   std::ostringstream out, err;
   ASSERT_EQ(app::demo_command(o, out, err), 0) << err.str();
 
