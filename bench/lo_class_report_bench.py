@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The class grade report for 3,000 students (60 classes of 50, 12 subjects) inside a
-headless LibreOffice with the extension (on the workbook as opened, and with an edit not
-saved yet, which makes the extension export the document first), side by side with the
-openpyxl peer (bench/peer/class_report.py) and the embedded engine's whole `scorvane run`,
-on the same template workbook, in alternating repetitions; prints the medians and the
-ratios.
+headless LibreOffice with the extension (on the workbook as opened, with an edit not saved
+yet, which makes the extension export the document first, and with the edit saved), side
+by side with the openpyxl peer (bench/peer/class_report.py) and the embedded engine's
+whole `scorvane run`, on the same template workbook, in alternating repetitions; prints
+the medians and the ratios.
 
 usage: lo_class_report_bench.py BUILD_DIR [REPETITIONS]
 """
@@ -52,17 +52,21 @@ def run(build, repetitions, work):
     os.makedirs(session.work_dir)
     session.install(os.path.join(build, "scorvane.oxt"))
     session.start()
-    times = {"LibreOffice": [], "LibreOffice, edited": [], "openpyxl": [], "engine": []}
+    times = {"LibreOffice": [], "LibreOffice, edited": [], "LibreOffice, saved": [],
+             "openpyxl": [], "engine": []}
     files = 0
     try:
         for _ in range(repetitions):
-            # As opened, and with an edit not saved yet (the document is then exported).
-            for key in ("LibreOffice", "LibreOffice, edited"):
+            # As opened, with an edit not saved yet (the document is then exported), and
+            # with an edit the user saved.
+            for key in ("LibreOffice", "LibreOffice, edited", "LibreOffice, saved"):
                 book = fresh_copy(source, os.path.join(work, "lo_run"))
                 doc = session.open(book)
-                if key.endswith("edited"):
+                if key != "LibreOffice":
                     doc.getSheets().getByName("设置").getCellRangeByName("C5").setString(
                         "青山县第二中学")
+                if key.endswith("saved"):
+                    doc.store()
                 t = time.perf_counter()
                 session.dispatch(doc, "toclass")
                 times[key].append(time.perf_counter() - t)
@@ -91,6 +95,9 @@ def run(build, repetitions, work):
     print(f"    the same with an unsaved edit:                    "
           f"{median['LibreOffice, edited']:.2f} s "
           f"{[round(x, 2) for x in times['LibreOffice, edited']]}")
+    print(f"    the same with the edit saved:                     "
+          f"{median['LibreOffice, saved']:.2f} s "
+          f"{[round(x, 2) for x in times['LibreOffice, saved']]}")
     print(f"  openpyxl peer (whole script):                        {median['openpyxl']:.2f} s "
           f"{[round(x, 2) for x in times['openpyxl']]}")
     print(f"  embedded engine (whole scorvane run):                {median['engine']:.2f} s "

@@ -276,6 +276,12 @@ class DocumentJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XSe
       // another when the user opens one.
       if (Session* s = open_session(ctx_, doc)) run_guarded(*s->app, [&] { s->app->show_menus(); });
     }
+    // A document the user saved is its file again: a report reads that, not an export.
+    if (event == "OnSaveDone" || event == "OnSaveAsDone") {
+      auto it = sessions().find(key_of(doc));
+      if (it != sessions().end())
+        run_guarded(*it->second->app, [&] { it->second->app->assistant().stored(); });
+    }
     if (event == "OnUnload") close_session(doc);
     return {};
   }

@@ -67,7 +67,7 @@ OUString file_url(const std::string& path) {
 LoWorkbook::LoWorkbook(LoApplication& app, Reference<css::sheet::XSpreadsheetDocument> doc)
     : app_(app), doc_(std::move(doc)) {
   try {
-    loaded_stamp_ = file_stamp(file());
+    stored_stamp_ = file_stamp(file());
   } catch (const std::exception&) {
     // No file to know (a document not stored, or gone): it is exported when read.
   }
@@ -162,8 +162,7 @@ void LoWorkbook::save() {
   if (owed_) return write_owed();
   guarded("无法保存工作簿“" + name() + "”",
           [&] { Reference<css::frame::XStorable>(doc_, UNO_QUERY_THROW)->store(); });
-  // The file now holds the document as it stands.
-  loaded_stamp_ = file_stamp(file());
+  stored();
 }
 
 namespace {
@@ -198,12 +197,17 @@ void LoWorkbook::export_copy(const std::string& path) {
   });
 }
 
+void LoWorkbook::stored() {
+  // The file now holds the document as it stands.
+  stored_stamp_ = file_stamp(file());
+}
+
 std::string LoWorkbook::unchanged_file() const {
   if (closed_ || owed_ || !saved()) return "";
   const std::string path = file();
   const std::string ext = std::filesystem::path(path).extension().string();
   if (ext != ".xlsx" && ext != ".xlsm") return "";
-  if (loaded_stamp_.empty() || file_stamp(path) != loaded_stamp_) return "";
+  if (stored_stamp_.empty() || file_stamp(path) != stored_stamp_) return "";
   return path;
 }
 

@@ -54,10 +54,12 @@ class LoWorkbook : public host::Workbook {
   // Writes the document as it stands, unsaved edits and all, to `path` as a workbook
   // file; its own file, its name and its modified state stay as they are.
   void export_copy(const std::string& path);
-  // The workbook file (.xlsx, .xlsm) the document was loaded from, while the document is
-  // unchanged since (no unsaved edit; writes a command marked as no change aside) and
-  // the file is still the one loaded; "" otherwise.
+  // The workbook file (.xlsx, .xlsm) the document was loaded from or last stored to,
+  // while the document is unchanged since (no unsaved edit; writes a command marked as
+  // no change aside) and the file is still that one; "" otherwise.
   std::string unchanged_file() const;
+  // LibreOffice stored the document to its file (the user saved it).
+  void stored();
   void close() override;
   bool saved() const override;
   void set_saved(bool s) override;
@@ -82,7 +84,7 @@ class LoWorkbook : public host::Workbook {
   std::set<std::string> very_hidden_;
   bool closed_ = false;
   std::optional<std::string> owed_;  // named by save-as, not written yet
-  std::string loaded_stamp_;         // the file as the workbook was taken on
+  std::string stored_stamp_;         // the file as last loaded or stored
   std::string file() const;
 
   void require_open() const;

@@ -475,6 +475,21 @@ def reports_read_the_window(session, source, work):
     if open(book, "rb").read() != stored:
         failures.append("unsaved edit: the workbook's file was written")
 
+    # Edited and saved by the user, then edited again without saving: each report holds
+    # the window's name.
+    doc = session.open(book)
+    cls = doc.getSheets().getByName("高一(1)班")
+    for name, save in (("改后已存", True), ("存后又改", False)):
+        cls.getCellRangeByName("B2").setString(name)
+        if save:
+            doc.store()
+        session.dispatch(doc, "toclass", ANSWERS)
+        values = report_cells(os.path.join(folder, exam), "高一(1)班")
+        if values is None or name not in values:
+            failures.append(f"saved edit: the report does not hold {name!r}")
+    doc.close(True)
+    shutil.copy(source, book)
+
     # Another program rewrites the file after LibreOffice loaded it: the window's
     # document is what the report reads, not the file.
     doc = session.open(book)
