@@ -29,6 +29,11 @@ ERRORS = {"#DIV/0!", "#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"}
 # Items whose reports are not yet equal on LibreOffice: run, their differences
 # printed, but not failing the suite until they are mended.
 KNOWN_DIFFERENT = set()
+# The reports the extension runs on the engine. Each runs on its document marked as
+# changed, so that it reads LibreOffice's export of the document (one unchanged since it
+# was opened is read from its file, as `scorvane run` reads it).
+EXPORTED_REPORTS = {"toclass", "best", "toreport", "toreports", "Mtoreportclass",
+                    "MDynamicTrack", "MBtrContrast", "MStuScoreBar", "xlStuHistory"}
 # Answers for the questions of an item, the same on both hosts.
 ANSWERS = ["yes", "yes", "yes", "yes"]
 
@@ -242,6 +247,8 @@ def run_suite(build, only, work):
             scope = doc.getSheets().getByName("设置").getCellRangeByName("E2").getString()
             if scope != "县":
                 failures.append(f"{caption}: the start-up did not run on opening (E2 {scope!r})")
+            if macro in EXPORTED_REPORTS:
+                doc.setModified(True)
             session.dispatch(doc, macro, ANSWERS)
             shown = session.boxes()
             lo_boxes = [(k, t, x.replace(lo, "<DIR>"), a) for k, t, x, _, a, _ in shown]
