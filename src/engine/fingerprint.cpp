@@ -136,7 +136,11 @@ void hash_sheet(Hasher& h, const Sheet& s) {
 std::uint64_t content_fingerprint(const Workbook& wb) {
   Hasher h;
   for (const Sheet* s : wb.sheets()) hash_sheet(h, *s);
-  for (const auto& [name, ref] : wb.defined_names) h.text(name), h.text(ref);
+  for (const DefinedName& n : wb.defined_names) {
+    const Sheet* local = wb.find_sheet_id(n.sheet);
+    h.text(local ? local->name() : ""), h.text(n.name), h.text(n.refers_to);
+    for (const auto& [key, value] : n.attributes) h.text(key), h.text(value);
+  }
   return h.value();
 }
 

@@ -308,7 +308,8 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
   }
   // Formulas first, while the cells are still where they were; then every row-keyed
   // structure is compacted in one pass.
-  if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, false, runs));
+  if (workbook_->formula_cells() > 0 || !workbook_->defined_names.empty())
+    workbook_->adjust_all(formula::RowBatch(id_, false, runs));
   shift_rules_run_by_run(*workbook_, id_, false, runs);
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
     const Edit e{Edit::Kind::DeleteRows, id_, it->first, it->second, 1, kMaxCols};
@@ -367,7 +368,8 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   if (static_cast<std::int64_t>(impl_->rows.size()) + total > kMaxRows) {
     throw Error("为了防止可能的数据丢失，不能移去工作表中的非空白单元格。");
   }
-  if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, true, places));
+  if (workbook_->formula_cells() > 0 || !workbook_->defined_names.empty())
+    workbook_->adjust_all(formula::RowBatch(id_, true, places));
   shift_rules_run_by_run(*workbook_, id_, true, places);
   for (auto it = places.rbegin(); it != places.rend(); ++it) {
     if (it->second <= 0) continue;

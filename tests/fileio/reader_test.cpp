@@ -434,8 +434,12 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
   EXPECT_EQ(ps.left_footer, "左 && 侧");
   EXPECT_EQ(ps.print_title_rows, "$1:$3");
   EXPECT_EQ(ps.print_title_columns, "$A:$B");
-  EXPECT_EQ(wb->defined_names, (std::vector<std::pair<std::string, std::string>>{
-                                   {"总分", "乙!$A$1:$A$9"}, {"丙!局部", "丙!$B$2"}}));
+  // Built-in names other than print titles are kept as written, flags and all.
+  EXPECT_EQ(wb->defined_names,
+            (std::vector<engine::DefinedName>{
+                {"总分", engine::kNoSheet, "乙!$A$1:$A$9", {}},
+                {"局部", wb->sheet(2).id(), "丙!$B$2", {}},
+                {"_xlnm._FilterDatabase", s.id(), "甲!$A$1", {{"hidden", "1"}}}}));
   ASSERT_TRUE(s.protection().on);
   EXPECT_TRUE(s.protection().drawing_objects);
   EXPECT_TRUE(s.protection().scenarios);
