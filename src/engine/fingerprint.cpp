@@ -47,6 +47,7 @@ void hash_page_setup(Hasher& h, const PageSetup& p) {
     h.text(*t);
   h.num(p.zoom);
   for (std::int32_t row : p.row_breaks) h.num(row);
+  for (std::int32_t col : p.col_breaks) h.num(col);
 }
 
 void hash_sheet(Hasher& h, const Sheet& s) {

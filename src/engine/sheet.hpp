@@ -221,7 +221,9 @@ class Sheet {
   void shift_rules(const formula::Edit& e);
   // Moves the links and the filter range of this sheet with the cells of an edit to it,
   // as merged areas move (one whose cells are all deleted goes).
+  // The selection and its active cell move too.
   void shift_links_and_filter(const formula::Edit& e);
+  void shift_selection(const formula::Edit& e);
   // Rewrites every rule formula through `fn(formula text with '=', anchor cell)`.
   void rewrite_rule_formulas(const std::function<std::string(const std::string&, CellPos)>& fn);
 

@@ -30,8 +30,10 @@ struct PageSetup {
   std::string print_title_columns;  // "$A:$B", empty for none
   bool print_gridlines = false;
   int zoom = 100;
-  // Manual page breaks: rows (ascending, above 1) that begin a new printed page.
+  // Manual page breaks: rows and columns (ascending, above 1) that begin a new
+  // printed page.
   std::vector<std::int32_t> row_breaks;
+  std::vector<std::int32_t> col_breaks;
   bool operator==(const PageSetup&) const = default;
 };
 

@@ -249,6 +249,24 @@ void Sheet::shift_links_and_filter(const Edit& e) {
     if (moved) link.ref = *moved;
     return !moved;
   });
+  shift_selection(e);
+}
+
+void Sheet::shift_selection(const Edit& e) {
+  // A selection whose cells all go becomes the cell that takes their place.
+  const bool rows = is_row_edit(e);
+  const auto shifted = shift_rect(e, selection);
+  Rect moved = shifted.value_or(selection);
+  if (!shifted) {
+    std::int32_t& line = rows ? moved.top : moved.left;
+    line = std::min(e.at, rows ? kMaxRows : kMaxCols);
+    (rows ? moved.bottom : moved.right) = line;
+  }
+  auto active = map_position(e, active_cell);
+  selection = moved;
+  active_cell = active && moved.contains(active->row, active->col)
+                    ? *active
+                    : CellPos{moved.top, moved.left};
 }
 
 void Sheet::rewrite_rule_formulas(

@@ -85,8 +85,9 @@ class Workbook {
 
  private:
   std::string unique_copy_name(const std::string& base) const;
-  // Defined names under a structural edit, a deleted sheet (its local names go), a
-  // renamed sheet and a copied one (its local names are copied onto the copy).
+  // Defined names and links' places in the workbook under a structural edit, a
+  // deleted sheet (its local names go) and a renamed sheet; a copied sheet's local
+  // names are copied onto the copy.
   void adjust_names(const formula::Edit& edit);
   void adjust_names(const formula::RowBatch& batch);
   void rename_in_names(const Sheet& s, const std::function<void()>& rename);

@@ -1,6 +1,6 @@
-// Defined names kept in step with the workbook: their references are formulas read
-// from text, adjusted as cells' formulas are and printed back; text the engine cannot
-// read stays as the file had it.
+// References the workbook keeps as text outside cells and rules: defined names and
+// links' places in the workbook. They are read as formulas, adjusted as cells'
+// formulas are and printed back; text the engine cannot read stays as it is.
 #include <algorithm>
 
 #include "engine/application.hpp"
@@ -14,26 +14,46 @@ namespace {
 // stay as they are.
 constexpr CellPos kNameOrigin{1, 1};
 
-formula::FormulaPtr parse_name(const DefinedName& n, const formula::SheetNames& names) {
+formula::FormulaPtr parse_reference(const std::string& text, const formula::SheetNames& names) {
+  if (text.empty()) return nullptr;
   try {
-    return formula::parse_a1("=" + n.refers_to, kNameOrigin, names);
+    return formula::parse_a1("=" + text, kNameOrigin, names);
   } catch (const Error&) {
     return nullptr;
   }
 }
 
-std::string print_name(const formula::Formula& f, const formula::SheetNames& names) {
+std::string print_reference(const formula::Formula& f, const formula::SheetNames& names) {
   return formula::to_a1(f, kNameOrigin, names).substr(1);
 }
 
+// A kept reference: its text and the sheet an unqualified reference in it means.
+struct KeptReference {
+  std::string* text;
+  SheetId home;
+  bool is_link;  // a link whose cells are deleted keeps leading where it did
+};
+
+std::vector<KeptReference> kept_references(Workbook& wb) {
+  std::vector<KeptReference> out;
+  for (DefinedName& n : wb.defined_names) out.push_back({&n.refers_to, n.sheet, false});
+  for (Sheet* s : wb.sheets())
+    for (Hyperlink& h : s->hyperlinks)
+      if (h.target.empty() && !h.location.empty()) out.push_back({&h.location, s->id(), true});
+  return out;
+}
+
 template <class Change>
-void adjust_each(std::vector<DefinedName>& defined, const formula::SheetNames& names,
-                 const Change& change) {
-  for (DefinedName& n : defined) {
-    if (n.refers_to.empty()) continue;
-    auto f = parse_name(n, names);
+void adjust_each(Workbook& wb, const Change& change) {
+  const auto names = wb.sheet_names();
+  for (const KeptReference& r : kept_references(wb)) {
+    auto f = parse_reference(*r.text, names);
     if (!f) continue;
-    if (auto g = change(*f, n.sheet)) n.refers_to = print_name(*g, names);
+    auto g = change(*f, r.home);
+    if (!g) continue;
+    std::string printed = print_reference(*g, names);
+    if (r.is_link && printed.find("#REF!") != std::string::npos) continue;
+    *r.text = std::move(printed);
   }
 }
 
@@ -50,33 +70,31 @@ const DefinedName* Workbook::find_name(std::string_view name, SheetId sheet) con
 }
 
 void Workbook::adjust_names(const formula::Edit& edit) {
-  if (defined_names.empty()) return;
   if (edit.kind == formula::Edit::Kind::DeleteSheet)
     std::erase_if(defined_names, [&](const DefinedName& n) { return n.sheet == edit.sheet; });
-  adjust_each(defined_names, sheet_names(), [&](const formula::Formula& f, SheetId home) {
+  adjust_each(*this, [&](const formula::Formula& f, SheetId home) {
     return formula::adjust(f, home, kNameOrigin, kNameOrigin, edit);
   });
 }
 
 void Workbook::adjust_names(const formula::RowBatch& batch) {
-  if (defined_names.empty()) return;
-  adjust_each(defined_names, sheet_names(), [&](const formula::Formula& f, SheetId home) {
+  adjust_each(*this, [&](const formula::Formula& f, SheetId home) {
     return formula::adjust(f, home, kNameOrigin, kNameOrigin, batch);
   });
 }
 
 void Workbook::rename_in_names(const Sheet& s, const std::function<void()>& rename) {
-  // Read under the old name, printed under the new; names not naming the sheet keep
+  // Read under the old name, printed under the new; those not naming the sheet keep
   // their text as it is.
-  std::vector<std::pair<DefinedName*, formula::FormulaPtr>> naming;
+  std::vector<std::pair<std::string*, formula::FormulaPtr>> naming;
   auto names = sheet_names();
-  for (DefinedName& n : defined_names) {
-    auto f = parse_name(n, names);
-    if (f && formula::names_sheet(*f, s.id())) naming.emplace_back(&n, std::move(f));
+  for (const KeptReference& r : kept_references(*this)) {
+    auto f = parse_reference(*r.text, names);
+    if (f && formula::names_sheet(*f, s.id())) naming.emplace_back(r.text, std::move(f));
   }
   rename();
   names = sheet_names();
-  for (auto& [n, f] : naming) n->refers_to = print_name(*f, names);
+  for (auto& [text, f] : naming) *text = print_reference(*f, names);
 }
 
 void Workbook::copy_local_names(const Sheet& source, const Sheet& copy) {
@@ -87,9 +105,9 @@ void Workbook::copy_local_names(const Sheet& source, const Sheet& copy) {
     if (n.sheet != source.id()) continue;
     DefinedName c = n;
     c.sheet = copy.id();
-    if (auto f = parse_name(n, from)) {
+    if (auto f = parse_reference(n.refers_to, from)) {
       auto g = formula::retarget_sheet(*f, source.id(), copy.id());
-      c.refers_to = print_name(g ? *g : *f, to);
+      c.refers_to = print_reference(g ? *g : *f, to);
     }
     copied.push_back(std::move(c));
   }

@@ -208,15 +208,17 @@ class SheetHandler : public SaxHandler {
       unkept("迷你图");
     } else if (name == "oleObject") {
       unkept("嵌入对象");
-    } else if (name == "brk" && in_row_breaks_) {
-      // A manual break below row `id`: the next row begins a page.
+    } else if (name == "brk" && breaks_) {
+      // A manual break after row (column) `id`: the next one begins a page.
       const long id = to_long(a.get("id"), 0);
-      if (id >= 1 && id < engine::kMaxRows && truthy(a.get("man")))
-        sheet_.page_setup.row_breaks.push_back(static_cast<std::int32_t>(id + 1));
+      const long limit = breaks_ == &sheet_.page_setup.row_breaks ? engine::kMaxRows
+                                                                   : engine::kMaxCols;
+      if (id >= 1 && id < limit && truthy(a.get("man")))
+        breaks_->push_back(static_cast<std::int32_t>(id + 1));
     } else if (name == "rowBreaks") {
-      in_row_breaks_ = true;
+      breaks_ = &sheet_.page_setup.row_breaks;
     } else if (name == "colBreaks") {
-      unkept("分页符");
+      breaks_ = &sheet_.page_setup.col_breaks;
     } else if (name == "scenarios") {
       unkept("方案");
     }
@@ -233,11 +235,10 @@ class SheetHandler : public SaxHandler {
       in_view_ = false;
     } else if (name == "customSheetViews") {
       in_custom_views_ = false;
-    } else if (name == "rowBreaks") {
-      in_row_breaks_ = false;
-      auto& breaks = sheet_.page_setup.row_breaks;
-      std::sort(breaks.begin(), breaks.end());
-      breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    } else if ((name == "rowBreaks" || name == "colBreaks") && breaks_) {
+      std::sort(breaks_->begin(), breaks_->end());
+      breaks_->erase(std::unique(breaks_->begin(), breaks_->end()), breaks_->end());
+      breaks_ = nullptr;
     } else if (name == "extLst") {
       in_ext_ = false;
     } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && name != "formula" && !in_ext_) {
@@ -813,7 +814,8 @@ class SheetHandler : public SaxHandler {
   engine::Sheet& sheet_;
   bool view_read_ = false, in_custom_views_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
-  bool in_ext_ = false, in_cols_ = false, in_row_breaks_ = false;
+  bool in_ext_ = false, in_cols_ = false;
+  std::vector<std::int32_t>* breaks_ = nullptr;  // the page breaks being read
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2
   int body_depth_ = 0;

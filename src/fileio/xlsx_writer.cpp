@@ -852,6 +852,13 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     breaks.push_back(0);
     check(worksheet_set_h_pagebreaks(ws, breaks.data()), "无法写入分页符");
   }
+  if (!ps.col_breaks.empty()) {
+    std::vector<lxw_col_t> breaks;
+    breaks.reserve(ps.col_breaks.size() + 1);
+    for (std::int32_t col : ps.col_breaks) breaks.push_back(static_cast<lxw_col_t>(col - 1));
+    breaks.push_back(0);
+    check(worksheet_set_v_pagebreaks(ws, breaks.data()), "无法写入分页符");
+  }
   if (!ps.print_title_columns.empty()) {
     if (auto r = engine::parse_a1_rect(ps.print_title_columns))
       worksheet_repeat_columns(ws, static_cast<lxw_col_t>(r->left - 1),
