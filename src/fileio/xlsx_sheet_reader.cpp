@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
@@ -695,7 +696,9 @@ class SheetHandler : public SaxHandler {
     }
     if (v_.empty()) return {};
     if (type_ == "d") {
-      if (auto d = iso_to_serial(v_)) return Value(*d);
+      // A date written as text is the same day in either date system.
+      if (auto d = iso_to_serial(v_))
+        return Value(sheet_.workbook().date1904 ? *d - engine::kEpoch1904 : *d);
       fail("单元格 " + engine::a1_name(row_, col_) + " 的日期“" + engine::quote_input(v_) +
            "”无效");
     }

@@ -192,7 +192,8 @@ TEST(Reader, The1904DateSystemIsKept) {
            "<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
            "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
            "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
-           "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c></row>"),
+           "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c>"
+           "<c r=\"G1\" t=\"d\"><v>2024-03-01T12:00:00</v></c></row>"),
        "",
        {}});
   engine::Application app;
@@ -205,6 +206,7 @@ TEST(Reader, The1904DateSystemIsKept) {
   EXPECT_EQ(s.value(1, 4), Value("2024年3月1日"));
   EXPECT_EQ(s.value(1, 5), Value(31));
   EXPECT_EQ(s.value(1, 6), Value::error(ErrorCode::Num));
+  EXPECT_EQ(s.value(1, 7), Value(45352 - 1462 + 0.5));  // a date written as text
   TempDir dir;
   fileio::save_workbook(*wb, dir.path("1904.xlsx"));
   std::string xml = entry_data(unzip(dir.path("1904.xlsx")), "xl/workbook.xml");
