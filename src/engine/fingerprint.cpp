@@ -88,7 +88,14 @@ void hash_sheet(Hasher& h, const Sheet& s) {
       h.text(rule.type);
       for (const auto& [name, value] : rule.attributes) h.text(name), h.text(value);
       h.text(rule.body);
+      h.text(rule.ext_id);
     }
+  }
+  for (const ExtConditionalFormat& c : s.ext_conditional_formats) {
+    for (const Rect& r : c.ranges) h.num(r.top), h.num(r.left), h.num(r.bottom), h.num(r.right);
+    for (const std::string& f : c.formulas) h.text(f);
+    for (const std::string& x : c.xml) h.text(x);
+    for (const auto& [name, value] : c.attributes) h.text(name), h.text(value);
   }
   h.num(-4);
   h.text(s.background_image);

@@ -76,6 +76,7 @@ class Sheet {
   std::vector<CommandButton> buttons;
   std::vector<DataValidation> validations;
   std::vector<ConditionalFormat> conditional_formats;
+  std::vector<ExtConditionalFormat> ext_conditional_formats;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row
   // The criteria of its filtered columns: (the column's place in the range from 0, the
@@ -212,7 +213,9 @@ class Sheet {
   // --- data validation and conditional formats ------------------------------------
   // Sets the validation of v.ranges; cells there lose any validation they had.
   void add_validation(DataValidation v);
-  bool has_rules() const { return !validations.empty() || !conditional_formats.empty(); }
+  bool has_rules() const {
+    return !validations.empty() || !conditional_formats.empty() || !ext_conditional_formats.empty();
+  }
   // The validation of a cell, or nullptr.
   const DataValidation* validation_at(std::int32_t row, std::int32_t col) const;
   // Keeps the rules right under a structural edit of `e.sheet`: on that sheet their

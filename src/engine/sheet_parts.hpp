@@ -166,6 +166,8 @@ struct ConditionalRule {
   std::string type;
   std::vector<std::pair<std::string, std::string>> attributes;
   std::string body;
+  // The id pairing the rule with its extension rule (a data bar's further settings).
+  std::string ext_id;
   bool operator==(const ConditionalRule&) const = default;
 };
 
@@ -173,6 +175,20 @@ struct ConditionalFormat {
   std::vector<Rect> ranges;
   std::vector<ConditionalRule> rules;
   bool operator==(const ConditionalFormat&) const = default;
+};
+
+// A conditional format of the file format's extensions (data bars with negative
+// values, icon sets of chosen icons, rules that name other sheets ...), kept as the
+// file states it: its rules as XML around their formulas (A1 text without '=',
+// relative to the top-left cell of the first range), so that the formulas move with
+// the cells. `xml` holds one piece more than `formulas`: the XML before each formula
+// and after the last.
+struct ExtConditionalFormat {
+  std::vector<Rect> ranges;
+  std::vector<std::string> formulas;
+  std::vector<std::string> xml{std::string()};
+  std::vector<std::pair<std::string, std::string>> attributes;  // of the format itself
+  bool operator==(const ExtConditionalFormat&) const = default;
 };
 
 }  // namespace engine

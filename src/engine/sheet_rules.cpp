@@ -205,6 +205,8 @@ void Sheet::shift_rules(const Edit& e) {
     for (const ConditionalFormat& c : conditional_formats)
       for (const ConditionalRule& rule : c.rules)
         for (const std::string& f : rule.formulas) any = any || may_name(f, name, quoted);
+    for (const ExtConditionalFormat& c : ext_conditional_formats)
+      for (const std::string& f : c.formulas) any = any || may_name(f, name, quoted);
     if (!any) return;
   }
   CellPos from, source, to;
@@ -224,6 +226,14 @@ void Sheet::shift_rules(const Edit& e) {
     }
     for (ConditionalRule& rule : it->rules)
       for (std::string& f : rule.formulas) f = adjust_text(*workbook_, id_, f, from, source, to, e);
+    ++it;
+  }
+  for (auto it = ext_conditional_formats.begin(); it != ext_conditional_formats.end();) {
+    if (!shift_ranges(e, own, it->ranges, from, source, to)) {
+      it = ext_conditional_formats.erase(it);
+      continue;
+    }
+    for (std::string& f : it->formulas) f = adjust_text(*workbook_, id_, f, from, source, to, e);
     ++it;
   }
 }
@@ -283,6 +293,8 @@ void Sheet::rewrite_rule_formulas(
   for (ConditionalFormat& c : conditional_formats)
     for (ConditionalRule& rule : c.rules)
       for (std::string& f : rule.formulas) one(f, c.ranges);
+  for (ExtConditionalFormat& c : ext_conditional_formats)
+    for (std::string& f : c.formulas) one(f, c.ranges);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -178,6 +179,11 @@ std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatCh
       for (std::size_t i = 0; i < std::min(n, rule.formulas.size()); ++i)
         out += "<formula>" + xml_escape(rule.formulas[i]) + "</formula>";
       if (other) out += rule.body;
+      if (!rule.ext_id.empty()) {
+        out += std::string("<extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" "
+                           "xmlns:x14=\"") +
+               kX14Namespace + "\"><x14:id>" + xml_escape(rule.ext_id) + "</x14:id></ext></extLst>";
+      }
       out += "</cfRule>";
     }
     out += "</conditionalFormatting>";

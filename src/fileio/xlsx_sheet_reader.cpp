@@ -9,6 +9,7 @@
 
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
+#include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
@@ -119,6 +120,7 @@ class SheetHandler : public SaxHandler {
       data_start(name, a);
       return;
     }
+    if (in_ext_ && !cf_rule_ && ext_rules_.start(name, a)) return;
     if (filter_column_) {
       filter_body_start(name, a);
     } else if (name == "sheetData") {
@@ -177,13 +179,12 @@ class SheetHandler : public SaxHandler {
       in_ext_ = true;
     } else if (name == "dataValidation") {
       validation_start(a);
-    } else if (name == "conditionalFormatting") {
-      if (in_ext_) {
-        unkept("条件格式（数据条、图标集等扩展规则）");
-      } else {
-        cf_ = engine::ConditionalFormat{};
-        cf_->ranges = parse_sqref(a.get("sqref"));
-      }
+    } else if (name == "conditionalFormatting" && !in_ext_) {
+      cf_ = engine::ConditionalFormat{};
+      cf_->ranges = parse_sqref(a.get("sqref") ? a.get("sqref") : "");
+    } else if (name == "id" && cf_rule_ && in_ext_) {
+      collect_ = &text_;  // the link to the rule's extension
+      text_.clear();
     } else if (name == "cfRule" && cf_) {
       cf_rule_start(a);
     } else if (cf_rule_ && !in_ext_ && name != "formula" && name != "extLst" &&
@@ -230,6 +231,7 @@ class SheetHandler : public SaxHandler {
       data_end(name);
       return;
     }
+    if (ext_rules_.end(name)) return;
     if (filter_column_) {
       filter_body_end(name);
     } else if (name == "sheetView") {
@@ -240,6 +242,9 @@ class SheetHandler : public SaxHandler {
       std::sort(breaks_->begin(), breaks_->end());
       breaks_->erase(std::unique(breaks_->begin(), breaks_->end()), breaks_->end());
       breaks_ = nullptr;
+    } else if (name == "id" && cf_rule_ && in_ext_ && collect_) {
+      cf_rule_->ext_id = decode_ooxml_escapes(text_);
+      collect_ = nullptr;
     } else if (name == "extLst") {
       in_ext_ = false;
     } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && name != "formula" && !in_ext_) {
@@ -271,6 +276,7 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_text(std::string_view s) override {
+    if (ext_rules_.text(s)) return;
     if (!collect_) return;
     if (collect_->size() + s.size() > kMaxText) fail("单元格文本过长");
     collect_->append(s);
@@ -295,18 +301,6 @@ class SheetHandler : public SaxHandler {
   }
 
   // --- data validation and conditional formats --------------------------------
-
-  static std::vector<engine::Rect> parse_sqref(const char* sq) {
-    std::vector<engine::Rect> out;
-    std::string_view all(sq ? sq : "");
-    while (!all.empty()) {
-      auto sp = all.find(' ');
-      if (auto r = engine::parse_a1_rect(all.substr(0, sp))) out.push_back(*r);
-      if (sp == std::string_view::npos) break;
-      all.remove_prefix(sp + 1);
-    }
-    return out;
-  }
 
   static engine::Comparison comparison(const char* op, engine::Comparison fallback) {
     using engine::Comparison;
@@ -353,7 +347,7 @@ class SheetHandler : public SaxHandler {
     v.input_message = attr(a, "prompt");
     v.error_title = attr(a, "errorTitle");
     v.error_message = attr(a, "error");
-    v.ranges = parse_sqref(a.get("sqref"));  // extension rules name it in a child
+    v.ranges = parse_sqref(a.get("sqref") ? a.get("sqref") : "");  // extension rules name it in a child
     dv_ = std::move(v);
   }
 
@@ -408,7 +402,7 @@ class SheetHandler : public SaxHandler {
     if (dv_) {
       // Extension rules hold the formula in an <f> inside <formula1>/<formula2>.
       if (name == "sqref") {
-        dv_->ranges = parse_sqref(text.c_str());
+        dv_->ranges = parse_sqref(text);
       } else if (!text.empty()) {
         (dv_slot_ == 2 ? dv_->formula2 : dv_->formula1) = text;
       }
@@ -825,6 +819,7 @@ class SheetHandler : public SaxHandler {
   static constexpr std::size_t kMaxRuleBody = 1 << 16;
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
+  ExtRulesReader ext_rules_{sheet_.ext_conditional_formats};
   std::string active_pane_ = "none";
   std::optional<std::pair<std::int32_t, std::string>> filter_column_;
   std::vector<ColSpan> cols_;

@@ -27,6 +27,7 @@
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xlsx_links_writer.hpp"
 #include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_patch.hpp"
@@ -459,9 +460,11 @@ struct SheetPatch {
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
   HyperlinksXml links;
+  std::string extensions;  // the <ext> elements of the sheet's <extLst>
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty();
+           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
+           !extensions.empty();
   }
 };
 
@@ -957,6 +960,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
+        if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -1064,6 +1068,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
       insert_buttons(ws, s);
       sp.rules = sheet_rules_xml(s, patch.dxfs);
+      sp.extensions = sheet_extensions_xml(s);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
