@@ -97,6 +97,11 @@ void hash_sheet(Hasher& h, const Sheet& s) {
     for (const std::string& x : c.xml) h.text(x);
     for (const auto& [name, value] : c.attributes) h.text(name), h.text(value);
   }
+  for (const SparklineGroup& g : s.sparkline_groups) {
+    for (const auto& [name, value] : g.attributes) h.text(name), h.text(value);
+    h.text(g.colors), h.text(g.date_range);
+    for (const Sparkline& l : g.sparklines) h.text(l.source), h.num(l.place.row), h.num(l.place.col);
+  }
   h.num(-4);
   h.text(s.background_image);
   h.real(s.default_column_width);

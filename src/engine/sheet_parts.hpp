@@ -191,4 +191,19 @@ struct ExtConditionalFormat {
   bool operator==(const ExtConditionalFormat&) const = default;
 };
 
+// Small charts in cells, in groups sharing their settings: each shows the data of
+// `source` (A1 text of a range, usually on a named sheet) in the cell `place`.
+struct Sparkline {
+  std::string source;
+  CellPos place;
+  bool operator==(const Sparkline&) const = default;
+};
+struct SparklineGroup {
+  std::vector<std::pair<std::string, std::string>> attributes;  // type, markers, axis ...
+  std::string colors;      // the group's colour elements, as XML
+  std::string date_range;  // the range of the dates axis, "" for none
+  std::vector<Sparkline> sparklines;
+  bool operator==(const SparklineGroup&) const = default;
+};
+
 }  // namespace engine

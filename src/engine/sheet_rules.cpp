@@ -207,6 +207,10 @@ void Sheet::shift_rules(const Edit& e) {
         for (const std::string& f : rule.formulas) any = any || may_name(f, name, quoted);
     for (const ExtConditionalFormat& c : ext_conditional_formats)
       for (const std::string& f : c.formulas) any = any || may_name(f, name, quoted);
+    for (const SparklineGroup& g : sparkline_groups) {
+      any = any || may_name(g.date_range, name, quoted);
+      for (const Sparkline& l : g.sparklines) any = any || may_name(l.source, name, quoted);
+    }
     if (!any) return;
   }
   CellPos from, source, to;
@@ -236,6 +240,25 @@ void Sheet::shift_rules(const Edit& e) {
     for (std::string& f : it->formulas) f = adjust_text(*workbook_, id_, f, from, source, to, e);
     ++it;
   }
+  shift_sparklines(e);
+}
+
+void Sheet::shift_sparklines(const Edit& e) {
+  // A sparkline goes with its cell; its ranges move like references.
+  const CellPos a1{1, 1};
+  for (SparklineGroup& g : sparkline_groups) {
+    g.date_range = adjust_text(*workbook_, id_, g.date_range, a1, a1, a1, e);
+    std::erase_if(g.sparklines, [&](Sparkline& l) {
+      if (e.sheet == id_ && e.kind != Edit::Kind::DeleteSheet) {
+        auto moved = map_position(e, l.place);
+        if (!moved) return true;
+        l.place = *moved;
+      }
+      l.source = adjust_text(*workbook_, id_, l.source, a1, a1, a1, e);
+      return false;
+    });
+  }
+  std::erase_if(sparkline_groups, [](const SparklineGroup& g) { return g.sparklines.empty(); });
 }
 
 void Sheet::shift_links_and_filter(const Edit& e) {
@@ -295,6 +318,11 @@ void Sheet::rewrite_rule_formulas(
       for (std::string& f : rule.formulas) one(f, c.ranges);
   for (ExtConditionalFormat& c : ext_conditional_formats)
     for (std::string& f : c.formulas) one(f, c.ranges);
+  const std::vector<Rect> a1{Rect::cell(1, 1)};
+  for (SparklineGroup& g : sparkline_groups) {
+    one(g.date_range, a1);
+    for (Sparkline& l : g.sparklines) one(l.source, a1);
+  }
 }
 
 }  // namespace engine

@@ -36,7 +36,45 @@ std::string ExtRulesReader::prefix(std::string_view name) const {
   return dxf_depth_ > 1 || (dxf_depth_ == 1 && name != "dxf") ? "" : "x14:";
 }
 
+bool ExtRulesReader::group_start(std::string_view name, const XmlAttrs& a) {
+  if (!group_) {
+    if (name != "sparklineGroup") return false;
+    group_.emplace();
+    group_->attributes = own_attributes(a);
+  } else if (name == "f" || name == "sqref") {
+    collect_ = true;
+    text_.clear();
+  } else if (name == "sparkline") {
+    sparkline_.emplace();
+  } else if (name != "sparklines") {
+    if (group_->colors.size() > kMaxFormatXml) fail("迷你图的设置过长");
+    group_->colors += "<x14:" + std::string(name);
+    for (auto& [key, value] : own_attributes(a))
+      group_->colors += " " + key + "=\"" + xml_escape(value) + "\"";
+    group_->colors += "/>";  // colours are empty elements
+  }
+  return true;
+}
+
+void ExtRulesReader::group_end(std::string_view name) {
+  if (collect_ && name == "f") {
+    (sparkline_ ? sparkline_->source : group_->date_range) = decode_ooxml_escapes(text_);
+  } else if (collect_ && name == "sqref" && sparkline_) {
+    auto places = parse_sqref(text_);
+    if (!places.empty()) sparkline_->place = {places.front().top, places.front().left};
+  } else if (name == "sparkline" && sparkline_) {
+    if (!sparkline_->source.empty() && sparkline_->place.row > 0)
+      group_->sparklines.push_back(std::move(*sparkline_));
+    sparkline_.reset();
+  } else if (name == "sparklineGroup") {
+    if (!group_->sparklines.empty()) groups_.push_back(std::move(*group_));
+    group_.reset();
+  }
+  collect_ = false;
+}
+
 bool ExtRulesReader::start(std::string_view name, const XmlAttrs& a) {
+  if (!current_ && group_start(name, a)) return true;
   if (!current_) {
     if (name != "conditionalFormatting") return false;
     current_.emplace();
@@ -58,6 +96,10 @@ bool ExtRulesReader::start(std::string_view name, const XmlAttrs& a) {
 }
 
 bool ExtRulesReader::end(std::string_view name) {
+  if (group_) {
+    group_end(name);
+    return true;
+  }
   if (!current_) return false;
   if (collect_ && (name == "f" || name == "sqref")) {
     collect_ = false;
@@ -78,7 +120,7 @@ bool ExtRulesReader::end(std::string_view name) {
 }
 
 bool ExtRulesReader::text(std::string_view s) {
-  if (!current_) return false;
+  if (!current_ && !group_) return false;
   if (collect_) {
     if (text_.size() + s.size() > kMaxFormatXml) fail("条件格式的规则过长");
     text_.append(s);

@@ -15,26 +15,55 @@ std::string sqref(const std::vector<engine::Rect>& ranges) {
   return out;
 }
 
+std::string attributes_xml(const std::vector<std::pair<std::string, std::string>>& attributes) {
+  std::string out;
+  for (const auto& [key, value] : attributes) out += " " + key + "=\"" + xml_escape(value) + "\"";
+  return out;
+}
+
+std::string formula_xml(const std::string& f) {
+  return "<xm:f>" + xml_escape(f) + "</xm:f>";
+}
+
+const char* const kXmNamespace = "http://schemas.microsoft.com/office/excel/2006/main";
+
+std::string sparklines_xml(const engine::Sheet& s) {
+  std::string groups;
+  for (const engine::SparklineGroup& g : s.sparkline_groups) {
+    if (g.sparklines.empty()) continue;
+    groups += "<x14:sparklineGroup" + attributes_xml(g.attributes) + ">" + g.colors;
+    if (!g.date_range.empty()) groups += formula_xml(g.date_range);
+    groups += "<x14:sparklines>";
+    for (const engine::Sparkline& l : g.sparklines)
+      groups += "<x14:sparkline>" + formula_xml(l.source) + "<xm:sqref>" +
+                engine::a1_name(l.place.row, l.place.col) + "</xm:sqref></x14:sparkline>";
+    groups += "</x14:sparklines></x14:sparklineGroup>";
+  }
+  if (groups.empty()) return {};
+  return std::string("<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" xmlns:x14=\"") +
+         kX14Namespace + "\"><x14:sparklineGroups xmlns:xm=\"" + kXmNamespace + "\">" + groups +
+         "</x14:sparklineGroups></ext>";
+}
+
 }  // namespace
 
 std::string sheet_extensions_xml(const engine::Sheet& s) {
   std::string formats;
   for (const engine::ExtConditionalFormat& c : s.ext_conditional_formats) {
     if (c.ranges.empty() || c.xml.size() != c.formulas.size() + 1) continue;
-    formats += "<x14:conditionalFormatting xmlns:xm=\"http://schemas.microsoft.com/office/excel/"
-               "2006/main\"";
-    for (const auto& [key, value] : c.attributes)
-      formats += " " + key + "=\"" + xml_escape(value) + "\"";
-    formats += ">";
+    formats += std::string("<x14:conditionalFormatting xmlns:xm=\"") + kXmNamespace + "\"" +
+               attributes_xml(c.attributes) + ">";
     for (std::size_t i = 0; i < c.formulas.size(); ++i)
-      formats += c.xml[i] + "<xm:f>" + xml_escape(c.formulas[i]) + "</xm:f>";
-    formats += c.xml.back() + "<xm:sqref>" + sqref(c.ranges) +
-               "</xm:sqref></x14:conditionalFormatting>";
+      formats += c.xml[i] + formula_xml(c.formulas[i]);
+    formats +=
+        c.xml.back() + "<xm:sqref>" + sqref(c.ranges) + "</xm:sqref></x14:conditionalFormatting>";
   }
-  if (formats.empty()) return {};
-  return std::string("<ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"") +
-         kX14Namespace + "\"><x14:conditionalFormattings>" + formats +
-         "</x14:conditionalFormattings></ext>";
+  std::string out;
+  if (!formats.empty())
+    out = std::string("<ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"") +
+          kX14Namespace + "\"><x14:conditionalFormattings>" + formats +
+          "</x14:conditionalFormattings></ext>";
+  return out + sparklines_xml(s);
 }
 
 bool insert_sheet_extensions(std::string& xml, const std::string& extensions) {
@@ -43,7 +72,8 @@ bool insert_sheet_extensions(std::string& xml, const std::string& extensions) {
   if (end == std::string::npos) return false;
   // The sheet's own list is its last element (rules hold lists of their own).
   const std::string_view close = "</extLst>";
-  if (end >= close.size() && std::string_view(xml).substr(end - close.size(), close.size()) == close)
+  if (end >= close.size() &&
+      std::string_view(xml).substr(end - close.size(), close.size()) == close)
     xml.insert(end - close.size(), extensions);
   else
     xml.insert(end, "<extLst>" + extensions + "</extLst>");

@@ -1,5 +1,5 @@
 #pragma once
-// A sheet's extension list: the extension conditional formats the model keeps,
+// A sheet's extension list: the extension conditional formats and sparklines the model keeps,
 // written under the prefixes the reader gave their elements.
 
 #include <string>

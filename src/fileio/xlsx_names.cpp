@@ -27,8 +27,8 @@ bool written_by_library(const std::string& xml, std::size_t from, std::size_t to
     if (gt == std::string::npos || gt > to) break;
     std::string local = attribute_in(xml, at, gt, "localSheetId");
     long id = local.empty() ? -1 : std::strtol(local.c_str(), nullptr, 10);
-    if (id == n.local && engine::same_sheet_name(attribute_in(xml, at, gt, "name"),
-                                                 xml_escape(n.name)))
+    if (id == n.local &&
+        engine::same_sheet_name(attribute_in(xml, at, gt, "name"), xml_escape(n.name)))
       return true;
   }
   return false;

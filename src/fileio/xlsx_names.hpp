@@ -15,9 +15,9 @@ namespace fileio {
 bool kept_name_attribute(std::string_view attr);
 
 struct NameElement {
-  std::string name;   // as written, to tell the library's own names apart
-  long local = -1;    // localSheetId, -1 for the whole workbook
-  std::string xml;    // the <definedName> element
+  std::string name;  // as written, to tell the library's own names apart
+  long local = -1;   // localSheetId, -1 for the whole workbook
+  std::string xml;   // the <definedName> element
 };
 
 // Every defined name but print areas (which go through the library).

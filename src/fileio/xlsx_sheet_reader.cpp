@@ -206,8 +206,6 @@ class SheetHandler : public SaxHandler {
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
     } else if (name == "tablePart") {
       unkept("表格");
-    } else if (name == "sparklineGroup") {
-      unkept("迷你图");
     } else if (name == "oleObject") {
       unkept("嵌入对象");
     } else if (name == "brk" && breaks_) {
@@ -819,7 +817,7 @@ class SheetHandler : public SaxHandler {
   static constexpr std::size_t kMaxRuleBody = 1 << 16;
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
-  ExtRulesReader ext_rules_{sheet_.ext_conditional_formats};
+  ExtRulesReader ext_rules_{sheet_.ext_conditional_formats, sheet_.sparkline_groups};
   std::string active_pane_ = "none";
   std::optional<std::pair<std::int32_t, std::string>> filter_column_;
   std::vector<ColSpan> cols_;

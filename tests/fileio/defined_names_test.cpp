@@ -45,9 +45,8 @@ TEST(DefinedNames, KeptAsWrittenAndWrittenBack) {
   EXPECT_EQ(named(*wb, "班级", second).attributes,
             (std::vector<std::pair<std::string, std::string>>{{"hidden", "1"}}));
   // An attribute of another namespace is not the name's own and is not kept.
-  EXPECT_EQ(named(*wb, "运行").attributes,
-            (std::vector<std::pair<std::string, std::string>>{{"function", "1"},
-                                                              {"vbProcedure", "1"}}));
+  EXPECT_EQ(named(*wb, "运行").attributes, (std::vector<std::pair<std::string, std::string>>{
+                                               {"function", "1"}, {"vbProcedure", "1"}}));
   EXPECT_EQ(named(*wb, "_xlnm.Criteria", first).refers_to, "成绩!$D$1:$E$2");
 
   TempDir dir;
@@ -57,9 +56,10 @@ TEST(DefinedNames, KeptAsWrittenAndWrittenBack) {
   ASSERT_EQ(back->defined_names.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
     const auto& a = wb->defined_names[i];
-    const auto& b = named(*back, a.name, a.sheet == engine::kNoSheet ? engine::kNoSheet
-                                        : a.sheet == first           ? back->sheet(0).id()
-                                                                     : back->sheet(1).id());
+    const auto& b = named(*back, a.name,
+                          a.sheet == engine::kNoSheet ? engine::kNoSheet
+                          : a.sheet == first          ? back->sheet(0).id()
+                                                      : back->sheet(1).id());
     EXPECT_EQ(b.refers_to, a.refers_to) << a.name;
     EXPECT_EQ(b.attributes, a.attributes) << a.name;
   }

@@ -65,8 +65,8 @@ TEST(ExtRules, KeptMovedAndWrittenWithTheirLinks) {
             (std::vector<std::string>{"0", "设置!$A$1", "C2*2", "设置!$B$1>C2"}));
   EXPECT_EQ(s.ext_conditional_formats[1].ranges, (std::vector<Rect>{{2, 3, 20, 3}, {2, 5, 5, 5}}));
 
-  s.insert_rows(1, 2);     // everything two rows down
-  s.delete_columns(1, 1);  // and one column left
+  s.insert_rows(1, 2);             // everything two rows down
+  s.delete_columns(1, 1);          // and one column left
   wb->sheet(1).insert_rows(1, 1);  // the sheet the rules name
   wb->rename_sheet(wb->sheet(1), "设 置");
   const engine::ExtConditionalFormat& icons = s.ext_conditional_formats[1];
@@ -87,14 +87,60 @@ TEST(ExtRules, KeptMovedAndWrittenWithTheirLinks) {
   // The extension list ends the sheet; the main rule names its extension.
   EXPECT_NE(xml.find("<x14:id>" + kBarId + "</x14:id></ext></extLst></cfRule>"), std::string::npos)
       << xml;
-  EXPECT_NE(xml.find("<xm:sqref>A4:A22</xm:sqref></x14:conditionalFormatting>"),
-            std::string::npos);
+  EXPECT_NE(xml.find("<xm:sqref>A4:A22</xm:sqref></x14:conditionalFormatting>"), std::string::npos);
   EXPECT_NE(xml.find("</x14:conditionalFormattings></ext></extLst></worksheet>"),
             std::string::npos);
 
   s.delete_columns(1, 1);  // the data bar's cells all go, and its rules with them
   EXPECT_EQ(s.ext_conditional_formats.size(), 1u);
   EXPECT_TRUE(s.conditional_formats.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sparklines, GroupsKeptWithTheirCellsAndRanges) {
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"成绩",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+                 "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" xmlns:x14=\"" + x14 +
+                     "\"><x14:sparklineGroups xmlns:xm=\"http://schemas.microsoft.com/office/"
+                     "excel/2006/main\"><x14:sparklineGroup type=\"column\" markers=\"1\" "
+                     "displayEmptyCellsAs=\"gap\"><x14:colorSeries rgb=\"FF376092\"/>"
+                     "<x14:colorNegative theme=\"5\" tint=\"0.5\"/><x14:sparklines>"
+                     "<x14:sparkline><xm:f>成绩!B2:E2</xm:f><xm:sqref>F2</xm:sqref></x14:sparkline>"
+                     "<x14:sparkline><xm:f>成绩!B3:E3</xm:f><xm:sqref>F3</xm:sqref></x14:sparkline>"
+                     "</x14:sparklines></x14:sparklineGroup></x14:sparklineGroups></ext></extLst>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_package(spec), "lines.xlsx");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  engine::Sheet& s = wb->sheet(0);
+  ASSERT_EQ(s.sparkline_groups.size(), 1u);
+  EXPECT_EQ(s.sparkline_groups[0].sparklines,
+            (std::vector<engine::Sparkline>{{"成绩!B2:E2", {2, 6}}, {"成绩!B3:E3", {3, 6}}}));
+
+  s.insert_columns(3, 1);  // the data widens, the sparklines move right
+  s.delete_rows(2, 1);     // the first sparkline goes with its row
+  wb->rename_sheet(s, "期中");
+  const std::vector<engine::Sparkline> moved = {{"期中!B2:F2", {2, 7}}};
+  EXPECT_EQ(s.sparkline_groups[0].sparklines, moved);
+
+  TempDir dir;
+  const std::string path = dir.path("lines.xlsx");
+  fileio::save_workbook(*wb, path);
+  auto back = fileio::read_xlsx(app, path);
+  EXPECT_TRUE(back->unkept_features.empty()) << back->unkept_features.front();
+  EXPECT_EQ(back->sheet(0).sparkline_groups, s.sparkline_groups);
+  EXPECT_EQ(back->sheet(0).sparkline_groups[0].colors,
+            "<x14:colorSeries rgb=\"FF376092\"/><x14:colorNegative theme=\"5\" tint=\"0.5\"/>");
+
+  s.delete_columns(7, 1);  // the last sparkline's cell: the group goes
+  EXPECT_TRUE(s.sparkline_groups.empty());
 }
 
 }  // namespace

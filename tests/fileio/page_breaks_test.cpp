@@ -29,10 +29,10 @@ TEST(PageBreaks, RowAndColumnBreaksFollowTheirLinesThroughEditsAndSaves) {
   EXPECT_EQ(s.page_setup.row_breaks, (std::vector<std::int32_t>{11, 21}));
   EXPECT_EQ(s.page_setup.col_breaks, (std::vector<std::int32_t>{4, 7}));
 
-  s.insert_rows(5, 2);       // 13, 23
-  s.delete_row_set({23});    // the row that began a page goes, and its break with it
-  s.insert_columns(1, 1);    // 5, 8
-  s.delete_columns(2, 1);    // 4, 7
+  s.insert_rows(5, 2);     // 13, 23
+  s.delete_row_set({23});  // the row that began a page goes, and its break with it
+  s.insert_columns(1, 1);  // 5, 8
+  s.delete_columns(2, 1);  // 4, 7
   s.insert_cells({1, 1, 3, 1}, engine::ShiftDirection::Right);  // a band: no whole column moves
   EXPECT_EQ(s.page_setup.row_breaks, (std::vector<std::int32_t>{13}));
   EXPECT_EQ(s.page_setup.col_breaks, (std::vector<std::int32_t>{4, 7}));
@@ -58,10 +58,24 @@ TEST(Selection, MovesWithTheCellsOfAnEdit) {
       {"rows inserted above", [&] { s.insert_rows(2, 3); }, {8, 3, 10, 4}, {9, 4}},
       {"columns deleted left", [&] { s.delete_columns(1, 2); }, {5, 1, 7, 2}, {6, 2}},
       {"part of it deleted", [&] { s.delete_rows(5, 2); }, {5, 3, 5, 4}, {5, 3}},
-      {"all of it deleted", [&] { s.delete_row_set({5, 6, 7}); }, {5, 3, 5, 4}, {5, 3}},
-      {"cells inserted beside", [&] { s.insert_cells({1, 1, 3, 5}, engine::ShiftDirection::Right); },
-       {5, 3, 7, 4}, {6, 4}},
-      {"rows inserted below", [&] { s.insert_rows_before({{20, 2}}); }, {5, 3, 7, 4}, {6, 4}},
+      {"all of it deleted",
+       [&] {
+         s.delete_row_set({5, 6, 7});
+       },
+       {5, 3, 5, 4},
+       {5, 3}},
+      {"cells inserted beside",
+       [&] {
+         s.insert_cells({1, 1, 3, 5}, engine::ShiftDirection::Right);
+       },
+       {5, 3, 7, 4},
+       {6, 4}},
+      {"rows inserted below",
+       [&] {
+         s.insert_rows_before({{20, 2}});
+       },
+       {5, 3, 7, 4},
+       {6, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
