@@ -100,7 +100,18 @@ void hash_sheet(Hasher& h, const Sheet& s) {
   for (const SparklineGroup& g : s.sparkline_groups) {
     for (const auto& [name, value] : g.attributes) h.text(name), h.text(value);
     h.text(g.colors), h.text(g.date_range);
-    for (const Sparkline& l : g.sparklines) h.text(l.source), h.num(l.place.row), h.num(l.place.col);
+    for (const Sparkline& l : g.sparklines)
+      h.text(l.source), h.num(l.place.row), h.num(l.place.col);
+  }
+  auto attributes = [&](const std::vector<std::pair<std::string, std::string>>& all) {
+    for (const auto& [name, value] : all) h.text(name), h.text(value);
+  };
+  attributes(s.scenarios.attributes);
+  for (const Rect& r : s.scenarios.result_cells)
+    h.num(r.top), h.num(r.left), h.num(r.bottom), h.num(r.right);
+  for (const Scenario& sc : s.scenarios.list) {
+    attributes(sc.attributes);
+    for (const ScenarioCell& c : sc.cells) h.num(c.cell.row), h.num(c.cell.col), h.text(c.value);
   }
   h.num(-4);
   h.text(s.background_image);

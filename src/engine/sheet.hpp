@@ -78,6 +78,7 @@ class Sheet {
   std::vector<ConditionalFormat> conditional_formats;
   std::vector<ExtConditionalFormat> ext_conditional_formats;
   std::vector<SparklineGroup> sparkline_groups;
+  Scenarios scenarios;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row
   // The criteria of its filtered columns: (the column's place in the range from 0, the
@@ -228,9 +229,10 @@ class Sheet {
   void shift_sparklines(const formula::Edit& e);
   // Moves the links and the filter range of this sheet with the cells of an edit to it,
   // as merged areas move (one whose cells are all deleted goes).
-  // The selection and its active cell move too.
+  // The selection with its active cell and the scenarios' cells move too.
   void shift_links_and_filter(const formula::Edit& e);
   void shift_selection(const formula::Edit& e);
+  void shift_scenarios(const formula::Edit& e);
   // Rewrites every rule formula through `fn(formula text with '=', anchor cell)`.
   void rewrite_rule_formulas(const std::function<std::string(const std::string&, CellPos)>& fn);
 

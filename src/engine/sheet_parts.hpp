@@ -206,4 +206,23 @@ struct SparklineGroup {
   bool operator==(const SparklineGroup&) const = default;
 };
 
+// What-if scenarios: named sets of values for input cells, shown on demand.
+struct ScenarioCell {
+  CellPos cell;
+  std::string value;
+  std::vector<std::pair<std::string, std::string>> attributes;  // deleted, undone, numFmtId
+  bool operator==(const ScenarioCell&) const = default;
+};
+struct Scenario {
+  std::vector<std::pair<std::string, std::string>> attributes;  // name, user, comment ...
+  std::vector<ScenarioCell> cells;
+  bool operator==(const Scenario&) const = default;
+};
+struct Scenarios {
+  std::vector<std::pair<std::string, std::string>> attributes;  // current, show
+  std::vector<Rect> result_cells;
+  std::vector<Scenario> list;
+  bool operator==(const Scenarios&) const = default;
+};
+
 }  // namespace engine

@@ -283,6 +283,23 @@ void Sheet::shift_links_and_filter(const Edit& e) {
     return !moved;
   });
   shift_selection(e);
+  shift_scenarios(e);
+}
+
+void Sheet::shift_scenarios(const Edit& e) {
+  // Input cells move with their cells; a scenario left with none goes.
+  for (Scenario& sc : scenarios.list) {
+    std::erase_if(sc.cells, [&](ScenarioCell& c) {
+      auto moved = map_position(e, c.cell);
+      if (moved) c.cell = *moved;
+      return !moved;
+    });
+  }
+  std::erase_if(scenarios.list, [](const Scenario& sc) { return sc.cells.empty(); });
+  std::vector<Rect> kept;
+  for (const Rect& r : scenarios.result_cells)
+    if (auto moved = shift_rect(e, r)) kept.push_back(*moved);
+  scenarios.result_cells.swap(kept);
 }
 
 void Sheet::shift_selection(const Edit& e) {
@@ -297,9 +314,8 @@ void Sheet::shift_selection(const Edit& e) {
   }
   auto active = map_position(e, active_cell);
   selection = moved;
-  active_cell = active && moved.contains(active->row, active->col)
-                    ? *active
-                    : CellPos{moved.top, moved.left};
+  active_cell =
+      active && moved.contains(active->row, active->col) ? *active : CellPos{moved.top, moved.left};
 }
 
 void Sheet::rewrite_rule_formulas(

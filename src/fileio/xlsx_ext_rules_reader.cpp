@@ -1,6 +1,7 @@
 #include "fileio/xlsx_ext_rules_reader.hpp"
 
 #include "fileio/read_error.hpp"
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -9,16 +10,14 @@ namespace {
 
 constexpr std::size_t kMaxFormatXml = 1 << 20;
 
-// The element's own attributes: namespace declarations and attributes of other
-// namespaces (the parser gives them by local name) are not the rule's.
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> own_attributes(const XmlAttrs& a) {
   std::vector<std::pair<std::string, std::string>> out;
   for (auto& [key, value] : a.all())
     if (key != "xmlns" && a.get_qualified(key)) out.emplace_back(key, decode_ooxml_escapes(value));
   return out;
 }
-
-}  // namespace
 
 std::vector<engine::Rect> parse_sqref(std::string_view all) {
   std::vector<engine::Rect> out;
@@ -49,9 +48,7 @@ bool ExtRulesReader::group_start(std::string_view name, const XmlAttrs& a) {
   } else if (name != "sparklines") {
     if (group_->colors.size() > kMaxFormatXml) fail("迷你图的设置过长");
     group_->colors += "<x14:" + std::string(name);
-    for (auto& [key, value] : own_attributes(a))
-      group_->colors += " " + key + "=\"" + xml_escape(value) + "\"";
-    group_->colors += "/>";  // colours are empty elements
+    group_->colors += attributes_xml(own_attributes(a)) + "/>";  // colours are empty elements
   }
   return true;
 }
@@ -90,8 +87,7 @@ bool ExtRulesReader::start(std::string_view name, const XmlAttrs& a) {
   std::string& xml = current_->xml.back();
   if (xml.size() > kMaxFormatXml) fail("条件格式的规则过长");
   xml += "<" + prefix(name) + std::string(name);
-  for (auto& [key, value] : own_attributes(a)) xml += " " + key + "=\"" + xml_escape(value) + "\"";
-  xml += ">";
+  xml += attributes_xml(own_attributes(a)) + ">";
   return true;
 }
 

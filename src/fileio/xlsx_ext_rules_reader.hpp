@@ -15,6 +15,9 @@
 
 namespace fileio {
 
+// An element's own attributes, decoded: namespace declarations and attributes of
+// other namespaces (the parser gives them by local name) are left out.
+std::vector<std::pair<std::string, std::string>> own_attributes(const XmlAttrs& a);
 // "A1:B2 D4" -> its rectangles (parts that are no reference are left out).
 std::vector<engine::Rect> parse_sqref(std::string_view sqref);
 

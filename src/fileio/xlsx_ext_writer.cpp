@@ -15,12 +15,6 @@ std::string sqref(const std::vector<engine::Rect>& ranges) {
   return out;
 }
 
-std::string attributes_xml(const std::vector<std::pair<std::string, std::string>>& attributes) {
-  std::string out;
-  for (const auto& [key, value] : attributes) out += " " + key + "=\"" + xml_escape(value) + "\"";
-  return out;
-}
-
 std::string formula_xml(const std::string& f) {
   return "<xm:f>" + xml_escape(f) + "</xm:f>";
 }
@@ -46,6 +40,12 @@ std::string sparklines_xml(const engine::Sheet& s) {
 }
 
 }  // namespace
+
+std::string attributes_xml(const std::vector<std::pair<std::string, std::string>>& attributes) {
+  std::string out;
+  for (const auto& [key, value] : attributes) out += " " + key + "=\"" + xml_escape(value) + "\"";
+  return out;
+}
 
 std::string sheet_extensions_xml(const engine::Sheet& s) {
   std::string formats;

@@ -10,6 +10,7 @@
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
+#include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
@@ -121,6 +122,7 @@ class SheetHandler : public SaxHandler {
       return;
     }
     if (in_ext_ && !cf_rule_ && ext_rules_.start(name, a)) return;
+    if (scenarios_.start(name, a)) return;
     if (filter_column_) {
       filter_body_start(name, a);
     } else if (name == "sheetData") {
@@ -219,8 +221,6 @@ class SheetHandler : public SaxHandler {
       breaks_ = &sheet_.page_setup.row_breaks;
     } else if (name == "colBreaks") {
       breaks_ = &sheet_.page_setup.col_breaks;
-    } else if (name == "scenarios") {
-      unkept("方案");
     }
   }
 
@@ -230,6 +230,7 @@ class SheetHandler : public SaxHandler {
       return;
     }
     if (ext_rules_.end(name)) return;
+    if (scenarios_.end(name)) return;
     if (filter_column_) {
       filter_body_end(name);
     } else if (name == "sheetView") {
@@ -818,6 +819,7 @@ class SheetHandler : public SaxHandler {
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
   ExtRulesReader ext_rules_{sheet_.ext_conditional_formats, sheet_.sparkline_groups};
+  ScenariosReader scenarios_{sheet_.scenarios};
   std::string active_pane_ = "none";
   std::optional<std::pair<std::int32_t, std::string>> filter_column_;
   std::vector<ColSpan> cols_;

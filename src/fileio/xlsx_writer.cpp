@@ -32,6 +32,7 @@
 #include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
+#include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xlsx_view_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
@@ -461,10 +462,11 @@ struct SheetPatch {
   std::string rules;                               // conditional formats and data validation
   HyperlinksXml links;
   std::string extensions;  // the <ext> elements of the sheet's <extLst>
+  std::string scenarios;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
-           !extensions.empty();
+           !extensions.empty() || !scenarios.empty();
   }
 };
 
@@ -961,6 +963,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
         if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
+        if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -1069,6 +1072,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       insert_buttons(ws, s);
       sp.rules = sheet_rules_xml(s, patch.dxfs);
       sp.extensions = sheet_extensions_xml(s);
+      sp.scenarios = scenarios_xml(s.scenarios);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
