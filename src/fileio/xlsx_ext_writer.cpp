@@ -1,19 +1,11 @@
 #include "fileio/xlsx_ext_writer.hpp"
 
+#include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
 
 namespace {
-
-std::string sqref(const std::vector<engine::Rect>& ranges) {
-  std::string out;
-  for (const engine::Rect& r : ranges) {
-    if (!out.empty()) out += ' ';
-    out += engine::a1_name(r);
-  }
-  return out;
-}
 
 std::string formula_xml(const std::string& f) {
   return "<xm:f>" + xml_escape(f) + "</xm:f>";

@@ -61,15 +61,6 @@ bool takes_two(Comparison c) {
   return c == Comparison::Between || c == Comparison::NotBetween;
 }
 
-std::string sqref(const std::vector<engine::Rect>& ranges) {
-  std::string out;
-  for (const engine::Rect& r : ranges) {
-    if (!out.empty()) out += ' ';
-    out += engine::a1_name(r);
-  }
-  return out;
-}
-
 std::string attr(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + xml_escape(value) + "\"";
 }
@@ -135,6 +126,15 @@ std::string validation_xml(const engine::DataValidation& v) {
 }
 
 }  // namespace
+
+std::string sqref(const std::vector<engine::Rect>& ranges) {
+  std::string out;
+  for (const engine::Rect& r : ranges) {
+    if (!out.empty()) out += ' ';
+    out += engine::a1_name(r);
+  }
+  return out;
+}
 
 std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatChange>& dxfs) {
   std::string out;

@@ -5,6 +5,7 @@
 
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_ext_writer.hpp"
+#include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -61,12 +62,7 @@ std::string scenarios_xml(const engine::Scenarios& s) {
       continue;
     out += " " + key + "=\"" + xml_escape(value) + "\"";
   }
-  if (!s.result_cells.empty()) {
-    out += " sqref=\"";
-    for (std::size_t i = 0; i < s.result_cells.size(); ++i)
-      out += (i ? " " : "") + engine::a1_name(s.result_cells[i]);
-    out += "\"";
-  }
+  if (!s.result_cells.empty()) out += " sqref=\"" + sqref(s.result_cells) + "\"";
   out += ">";
   for (const engine::Scenario& sc : s.list) {
     out += "<scenario" + attributes_xml(sc.attributes) + " count=\"" +
