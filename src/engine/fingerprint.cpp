@@ -126,7 +126,10 @@ void hash_sheet(Hasher& h, const Sheet& s) {
   h.num(s.sheet_style());
   for (const Rect& m : s.merged_areas())
     h.num(m.top), h.num(m.left), h.num(m.bottom), h.num(m.right);
-  for (const auto& [pos, c] : s.comments()) h.num(pos.first), h.num(pos.second), h.text(c.text);
+  for (const auto& [pos, c] : s.comments()) {
+    h.num(pos.first), h.num(pos.second), h.text(c.text);
+    for (const CommentRun& r : c.runs) h.text(r.font), h.text(r.text);
+  }
   const Sheet::Impl& im = s.impl();
   for (std::size_t r = 0; r < im.rows.size(); ++r) {
     for (const CellEntry& e : im.rows[r].cells) {

@@ -75,11 +75,24 @@ struct Protection {
 // The legacy sheet-protection hash the workbook file format stores.
 std::uint16_t legacy_password_hash(const std::string& password);
 
+// A run of a comment's text in its own font: the font as the file states it (the
+// <rPr> element's XML), and the run's text.
+struct CommentRun {
+  std::string font;
+  std::string text;
+  bool operator==(const CommentRun&) const = default;
+};
+
 struct Comment {
   std::string text;
   std::string author;
+  // The text in runs of fonts (bold, colour, size ...), as read; used while their
+  // texts still make up `text`.
+  std::vector<CommentRun> runs;
   bool operator==(const Comment&) const = default;
 };
+// The comment's runs when they still spell its text; nullptr otherwise.
+const std::vector<CommentRun>* current_runs(const Comment& c);
 
 // A named form button on a sheet that runs a macro.
 struct CommandButton {

@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "engine/address.hpp"
+#include "fileio/xlsx_ext_rules_reader.hpp"
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
 
 namespace {
+
+// The font the writing library gives a comment written as plain text.
+constexpr std::string_view kPlainCommentFont =
+    "<sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/>";
 
 class CommentsHandler : public SaxHandler {
  public:
@@ -27,8 +33,18 @@ class CommentsHandler : public SaxHandler {
       in_comment_ = true;
     } else if (name == "rPh") {
       in_rph_ = true;
+    } else if (name == "r" && in_comment_ && !in_rph_) {
+      current_.comment.runs.emplace_back();
+      in_run_ = true;
+    } else if (name == "rPr" && in_run_) {
+      in_font_ = true;
+    } else if (in_font_) {
+      // Font settings are empty elements with attributes (<b/>, <sz val="9"/>).
+      std::string& font = current_.comment.runs.back().font;
+      if (font.size() < 4096)
+        font += "<" + std::string(name) + attributes_xml(own_attributes(a)) + "/>";
     } else if (name == "t" && in_comment_ && !in_rph_) {
-      collect_ = &current_.comment.text;
+      collect_ = in_run_ ? &current_.comment.runs.back().text : &current_.comment.text;
     }
   }
   void on_end(std::string_view name) override {
@@ -39,8 +55,16 @@ class CommentsHandler : public SaxHandler {
       collect_ = nullptr;
     } else if (name == "rPh") {
       in_rph_ = false;
+    } else if (name == "rPr") {
+      in_font_ = false;
+    } else if (name == "r" && in_run_) {
+      in_run_ = false;
     } else if (name == "comment") {
-      current_.comment.text = decode_ooxml_escapes(current_.comment.text);
+      engine::Comment& c = current_.comment;
+      for (engine::CommentRun& r : c.runs) c.text += (r.text = decode_ooxml_escapes(r.text));
+      c.text = c.runs.empty() ? decode_ooxml_escapes(c.text) : c.text;
+      // One run in the font plain comments are written in says nothing the text does not.
+      if (c.runs.size() == 1 && c.runs[0].font == kPlainCommentFont) c.runs.clear();
       out.push_back(std::move(current_));
       in_comment_ = false;
     }
@@ -54,7 +78,7 @@ class CommentsHandler : public SaxHandler {
   std::string author_;
   std::string* collect_ = nullptr;
   PositionedComment current_{};
-  bool in_comment_ = false, in_rph_ = false;
+  bool in_comment_ = false, in_rph_ = false, in_run_ = false, in_font_ = false;
 };
 
 class VmlHandler : public SaxHandler {

@@ -26,6 +26,7 @@
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
+#include "fileio/xlsx_comments_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xlsx_links_writer.hpp"
@@ -463,10 +464,11 @@ struct SheetPatch {
   HyperlinksXml links;
   std::string extensions;  // the <ext> elements of the sheet's <extLst>
   std::string scenarios;
+  std::map<std::string, std::string> comment_texts;  // A1 -> rich text of the comment
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
-           !extensions.empty() || !scenarios.empty();
+           !extensions.empty() || !scenarios.empty() || !comment_texts.empty();
   }
 };
 
@@ -491,7 +493,7 @@ std::optional<std::string> full_precision(double x) {
 struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
   std::vector<std::string> very_hidden;
-  bool date1904 = false;  // the library writes the 1900 date system only
+  bool date1904 = false;           // the library writes the 1900 date system only
   std::vector<NameElement> names;  // defined names besides the library's own
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
@@ -807,6 +809,8 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");
+    if (const auto* runs = engine::current_runs(comment); runs && text == comment.text)
+      patch.comment_texts[engine::a1_name(pos.first, pos.second)] = comment_runs_xml(*runs);
   }
 
   // Page set-up.
@@ -936,8 +940,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  const bool workbook_part =
-      !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty();
+  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty();
   if (sheets.empty() && buttons.empty() && !workbook_part) return {};
   try {
     ZipWriter zip(file, false);
@@ -964,6 +967,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         insert_hyperlinks(zip, part, xml, sp.links);
         if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
         if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
+        if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);

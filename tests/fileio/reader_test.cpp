@@ -188,12 +188,11 @@ TEST(Reader, The1904DateSystemIsKept) {
   spec.book_views = "<workbookPr date1904=\"1\"/>";
   spec.sheets.push_back(
       {"表",
-       sheet_xml(
-           "<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
-           "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
-           "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
-           "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c>"
-           "<c r=\"G1\" t=\"d\"><v>2024-03-01T12:00:00</v></c></row>"),
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
+                 "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
+                 "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
+                 "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c>"
+                 "<c r=\"G1\" t=\"d\"><v>2024-03-01T12:00:00</v></c></row>"),
        "",
        {}});
   engine::Application app;
@@ -503,7 +502,9 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   auto wb = load(app, spec);
   engine::Sheet& s = wb->sheet(0);
   ASSERT_EQ(s.comments().size(), 1u);
-  EXPECT_EQ(s.comments().at({3, 2}), (engine::Comment{"李老师:\n请核对", "李老师"}));
+  EXPECT_EQ(
+      s.comments().at({3, 2}),
+      (engine::Comment{"李老师:\n请核对", "李老师", {{"<b/>", "李老师:"}, {"", "\n请核对"}}}));
   EXPECT_EQ(s.buttons,
             (std::vector<engine::CommandButton>{{"Button 1", "生成报表", "MakeReport", true},
                                                 {"btnMake", "清除", "Clear", false}}));
