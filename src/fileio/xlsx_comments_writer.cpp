@@ -1,5 +1,7 @@
 #include "fileio/xlsx_comments_writer.hpp"
 
+#include <fmt/format.h>
+
 #include "fileio/package.hpp"
 #include "fileio/xml_escape.hpp"
 
@@ -42,7 +44,7 @@ bool patch_comment_texts(ZipWriter& zip, const std::string& sheet_part,
   if (part.empty() || !zip.has(part)) return false;
   std::string xml = zip.read(part);
   for (const auto& [ref, text] : texts) {
-    const std::size_t at = xml.find("<comment ref=\"" + ref + "\"");
+    const std::size_t at = xml.find(fmt::format("<comment ref=\"{}\"", ref));
     if (at == std::string::npos) return false;
     const std::size_t open = xml.find("<text>", at);
     const std::size_t close = xml.find("</text>", at);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/address.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_ext_writer.hpp"
@@ -42,7 +44,7 @@ class CommentsHandler : public SaxHandler {
       // Font settings are empty elements with attributes (<b/>, <sz val="9"/>).
       std::string& font = current_.comment.runs.back().font;
       if (font.size() < 4096)
-        font += "<" + std::string(name) + attributes_xml(own_attributes(a)) + "/>";
+        font += fmt::format("<{}{}/>", name, attributes_xml(own_attributes(a)));
     } else if (name == "t" && in_comment_ && !in_rph_) {
       collect_ = in_run_ ? &current_.comment.runs.back().text : &current_.comment.text;
     }

@@ -1,5 +1,7 @@
 #include "fileio/xlsx_ext_rules_reader.hpp"
 
+#include <fmt/format.h>
+
 #include "fileio/read_error.hpp"
 #include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_escape.hpp"
@@ -47,8 +49,8 @@ bool ExtRulesReader::group_start(std::string_view name, const XmlAttrs& a) {
     sparkline_.emplace();
   } else if (name != "sparklines") {
     if (group_->colors.size() > kMaxFormatXml) fail("迷你图的设置过长");
-    group_->colors += "<x14:" + std::string(name);
-    group_->colors += attributes_xml(own_attributes(a)) + "/>";  // colours are empty elements
+    // Colours are empty elements.
+    group_->colors += fmt::format("<x14:{}{}/>", name, attributes_xml(own_attributes(a)));
   }
   return true;
 }
@@ -86,8 +88,7 @@ bool ExtRulesReader::start(std::string_view name, const XmlAttrs& a) {
   if (dxf_depth_ > 0 || name == "dxf") ++dxf_depth_;
   std::string& xml = current_->xml.back();
   if (xml.size() > kMaxFormatXml) fail("条件格式的规则过长");
-  xml += "<" + prefix(name) + std::string(name);
-  xml += attributes_xml(own_attributes(a)) + ">";
+  xml += fmt::format("<{}{}{}>", prefix(name), name, attributes_xml(own_attributes(a)));
   return true;
 }
 
@@ -109,7 +110,7 @@ bool ExtRulesReader::end(std::string_view name) {
     if (!current_->ranges.empty()) out_.push_back(std::move(*current_));
     current_.reset();
   } else {
-    current_->xml.back() += "</" + prefix(name) + std::string(name) + ">";
+    current_->xml.back() += fmt::format("</{}{}>", prefix(name), name);
     if (dxf_depth_ > 0) --dxf_depth_;
   }
   return true;

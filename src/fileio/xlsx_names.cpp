@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include <fmt/format.h>
+
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -11,7 +14,7 @@ namespace {
 // The value of attribute `attr` in the start tag at xml[from, to), as written.
 std::string attribute_in(const std::string& xml, std::size_t from, std::size_t to,
                          std::string_view attr) {
-  const std::string key = " " + std::string(attr) + "=\"";
+  const std::string key = fmt::format(" {}=\"", attr);
   std::size_t at = xml.find(key, from);
   if (at == std::string::npos || at > to) return {};
   at += key.size();
@@ -54,11 +57,12 @@ std::vector<NameElement> defined_name_elements(const engine::Workbook& wb) {
       if (!s) continue;
       e.local = static_cast<long>(wb.index_of(*s));
     }
-    e.xml = "<definedName name=\"" + xml_escape(d.name) + "\"";
-    if (e.local >= 0) e.xml += " localSheetId=\"" + std::to_string(e.local) + "\"";
-    for (const auto& [key, value] : d.attributes)
-      if (kept_name_attribute(key)) e.xml += " " + key + "=\"" + xml_escape(value) + "\"";
-    e.xml += ">" + xml_escape(d.refers_to) + "</definedName>";
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& kv : d.attributes)
+      if (kept_name_attribute(kv.first)) kept.push_back(kv);
+    e.xml = fmt::format("<definedName name=\"{}\"{}{}>{}</definedName>", xml_escape(d.name),
+                        e.local >= 0 ? fmt::format(" localSheetId=\"{}\"", e.local) : "",
+                        attributes_xml(kept), xml_escape(d.refers_to));
     out.push_back(std::move(e));
   }
   return out;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
@@ -180,9 +182,10 @@ std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatCh
         out += "<formula>" + xml_escape(rule.formulas[i]) + "</formula>";
       if (other) out += rule.body;
       if (!rule.ext_id.empty()) {
-        out += std::string("<extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" "
-                           "xmlns:x14=\"") +
-               kX14Namespace + "\"><x14:id>" + xml_escape(rule.ext_id) + "</x14:id></ext></extLst>";
+        out += fmt::format(
+            "<extLst><ext uri=\"{{B025F937-C7B1-47D3-B67F-A62EFF666E3E}}\" xmlns:x14=\"{}\">"
+            "<x14:id>{}</x14:id></ext></extLst>",
+            kX14Namespace, xml_escape(rule.ext_id));
       }
       out += "</cfRule>";
     }

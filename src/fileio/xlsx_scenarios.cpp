@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
@@ -54,22 +56,21 @@ bool ScenariosReader::end(std::string_view name) {
 
 std::string scenarios_xml(const engine::Scenarios& s) {
   if (s.list.empty()) return {};
-  std::string out = "<scenarios";
-  for (const auto& [key, value] : s.attributes) {
-    // The shown and current scenario are positions in the list, which may have shrunk.
-    if ((key == "current" || key == "show") &&
-        std::strtoul(value.c_str(), nullptr, 10) >= s.list.size())
-      continue;
-    out += " " + key + "=\"" + xml_escape(value) + "\"";
-  }
-  if (!s.result_cells.empty()) out += " sqref=\"" + sqref(s.result_cells) + "\"";
+  // The shown and current scenario are positions in the list, which may have shrunk.
+  auto kept = s.attributes;
+  std::erase_if(kept, [&](const auto& kv) {
+    return (kv.first == "current" || kv.first == "show") &&
+           std::strtoul(kv.second.c_str(), nullptr, 10) >= s.list.size();
+  });
+  std::string out = fmt::format("<scenarios{}", attributes_xml(kept));
+  if (!s.result_cells.empty()) out += fmt::format(" sqref=\"{}\"", sqref(s.result_cells));
   out += ">";
   for (const engine::Scenario& sc : s.list) {
-    out += "<scenario" + attributes_xml(sc.attributes) + " count=\"" +
-           std::to_string(sc.cells.size()) + "\">";
+    out += fmt::format("<scenario{} count=\"{}\">", attributes_xml(sc.attributes), sc.cells.size());
     for (const engine::ScenarioCell& c : sc.cells)
-      out += "<inputCells r=\"" + engine::a1_name(c.cell.row, c.cell.col) + "\" val=\"" +
-             xml_escape(c.value) + "\"" + attributes_xml(c.attributes) + "/>";
+      out += fmt::format("<inputCells r=\"{}\" val=\"{}\"{}/>",
+                         engine::a1_name(c.cell.row, c.cell.col), xml_escape(c.value),
+                         attributes_xml(c.attributes));
     out += "</scenario>";
   }
   return out + "</scenarios>";

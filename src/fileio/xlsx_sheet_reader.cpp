@@ -213,8 +213,8 @@ class SheetHandler : public SaxHandler {
     } else if (name == "brk" && breaks_) {
       // A manual break after row (column) `id`: the next one begins a page.
       const long id = to_long(a.get("id"), 0);
-      const long limit = breaks_ == &sheet_.page_setup.row_breaks ? engine::kMaxRows
-                                                                   : engine::kMaxCols;
+      const long limit =
+          breaks_ == &sheet_.page_setup.row_breaks ? engine::kMaxRows : engine::kMaxCols;
       if (id >= 1 && id < limit && truthy(a.get("man")))
         breaks_->push_back(static_cast<std::int32_t>(id + 1));
     } else if (name == "rowBreaks") {
@@ -346,7 +346,8 @@ class SheetHandler : public SaxHandler {
     v.input_message = attr(a, "prompt");
     v.error_title = attr(a, "errorTitle");
     v.error_message = attr(a, "error");
-    v.ranges = parse_sqref(a.get("sqref") ? a.get("sqref") : "");  // extension rules name it in a child
+    v.ranges =
+        parse_sqref(a.get("sqref") ? a.get("sqref") : "");  // extension rules name it in a child
     dv_ = std::move(v);
   }
 
