@@ -89,6 +89,8 @@ struct Comment {
   // The text in runs of fonts (bold, colour, size ...), as read; used while their
   // texts still make up `text`.
   std::vector<CommentRun> runs;
+  bool visible = false;          // shown all the time, not only under the pointer
+  double width = 0, height = 0;  // the box in points; 0 for the usual size
   bool operator==(const Comment&) const = default;
 };
 // The comment's runs when they still spell its text; nullptr otherwise.

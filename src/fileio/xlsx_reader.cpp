@@ -370,6 +370,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         try {
           vml = read_vml(zip, r->target, parts.controls);
           if (!own_buttons) s.buttons = vml.buttons;
+          apply_note_boxes(s, vml.notes);
           if (vml.other_controls) add_unkept(*wb, "窗体控件" + quoted(s.name()));
         } catch (const FormatError&) {
           // VML from old writers is not always well-formed XML; comments come

@@ -806,6 +806,11 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     std::string author = ooxml_text(comment.author);
     opt.author = author.empty() ? nullptr : author.data();
     std::string text = fitted_text(comment.text);
+    if (comment.visible) opt.visible = LXW_COMMENT_DISPLAY_VISIBLE;
+    // The library sizes boxes in pixels (96 to the inch).
+    auto pixels = [](double pt) { return static_cast<std::uint16_t>(std::lround(pt * 4 / 3)); };
+    if (comment.width > 0) opt.width = pixels(comment.width);
+    if (comment.height > 0) opt.height = pixels(comment.height);
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");

@@ -489,7 +489,9 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
        "<v:shape id=\"_x0000_s1026\" style=\"position:absolute;visibility:hidden\"><v:textbox>"
        "<div>清除</div></v:textbox><x:ClientData ObjectType=\"Button\"><x:FmlaMacro>Clear"
        "</x:FmlaMacro></x:ClientData></v:shape>"
-       "<v:shape id=\"_x0000_s1027\"><x:ClientData ObjectType=\"Note\"/></v:shape>"
+       "<v:shape id=\"_x0000_s1027\" style=\"position:absolute;margin-left:80pt;width:108pt;"
+       "height:59.25pt;visibility:visible\"><x:ClientData ObjectType=\"Note\"><x:Row>2</x:Row>"
+       "<x:Column>1</x:Column><x:Visible/></x:ClientData></v:shape>"
        "<v:shape id=\"_x0000_s1028\"><x:ClientData ObjectType=\"Checkbox\"/></v:shape></xml>"},
       {"xl/drawings/drawing1.xml", "<wsDr/>"},
       {"xl/drawings/_rels/drawing1.xml.rels",
@@ -502,9 +504,11 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   auto wb = load(app, spec);
   engine::Sheet& s = wb->sheet(0);
   ASSERT_EQ(s.comments().size(), 1u);
-  EXPECT_EQ(
-      s.comments().at({3, 2}),
-      (engine::Comment{"李老师:\n请核对", "李老师", {{"<b/>", "李老师:"}, {"", "\n请核对"}}}));
+  engine::Comment note{"李老师:\n请核对", "李老师", {{"<b/>", "李老师:"}, {"", "\n请核对"}}};
+  note.visible = true;  // the drawing shows it, in a box of its own size
+  note.width = 108;
+  note.height = 59.25;
+  EXPECT_EQ(s.comments().at({3, 2}), note);
   EXPECT_EQ(s.buttons,
             (std::vector<engine::CommandButton>{{"Button 1", "生成报表", "MakeReport", true},
                                                 {"btnMake", "清除", "Clear", false}}));
