@@ -129,6 +129,7 @@ void hash_sheet(Hasher& h, const Sheet& s) {
   for (const auto& [pos, c] : s.comments()) {
     h.num(pos.first), h.num(pos.second), h.text(c.text);
     for (const CommentRun& r : c.runs) h.text(r.font), h.text(r.text);
+    h.num(c.visible), h.real(c.width), h.real(c.height);
   }
   const Sheet::Impl& im = s.impl();
   for (std::size_t r = 0; r < im.rows.size(); ++r) {
