@@ -97,7 +97,7 @@ TEST(Hyperlinks, PlacesInTheWorkbookFollowTheirSheetAndCells) {
   engine::Sheet& from = wb.sheet(0);
   engine::Sheet& to = wb.add_sheet(nullptr, "Sheet 2");
   from.hyperlinks = {{Rect::cell(1, 1), "", "'Sheet 2'!B5", "", ""},
-                     {Rect::cell(2, 1), "", "B5", "", ""},  // a place on its own sheet
+                     {Rect::cell(2, 1), "", "B5", "", ""},    // a place on its own sheet
                      {Rect::cell(3, 1), "", "分数", "", ""},  // a defined name
                      {Rect::cell(4, 1), "https://a.example/", "Sheet2!B5", "", ""}};  // elsewhere
   to.insert_rows(1, 2);

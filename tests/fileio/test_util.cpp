@@ -248,11 +248,12 @@ void build_feature_workbook(engine::Workbook& wb) {
   scores.view.top_left = {5, 3};
   scores.view.active_pane = "bottomLeft";
 
-  wb.defined_names = {{"班级", kNoSheet, "'成绩 表'!$B$2:$B$3", {}},
-                      {"本地名", main.id(), "设置!$A$1", {{"hidden", "1"}, {"comment", "说明 & 备注"}}},
-                      {"_xlnm.Criteria", scores.id(), "'成绩 表'!$A$1:$B$2", {}},
-                      {"宏名", kNoSheet, "#REF!", {{"function", "1"}, {"vbProcedure", "1"}}},
-                      {"_xlnm.Print_Area", main.id(), "'设置'!$A$1:$D$20", {}}};
+  wb.defined_names = {
+      {"班级", kNoSheet, "'成绩 表'!$B$2:$B$3", {}},
+      {"本地名", main.id(), "设置!$A$1", {{"hidden", "1"}, {"comment", "说明 & 备注"}}},
+      {"_xlnm.Criteria", scores.id(), "'成绩 表'!$A$1:$B$2", {}},
+      {"宏名", kNoSheet, "#REF!", {{"function", "1"}, {"vbProcedure", "1"}}},
+      {"_xlnm.Print_Area", main.id(), "'设置'!$A$1:$D$20", {}}};
 
   hidden.set_value(1, 1, Value("hidden"));
   hidden.visibility = Visibility::Hidden;
