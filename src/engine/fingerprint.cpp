@@ -47,6 +47,7 @@ void hash_page_setup(Hasher& h, const PageSetup& p) {
     h.text(*t);
   h.num(p.zoom);
   for (std::int32_t row : p.row_breaks) h.num(row);
+  for (std::int32_t col : p.col_breaks) h.num(col);
 }
 
 void hash_sheet(Hasher& h, const Sheet& s) {
@@ -87,7 +88,30 @@ void hash_sheet(Hasher& h, const Sheet& s) {
       h.text(rule.type);
       for (const auto& [name, value] : rule.attributes) h.text(name), h.text(value);
       h.text(rule.body);
+      h.text(rule.ext_id);
     }
+  }
+  for (const ExtConditionalFormat& c : s.ext_conditional_formats) {
+    for (const Rect& r : c.ranges) h.num(r.top), h.num(r.left), h.num(r.bottom), h.num(r.right);
+    for (const std::string& f : c.formulas) h.text(f);
+    for (const std::string& x : c.xml) h.text(x);
+    for (const auto& [name, value] : c.attributes) h.text(name), h.text(value);
+  }
+  for (const SparklineGroup& g : s.sparkline_groups) {
+    for (const auto& [name, value] : g.attributes) h.text(name), h.text(value);
+    h.text(g.colors), h.text(g.date_range);
+    for (const Sparkline& l : g.sparklines)
+      h.text(l.source), h.num(l.place.row), h.num(l.place.col);
+  }
+  auto attributes = [&](const std::vector<std::pair<std::string, std::string>>& all) {
+    for (const auto& [name, value] : all) h.text(name), h.text(value);
+  };
+  attributes(s.scenarios.attributes);
+  for (const Rect& r : s.scenarios.result_cells)
+    h.num(r.top), h.num(r.left), h.num(r.bottom), h.num(r.right);
+  for (const Scenario& sc : s.scenarios.list) {
+    attributes(sc.attributes);
+    for (const ScenarioCell& c : sc.cells) h.num(c.cell.row), h.num(c.cell.col), h.text(c.value);
   }
   h.num(-4);
   h.text(s.background_image);
@@ -102,7 +126,11 @@ void hash_sheet(Hasher& h, const Sheet& s) {
   h.num(s.sheet_style());
   for (const Rect& m : s.merged_areas())
     h.num(m.top), h.num(m.left), h.num(m.bottom), h.num(m.right);
-  for (const auto& [pos, c] : s.comments()) h.num(pos.first), h.num(pos.second), h.text(c.text);
+  for (const auto& [pos, c] : s.comments()) {
+    h.num(pos.first), h.num(pos.second), h.text(c.text);
+    for (const CommentRun& r : c.runs) h.text(r.font), h.text(r.text);
+    h.num(c.visible), h.real(c.width), h.real(c.height);
+  }
   const Sheet::Impl& im = s.impl();
   for (std::size_t r = 0; r < im.rows.size(); ++r) {
     for (const CellEntry& e : im.rows[r].cells) {
@@ -136,7 +164,11 @@ void hash_sheet(Hasher& h, const Sheet& s) {
 std::uint64_t content_fingerprint(const Workbook& wb) {
   Hasher h;
   for (const Sheet* s : wb.sheets()) hash_sheet(h, *s);
-  for (const auto& [name, ref] : wb.defined_names) h.text(name), h.text(ref);
+  for (const DefinedName& n : wb.defined_names) {
+    const Sheet* local = wb.find_sheet_id(n.sheet);
+    h.text(local ? local->name() : ""), h.text(n.name), h.text(n.refers_to);
+    for (const auto& [key, value] : n.attributes) h.text(key), h.text(value);
+  }
   return h.value();
 }
 

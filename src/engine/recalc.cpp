@@ -131,21 +131,8 @@ struct Application::Recalc : formula::EvalContext {
   std::string defined_name(std::string_view name, SheetId sheet) override {
     Sheet* s = app.sheet_by_id(sheet);
     if (!s) return {};
-    const Workbook& wb = s->workbook();
-    auto same = [](std::string_view a, std::string_view b) {
-      if (a.size() != b.size()) return false;
-      for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-          return false;
-      return true;
-    };
-    std::string local = s->name();
-    local.append("!").append(name);
-    for (const auto& [key, value] : wb.defined_names)
-      if (same(key, local)) return value;
-    for (const auto& [key, value] : wb.defined_names)
-      if (same(key, name)) return value;
+    const DefinedName* n = s->workbook().find_name(name, sheet);
+    if (n) return n->refers_to;
     return {};
   }
 

@@ -76,6 +76,9 @@ class Sheet {
   std::vector<CommandButton> buttons;
   std::vector<DataValidation> validations;
   std::vector<ConditionalFormat> conditional_formats;
+  std::vector<ExtConditionalFormat> ext_conditional_formats;
+  std::vector<SparklineGroup> sparkline_groups;
+  Scenarios scenarios;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row
   // The criteria of its filtered columns: (the column's place in the range from 0, the
@@ -212,16 +215,24 @@ class Sheet {
   // --- data validation and conditional formats ------------------------------------
   // Sets the validation of v.ranges; cells there lose any validation they had.
   void add_validation(DataValidation v);
-  bool has_rules() const { return !validations.empty() || !conditional_formats.empty(); }
+  // Whether the sheet holds formulas kept as text: rules, and sparklines' ranges.
+  bool has_rules() const {
+    return !validations.empty() || !conditional_formats.empty() ||
+           !ext_conditional_formats.empty() || !sparkline_groups.empty();
+  }
   // The validation of a cell, or nullptr.
   const DataValidation* validation_at(std::int32_t row, std::int32_t col) const;
   // Keeps the rules right under a structural edit of `e.sheet`: on that sheet their
   // ranges move like merged areas (parts deleted go, rules left with no cell go);
   // on every sheet the references of their formulas move like those of cells.
   void shift_rules(const formula::Edit& e);
+  void shift_sparklines(const formula::Edit& e);
   // Moves the links and the filter range of this sheet with the cells of an edit to it,
   // as merged areas move (one whose cells are all deleted goes).
+  // The selection with its active cell and the scenarios' cells move too.
   void shift_links_and_filter(const formula::Edit& e);
+  void shift_selection(const formula::Edit& e);
+  void shift_scenarios(const formula::Edit& e);
   // Rewrites every rule formula through `fn(formula text with '=', anchor cell)`.
   void rewrite_rule_formulas(const std::function<std::string(const std::string&, CellPos)>& fn);
 

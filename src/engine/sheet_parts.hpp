@@ -30,8 +30,10 @@ struct PageSetup {
   std::string print_title_columns;  // "$A:$B", empty for none
   bool print_gridlines = false;
   int zoom = 100;
-  // Manual page breaks: rows (ascending, above 1) that begin a new printed page.
+  // Manual page breaks: rows and columns (ascending, above 1) that begin a new
+  // printed page.
   std::vector<std::int32_t> row_breaks;
+  std::vector<std::int32_t> col_breaks;
   bool operator==(const PageSetup&) const = default;
 };
 
@@ -73,11 +75,26 @@ struct Protection {
 // The legacy sheet-protection hash the workbook file format stores.
 std::uint16_t legacy_password_hash(const std::string& password);
 
+// A run of a comment's text in its own font: the font as the file states it (the
+// <rPr> element's XML), and the run's text.
+struct CommentRun {
+  std::string font;
+  std::string text;
+  bool operator==(const CommentRun&) const = default;
+};
+
 struct Comment {
   std::string text;
   std::string author;
+  // The text in runs of fonts (bold, colour, size ...), as read; used while their
+  // texts still make up `text`.
+  std::vector<CommentRun> runs;
+  bool visible = false;          // shown all the time, not only under the pointer
+  double width = 0, height = 0;  // the box in points; 0 for the usual size
   bool operator==(const Comment&) const = default;
 };
+// The comment's runs when they still spell its text; nullptr otherwise.
+const std::vector<CommentRun>* current_runs(const Comment& c);
 
 // A named form button on a sheet that runs a macro.
 struct CommandButton {
@@ -164,6 +181,8 @@ struct ConditionalRule {
   std::string type;
   std::vector<std::pair<std::string, std::string>> attributes;
   std::string body;
+  // The id pairing the rule with its extension rule (a data bar's further settings).
+  std::string ext_id;
   bool operator==(const ConditionalRule&) const = default;
 };
 
@@ -171,6 +190,54 @@ struct ConditionalFormat {
   std::vector<Rect> ranges;
   std::vector<ConditionalRule> rules;
   bool operator==(const ConditionalFormat&) const = default;
+};
+
+// A conditional format of the file format's extensions (data bars with negative
+// values, icon sets of chosen icons, rules that name other sheets ...), kept as the
+// file states it: its rules as XML around their formulas (A1 text without '=',
+// relative to the top-left cell of the first range), so that the formulas move with
+// the cells. `xml` holds one piece more than `formulas`: the XML before each formula
+// and after the last.
+struct ExtConditionalFormat {
+  std::vector<Rect> ranges;
+  std::vector<std::string> formulas;
+  std::vector<std::string> xml{std::string()};
+  std::vector<std::pair<std::string, std::string>> attributes;  // of the format itself
+  bool operator==(const ExtConditionalFormat&) const = default;
+};
+
+// Small charts in cells, in groups sharing their settings: each shows the data of
+// `source` (A1 text of a range, usually on a named sheet) in the cell `place`.
+struct Sparkline {
+  std::string source;
+  CellPos place;
+  bool operator==(const Sparkline&) const = default;
+};
+struct SparklineGroup {
+  std::vector<std::pair<std::string, std::string>> attributes;  // type, markers, axis ...
+  std::string colors;      // the group's colour elements, as XML
+  std::string date_range;  // the range of the dates axis, "" for none
+  std::vector<Sparkline> sparklines;
+  bool operator==(const SparklineGroup&) const = default;
+};
+
+// What-if scenarios: named sets of values for input cells, shown on demand.
+struct ScenarioCell {
+  CellPos cell;
+  std::string value;
+  std::vector<std::pair<std::string, std::string>> attributes;  // deleted, undone, numFmtId
+  bool operator==(const ScenarioCell&) const = default;
+};
+struct Scenario {
+  std::vector<std::pair<std::string, std::string>> attributes;  // name, user, comment ...
+  std::vector<ScenarioCell> cells;
+  bool operator==(const Scenario&) const = default;
+};
+struct Scenarios {
+  std::vector<std::pair<std::string, std::string>> attributes;  // current, show
+  std::vector<Rect> result_cells;
+  std::vector<Scenario> list;
+  bool operator==(const Scenarios&) const = default;
 };
 
 }  // namespace engine

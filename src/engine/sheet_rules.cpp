@@ -205,6 +205,12 @@ void Sheet::shift_rules(const Edit& e) {
     for (const ConditionalFormat& c : conditional_formats)
       for (const ConditionalRule& rule : c.rules)
         for (const std::string& f : rule.formulas) any = any || may_name(f, name, quoted);
+    for (const ExtConditionalFormat& c : ext_conditional_formats)
+      for (const std::string& f : c.formulas) any = any || may_name(f, name, quoted);
+    for (const SparklineGroup& g : sparkline_groups) {
+      any = any || may_name(g.date_range, name, quoted);
+      for (const Sparkline& l : g.sparklines) any = any || may_name(l.source, name, quoted);
+    }
     if (!any) return;
   }
   CellPos from, source, to;
@@ -226,6 +232,33 @@ void Sheet::shift_rules(const Edit& e) {
       for (std::string& f : rule.formulas) f = adjust_text(*workbook_, id_, f, from, source, to, e);
     ++it;
   }
+  for (auto it = ext_conditional_formats.begin(); it != ext_conditional_formats.end();) {
+    if (!shift_ranges(e, own, it->ranges, from, source, to)) {
+      it = ext_conditional_formats.erase(it);
+      continue;
+    }
+    for (std::string& f : it->formulas) f = adjust_text(*workbook_, id_, f, from, source, to, e);
+    ++it;
+  }
+  shift_sparklines(e);
+}
+
+void Sheet::shift_sparklines(const Edit& e) {
+  // A sparkline goes with its cell; its ranges move like references.
+  const CellPos a1{1, 1};
+  for (SparklineGroup& g : sparkline_groups) {
+    g.date_range = adjust_text(*workbook_, id_, g.date_range, a1, a1, a1, e);
+    std::erase_if(g.sparklines, [&](Sparkline& l) {
+      if (e.sheet == id_ && e.kind != Edit::Kind::DeleteSheet) {
+        auto moved = map_position(e, l.place);
+        if (!moved) return true;
+        l.place = *moved;
+      }
+      l.source = adjust_text(*workbook_, id_, l.source, a1, a1, a1, e);
+      return false;
+    });
+  }
+  std::erase_if(sparkline_groups, [](const SparklineGroup& g) { return g.sparklines.empty(); });
 }
 
 void Sheet::shift_links_and_filter(const Edit& e) {
@@ -249,6 +282,40 @@ void Sheet::shift_links_and_filter(const Edit& e) {
     if (moved) link.ref = *moved;
     return !moved;
   });
+  shift_selection(e);
+  shift_scenarios(e);
+}
+
+void Sheet::shift_scenarios(const Edit& e) {
+  // Input cells move with their cells; a scenario left with none goes.
+  for (Scenario& sc : scenarios.list) {
+    std::erase_if(sc.cells, [&](ScenarioCell& c) {
+      auto moved = map_position(e, c.cell);
+      if (moved) c.cell = *moved;
+      return !moved;
+    });
+  }
+  std::erase_if(scenarios.list, [](const Scenario& sc) { return sc.cells.empty(); });
+  std::vector<Rect> kept;
+  for (const Rect& r : scenarios.result_cells)
+    if (auto moved = shift_rect(e, r)) kept.push_back(*moved);
+  scenarios.result_cells.swap(kept);
+}
+
+void Sheet::shift_selection(const Edit& e) {
+  // A selection whose cells all go becomes the cell that takes their place.
+  const bool rows = is_row_edit(e);
+  const auto shifted = shift_rect(e, selection);
+  Rect moved = shifted.value_or(selection);
+  if (!shifted) {
+    std::int32_t& line = rows ? moved.top : moved.left;
+    line = std::min(e.at, rows ? kMaxRows : kMaxCols);
+    (rows ? moved.bottom : moved.right) = line;
+  }
+  auto active = map_position(e, active_cell);
+  selection = moved;
+  active_cell =
+      active && moved.contains(active->row, active->col) ? *active : CellPos{moved.top, moved.left};
 }
 
 void Sheet::rewrite_rule_formulas(
@@ -265,6 +332,13 @@ void Sheet::rewrite_rule_formulas(
   for (ConditionalFormat& c : conditional_formats)
     for (ConditionalRule& rule : c.rules)
       for (std::string& f : rule.formulas) one(f, c.ranges);
+  for (ExtConditionalFormat& c : ext_conditional_formats)
+    for (std::string& f : c.formulas) one(f, c.ranges);
+  const std::vector<Rect> a1{Rect::cell(1, 1)};
+  for (SparklineGroup& g : sparkline_groups) {
+    one(g.date_range, a1);
+    for (Sparkline& l : g.sparklines) one(l.source, a1);
+  }
 }
 
 }  // namespace engine

@@ -75,6 +75,18 @@ void shift_view(SheetView& v, const Edit& e) {
   first = std::clamp(moved, held + 1, last);
 }
 
+// Manual page breaks go with the row or column that begins their page; a break whose
+// line is deleted goes with it.
+void shift_breaks(PageSetup& p, const Edit& e) {
+  auto& breaks = is_row_edit(e) ? p.row_breaks : p.col_breaks;
+  std::vector<std::int32_t> kept;
+  const std::int32_t last = is_row_edit(e) ? kMaxRows : kMaxCols;
+  for (std::int32_t line : breaks)
+    if (auto moved = map_line(e, line); moved && *moved > 1 && *moved <= last)
+      kept.push_back(*moved);
+  breaks.swap(kept);
+}
+
 }  // namespace
 
 // Moves the cells and layout of this sheet for `e` (formulas already adjusted).
@@ -253,6 +265,7 @@ void Sheet::apply_structural_edit(const Edit& e) {
   if (full_band) {
     auto f = [&](std::int32_t line) { return map_line(e, line); };
     shift_view(view, e);
+    shift_breaks(page_setup, e);
     if (rows) {
       row_heights_ = remap_keys(row_heights_, f);
       row_styles_ = remap_keys(row_styles_, f);
@@ -308,11 +321,12 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
   }
   // Formulas first, while the cells are still where they were; then every row-keyed
   // structure is compacted in one pass.
-  if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, false, runs));
+  workbook_->adjust_all(formula::RowBatch(id_, false, runs));
   shift_rules_run_by_run(*workbook_, id_, false, runs);
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
     const Edit e{Edit::Kind::DeleteRows, id_, it->first, it->second, 1, kMaxCols};
     shift_view(view, e);
+    shift_breaks(page_setup, e);
     shift_links_and_filter(e);
   }
   auto deleted_before = [&](std::int32_t r) {
@@ -367,12 +381,13 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   if (static_cast<std::int64_t>(impl_->rows.size()) + total > kMaxRows) {
     throw Error("为了防止可能的数据丢失，不能移去工作表中的非空白单元格。");
   }
-  if (workbook_->formula_cells() > 0) workbook_->adjust_all(formula::RowBatch(id_, true, places));
+  workbook_->adjust_all(formula::RowBatch(id_, true, places));
   shift_rules_run_by_run(*workbook_, id_, true, places);
   for (auto it = places.rbegin(); it != places.rend(); ++it) {
     if (it->second <= 0) continue;
     const Edit e{Edit::Kind::InsertRows, id_, it->first, it->second, 1, kMaxCols};
     shift_view(view, e);
+    shift_breaks(page_setup, e);
     shift_links_and_filter(e);
   }
   // Rows inserted before row r: the counts of all places at or before r.

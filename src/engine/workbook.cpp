@@ -16,16 +16,15 @@ char lower_ascii(char ch) {
   return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
-// Names equal ignoring ASCII case, compared in place: formulas look sheets up by name
-// for every reference they parse.
+}  // namespace
+
+// Compared in place: formulas look sheets up by name for every reference they parse.
 bool same_sheet_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
   return true;
 }
-
-}  // namespace
 
 std::string sheet_name_problem(std::string_view name) {
   std::int32_t n = code_points(name);
@@ -193,6 +192,9 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.buttons = source.buttons;
   copy.validations = source.validations;
   copy.conditional_formats = source.conditional_formats;
+  copy.ext_conditional_formats = source.ext_conditional_formats;
+  copy.sparkline_groups = source.sparkline_groups;
+  copy.scenarios = source.scenarios;
   copy.hyperlinks = source.hyperlinks;
   copy.autofilter = source.autofilter;
   copy.filter_criteria = source.filter_criteria;
@@ -211,6 +213,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.comments_ = source.comments_;
   copy.selection = source.selection;
   copy.active_cell = source.active_cell;
+  copy_local_names(source, copy);
   activate(copy);
   app_->touch();
   return copy;
@@ -276,7 +279,7 @@ void Workbook::rename_sheet(Sheet& s, std::string_view new_name) {
       });
     }
   }
-  s.set_name_unchecked(std::string(new_name));
+  rename_in_names(s, [&] { s.set_name_unchecked(std::string(new_name)); });
   if (!parsed.empty()) {
     auto names = sheet_names();
     std::size_t i = 0;
@@ -372,6 +375,7 @@ void adjust_formulas(const std::vector<std::unique_ptr<Sheet>>& sheets, SheetId 
 }  // namespace
 
 void Workbook::adjust_all(const formula::Edit& edit) {
+  adjust_names(edit);
   adjust_formulas(
       sheets_, edit.sheet, [&](CellPos p) { return map_position(edit, p); },
       [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
@@ -380,6 +384,7 @@ void Workbook::adjust_all(const formula::Edit& edit) {
 }
 
 void Workbook::adjust_all(const formula::RowBatch& batch) {
+  adjust_names(batch);
   adjust_formulas(
       sheets_, batch.sheet(),
       [&](CellPos p) -> std::optional<CellPos> {

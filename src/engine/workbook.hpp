@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/defined_name.hpp"
 #include "engine/formula/formula.hpp"
 #include "engine/sheet.hpp"
 
@@ -15,6 +16,8 @@ class Application;
 // Sheet names: 1 to 31 characters, none of : \ / ? * [ ], unique ignoring case.
 // Returns the reason a name is refused, or an empty text when it is fine.
 std::string sheet_name_problem(std::string_view name);
+// Names (of sheets, defined names) equal ignoring ASCII case.
+bool same_sheet_name(std::string_view a, std::string_view b);
 
 class Workbook {
  public:
@@ -67,9 +70,12 @@ class Workbook {
   void adjust_all(const formula::Edit& edit);
   void adjust_all(const formula::RowBatch& batch);
 
-  // Defined names as stored in the file (name -> "Sheet1!$A$1:$B$2"), sheet-local
-  // ones keyed "SheetName!Name".
-  std::vector<std::pair<std::string, std::string>> defined_names;
+  // Defined names as the file states them, in its order; their references follow
+  // structural edits and sheet renames, sheet-local ones go and come with their sheet.
+  std::vector<DefinedName> defined_names;
+  // The name `name` (ignoring case) as seen from `sheet`: its local one, else the
+  // workbook's; nullptr when there is none.
+  const DefinedName* find_name(std::string_view name, SheetId sheet) const;
   // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
   bool date1904 = false;
   // Workbook features met on opening that the engine does not keep.
@@ -79,6 +85,13 @@ class Workbook {
 
  private:
   std::string unique_copy_name(const std::string& base) const;
+  // Defined names and links' places in the workbook under a structural edit, a
+  // deleted sheet (its local names go) and a renamed sheet; a copied sheet's local
+  // names are copied onto the copy.
+  void adjust_names(const formula::Edit& edit);
+  void adjust_names(const formula::RowBatch& batch);
+  void rename_in_names(const Sheet& s, const std::function<void()>& rename);
+  void copy_local_names(const Sheet& source, const Sheet& copy);
 
   Application* app_;
   std::string name_;

@@ -1,13 +1,26 @@
 #include "fileio/xlsx_drawing_reader.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
 
 #include "engine/address.hpp"
+#include "fileio/xlsx_ext_rules_reader.hpp"
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
 
 namespace {
+
+// The font the writing library gives a comment written as plain text.
+constexpr std::string_view kPlainCommentFont =
+    "<sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/>";
+
+// The box (in points) the writing library gives a comment of the usual size.
+constexpr double kUsualNoteWidth = 96, kUsualNoteHeight = 55.5;
 
 class CommentsHandler : public SaxHandler {
  public:
@@ -27,8 +40,18 @@ class CommentsHandler : public SaxHandler {
       in_comment_ = true;
     } else if (name == "rPh") {
       in_rph_ = true;
+    } else if (name == "r" && in_comment_ && !in_rph_) {
+      current_.comment.runs.emplace_back();
+      in_run_ = true;
+    } else if (name == "rPr" && in_run_) {
+      in_font_ = true;
+    } else if (in_font_) {
+      // Font settings are empty elements with attributes (<b/>, <sz val="9"/>).
+      std::string& font = current_.comment.runs.back().font;
+      if (font.size() < 4096)
+        font += fmt::format("<{}{}/>", name, attributes_xml(own_attributes(a)));
     } else if (name == "t" && in_comment_ && !in_rph_) {
-      collect_ = &current_.comment.text;
+      collect_ = in_run_ ? &current_.comment.runs.back().text : &current_.comment.text;
     }
   }
   void on_end(std::string_view name) override {
@@ -39,8 +62,16 @@ class CommentsHandler : public SaxHandler {
       collect_ = nullptr;
     } else if (name == "rPh") {
       in_rph_ = false;
+    } else if (name == "rPr") {
+      in_font_ = false;
+    } else if (name == "r" && in_run_) {
+      in_run_ = false;
     } else if (name == "comment") {
-      current_.comment.text = decode_ooxml_escapes(current_.comment.text);
+      engine::Comment& c = current_.comment;
+      for (engine::CommentRun& r : c.runs) c.text += (r.text = decode_ooxml_escapes(r.text));
+      c.text = c.runs.empty() ? decode_ooxml_escapes(c.text) : c.text;
+      // One run in the font plain comments are written in says nothing the text does not.
+      if (c.runs.size() == 1 && c.runs[0].font == kPlainCommentFont) c.runs.clear();
       out.push_back(std::move(current_));
       in_comment_ = false;
     }
@@ -54,7 +85,7 @@ class CommentsHandler : public SaxHandler {
   std::string author_;
   std::string* collect_ = nullptr;
   PositionedComment current_{};
-  bool in_comment_ = false, in_rph_ = false;
+  bool in_comment_ = false, in_rph_ = false, in_run_ = false, in_font_ = false;
 };
 
 class VmlHandler : public SaxHandler {
@@ -68,6 +99,9 @@ class VmlHandler : public SaxHandler {
       if (const char* spid = a.get("spid")) shape_id_ = spid;
       std::string_view style = a.get("style") ? a.get("style") : "";
       hidden_ = style.find("visibility:hidden") != std::string_view::npos;
+      note_ = NoteBox{};
+      note_.width = style_length(style, "width");
+      note_.height = style_length(style, "height");
       alt_ = a.get("alt") ? decode_ooxml_escapes(a.get("alt")) : "";
       caption_.clear();
       macro_.clear();
@@ -83,10 +117,19 @@ class VmlHandler : public SaxHandler {
       type_ = a.get("ObjectType") ? a.get("ObjectType") : "";
     } else if (name == "FmlaMacro") {
       in_macro_ = true;
+    } else if (type_ == "Note" && (name == "Row" || name == "Column")) {
+      number_ = name == "Row" ? &note_.row : &note_.col;
+      digits_.clear();
+    } else if (type_ == "Note" && name == "Visible") {
+      note_.visible = true;
     }
   }
   void on_end(std::string_view name) override {
-    if (name == "textbox") {
+    if (number_ && (name == "Row" || name == "Column")) {
+      *number_ = static_cast<std::int32_t>(std::clamp(std::strtol(digits_.c_str(), nullptr, 10),
+                                                      -1L, static_cast<long>(engine::kMaxRows)));
+      number_ = nullptr;
+    } else if (name == "textbox") {
       in_textbox_ = false;
     } else if (name == "FmlaMacro") {
       in_macro_ = false;
@@ -109,12 +152,15 @@ class VmlHandler : public SaxHandler {
         out.shape_ids.push_back(number);
         alts.push_back(alt_);
 
-      } else if (!type_.empty() && type_ != "Note") {
+      } else if (type_ == "Note") {
+        if (note_.row >= 0 && note_.col >= 0) out.notes.push_back(note_);
+      } else if (!type_.empty()) {
         out.other_controls = true;
       }
     }
   }
   void on_text(std::string_view s) override {
+    if (number_ && digits_.size() < 16) digits_.append(s);
     if (in_macro_)
       macro_.append(s);
     else if (in_textbox_ && caption_.size() < 4096) {
@@ -127,6 +173,26 @@ class VmlHandler : public SaxHandler {
 
   std::vector<std::string> alts;  // each button's alternative text
 
+ private:
+  // A length of the shape's style ("width:108pt"), in points; 0 when absent or unknown.
+  static double style_length(std::string_view style, std::string_view key) {
+    for (std::size_t at = style.find(key); at != std::string_view::npos;
+         at = style.find(key, at + 1)) {
+      if ((at > 0 && style[at - 1] != ';') || style.substr(at + key.size(), 1) != ":") continue;
+      const std::string value(style.substr(at + key.size() + 1, 24));
+      char* end = nullptr;
+      const double v = std::strtod(value.c_str(), &end);
+      const std::string_view unit(end, 2);
+      const double pt = unit == "pt" ? v : unit == "px" ? v * 0.75 : unit == "in" ? v * 72 : 0;
+      return std::isfinite(pt) ? std::clamp(pt, 0.0, 4000.0) : 0;
+    }
+    return 0;
+  }
+  NoteBox note_;
+  std::int32_t* number_ = nullptr;
+  std::string digits_;
+
+ public:
   // Names from the controls list: by shape id, or by order when no id matches.
   void name_buttons() {
     auto entry = [&](const std::string& id) {
@@ -181,6 +247,19 @@ class ButtonsHandler : public SaxHandler {
 };
 
 }  // namespace
+
+void apply_note_boxes(engine::Sheet& s, const std::vector<NoteBox>& notes) {
+  for (const NoteBox& n : notes) {
+    auto it = s.comments().find({n.row + 1, n.col + 1});
+    if (it == s.comments().end()) continue;
+    engine::Comment c = it->second;
+    c.visible = n.visible;
+    const bool usual = n.width == kUsualNoteWidth && n.height == kUsualNoteHeight;
+    c.width = usual ? 0 : n.width;
+    c.height = usual ? 0 : n.height;
+    s.set_comment(n.row + 1, n.col + 1, std::move(c));
+  }
+}
 
 std::vector<PositionedComment> read_comments(ZipReader& zip, const std::string& part) {
   CommentsHandler h;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sheet.hpp"
 #include "engine/sheet_parts.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -17,8 +18,16 @@ struct PositionedComment {
 };
 std::vector<PositionedComment> read_comments(ZipReader& zip, const std::string& part);
 
+// The box a comment shows in (0-based cell as the drawing names it).
+struct NoteBox {
+  std::int32_t row = -1, col = -1;
+  bool visible = false;
+  double width = 0, height = 0;  // points
+};
+
 struct VmlContent {
   std::vector<engine::CommandButton> buttons;
+  std::vector<NoteBox> notes;
   std::vector<std::string> shape_ids;  // each button's shape id in the controls list
   bool other_controls = false;         // check boxes, lists and the like, which are not kept
 };
@@ -28,6 +37,8 @@ using ControlList = std::vector<std::pair<std::string, std::string>>;
 // VML shapes otherwise (all "shape_0") are matched by order. Without a controls
 // entry the shape's alternative text names it, else "Button n".
 VmlContent read_vml(ZipReader& zip, const std::string& part, const ControlList& controls);
+// Gives the sheet's comments the boxes the drawing shows them in.
+void apply_note_boxes(engine::Sheet& s, const std::vector<NoteBox>& notes);
 
 // The shapes of a drawing part (the twins some writers give form controls) and
 // whether it holds anything else (pictures, charts, groups, connectors).

@@ -15,6 +15,7 @@
 #include "fileio/package.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_sheet_reader.hpp"
 #include "fileio/xlsx_styles_reader.hpp"
 #include "fileio/xml_sax.hpp"
@@ -33,6 +34,7 @@ struct DefinedName {
   std::string name;
   long local_sheet = -1;
   std::string value;
+  std::vector<std::pair<std::string, std::string>> attributes;
 };
 
 class WorkbookHandler : public SaxHandler {
@@ -67,6 +69,8 @@ class WorkbookHandler : public SaxHandler {
       DefinedName d;
       d.name = a.get("name") ? a.get("name") : "";
       if (const char* l = a.get("localSheetId")) d.local_sheet = std::strtol(l, nullptr, 10);
+      for (auto& [key, value] : a.all())
+        if (kept_name_attribute(key)) d.attributes.emplace_back(key, decode_ooxml_escapes(value));
       names.push_back(std::move(d));
       collect_ = true;
     } else if (name == "pivotCache") {
@@ -366,6 +370,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         try {
           vml = read_vml(zip, r->target, parts.controls);
           if (!own_buttons) s.buttons = vml.buttons;
+          apply_note_boxes(s, vml.notes);
           if (vml.other_controls) add_unkept(*wb, "窗体控件" + quoted(s.name()));
         } catch (const FormatError&) {
           // VML from old writers is not always well-formed XML; comments come
@@ -391,7 +396,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     protections.emplace_back(&s, parts.protection);
   }
 
-  for (const auto& d : wbh.names) {
+  for (auto& d : wbh.names) {
     std::string value = decode_ooxml_escapes(d.value);
     engine::Sheet* local = nullptr;
     if (d.local_sheet >= 0) {
@@ -404,8 +409,11 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       if (local) apply_print_titles(value, local->page_setup);
       continue;
     }
-    if (d.name.rfind("_xlnm.", 0) == 0 && d.name != "_xlnm.Print_Area") continue;
-    wb->defined_names.emplace_back(local ? local->name() + "!" + d.name : d.name, value);
+    // The writer makes a filter's hidden range from the filter itself.
+    if (d.name == "_xlnm._FilterDatabase" && local && local->autofilter) continue;
+    wb->defined_names.push_back({decode_ooxml_escapes(d.name),
+                                 local ? local->id() : engine::kNoSheet, std::move(value),
+                                 std::move(d.attributes)});
   }
 
   // Protection last: the sheet refuses changes once it is on.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fmt/format.h>
+
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -58,15 +61,6 @@ const char* kind_name(engine::ValidationKind k) {
 
 bool takes_two(Comparison c) {
   return c == Comparison::Between || c == Comparison::NotBetween;
-}
-
-std::string sqref(const std::vector<engine::Rect>& ranges) {
-  std::string out;
-  for (const engine::Rect& r : ranges) {
-    if (!out.empty()) out += ' ';
-    out += engine::a1_name(r);
-  }
-  return out;
 }
 
 std::string attr(const char* name, const std::string& value) {
@@ -135,6 +129,15 @@ std::string validation_xml(const engine::DataValidation& v) {
 
 }  // namespace
 
+std::string sqref(const std::vector<engine::Rect>& ranges) {
+  std::string out;
+  for (const engine::Rect& r : ranges) {
+    if (!out.empty()) out += ' ';
+    out += engine::a1_name(r);
+  }
+  return out;
+}
+
 std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatChange>& dxfs) {
   std::string out;
   // Priorities are unique within a sheet: renumbered in their order.
@@ -178,6 +181,12 @@ std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatCh
       for (std::size_t i = 0; i < std::min(n, rule.formulas.size()); ++i)
         out += "<formula>" + xml_escape(rule.formulas[i]) + "</formula>";
       if (other) out += rule.body;
+      if (!rule.ext_id.empty()) {
+        out += fmt::format(
+            "<extLst><ext uri=\"{{B025F937-C7B1-47D3-B67F-A62EFF666E3E}}\" xmlns:x14=\"{}\">"
+            "<x14:id>{}</x14:id></ext></extLst>",
+            kX14Namespace, xml_escape(rule.ext_id));
+      }
       out += "</cfRule>";
     }
     out += "</conditionalFormatting>";

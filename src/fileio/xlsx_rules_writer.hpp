@@ -15,6 +15,9 @@ namespace fileio {
 // part's difference formats, indexed from 0 across all sheets).
 std::string sheet_rules_xml(const engine::Sheet& s, std::vector<engine::FormatChange>& dxfs);
 
+// Ranges as a sqref attribute or element holds them: "A1:B2 D4".
+std::string sqref(const std::vector<engine::Rect>& ranges);
+
 // <dxfs count="n">...</dxfs> for the styles part.
 std::string dxfs_xml(const std::vector<engine::FormatChange>& dxfs);
 

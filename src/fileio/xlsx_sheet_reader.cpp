@@ -7,7 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
+#include "fileio/xlsx_ext_rules_reader.hpp"
+#include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
@@ -118,6 +121,8 @@ class SheetHandler : public SaxHandler {
       data_start(name, a);
       return;
     }
+    if (in_ext_ && !cf_rule_ && ext_rules_.start(name, a)) return;
+    if (scenarios_.start(name, a)) return;
     if (filter_column_) {
       filter_body_start(name, a);
     } else if (name == "sheetData") {
@@ -176,13 +181,12 @@ class SheetHandler : public SaxHandler {
       in_ext_ = true;
     } else if (name == "dataValidation") {
       validation_start(a);
-    } else if (name == "conditionalFormatting") {
-      if (in_ext_) {
-        unkept("条件格式（数据条、图标集等扩展规则）");
-      } else {
-        cf_ = engine::ConditionalFormat{};
-        cf_->ranges = parse_sqref(a.get("sqref"));
-      }
+    } else if (name == "conditionalFormatting" && !in_ext_) {
+      cf_ = engine::ConditionalFormat{};
+      cf_->ranges = parse_sqref(a.get("sqref") ? a.get("sqref") : "");
+    } else if (name == "id" && cf_rule_ && in_ext_) {
+      collect_ = &text_;  // the link to the rule's extension
+      text_.clear();
     } else if (name == "cfRule" && cf_) {
       cf_rule_start(a);
     } else if (cf_rule_ && !in_ext_ && name != "formula" && name != "extLst" &&
@@ -204,21 +208,19 @@ class SheetHandler : public SaxHandler {
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
     } else if (name == "tablePart") {
       unkept("表格");
-    } else if (name == "sparklineGroup") {
-      unkept("迷你图");
     } else if (name == "oleObject") {
       unkept("嵌入对象");
-    } else if (name == "brk" && in_row_breaks_) {
-      // A manual break below row `id`: the next row begins a page.
+    } else if (name == "brk" && breaks_) {
+      // A manual break after row (column) `id`: the next one begins a page.
       const long id = to_long(a.get("id"), 0);
-      if (id >= 1 && id < engine::kMaxRows && truthy(a.get("man")))
-        sheet_.page_setup.row_breaks.push_back(static_cast<std::int32_t>(id + 1));
+      const long limit =
+          breaks_ == &sheet_.page_setup.row_breaks ? engine::kMaxRows : engine::kMaxCols;
+      if (id >= 1 && id < limit && truthy(a.get("man")))
+        breaks_->push_back(static_cast<std::int32_t>(id + 1));
     } else if (name == "rowBreaks") {
-      in_row_breaks_ = true;
+      breaks_ = &sheet_.page_setup.row_breaks;
     } else if (name == "colBreaks") {
-      unkept("分页符");
-    } else if (name == "scenarios") {
-      unkept("方案");
+      breaks_ = &sheet_.page_setup.col_breaks;
     }
   }
 
@@ -227,17 +229,21 @@ class SheetHandler : public SaxHandler {
       data_end(name);
       return;
     }
+    if (ext_rules_.end(name)) return;
+    if (scenarios_.end(name)) return;
     if (filter_column_) {
       filter_body_end(name);
     } else if (name == "sheetView") {
       in_view_ = false;
     } else if (name == "customSheetViews") {
       in_custom_views_ = false;
-    } else if (name == "rowBreaks") {
-      in_row_breaks_ = false;
-      auto& breaks = sheet_.page_setup.row_breaks;
-      std::sort(breaks.begin(), breaks.end());
-      breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    } else if ((name == "rowBreaks" || name == "colBreaks") && breaks_) {
+      std::sort(breaks_->begin(), breaks_->end());
+      breaks_->erase(std::unique(breaks_->begin(), breaks_->end()), breaks_->end());
+      breaks_ = nullptr;
+    } else if (name == "id" && cf_rule_ && in_ext_ && collect_) {
+      cf_rule_->ext_id = decode_ooxml_escapes(text_);
+      collect_ = nullptr;
     } else if (name == "extLst") {
       in_ext_ = false;
     } else if (cf_rule_ && body_depth_ > 0 && name != "cfRule" && name != "formula" && !in_ext_) {
@@ -269,6 +275,7 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_text(std::string_view s) override {
+    if (ext_rules_.text(s)) return;
     if (!collect_) return;
     if (collect_->size() + s.size() > kMaxText) fail("单元格文本过长");
     collect_->append(s);
@@ -293,18 +300,6 @@ class SheetHandler : public SaxHandler {
   }
 
   // --- data validation and conditional formats --------------------------------
-
-  static std::vector<engine::Rect> parse_sqref(const char* sq) {
-    std::vector<engine::Rect> out;
-    std::string_view all(sq ? sq : "");
-    while (!all.empty()) {
-      auto sp = all.find(' ');
-      if (auto r = engine::parse_a1_rect(all.substr(0, sp))) out.push_back(*r);
-      if (sp == std::string_view::npos) break;
-      all.remove_prefix(sp + 1);
-    }
-    return out;
-  }
 
   static engine::Comparison comparison(const char* op, engine::Comparison fallback) {
     using engine::Comparison;
@@ -351,7 +346,8 @@ class SheetHandler : public SaxHandler {
     v.input_message = attr(a, "prompt");
     v.error_title = attr(a, "errorTitle");
     v.error_message = attr(a, "error");
-    v.ranges = parse_sqref(a.get("sqref"));  // extension rules name it in a child
+    v.ranges =
+        parse_sqref(a.get("sqref") ? a.get("sqref") : "");  // extension rules name it in a child
     dv_ = std::move(v);
   }
 
@@ -406,7 +402,7 @@ class SheetHandler : public SaxHandler {
     if (dv_) {
       // Extension rules hold the formula in an <f> inside <formula1>/<formula2>.
       if (name == "sqref") {
-        dv_->ranges = parse_sqref(text.c_str());
+        dv_->ranges = parse_sqref(text);
       } else if (!text.empty()) {
         (dv_slot_ == 2 ? dv_->formula2 : dv_->formula1) = text;
       }
@@ -694,7 +690,9 @@ class SheetHandler : public SaxHandler {
     }
     if (v_.empty()) return {};
     if (type_ == "d") {
-      if (auto d = iso_to_serial(v_)) return Value(*d);
+      // A date written as text is the same day in either date system.
+      if (auto d = iso_to_serial(v_))
+        return Value(sheet_.workbook().date1904 ? *d - engine::kEpoch1904 : *d);
       fail("单元格 " + engine::a1_name(row_, col_) + " 的日期“" + engine::quote_input(v_) +
            "”无效");
     }
@@ -813,13 +811,16 @@ class SheetHandler : public SaxHandler {
   engine::Sheet& sheet_;
   bool view_read_ = false, in_custom_views_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
-  bool in_ext_ = false, in_cols_ = false, in_row_breaks_ = false;
+  bool in_ext_ = false, in_cols_ = false;
+  std::vector<std::int32_t>* breaks_ = nullptr;  // the page breaks being read
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2
   int body_depth_ = 0;
   static constexpr std::size_t kMaxRuleBody = 1 << 16;
   std::optional<engine::ConditionalFormat> cf_;
   std::optional<engine::ConditionalRule> cf_rule_;
+  ExtRulesReader ext_rules_{sheet_.ext_conditional_formats, sheet_.sparkline_groups};
+  ScenariosReader scenarios_{sheet_.scenarios};
   std::string active_pane_ = "none";
   std::optional<std::pair<std::int32_t, std::string>> filter_column_;
   std::vector<ColSpan> cols_;

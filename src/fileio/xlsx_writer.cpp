@@ -26,10 +26,14 @@
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
+#include "fileio/xlsx_comments_writer.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_ext_writer.hpp"
 #include "fileio/xlsx_links_writer.hpp"
+#include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
+#include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xlsx_view_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
@@ -441,19 +445,6 @@ void check(lxw_error e, const std::string& what) {
   if (e != LXW_NO_ERROR) throw SaveError(what + "（" + lxw_reason(e) + "）");
 }
 
-std::string quote_sheet(const std::string& name) {
-  bool plain = true;
-  for (unsigned char ch : name)
-    if (!(std::isalnum(ch) || ch == '_' || ch >= 0x80)) plain = false;
-  if (plain && !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) return name;
-  std::string q = "'";
-  for (char ch : name) {
-    if (ch == '\'') q += '\'';
-    q += ch;
-  }
-  return q + "'";
-}
-
 std::string header_footer_text(const std::string& l, const std::string& c, const std::string& r) {
   std::string out;
   if (!l.empty()) out += "&L" + l;
@@ -471,9 +462,13 @@ struct SheetPatch {
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
   HyperlinksXml links;
+  std::string extensions;  // the <ext> elements of the sheet's <extLst>
+  std::string scenarios;
+  std::map<std::string, std::string> comment_texts;  // A1 -> rich text of the comment
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty();
+           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
+           !extensions.empty() || !scenarios.empty() || !comment_texts.empty();
   }
 };
 
@@ -498,7 +493,8 @@ std::optional<std::string> full_precision(double x) {
 struct PackagePatch {
   std::vector<std::pair<std::size_t, SheetPatch>> sheets;  // 1-based sheet part number
   std::vector<std::string> very_hidden;
-  bool date1904 = false;  // the library writes the 1900 date system only
+  bool date1904 = false;           // the library writes the 1900 date system only
+  std::vector<NameElement> names;  // defined names besides the library's own
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
 };
@@ -810,9 +806,16 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     std::string author = ooxml_text(comment.author);
     opt.author = author.empty() ? nullptr : author.data();
     std::string text = fitted_text(comment.text);
+    if (comment.visible) opt.visible = LXW_COMMENT_DISPLAY_VISIBLE;
+    // The library sizes boxes in pixels (96 to the inch).
+    auto pixels = [](double pt) { return static_cast<std::uint16_t>(std::lround(pt * 4 / 3)); };
+    if (comment.width > 0) opt.width = pixels(comment.width);
+    if (comment.height > 0) opt.height = pixels(comment.height);
     check(worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(pos.first - 1),
                                       static_cast<lxw_col_t>(pos.second - 1), text.c_str(), &opt),
           "无法写入批注");
+    if (const auto* runs = engine::current_runs(comment); runs && text == comment.text)
+      patch.comment_texts[engine::a1_name(pos.first, pos.second)] = comment_runs_xml(*runs);
   }
 
   // Page set-up.
@@ -863,6 +866,13 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     breaks.push_back(0);
     check(worksheet_set_h_pagebreaks(ws, breaks.data()), "无法写入分页符");
   }
+  if (!ps.col_breaks.empty()) {
+    std::vector<lxw_col_t> breaks;
+    breaks.reserve(ps.col_breaks.size() + 1);
+    for (std::int32_t col : ps.col_breaks) breaks.push_back(static_cast<lxw_col_t>(col - 1));
+    breaks.push_back(0);
+    check(worksheet_set_v_pagebreaks(ws, breaks.data()), "无法写入分页符");
+  }
   if (!ps.print_title_columns.empty()) {
     if (auto r = engine::parse_a1_rect(ps.print_title_columns))
       worksheet_repeat_columns(ws, static_cast<lxw_col_t>(r->left - 1),
@@ -910,29 +920,21 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   write_charts(book, ws, s);
 }
 
-void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
-                         const std::vector<lxw_worksheet*>& sheets) {
-  for (const auto& [key, value] : wb.defined_names) {
-    auto bang = key.rfind('!');
-    std::string local = bang == std::string::npos ? "" : key.substr(0, bang);
-    std::string name = bang == std::string::npos ? key : key.substr(bang + 1);
-    if (name == "_xlnm.Print_Area") {
-      engine::Sheet* s = wb.find_sheet(local);
-      if (!s) continue;
-      std::string ref = value;
-      if (auto b = ref.rfind('!'); b != std::string::npos) ref.erase(0, b + 1);
-      if (ref.find(',') != std::string::npos) continue;
-      if (auto r = engine::parse_a1_rect(ref)) {
-        worksheet_print_area(sheets[wb.index_of(*s)], static_cast<lxw_row_t>(r->top - 1),
-                             static_cast<lxw_col_t>(r->left - 1),
-                             static_cast<lxw_row_t>(r->bottom - 1),
-                             static_cast<lxw_col_t>(r->right - 1));
-      }
-      continue;
+// Print areas go through the library; every other name is written by the patch step.
+void write_print_areas(const engine::Workbook& wb, const std::vector<lxw_worksheet*>& sheets) {
+  for (const engine::DefinedName& d : wb.defined_names) {
+    if (d.name != "_xlnm.Print_Area") continue;
+    engine::Sheet* s = wb.find_sheet_id(d.sheet);
+    if (!s) continue;
+    std::string ref = d.refers_to;
+    if (auto b = ref.rfind('!'); b != std::string::npos) ref.erase(0, b + 1);
+    if (ref.find(',') != std::string::npos) continue;
+    if (auto r = engine::parse_a1_rect(ref)) {
+      worksheet_print_area(sheets[wb.index_of(*s)], static_cast<lxw_row_t>(r->top - 1),
+                           static_cast<lxw_col_t>(r->left - 1),
+                           static_cast<lxw_row_t>(r->bottom - 1),
+                           static_cast<lxw_col_t>(r->right - 1));
     }
-    std::string full = local.empty() ? name : quote_sheet(local) + "!" + name;
-    // Names the library refuses cannot be written; the rest of the file still is.
-    workbook_define_name(book, ooxml_text(full, true).c_str(), ooxml_text(value).c_str());
   }
 }
 
@@ -943,7 +945,8 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904) return {};
+  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty();
+  if (sheets.empty() && buttons.empty() && !workbook_part) return {};
   try {
     ZipWriter zip(file, false);
     std::string types;
@@ -967,6 +970,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
+        if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
+        if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
+        if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -979,8 +985,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
-    if (!patch.very_hidden.empty() || patch.date1904) {
+    if (workbook_part) {
       std::string xml = zip.read("xl/workbook.xml");
+      if (!insert_defined_names(xml, patch.names)) throw SaveError("无法写入名称");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
       zip.put("xl/workbook.xml", std::move(xml));
@@ -1073,6 +1080,8 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
       insert_buttons(ws, s);
       sp.rules = sheet_rules_xml(s, patch.dxfs);
+      sp.extensions = sheet_extensions_xml(s);
+      sp.scenarios = scenarios_xml(s.scenarios);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
@@ -1087,7 +1096,8 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       patch.date1904 = wb.date1904;
       patch.buttons.emplace_back(s.name(), s.buttons);
     }
-    write_defined_names(book, wb, sheets);
+    write_print_areas(wb, sheets);
+    patch.names = defined_name_elements(wb);
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }

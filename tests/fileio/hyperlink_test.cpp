@@ -88,3 +88,27 @@ TEST(Hyperlinks, TravelWithTheirRowInASort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Hyperlinks, PlacesInTheWorkbookFollowTheirSheetAndCells) {
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  engine::Sheet& from = wb.sheet(0);
+  engine::Sheet& to = wb.add_sheet(nullptr, "Sheet 2");
+  from.hyperlinks = {{Rect::cell(1, 1), "", "'Sheet 2'!B5", "", ""},
+                     {Rect::cell(2, 1), "", "B5", "", ""},    // a place on its own sheet
+                     {Rect::cell(3, 1), "", "分数", "", ""},  // a defined name
+                     {Rect::cell(4, 1), "https://a.example/", "Sheet2!B5", "", ""}};  // elsewhere
+  to.insert_rows(1, 2);
+  from.insert_columns(1, 1);
+  wb.rename_sheet(to, "成绩 表");
+  std::vector<std::string> places;
+  for (const Hyperlink& h : from.hyperlinks) places.push_back(h.location);
+  EXPECT_EQ(places, (std::vector<std::string>{"'成绩 表'!B7", "C5", "分数", "Sheet2!B5"}));
+
+  to.delete_rows(7, 1);  // the cell it leads to goes: the link still leads to that row
+  EXPECT_EQ(from.hyperlinks[0].location, "'成绩 表'!B7");
+}
+
+}  // namespace

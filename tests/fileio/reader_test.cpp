@@ -188,11 +188,11 @@ TEST(Reader, The1904DateSystemIsKept) {
   spec.book_views = "<workbookPr date1904=\"1\"/>";
   spec.sheets.push_back(
       {"表",
-       sheet_xml(
-           "<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
-           "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
-           "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
-           "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c></row>"),
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><v>0</v></c><c r=\"B1\"><f>DATE(2024,3,1)</f></c>"
+                 "<c r=\"C1\"><f>YEAR(A1)&amp;\"/\"&amp;WEEKDAY(A1)</f></c>"
+                 "<c r=\"D1\"><f>TEXT(B1,\"yyyy年m月d日\")</f></c>"
+                 "<c r=\"E1\"><f>EDATE(B1,1)-B1</f></c><c r=\"F1\"><f>DATE(1903,1,1)</f></c>"
+                 "<c r=\"G1\" t=\"d\"><v>2024-03-01T12:00:00</v></c></row>"),
        "",
        {}});
   engine::Application app;
@@ -205,6 +205,7 @@ TEST(Reader, The1904DateSystemIsKept) {
   EXPECT_EQ(s.value(1, 4), Value("2024年3月1日"));
   EXPECT_EQ(s.value(1, 5), Value(31));
   EXPECT_EQ(s.value(1, 6), Value::error(ErrorCode::Num));
+  EXPECT_EQ(s.value(1, 7), Value(45352 - 1462 + 0.5));  // a date written as text
   TempDir dir;
   fileio::save_workbook(*wb, dir.path("1904.xlsx"));
   std::string xml = entry_data(unzip(dir.path("1904.xlsx")), "xl/workbook.xml");
@@ -434,8 +435,12 @@ TEST(Reader, SheetStatesViewsPageSetupProtectionAndNames) {
   EXPECT_EQ(ps.left_footer, "左 && 侧");
   EXPECT_EQ(ps.print_title_rows, "$1:$3");
   EXPECT_EQ(ps.print_title_columns, "$A:$B");
-  EXPECT_EQ(wb->defined_names, (std::vector<std::pair<std::string, std::string>>{
-                                   {"总分", "乙!$A$1:$A$9"}, {"丙!局部", "丙!$B$2"}}));
+  // Built-in names other than print titles are kept as written, flags and all.
+  EXPECT_EQ(wb->defined_names,
+            (std::vector<engine::DefinedName>{
+                {"总分", engine::kNoSheet, "乙!$A$1:$A$9", {}},
+                {"局部", wb->sheet(2).id(), "丙!$B$2", {}},
+                {"_xlnm._FilterDatabase", s.id(), "甲!$A$1", {{"hidden", "1"}}}}));
   ASSERT_TRUE(s.protection().on);
   EXPECT_TRUE(s.protection().drawing_objects);
   EXPECT_TRUE(s.protection().scenarios);
@@ -484,7 +489,9 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
        "<v:shape id=\"_x0000_s1026\" style=\"position:absolute;visibility:hidden\"><v:textbox>"
        "<div>清除</div></v:textbox><x:ClientData ObjectType=\"Button\"><x:FmlaMacro>Clear"
        "</x:FmlaMacro></x:ClientData></v:shape>"
-       "<v:shape id=\"_x0000_s1027\"><x:ClientData ObjectType=\"Note\"/></v:shape>"
+       "<v:shape id=\"_x0000_s1027\" style=\"position:absolute;margin-left:80pt;width:108pt;"
+       "height:59.25pt;visibility:visible\"><x:ClientData ObjectType=\"Note\"><x:Row>2</x:Row>"
+       "<x:Column>1</x:Column><x:Visible/></x:ClientData></v:shape>"
        "<v:shape id=\"_x0000_s1028\"><x:ClientData ObjectType=\"Checkbox\"/></v:shape></xml>"},
       {"xl/drawings/drawing1.xml", "<wsDr/>"},
       {"xl/drawings/_rels/drawing1.xml.rels",
@@ -497,7 +504,11 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
   auto wb = load(app, spec);
   engine::Sheet& s = wb->sheet(0);
   ASSERT_EQ(s.comments().size(), 1u);
-  EXPECT_EQ(s.comments().at({3, 2}), (engine::Comment{"李老师:\n请核对", "李老师"}));
+  engine::Comment note{"李老师:\n请核对", "李老师", {{"<b/>", "李老师:"}, {"", "\n请核对"}}};
+  note.visible = true;  // the drawing shows it, in a box of its own size
+  note.width = 108;
+  note.height = 59.25;
+  EXPECT_EQ(s.comments().at({3, 2}), note);
   EXPECT_EQ(s.buttons,
             (std::vector<engine::CommandButton>{{"Button 1", "生成报表", "MakeReport", true},
                                                 {"btnMake", "清除", "Clear", false}}));

@@ -79,8 +79,8 @@ TEST(SheetView, FrozenAndSplitPanesZoomAndGridlinesSurviveEditsAndSave) {
   }
   std::string xml = fileio::ZipReader::open_file(path)->read("xl/worksheets/sheet1.xml");
   EXPECT_NE(xml.find("<pane ySplit=\"3\" topLeftCell=\"A6\" activePane=\"bottomLeft\" "
-                     "state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"C6\" "
-                     "sqref=\"C6:D7\"/></sheetView>"),
+                     "state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"C7\" "
+                     "sqref=\"C7:D8\"/></sheetView>"),  // the selection moved with its cells
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("showGridLines=\"0\""), std::string::npos);

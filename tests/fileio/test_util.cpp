@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "engine/application.hpp"
 
@@ -247,9 +248,12 @@ void build_feature_workbook(engine::Workbook& wb) {
   scores.view.top_left = {5, 3};
   scores.view.active_pane = "bottomLeft";
 
-  wb.defined_names = {{"班级", "'成绩 表'!$B$2:$B$3"},
-                      {"设置!本地名", "设置!$A$1"},
-                      {"设置!_xlnm.Print_Area", "'设置'!$A$1:$D$20"}};
+  wb.defined_names = {
+      {"班级", kNoSheet, "'成绩 表'!$B$2:$B$3", {}},
+      {"本地名", main.id(), "设置!$A$1", {{"hidden", "1"}, {"comment", "说明 & 备注"}}},
+      {"_xlnm.Criteria", scores.id(), "'成绩 表'!$A$1:$B$2", {}},
+      {"宏名", kNoSheet, "#REF!", {{"function", "1"}, {"vbProcedure", "1"}}},
+      {"_xlnm.Print_Area", main.id(), "'设置'!$A$1:$D$20", {}}};
 
   hidden.set_value(1, 1, Value("hidden"));
   hidden.visibility = Visibility::Hidden;
@@ -264,11 +268,19 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
   using namespace engine;
   ASSERT_EQ(a.sheet_count(), b.sheet_count());
   EXPECT_EQ(a.active_sheet().name(), b.active_sheet().name());
-  auto sorted = [](auto v) {
-    std::sort(v.begin(), v.end());
-    return v;
+  // Names by their sheet's name: sheet ids differ between workbooks.
+  auto names = [](const Workbook& wb) {
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> out;
+    for (const DefinedName& n : wb.defined_names) {
+      const Sheet* s = wb.find_sheet_id(n.sheet);
+      std::string attrs;
+      for (const auto& [k, v] : n.attributes) attrs += k + "=" + v + ";";
+      out.emplace_back(s ? s->name() : "", n.name, n.refers_to, attrs);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   };
-  EXPECT_EQ(sorted(a.defined_names), sorted(b.defined_names));
+  EXPECT_EQ(names(a), names(b));
   for (std::size_t i = 0; i < a.sheet_count(); ++i) {
     const Sheet& x = a.sheet(i);
     const Sheet& y = b.sheet(i);

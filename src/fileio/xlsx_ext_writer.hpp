@@ -1,0 +1,24 @@
+#pragma once
+// A sheet's extension list: the extension conditional formats and sparklines the model keeps,
+// written under the prefixes the reader gave their elements.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/sheet.hpp"
+
+namespace fileio {
+
+inline constexpr const char* kX14Namespace =
+    "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+
+// Attributes as written in a start tag: ` key="value"` each, escaped.
+std::string attributes_xml(const std::vector<std::pair<std::string, std::string>>& attributes);
+// The <ext> elements of the sheet, "" when it has none.
+std::string sheet_extensions_xml(const engine::Sheet& s);
+// Adds them to the sheet part's <extLst>, made as its last element when it has none;
+// false when the part has no end.
+bool insert_sheet_extensions(std::string& sheet_xml, const std::string& extensions);
+
+}  // namespace fileio
