@@ -199,6 +199,8 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;
+  copy.drawing = source.drawing;
+  retarget_chart_refs(copy.drawing.charts, source.id(), copy.id());
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;
@@ -228,6 +230,7 @@ void Workbook::delete_sheet(Sheet& s) {
   adjust_all(e);
   for (auto& other : sheets_)
     if (other.get() != &s) other->shift_rules(e);
+  shift_drawings(e);
   if (app_->clipboard && app_->clipboard->sheet == s.id()) app_->clipboard.reset();
   app_->unregister_sheet(s.id());
   std::erase(selected_, &s);
@@ -389,6 +392,14 @@ void Workbook::adjust_all(const formula::RowBatch& batch) {
       [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
         return formula::adjust(f, sheet, from, to, batch);
       });
+}
+
+void Workbook::shift_drawings(const formula::Edit& edit) {
+  for (auto& s : sheets_) {
+    if (s->drawing.empty()) continue;
+    if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
+    shift_chart_refs(s->drawing.charts, s->id(), edit);
+  }
 }
 
 }  // namespace engine

@@ -66,6 +66,9 @@ class Workbook {
   // Applies a structural edit to every formula of the workbook.
   void adjust_all(const formula::Edit& edit);
   void adjust_all(const formula::RowBatch& batch);
+  // Moves the carried drawings under a structural edit: the edited sheet's anchors,
+  // every chart's references.
+  void shift_drawings(const formula::Edit& edit);
 
   // Defined names as stored in the file (name -> "Sheet1!$A$1:$B$2"), sheet-local
   // ones keyed "SheetName!Name".

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/sheet.hpp"
+#include "fileio/carried_drawing_reader.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
 #include "fileio/safe_save.hpp"
@@ -194,7 +195,8 @@ void read_drawing_features(ZipReader& zip, const std::string& drawing, engine::W
 // A drawing that holds only the twins some writers add for form controls (shapes
 // with the controls' ids) loses nothing; their hidden state is the buttons'.
 void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& wb,
-                  engine::Sheet& s, const VmlContent& vml) {
+                  engine::Sheet& s, const VmlContent& vml,
+                  const engine::formula::SheetNames& names) {
   if (!zip.has(drawing)) return;
   DrawingShapes shapes;
   try {
@@ -215,7 +217,12 @@ void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& 
   }
   for (const auto& r : read_relationships(zip, drawing))
     if (r.type == "image" || r.type == "chart") twins_only = false;
-  if (!twins_only) read_drawing_features(zip, drawing, wb, s.name());
+  if (twins_only) return;
+  try {
+    s.drawing = read_carried_drawing(zip, drawing, names, vml.shape_ids);
+  } catch (const FormatError&) {
+    read_drawing_features(zip, drawing, wb, s.name());
+  }
 }
 
 std::string lower_ext(const std::string& part) {
@@ -376,7 +383,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     if (!parts.drawing_rid.empty()) {
       if (const Relationship* r = find_relationship(rels, parts.drawing_rid); r && !r->external)
-        read_drawing(zip, r->target, *wb, s, vml);
+        read_drawing(zip, r->target, *wb, s, vml, names);
     }
     if (own_buttons) {
       if (auto it = buttons_part.find(s.name()); it != buttons_part.end()) s.buttons = it->second;

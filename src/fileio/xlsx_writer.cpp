@@ -21,6 +21,7 @@
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
+#include "fileio/carried_drawing_writer.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
@@ -471,9 +472,11 @@ struct SheetPatch {
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
   HyperlinksXml links;
+  CarriedDrawingXml drawing;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty();
+           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
+           !drawing.empty();
   }
 };
 
@@ -947,7 +950,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   try {
     ZipWriter zip(file, false);
     std::string types;
-    if (!buttons.empty()) types = zip.read("[Content_Types].xml");
+    bool drawings = std::any_of(sheets.begin(), sheets.end(),
+                                [](const auto& sp) { return !sp.second->drawing.empty(); });
+    if (!buttons.empty() || drawings) types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
     for (const auto& [n, sp] : sheets) numbers.insert(n);
@@ -967,6 +972,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
+        insert_carried_drawing(zip, part, xml, types, sp.drawing);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -1073,6 +1079,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
       insert_buttons(ws, s);
       sp.rules = sheet_rules_xml(s, patch.dxfs);
+      sp.drawing = carried_drawing_xml(s, i + 1);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

@@ -1,0 +1,178 @@
+#include "fileio/carried_drawing_reader.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "engine/value.hpp"
+#include "fileio/carried_xml.hpp"
+#include "fileio/package.hpp"
+#include "fileio/xml_sax.hpp"
+
+namespace fileio {
+
+namespace {
+
+// What a part is when the file's content types say no more than "XML" of it.
+std::string content_type_for(const Relationship& r, const std::string& declared) {
+  if (!declared.empty() && declared != "application/xml") return declared;
+  static const std::map<std::string, std::string> by_relationship = {
+      {"chart", "application/vnd.openxmlformats-officedocument.drawingml.chart+xml"},
+      {"chartUserShapes",
+       "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml"},
+      {"chartStyle", "application/vnd.ms-office.chartstyle+xml"},
+      {"chartColorStyle", "application/vnd.ms-office.chartcolorstyle+xml"},
+      {"themeOverride", "application/vnd.openxmlformats-officedocument.themeOverride+xml"}};
+  if (auto it = by_relationship.find(r.type); it != by_relationship.end()) return it->second;
+  static const std::map<std::string, std::string> by_extension = {
+      {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
+      {"gif", "image/gif"},   {"bmp", "image/bmp"},   {"tif", "image/tiff"},
+      {"tiff", "image/tiff"}, {"emf", "image/x-emf"}, {"wmf", "image/x-wmf"}};
+  auto dot = r.target.rfind('.');
+  if (dot != std::string::npos) {
+    std::string ext = r.target.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (auto it = by_extension.find(ext); it != by_extension.end()) return it->second;
+  }
+  return declared.empty() ? "application/octet-stream" : declared;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+class ContentTypes : public SaxHandler {
+ public:
+  std::map<std::string, std::string> defaults, overrides;  // lower-case keys
+  void on_start(std::string_view name, const XmlAttrs& a) override {
+    const char* type = a.get("ContentType");
+    if (!type) return;
+    if (name == "Default" && a.get("Extension")) defaults[lower(a.get("Extension"))] = type;
+    if (name == "Override" && a.get("PartName")) {
+      std::string_view part = a.get("PartName");
+      if (!part.empty() && part.front() == '/') part.remove_prefix(1);
+      overrides[lower(part)] = type;
+    }
+  }
+  void on_end(std::string_view) override {}
+  std::string of(const std::string& part) const {
+    if (auto it = overrides.find(lower(part)); it != overrides.end()) return it->second;
+    auto dot = part.rfind('.');
+    if (dot == std::string::npos) return {};
+    auto it = defaults.find(lower(part.substr(dot + 1)));
+    return it == defaults.end() ? std::string() : it->second;
+  }
+};
+
+class TextOnly : public SaxHandler {
+ public:
+  std::string text;
+  void on_start(std::string_view, const XmlAttrs&) override {}
+  void on_end(std::string_view) override {}
+  void on_text(std::string_view s) override { text.append(s); }
+};
+
+// The text of an element's content with its entities resolved.
+std::string unescape(std::string_view content) {
+  TextOnly h;
+  parse_xml("<t>" + std::string(content) + "</t>", "chart", h);
+  return h.text;
+}
+
+engine::formula::FormulaPtr parse_reference(const std::string& text,
+                                            const engine::formula::SheetNames& names) {
+  try {
+    auto f = engine::formula::parse_a1("=" + text, {1, 1}, names);
+    // A sheet the workbook does not hold would come back as #REF!: kept as written.
+    const std::string back = engine::formula::to_a1(*f, {1, 1}, names);
+    if (back.find("#REF!") != std::string::npos && text.find("#REF!") == std::string::npos)
+      return nullptr;
+    return f;
+  } catch (const engine::Error&) {
+    return nullptr;
+  }
+}
+
+engine::CarriedChart read_chart(const engine::CarriedPart& part,
+                                const engine::formula::SheetNames& names) {
+  engine::CarriedChart c;
+  c.part = part.name;
+  const std::string& xml = part.data;
+  std::size_t root = root_start(xml);
+  const std::string p = root == std::string::npos ? "" : prefix_of(element_name_at(xml, root));
+  const std::string open = "<" + p + "f>", close = "</" + p + "f>";
+  std::size_t done = 0;
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    std::size_t b = at + open.size();
+    std::size_t e = xml.find(close, b);
+    if (e == std::string::npos) break;
+    std::string raw = xml.substr(b, e - b);
+    c.pieces.push_back(xml.substr(done, b - done));
+    c.refs.push_back(parse_reference(unescape(raw), names));
+    c.read_as.push_back(c.refs.back() ? engine::formula::to_a1(*c.refs.back(), {1, 1}, names) : "");
+    c.raw.push_back(std::move(raw));
+    done = e;
+    at = e;
+  }
+  c.pieces.push_back(xml.substr(done));
+  return c;
+}
+
+// The id of the first shape an anchor draws ("" when it names none).
+std::string first_shape_id(std::string_view xml) {
+  std::size_t at = xml.find("cNvPr ");
+  if (at == std::string_view::npos) return {};
+  std::size_t id = xml.find(" id=\"", at);
+  std::size_t end = xml.find('>', at);
+  if (id == std::string_view::npos || id > end) return {};
+  return std::string(xml.substr(id + 5, xml.find('"', id + 5) - id - 5));
+}
+
+}  // namespace
+
+engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
+                                     const engine::formula::SheetNames& names,
+                                     const std::vector<std::string>& left_out) {
+  engine::Drawing d;
+  d.name = part;
+  const std::string xml = zip.read(part);
+  check_part_parses(zip, part);
+  std::size_t root = root_start(xml);
+  if (root == std::string::npos) fail("绘图部件 " + part + " 没有内容");
+  std::size_t body = start_tag_end(xml, root);
+  d.head = xml.substr(0, body);
+  d.tail = "</" + std::string(element_name_at(xml, root)) + ">";
+  for (const auto& [b, e] : child_elements(xml, root)) {
+    engine::DrawingAnchor a;
+    if (!read_anchor(std::string_view(xml).substr(b, e - b), a)) continue;
+    const std::string id = first_shape_id(a.xml);
+    if (!id.empty() && std::find(left_out.begin(), left_out.end(), id) != left_out.end()) continue;
+    d.anchors.push_back(std::move(a));
+  }
+
+  ContentTypes types;
+  parse_part(zip, "[Content_Types].xml", types);
+  std::set<std::string> seen{lower(part)};
+  std::deque<std::string> queue{part};
+  while (!queue.empty()) {
+    const std::string from = queue.front();
+    queue.pop_front();
+    const std::string rels = rels_part(from);
+    if (!zip.has(rels)) continue;
+    d.parts.push_back({rels, "", zip.read(rels)});
+    for (const Relationship& r : read_relationships(zip, from)) {
+      if (r.external || r.type == "worksheet" || r.type == "chartsheet" ||
+          r.type == "officeDocument" || !zip.has(r.target) || !seen.insert(lower(r.target)).second)
+        continue;
+      d.parts.push_back({r.target, content_type_for(r, types.of(r.target)), zip.read(r.target)});
+      queue.push_back(r.target);
+      if (r.type == "chart") d.charts.push_back(read_chart(d.parts.back(), names));
+    }
+  }
+  return d;
+}
+
+}  // namespace fileio

@@ -1,0 +1,33 @@
+#pragma once
+// A carried drawing written back: its parts under names of their own (the library
+// names its drawings, charts and pictures drawingN, chartN, imageN), its anchors as
+// the model has moved them, its charts naming the cells as they now stand. A sheet
+// with charts of the engine's own has one drawing: the carried objects join it.
+
+#include <string>
+#include <vector>
+
+#include "engine/sheet.hpp"
+#include "fileio/zip_archive.hpp"
+
+namespace fileio {
+
+struct CarriedDrawingXml {
+  std::string part;  // the drawing's part name in the package written
+  std::string head, tail;
+  std::string namespaces;  // the drawing root's declarations, for anchors moved elsewhere
+  std::vector<std::string> anchors;
+  std::string relationships;               // the drawing's <Relationship> elements
+  std::vector<engine::CarriedPart> parts;  // the rest, ready to store
+  bool empty() const { return anchors.empty(); }
+};
+
+// The drawing of `s`, its parts named for the sheet numbered `number` in the save.
+CarriedDrawingXml carried_drawing_xml(const engine::Sheet& s, std::size_t number);
+
+// Stores the drawing and its parts and links it to the sheet (`sheet_xml` is the
+// worksheet part `sheet_part`, `types` the content types part; the caller stores both).
+void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::string& sheet_xml,
+                            std::string& types, const CarriedDrawingXml& d);
+
+}  // namespace fileio
