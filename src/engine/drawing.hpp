@@ -62,6 +62,16 @@ struct Drawing {
   bool empty() const { return anchors.empty(); }
 };
 
+// A chart sheet a file brought. The engine has no such sheets: it keeps the sheet
+// with its name and its place among the worksheets.
+struct ChartSheet {
+  std::string name;
+  std::string state;         // as the file states it: "" (shown), "hidden", "veryHidden"
+  SheetId after = kNoSheet;  // the worksheet it follows; kNoSheet: before them all
+  std::string xml;           // the chart sheet's part, without its drawing element
+  Drawing drawing;
+};
+
 // Moves the anchors of a drawing on the edited sheet as a spreadsheet moves objects:
 // a two-cell object moves and sizes with its cells (one whose rows or columns are
 // all deleted shrinks to nothing at the cut, and stays); a one-cell object moves

@@ -231,6 +231,9 @@ void Workbook::delete_sheet(Sheet& s) {
   for (auto& other : sheets_)
     if (other.get() != &s) other->shift_rules(e);
   shift_drawings(e);
+  // A chart sheet that followed the sheet keeps its place.
+  for (ChartSheet& c : chart_sheets)
+    if (c.after == s.id()) c.after = index == 0 ? kNoSheet : sheets_[index - 1]->id();
   if (app_->clipboard && app_->clipboard->sheet == s.id()) app_->clipboard.reset();
   app_->unregister_sheet(s.id());
   std::erase(selected_, &s);
@@ -400,6 +403,7 @@ void Workbook::shift_drawings(const formula::Edit& edit) {
     if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
     shift_chart_refs(s->drawing.charts, s->id(), edit);
   }
+  for (ChartSheet& c : chart_sheets) shift_chart_refs(c.drawing.charts, kNoSheet, edit);
 }
 
 }  // namespace engine

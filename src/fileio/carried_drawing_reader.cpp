@@ -175,4 +175,27 @@ engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
   return d;
 }
 
+std::optional<engine::ChartSheet> read_chart_sheet(ZipReader& zip, const std::string& part,
+                                                   const engine::formula::SheetNames& names) {
+  engine::ChartSheet c;
+  c.xml = zip.read(part);
+  check_part_parses(zip, part);
+  const auto rels = read_relationships(zip, part);
+  std::size_t at = c.xml.find("<drawing ");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t end = start_tag_end(c.xml, at);
+  if (end == std::string::npos) return std::nullopt;
+  const Relationship* r =
+      find_relationship(rels, attribute_value(c.xml.substr(at, end - at), "r:id"));
+  if (!r || r->external || r->type != "drawing" || rels.size() != 1 || !zip.has(r->target))
+    return std::nullopt;
+  c.drawing = read_carried_drawing(zip, r->target, names, {});
+  c.xml.erase(at, end - at);
+  // The workbook's window says which sheet shows; the chart sheet's own mark would
+  // select it beside that one.
+  if (auto sel = c.xml.find(" tabSelected=\"1\""); sel != std::string::npos)
+    c.xml.erase(sel, std::string_view(" tabSelected=\"1\"").size());
+  return c;
+}
+
 }  // namespace fileio

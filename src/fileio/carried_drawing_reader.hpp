@@ -4,6 +4,7 @@
 // colours, shapes' images) as bytes with their content types, and the cell
 // references of its charts parsed so that they can follow the cells.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ namespace fileio {
 engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
                                      const engine::formula::SheetNames& names,
                                      const std::vector<std::string>& left_out);
+
+// A chart sheet with its drawing; nullopt when it relates to more than its drawing
+// (which would not be kept). Throws FormatError when a part is no XML it can read.
+std::optional<engine::ChartSheet> read_chart_sheet(ZipReader& zip, const std::string& part,
+                                                   const engine::formula::SheetNames& names);
 
 }  // namespace fileio

@@ -25,6 +25,8 @@ constexpr const char* kRelsHead =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 constexpr const char* kIdPrefix = "kept";  // the drawing's relationship ids, clear of the library's
 constexpr const char* kDrawingRid = "rIdKeptDrawing";
+constexpr const char* kRelationshipsNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string relationship(std::string_view id, std::string_view type, std::string_view target) {
   return fmt::format("<Relationship Id=\"{}\" Type=\"{}\" Target=\"{}\"/>", id, type,
@@ -173,9 +175,9 @@ std::string with_namespaces(const std::string& anchor, const std::string& declar
 
 }  // namespace
 
-CarriedDrawingXml carried_drawing_xml(const engine::Sheet& s, std::size_t number) {
+CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Workbook& wb,
+                                      std::size_t number) {
   CarriedDrawingXml out;
-  const engine::Drawing& d = s.drawing;
   if (d.empty()) return out;
   const std::string tag = "kept" + std::to_string(number) + "_";
   std::map<std::string, std::string> names;
@@ -184,7 +186,7 @@ CarriedDrawingXml carried_drawing_xml(const engine::Sheet& s, std::size_t number
   for (const engine::CarriedPart& p : d.parts)
     if (!p.content_type.empty()) names[lower(p.name)] = renamed(p.name, tag);
 
-  const auto sheet_names = s.workbook().sheet_names();
+  const auto sheet_names = wb.sheet_names();
   const std::string own_rels = lower(rels_part(d.name));
   for (const engine::CarriedPart& p : d.parts) {
     if (p.content_type.empty()) {
@@ -256,10 +258,21 @@ void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::
   std::size_t at = std::string::npos;
   for (const char* next :
        {"<legacyDrawing ", "<legacyDrawingHF", "<drawingHF", "<picture ", "<oleObjects",
-        "<controls", "<webPublishItems", "<tableParts", "<extLst", "</worksheet>"})
+        "<controls", "<webPublishItems", "<tableParts", "<extLst"})
     at = std::min(at, sheet_xml.find(next));
+  if (at == std::string::npos) at = sheet_xml.rfind("</");
   if (at == std::string::npos) throw SaveError("无法写入绘图对象");
-  sheet_xml.insert(at, std::string("<drawing r:id=\"") + kDrawingRid + "\"/>");
+  // Declared where it is used: not every writer declares the prefix on the root.
+  const std::size_t root = root_start(sheet_xml);
+  const std::string p =
+      root == std::string::npos ? "" : prefix_of(element_name_at(sheet_xml, root));
+  sheet_xml.insert(
+      at, fmt::format("<{}drawing xmlns:r=\"{}\" r:id=\"{}\"/>", p, kRelationshipsNs, kDrawingRid));
+}
+
+void add_relationship(ZipWriter& zip, const std::string& part, std::string_view id,
+                      std::string_view type, std::string_view target) {
+  add_relationships(zip, part, relationship(id, type, target));
 }
 
 }  // namespace fileio

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sheet.hpp"
+#include "engine/drawing.hpp"
+#include "engine/workbook.hpp"
 #include "fileio/zip_archive.hpp"
 
 namespace fileio {
@@ -22,12 +23,18 @@ struct CarriedDrawingXml {
   bool empty() const { return anchors.empty(); }
 };
 
-// The drawing of `s`, its parts named for the sheet numbered `number` in the save.
-CarriedDrawingXml carried_drawing_xml(const engine::Sheet& s, std::size_t number);
+// A drawing of a sheet of `wb`, its parts named for the sheet numbered `number` in
+// the save.
+CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Workbook& wb,
+                                      std::size_t number);
 
 // Stores the drawing and its parts and links it to the sheet (`sheet_xml` is the
 // worksheet part `sheet_part`, `types` the content types part; the caller stores both).
 void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::string& sheet_xml,
                             std::string& types, const CarriedDrawingXml& d);
+
+// Adds a relationship to the relationships of `part` (creating them when it has none).
+void add_relationship(ZipWriter& zip, const std::string& part, std::string_view id,
+                      std::string_view type, std::string_view target);
 
 }  // namespace fileio

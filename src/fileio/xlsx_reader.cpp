@@ -225,6 +225,28 @@ void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& 
   }
 }
 
+// A chart sheet is kept beside the worksheets; one that holds more than its chart
+// cannot be.
+void read_chart_sheet_into(ZipReader& zip, const std::string& part, const SheetEntry& e,
+                           const engine::Sheet* after, const engine::formula::SheetNames& names,
+                           engine::Workbook& wb) {
+  std::optional<engine::ChartSheet> c;
+  try {
+    c = read_chart_sheet(zip, part, names);
+  } catch (const FormatError&) {
+  }
+  if (!c) {
+    add_unkept(wb, "图表工作表“" + e.name + "”");
+    return;
+  }
+  c->name = e.name;
+  c->state = e.visibility == engine::Visibility::Hidden       ? "hidden"
+             : e.visibility == engine::Visibility::VeryHidden ? "veryHidden"
+                                                              : "";
+  c->after = after ? after->id() : engine::kNoSheet;
+  wb.chart_sheets.push_back(std::move(*c));
+}
+
 std::string lower_ext(const std::string& part) {
   auto dot = part.rfind('.');
   std::string e = dot == std::string::npos ? "" : part.substr(dot + 1);
@@ -286,7 +308,13 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     std::string part;
     engine::Visibility visibility;
   };
-  std::vector<Loaded> loaded;        // worksheets in order
+  std::vector<Loaded> loaded;  // worksheets in order
+  struct PendingChartSheet {
+    const SheetEntry* entry;
+    std::string part;
+    std::size_t after;  // worksheets before it
+  };
+  std::vector<PendingChartSheet> chart_sheets;
   std::vector<long> file_to_loaded;  // file sheet index -> loaded index or -1
   for (const auto& e : wbh.sheets) {
     const Relationship* r = find_relationship(wb_rels, e.rid);
@@ -299,8 +327,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       continue;
     }
     if (r->type != "worksheet") {
-      std::string kind = r->type == "chartsheet" ? "图表工作表" : "宏表或对话框工作表";
-      add_unkept(*wb, kind + "“" + e.name + "”");
+      if (r->type == "chartsheet" && !r->external && zip.has(r->target))
+        chart_sheets.push_back({&e, r->target, loaded.size()});
+      else
+        add_unkept(*wb, "宏表或对话框工作表“" + e.name + "”");
       file_to_loaded.push_back(-1);
       continue;
     }
@@ -397,6 +427,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     protections.emplace_back(&s, parts.protection);
   }
+
+  for (const auto& c : chart_sheets)
+    read_chart_sheet_into(zip, c.part, *c.entry, c.after == 0 ? nullptr : loaded[c.after - 1].sheet,
+                          names, *wb);
 
   for (const auto& d : wbh.names) {
     std::string value = decode_ooxml_escapes(d.value);

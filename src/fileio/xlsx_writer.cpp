@@ -22,6 +22,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/carried_drawing_writer.hpp"
+#include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
@@ -504,6 +505,7 @@ struct PackagePatch {
   bool date1904 = false;  // the library writes the 1900 date system only
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
+  std::vector<ChartSheetXml> chart_sheets;
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
@@ -946,13 +948,16 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904) return {};
+  if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904 &&
+      patch.chart_sheets.empty())
+    return {};
   try {
     ZipWriter zip(file, false);
     std::string types;
     bool drawings = std::any_of(sheets.begin(), sheets.end(),
                                 [](const auto& sp) { return !sp.second->drawing.empty(); });
-    if (!buttons.empty() || drawings) types = zip.read("[Content_Types].xml");
+    if (!buttons.empty() || drawings || !patch.chart_sheets.empty())
+      types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
     for (const auto& [n, sp] : sheets) numbers.insert(n);
@@ -978,19 +983,20 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         patch_buttons(zip, part, xml, types, *it->second, next_control);
       zip.put(part, std::move(xml));
     }
-    if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
     if (!patch.dxfs.empty()) {
       std::string xml = zip.read("xl/styles.xml");
       if (!replace_element(xml, "dxfs", dxfs_xml(patch.dxfs)))
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
-    if (!patch.very_hidden.empty() || patch.date1904) {
+    if (!patch.very_hidden.empty() || patch.date1904 || !patch.chart_sheets.empty()) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
+      insert_chart_sheets(zip, xml, types, patch.chart_sheets);
       zip.put("xl/workbook.xml", std::move(xml));
     }
+    if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
     zip.close();
     return zip.put_names();
   } catch (const std::runtime_error& e) {
@@ -1079,7 +1085,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
       insert_buttons(ws, s);
       sp.rules = sheet_rules_xml(s, patch.dxfs);
-      sp.drawing = carried_drawing_xml(s, i + 1);
+      sp.drawing = carried_drawing_xml(s.drawing, wb, i + 1);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
@@ -1095,6 +1101,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       patch.buttons.emplace_back(s.name(), s.buttons);
     }
     write_defined_names(book, wb, sheets);
+    patch.chart_sheets = chart_sheets_xml(wb);
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }

@@ -223,3 +223,96 @@ TEST(CarriedDrawings, SortCopyAndTheEnginesOwnChartsOnOneDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// 数据, the chart sheet 图 drawing 数据's B column, 其他 (active, with a print area).
+std::string chart_sheet_package() {
+  PackageSpec spec;
+  std::string rows;
+  for (int r = 1; r <= 4; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"B" + std::to_string(r) + "\"><v>" +
+            std::to_string(r) + "</v></c></row>";
+  spec.sheets.push_back({"数据", sheet_xml(rows), "", {}});
+  spec.sheets.push_back({"其他", sheet_xml(""), "", {}});
+  spec.book_views = "<bookViews><workbookView activeTab=\"2\"/></bookViews>";
+  spec.workbook_extra =
+      "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"2\">其他!$A$1:$C$3"
+      "</definedName></definedNames>";
+  spec.extra_workbook_rels = {{"chartsheet", "chartsheets/sheet1.xml"}};
+  spec.extra_parts = {
+      {"xl/chartsheets/sheet1.xml",
+       "<chartsheet "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetViews>"
+       "<sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><drawing xmlns:r=\"" +
+           kRel + "\" r:id=\"rId1\"/></chartsheet>"},
+      {"xl/chartsheets/_rels/sheet1.xml.rels", rels({{"drawing", "../drawings/drawing1.xml"}})},
+      {"xl/drawings/drawing1.xml",
+       "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+       "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+       "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"9000000\" cy=\"6000000\"/>"
+       "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"图表 1\"/>"
+       "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm/><a:graphic><a:graphicData "
+       "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+       "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:r=\"" +
+           kRel +
+           "\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>"
+           "</xdr:absoluteAnchor></xdr:wsDr>"},
+      {"xl/drawings/_rels/drawing1.xml.rels", rels({{"chart", "../charts/chart1.xml"}})},
+      {"xl/charts/chart1.xml",
+       "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+       "<c:chart><c:plotArea><c:lineChart><c:ser><c:val><c:numRef><c:f>数据!$B$1:$B$4</c:f>"
+       "</c:numRef></c:val></c:ser></c:lineChart></c:plotArea></c:chart></c:chartSpace>"}};
+  // The chart sheet stands second: after the package builder's worksheets, the
+  // workbook part names it between them.
+  auto entries = package_entries(spec);
+  for (auto& [name, data] : entries) {
+    if (name != "xl/workbook.xml") continue;
+    const std::string chart = "<sheet name=\"图\" sheetId=\"9\" r:id=\"rId3\"/>";
+    data.insert(data.find("<sheet name=\"其他\""), chart);
+  }
+  return make_zip(entries);
+}
+
+TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, chart_sheet_package(), "in.xlsx");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  ASSERT_EQ(wb->sheet_count(), 2u);
+  ASSERT_EQ(wb->chart_sheets.size(), 1u);
+  EXPECT_EQ(wb->active_sheet().name(), "其他");
+  wb->sheet(0).insert_rows(1, 1);
+  wb->rename_sheet(wb->sheet(0), "分数");
+  wb->add_sheet(&wb->sheet(0), "封面");
+  wb->activate(*wb->find_sheet("其他"));
+
+  TempDir dir;
+  const std::string out = dir.path("out.xlsx");
+  fileio::save_workbook(*wb, out);
+  auto entries = unzip(out);
+  const std::string book = entry_data(entries, "xl/workbook.xml");
+  auto at = [&](const std::string& s) { return book.find(s); };
+  EXPECT_LT(at("name=\"封面\""), at("name=\"分数\""));
+  EXPECT_LT(at("name=\"分数\""), at("name=\"图\""));
+  EXPECT_LT(at("name=\"图\""), at("name=\"其他\""));
+  EXPECT_NE(at("activeTab=\"3\""), std::string::npos);
+  EXPECT_NE(at("localSheetId=\"3\""), std::string::npos);
+  EXPECT_NE(entry_data(entries, "xl/charts/kept4_chart1.xml").find("分数!$B$2:$B$5"),
+            std::string::npos);
+  EXPECT_EQ(entry_data(entries, "xl/chartsheets/kept1_sheet.xml").find("tabSelected"),
+            std::string::npos);
+
+  auto back = fileio::read_xlsx(app, out);
+  EXPECT_TRUE(back->unkept_features.empty()) << back->unkept_features.front();
+  EXPECT_EQ(back->active_sheet().name(), "其他");
+  ASSERT_EQ(back->chart_sheets.size(), 1u);
+  EXPECT_EQ(back->chart_sheets[0].name, "图");
+  EXPECT_EQ(back->chart_sheets[0].after, back->sheet(1).id());
+  EXPECT_EQ(back->defined_names, (std::vector<std::pair<std::string, std::string>>{
+                                     {"其他!_xlnm.Print_Area", "'其他'!$A$1:$C$3"}}));
+
+  back->delete_sheet(back->sheet(1));  // the chart sheet keeps its place after 封面
+  EXPECT_EQ(back->chart_sheets[0].after, back->sheet(0).id());
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 #!/bin/bash
-# A school logo, a chart of a class and a text box, added to the demo school's
+# A school logo, a chart of a class and a chart sheet, added to the demo school's
 # assistant workbook by another program (openpyxl), survive scorvane's set and run
 # saves where they were, nothing is reported as lost, and LibreOffice opens the
 # result and keeps them.
@@ -9,7 +9,7 @@ BUILD=$(cd "${1:?usage: carried_drawings.sh BUILD_DIR}" && pwd)
 SCORVANE="$BUILD/scorvane"
 PY=/usr/bin/python3
 WORK=$(mktemp -d /tmp/scorvane-drawings-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
 
 cd "$WORK" || exit 1
@@ -30,6 +30,10 @@ chart.add_data(Reference(ws, min_col=3, min_row=1, max_row=11), titles_from_data
 chart.set_categories(Reference(ws, min_col=2, min_row=2, max_row=11))
 ws.add_chart(chart, "M8")
 wb["设置"].add_image(Image("logo.png"), "H3")
+sheet = wb.create_chartsheet("语文图表", 2)
+line = BarChart()
+line.add_data(Reference(ws, min_col=4, min_row=1, max_row=11), titles_from_data=True)
+sheet.add_chart(line)
 wb.save(sys.argv[1])
 PYEOF
 
@@ -49,6 +53,8 @@ for name in ("高一(1)班", "设置"):
     for c in ws._charts:
         refs = [s.val.numRef.f for s in c.series] + [s.cat.numRef.f if s.cat.numRef else s.cat.strRef.f for s in c.series]
         print(name, "chart", cell(c.anchor), *refs)
+print("sheets", *wb.sheetnames[:4])
+print("chart sheet", *[s.val.numRef.f for c in wb["语文图表"]._charts for s in c.series])
 PYEOF
 }
 
@@ -58,7 +64,7 @@ step "scorvane set saves the workbook" test -s set.out
 step "nothing is reported as lost on open" test ! -s set.err
 objects "$BOOK" > after-set.txt
 step "pictures and the chart are where they were after scorvane set" diff before.txt after-set.txt
-step "the pictures and the chart are all there" test "$(wc -l < after-set.txt)" -eq 3
+step "the pictures, the chart and the chart sheet are all there" test "$(wc -l < after-set.txt)" -eq 5
 "$SCORVANE" run "$BOOK" 检查分数是否为数值型 > run.out 2> run.err
 objects "$BOOK" > after-run.txt
 step "and after scorvane run" diff before.txt after-run.txt
@@ -69,9 +75,11 @@ soffice -env:UserInstallation=file:///tmp/lo-profile-$$ --headless --convert-to 
 rm -rf /tmp/lo-profile-$$
 objects lo/*.xlsx > lo.txt 2> lo.err
 step "LibreOffice opens the saved workbook and keeps the pictures and the chart" \
-  test "$(grep -c picture lo.txt) $(grep -c chart lo.txt)" = "2 1"
+  test "$(grep -c " picture " lo.txt) $(grep -c " chart " lo.txt)" = "2 1"
 grep -q "chart M8 .高一(1)班.!\$C\$2:\$C\$11" lo.txt
 step "LibreOffice reads the chart's range" test $? -eq 0
+grep -q "chart sheet .高一(1)班.!\$D\$2:\$D\$11" lo.txt
+step "LibreOffice keeps the chart sheet" test $? -eq 0
 
 echo "drawing checks: $failures failed"
 [ "$failures" -eq 0 ]
