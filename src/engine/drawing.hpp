@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "engine/address.hpp"
+#include "engine/carried_part.hpp"
 #include "engine/formula/formula.hpp"
 
 namespace engine {
-
-// A part of the package kept byte for byte.
-struct CarriedPart {
-  std::string name;          // the part's name in the file it came from, without a leading '/'
-  std::string content_type;  // empty for relationship parts
-  std::string data;
-};
 
 // A corner of an anchored object: the cell under it (1-based) and the offset into
 // that cell, in the file's units.

@@ -75,6 +75,7 @@ class Workbook {
   std::vector<std::pair<std::string, std::string>> defined_names;
   // Chart sheets of the file, kept beside the worksheets.
   std::vector<ChartSheet> chart_sheets;
+  WorkbookParts carried_parts;
   // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
   bool date1904 = false;
   // Workbook features met on opening that the engine does not keep.

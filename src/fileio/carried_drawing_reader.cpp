@@ -23,7 +23,12 @@ std::string content_type_for(const Relationship& r, const std::string& declared)
        "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml"},
       {"chartStyle", "application/vnd.ms-office.chartstyle+xml"},
       {"chartColorStyle", "application/vnd.ms-office.chartcolorstyle+xml"},
-      {"themeOverride", "application/vnd.openxmlformats-officedocument.themeOverride+xml"}};
+      {"themeOverride", "application/vnd.openxmlformats-officedocument.themeOverride+xml"},
+      {"externalLink",
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml"},
+      {"connections",
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml"},
+      {"customXmlProps", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"}};
   if (auto it = by_relationship.find(r.type); it != by_relationship.end()) return it->second;
   static const std::map<std::string, std::string> by_extension = {
       {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
@@ -133,6 +138,37 @@ std::string first_shape_id(std::string_view xml) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader& zip,
+                                                                       const std::string& part) {
+  std::vector<std::pair<std::string, engine::CarriedPart>> out;
+  ContentTypes types;
+  parse_part(zip, "[Content_Types].xml", types);
+  std::set<std::string> seen{lower(part)};
+  std::deque<std::string> queue{part};
+  while (!queue.empty()) {
+    const std::string from = queue.front();
+    queue.pop_front();
+    const std::string rels = rels_part(from);
+    if (!zip.has(rels)) continue;
+    out.push_back({"", {rels, "", zip.read(rels)}});
+    for (const Relationship& r : read_relationships(zip, from)) {
+      if (r.external || r.type == "worksheet" || r.type == "chartsheet" ||
+          r.type == "officeDocument" || !zip.has(r.target) || !seen.insert(lower(r.target)).second)
+        continue;
+      out.push_back(
+          {r.type, {r.target, content_type_for(r, types.of(r.target)), zip.read(r.target)}});
+      queue.push_back(r.target);
+    }
+  }
+  return out;
+}
+
+std::string content_type_of(ZipReader& zip, const Relationship& r) {
+  ContentTypes types;
+  parse_part(zip, "[Content_Types].xml", types);
+  return content_type_for(r, types.of(r.target));
+}
+
 engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
                                      const engine::formula::SheetNames& names,
                                      const std::vector<std::string>& left_out) {
@@ -153,24 +189,9 @@ engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
     d.anchors.push_back(std::move(a));
   }
 
-  ContentTypes types;
-  parse_part(zip, "[Content_Types].xml", types);
-  std::set<std::string> seen{lower(part)};
-  std::deque<std::string> queue{part};
-  while (!queue.empty()) {
-    const std::string from = queue.front();
-    queue.pop_front();
-    const std::string rels = rels_part(from);
-    if (!zip.has(rels)) continue;
-    d.parts.push_back({rels, "", zip.read(rels)});
-    for (const Relationship& r : read_relationships(zip, from)) {
-      if (r.external || r.type == "worksheet" || r.type == "chartsheet" ||
-          r.type == "officeDocument" || !zip.has(r.target) || !seen.insert(lower(r.target)).second)
-        continue;
-      d.parts.push_back({r.target, content_type_for(r, types.of(r.target)), zip.read(r.target)});
-      queue.push_back(r.target);
-      if (r.type == "chart") d.charts.push_back(read_chart(d.parts.back(), names));
-    }
+  for (auto& [type, p] : related_parts(zip, part)) {
+    d.parts.push_back(std::move(p));
+    if (type == "chart") d.charts.push_back(read_chart(d.parts.back(), names));
   }
   return d;
 }

@@ -13,6 +13,16 @@
 
 namespace fileio {
 
+struct Relationship;
+
+// Every part `part` relates to, however deep, each with the type of the relationship
+// that reached it, and the relationship parts on the way (type ""); `part` itself is
+// not among them. Parts of sheets and the workbook are never reached.
+std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader& zip,
+                                                                       const std::string& part);
+// The content type of the target of `r`, as the package declares it or as its kind is.
+std::string content_type_of(ZipReader& zip, const Relationship& r);
+
 // Objects whose shape id is in `left_out` (the drawing twins some writers give form
 // buttons, which are written as buttons) are not kept. Throws FormatError when the
 // drawing part is no XML it can read.

@@ -12,6 +12,7 @@
 
 #include "engine/sheet.hpp"
 #include "fileio/carried_drawing_reader.hpp"
+#include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
 #include "fileio/safe_save.hpp"
@@ -43,7 +44,7 @@ class WorkbookHandler : public SaxHandler {
   long active_tab = 0;
   bool date1904 = false;
   bool pivot_caches = false;
-  bool external_refs = false;
+  std::vector<std::string> external_refs;  // relationship ids
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "sheet") {
@@ -73,7 +74,8 @@ class WorkbookHandler : public SaxHandler {
     } else if (name == "pivotCache") {
       pivot_caches = true;
     } else if (name == "externalReference") {
-      external_refs = true;
+      const char* id = a.get_qualified("r:id");
+      external_refs.emplace_back(id ? id : (a.get("id") ? a.get("id") : ""));
     }
   }
   void on_end(std::string_view name) override {
@@ -280,14 +282,14 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (r.type == "styles") styles_part = r.target;
     if (r.type == "sharedStrings") strings_part = r.target;
     if (r.type == "vbaProject") add_unkept(*wb, "宏（VBA 工程）");
-    if (r.type == "externalLink") add_unkept(*wb, "外部链接");
-    if (r.type == "connections") add_unkept(*wb, "数据连接");
     if (r.type == "customXml" || r.type == "calcChain") continue;
   }
   for (const auto& n : zip.names())
     if (n.size() > 14 && n.find("vbaProject") != std::string::npos)
       add_unkept(*wb, "宏（VBA 工程）");
-  if (wbh.external_refs) add_unkept(*wb, "外部链接");
+  wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs);
+  if (wb->carried_parts.external_references.size() < wbh.external_refs.size())
+    add_unkept(*wb, "外部链接");
   if (wbh.pivot_caches) add_unkept(*wb, "数据透视表");
   wb->date1904 = wbh.date1904;
 

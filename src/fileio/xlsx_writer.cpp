@@ -22,6 +22,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/carried_drawing_writer.hpp"
+#include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_check.hpp"
@@ -506,6 +507,7 @@ struct PackagePatch {
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
   std::vector<ChartSheetXml> chart_sheets;
+  engine::WorkbookParts workbook_parts;
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
@@ -949,14 +951,15 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
   if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904 &&
-      patch.chart_sheets.empty())
+      patch.chart_sheets.empty() && patch.workbook_parts.empty())
     return {};
   try {
     ZipWriter zip(file, false);
     std::string types;
     bool drawings = std::any_of(sheets.begin(), sheets.end(),
                                 [](const auto& sp) { return !sp.second->drawing.empty(); });
-    if (!buttons.empty() || drawings || !patch.chart_sheets.empty())
+    if (!buttons.empty() || drawings || !patch.chart_sheets.empty() ||
+        !patch.workbook_parts.empty())
       types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
@@ -989,11 +992,13 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
-    if (!patch.very_hidden.empty() || patch.date1904 || !patch.chart_sheets.empty()) {
+    if (!patch.very_hidden.empty() || patch.date1904 || !patch.chart_sheets.empty() ||
+        !patch.workbook_parts.empty()) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
       insert_chart_sheets(zip, xml, types, patch.chart_sheets);
+      insert_workbook_parts(zip, xml, types, patch.workbook_parts);
       zip.put("xl/workbook.xml", std::move(xml));
     }
     if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
@@ -1102,6 +1107,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     }
     write_defined_names(book, wb, sheets);
     patch.chart_sheets = chart_sheets_xml(wb);
+    patch.workbook_parts = wb.carried_parts;
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }
