@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/address.hpp"
+
 namespace engine {
 
 // A part of the package kept byte for byte.
@@ -25,6 +27,25 @@ struct WorkbookParts {
   std::vector<std::string> external_references;  // relationship ids, in the file's order
   std::vector<CarriedPart> parts;                // the linked parts and all they relate to
   bool empty() const { return links.empty(); }
+};
+
+// A pivot table's cache: its definition (the source range and the fields) and records
+// as the file held them; the source range follows the cells of its sheet.
+struct PivotCache {
+  std::string id;                   // the cache's number in the workbook's list
+  std::string part;                 // the definition's part name
+  std::string xml;                  // the definition
+  SheetId source_sheet = kNoSheet;  // kNoSheet: no range of a sheet (a name, a connection)
+  Rect source;
+  std::vector<CarriedPart> parts;  // what the definition relates to (its records)
+};
+
+// A pivot table on a sheet, drawing on one of the workbook's caches.
+struct CarriedPivotTable {
+  std::string part;        // its part name in the file it came from
+  std::string xml;         // the pivot table part
+  std::string cache_part;  // the definition it draws on
+  Rect location;           // the cells it fills
 };
 
 }  // namespace engine

@@ -86,6 +86,7 @@ class Sheet {
   std::string background_image_type = "png";
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
   Drawing drawing;            // the objects a file brought, kept as its parts
+  std::vector<CarriedPivotTable> pivot_tables;
 
   // --- cells -----------------------------------------------------------------
   // The value of a cell; a formula cell gives its current result.

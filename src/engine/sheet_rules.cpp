@@ -17,7 +17,8 @@ bool is_insert(const Edit& e) {
   return e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::InsertCols;
 }
 
-// A rule's range under the edit, as merged areas move; nullopt when deleted.
+}  // namespace
+
 std::optional<Rect> shift_rect(const Edit& e, Rect m) {
   if (e.kind == Edit::Kind::DeleteSheet) return m;
   bool rows = is_row_edit(e);
@@ -44,6 +45,8 @@ std::optional<Rect> shift_rect(const Edit& e, Rect m) {
   if (b < a) return std::nullopt;
   return m;
 }
+
+namespace {
 
 // Where the cell that the edit put at `pos` was before it.
 CellPos unmap(const Edit& e, CellPos pos) {

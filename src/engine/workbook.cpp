@@ -200,6 +200,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;
   copy.drawing = source.drawing;
+  copy.pivot_tables = source.pivot_tables;
   retarget_chart_refs(copy.drawing.charts, source.id(), copy.id());
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
@@ -399,10 +400,22 @@ void Workbook::adjust_all(const formula::RowBatch& batch) {
 
 void Workbook::shift_drawings(const formula::Edit& edit) {
   for (auto& s : sheets_) {
+    if (s->id() == edit.sheet) {
+      // A pivot table whose cells all go goes with them.
+      std::erase_if(s->pivot_tables, [&](CarriedPivotTable& p) {
+        auto moved = shift_rect(edit, p.location);
+        if (moved) p.location = *moved;
+        return !moved;
+      });
+    }
     if (s->drawing.empty()) continue;
     if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
     shift_chart_refs(s->drawing.charts, s->id(), edit);
   }
+  // A cache's source keeps what is left of it.
+  for (PivotCache& c : pivot_caches)
+    if (c.source_sheet == edit.sheet)
+      if (auto moved = shift_rect(edit, c.source)) c.source = *moved;
   for (ChartSheet& c : chart_sheets) shift_chart_refs(c.drawing.charts, kNoSheet, edit);
 }
 

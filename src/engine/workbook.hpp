@@ -66,8 +66,8 @@ class Workbook {
   // Applies a structural edit to every formula of the workbook.
   void adjust_all(const formula::Edit& edit);
   void adjust_all(const formula::RowBatch& batch);
-  // Moves the carried drawings under a structural edit: the edited sheet's anchors,
-  // every chart's references.
+  // Moves what is carried under a structural edit: the edited sheet's anchors and
+  // pivot tables, every chart's references, the pivot caches' sources.
   void shift_drawings(const formula::Edit& edit);
 
   // Defined names as stored in the file (name -> "Sheet1!$A$1:$B$2"), sheet-local
@@ -76,6 +76,7 @@ class Workbook {
   // Chart sheets of the file, kept beside the worksheets.
   std::vector<ChartSheet> chart_sheets;
   WorkbookParts carried_parts;
+  std::vector<PivotCache> pivot_caches;
   // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
   bool date1904 = false;
   // Workbook features met on opening that the engine does not keep.

@@ -72,21 +72,6 @@ class ContentTypes : public SaxHandler {
   }
 };
 
-class TextOnly : public SaxHandler {
- public:
-  std::string text;
-  void on_start(std::string_view, const XmlAttrs&) override {}
-  void on_end(std::string_view) override {}
-  void on_text(std::string_view s) override { text.append(s); }
-};
-
-// The text of an element's content with its entities resolved.
-std::string unescape(std::string_view content) {
-  TextOnly h;
-  parse_xml("<t>" + std::string(content) + "</t>", "chart", h);
-  return h.text;
-}
-
 engine::formula::FormulaPtr parse_reference(const std::string& text,
                                             const engine::formula::SheetNames& names) {
   try {
@@ -116,7 +101,7 @@ engine::CarriedChart read_chart(const engine::CarriedPart& part,
     if (e == std::string::npos) break;
     std::string raw = xml.substr(b, e - b);
     c.pieces.push_back(xml.substr(done, b - done));
-    c.refs.push_back(parse_reference(unescape(raw), names));
+    c.refs.push_back(parse_reference(unescape_xml(raw), names));
     c.read_as.push_back(c.refs.back() ? engine::formula::to_a1(*c.refs.back(), {1, 1}, names) : "");
     c.raw.push_back(std::move(raw));
     done = e;

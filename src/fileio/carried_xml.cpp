@@ -1,5 +1,7 @@
 #include "fileio/carried_xml.hpp"
 
+#include "fileio/xml_sax.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -190,6 +192,53 @@ std::vector<std::pair<std::size_t, std::size_t>> child_elements(std::string_view
     i = end;
   }
   return out;
+}
+
+void set_attribute(std::string& xml, std::size_t at, std::string_view name,
+                   std::string_view value) {
+  const std::size_t end = start_tag_end(xml, at);
+  if (end == std::string::npos) return;
+  const std::string_view tag = std::string_view(xml).substr(at, end - at);
+  const std::string needle = std::string(" ").append(name).append("=");
+  if (auto p = tag.find(needle); p != std::string_view::npos && p + needle.size() < tag.size()) {
+    const std::size_t b = at + p + needle.size() + 1;
+    const std::size_t e = xml.find(xml[b - 1], b);
+    xml.replace(b, e - b, value);
+    return;
+  }
+  const std::size_t insert_at = xml[end - 2] == '/' ? end - 2 : end - 1;
+  xml.insert(insert_at, std::string(" ").append(name).append("=\"").append(value).append("\""));
+}
+
+std::size_t find_element(std::string_view xml, std::string_view local) {
+  for (std::size_t at = xml.find(local); at != std::string_view::npos;
+       at = xml.find(local, at + 1)) {
+    if (at == 0 || (xml[at - 1] != '<' && xml[at - 1] != ':')) continue;
+    const std::size_t after = at + local.size();
+    if (after >= xml.size() || !(is_space(xml[after]) || xml[after] == '>' || xml[after] == '/'))
+      continue;
+    const std::size_t open = xml[at - 1] == '<' ? at - 1 : xml.rfind('<', at);
+    if (open != std::string_view::npos && xml[open + 1] != '/') return open;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+class TextOnly : public SaxHandler {
+ public:
+  std::string text;
+  void on_start(std::string_view, const XmlAttrs&) override {}
+  void on_end(std::string_view) override {}
+  void on_text(std::string_view s) override { text.append(s); }
+};
+
+}  // namespace
+
+std::string unescape_xml(std::string_view text) {
+  TextOnly h;
+  parse_xml("<t>" + std::string(text) + "</t>", "text", h);
+  return h.text;
 }
 
 std::string prefix_of(std::string_view qname) {

@@ -29,6 +29,13 @@ std::vector<std::pair<std::size_t, std::size_t>> child_elements(std::string_view
 // The value of the attribute `name` (qualified as written) of a start tag, as
 // written (entities unresolved); empty when absent.
 std::string attribute_value(std::string_view tag, std::string_view name);
+// Sets the attribute `name` of the start tag beginning at `at` to `value` (already
+// escaped), adding it when absent.
+void set_attribute(std::string& xml, std::size_t at, std::string_view name, std::string_view value);
+// The start of the first element with this local name (any prefix); npos when none.
+std::size_t find_element(std::string_view xml, std::string_view local);
+// Element content or an attribute value with its entities resolved.
+std::string unescape_xml(std::string_view text);
 // "xdr:wsDr" -> "xdr:"; "wsDr" -> "".
 std::string prefix_of(std::string_view qname);
 // The prefixes bound anywhere in `xml` to the package relationships namespace.

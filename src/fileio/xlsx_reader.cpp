@@ -12,6 +12,7 @@
 
 #include "engine/sheet.hpp"
 #include "fileio/carried_drawing_reader.hpp"
+#include "fileio/carried_pivots.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
@@ -43,8 +44,8 @@ class WorkbookHandler : public SaxHandler {
   std::vector<DefinedName> names;
   long active_tab = 0;
   bool date1904 = false;
-  bool pivot_caches = false;
-  std::vector<std::string> external_refs;  // relationship ids
+  std::vector<std::pair<std::string, std::string>> pivot_caches;  // (cache id, relationship id)
+  std::vector<std::string> external_refs;                         // relationship ids
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "sheet") {
@@ -72,7 +73,8 @@ class WorkbookHandler : public SaxHandler {
       names.push_back(std::move(d));
       collect_ = true;
     } else if (name == "pivotCache") {
-      pivot_caches = true;
+      const char* id = a.get_qualified("r:id");
+      pivot_caches.emplace_back(a.get("cacheId") ? a.get("cacheId") : "", id ? id : "");
     } else if (name == "externalReference") {
       const char* id = a.get_qualified("r:id");
       external_refs.emplace_back(id ? id : (a.get("id") ? a.get("id") : ""));
@@ -249,6 +251,19 @@ void read_chart_sheet_into(ZipReader& zip, const std::string& part, const SheetE
   wb.chart_sheets.push_back(std::move(*c));
 }
 
+void read_pivot_table_into(ZipReader& zip, const std::string& part, engine::Workbook& wb,
+                           engine::Sheet& s) {
+  std::optional<engine::CarriedPivotTable> t;
+  try {
+    if (zip.has(part)) t = read_pivot_table(zip, part, wb.pivot_caches);
+  } catch (const FormatError&) {
+  }
+  if (t)
+    s.pivot_tables.push_back(std::move(*t));
+  else
+    add_unkept(wb, "数据透视表" + quoted(s.name()));
+}
+
 std::string lower_ext(const std::string& part) {
   auto dot = part.rfind('.');
   std::string e = dot == std::string::npos ? "" : part.substr(dot + 1);
@@ -290,7 +305,6 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs);
   if (wb->carried_parts.external_references.size() < wbh.external_refs.size())
     add_unkept(*wb, "外部链接");
-  if (wbh.pivot_caches) add_unkept(*wb, "数据透视表");
   wb->date1904 = wbh.date1904;
 
   auto theme = read_theme_colors(zip, theme_part);
@@ -358,6 +372,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (it == known.end()) it = known.emplace(std::string(name), find(name)).first;
     return it->second;
   };
+  wb->pivot_caches = read_pivot_caches(zip, wb_rels, wbh.pivot_caches, names);
+  if (wb->pivot_caches.size() < wbh.pivot_caches.size()) add_unkept(*wb, "数据透视表");
   std::vector<engine::Sheet*> selected;
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
   engine::formula::ShapeTable shapes(zip.limits().formulas);
@@ -391,7 +407,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       if (r.type == "comments" && zip.has(r.target)) {
         for (auto& c : read_comments(zip, r.target)) s.set_comment(c.row, c.col, c.comment);
       } else if (r.type == "pivotTable") {
-        add_unkept(*wb, "数据透视表" + quoted(s.name()));
+        read_pivot_table_into(zip, r.target, *wb, s);
       } else if (r.type == "slicer") {
         add_unkept(*wb, "切片器" + quoted(s.name()));
       } else if (r.type == "oleObject" || r.type == "package") {

@@ -22,6 +22,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/carried_drawing_writer.hpp"
+#include "fileio/carried_pivots.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
@@ -508,6 +509,7 @@ struct PackagePatch {
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
   std::vector<ChartSheetXml> chart_sheets;
   engine::WorkbookParts workbook_parts;
+  PivotsXml pivots;
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
@@ -951,7 +953,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
   if (sheets.empty() && buttons.empty() && patch.very_hidden.empty() && !patch.date1904 &&
-      patch.chart_sheets.empty() && patch.workbook_parts.empty())
+      patch.chart_sheets.empty() && patch.workbook_parts.empty() && patch.pivots.empty())
     return {};
   try {
     ZipWriter zip(file, false);
@@ -959,7 +961,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
     bool drawings = std::any_of(sheets.begin(), sheets.end(),
                                 [](const auto& sp) { return !sp.second->drawing.empty(); });
     if (!buttons.empty() || drawings || !patch.chart_sheets.empty() ||
-        !patch.workbook_parts.empty())
+        !patch.workbook_parts.empty() || !patch.pivots.empty())
       types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
@@ -993,12 +995,13 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       zip.put("xl/styles.xml", std::move(xml));
     }
     if (!patch.very_hidden.empty() || patch.date1904 || !patch.chart_sheets.empty() ||
-        !patch.workbook_parts.empty()) {
+        !patch.workbook_parts.empty() || !patch.pivots.empty()) {
       std::string xml = zip.read("xl/workbook.xml");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
       insert_chart_sheets(zip, xml, types, patch.chart_sheets);
       insert_workbook_parts(zip, xml, types, patch.workbook_parts);
+      insert_pivots(zip, xml, types, patch.pivots);
       zip.put("xl/workbook.xml", std::move(xml));
     }
     if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
@@ -1108,6 +1111,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     write_defined_names(book, wb, sheets);
     patch.chart_sheets = chart_sheets_xml(wb);
     patch.workbook_parts = wb.carried_parts;
+    patch.pivots = pivots_xml(wb);
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }
