@@ -201,6 +201,14 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.charts = source.charts;
   copy.drawing = source.drawing;
   copy.pivot_tables = source.pivot_tables;
+  // A copy into another workbook brings the caches its pivot tables draw on.
+  for (const CarriedPivotTable& t : copy.pivot_tables) {
+    auto has = [&](const PivotCache& c) { return c.part == t.cache_part; };
+    const auto& theirs = source.workbook().pivot_caches;
+    auto cache = std::find_if(theirs.begin(), theirs.end(), has);
+    if (cache != theirs.end() && std::none_of(pivot_caches.begin(), pivot_caches.end(), has))
+      pivot_caches.push_back(*cache);
+  }
   retarget_chart_refs(copy.drawing.charts, source.id(), copy.id());
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;

@@ -42,12 +42,16 @@ void read_source(engine::PivotCache& c, const engine::formula::SheetNames& names
 
 std::string cache_xml(const engine::PivotCache& c, const engine::Workbook& wb) {
   std::string xml = c.xml;
-  if (const engine::Sheet* s = wb.find_sheet_id(c.source_sheet)) {
+  const engine::Sheet* s = wb.find_sheet_id(c.source_sheet);
+  if (s) {
     const std::size_t at = find_element(xml, "worksheetSource");
     set_attribute(xml, at, "ref", engine::a1_name(c.source));
     set_attribute(xml, at, "sheet", xml_escape(s->name()));
   }
-  set_attribute(xml, root_start(xml), "refreshOnLoad", "1");
+  // A cache whose source sheet stayed in another workbook (a sheet copied into a new
+  // one) keeps the data it holds: it could not be refreshed here.
+  if (s || c.source_sheet == engine::kNoSheet)
+    set_attribute(xml, root_start(xml), "refreshOnLoad", "1");
   return xml;
 }
 

@@ -164,6 +164,17 @@ TEST(CarriedPivotTables, FollowTheirCellsAndRefreshOnOpen) {
   ASSERT_EQ(back->pivot_caches.size(), 1u);
   EXPECT_EQ(back->pivot_caches[0].source, (engine::Rect{2, 1, 7, 2}));
 
+  // Copied into a new workbook, the table brings its cache, which keeps its data.
+  engine::Workbook& report = app.add_workbook();
+  report.copy_sheet(wb->sheet(0), &report.sheet(0));
+  const std::string report_file = dir.path("report.xlsx");
+  fileio::save_workbook(report, report_file);
+  auto report_entries = unzip(report_file);
+  const std::string copied = entry_data(report_entries, "xl/pivotCache/pivotCacheDefinition1.xml");
+  EXPECT_NE(copied.find("sheet=\"数据\""), std::string::npos);
+  EXPECT_EQ(copied.find("refreshOnLoad"), std::string::npos);
+  EXPECT_NE(entry_data(report_entries, "xl/pivotTables/kept1_pivotTable1.xml"), "");
+
   // Deleting the table's cells deletes the table; its cache goes with the last table.
   copy.delete_rows(1, 20);
   wb->sheet(0).delete_columns(4, 2);
