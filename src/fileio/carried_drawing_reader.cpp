@@ -36,17 +36,11 @@ std::string content_type_for(const Relationship& r, const std::string& declared)
       {"tiff", "image/tiff"}, {"emf", "image/x-emf"}, {"wmf", "image/x-wmf"}};
   auto dot = r.target.rfind('.');
   if (dot != std::string::npos) {
-    std::string ext = r.target.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (auto it = by_extension.find(ext); it != by_extension.end()) return it->second;
+    if (auto it = by_extension.find(lower_ascii(r.target.substr(dot + 1)));
+        it != by_extension.end())
+      return it->second;
   }
   return declared.empty() ? "application/octet-stream" : declared;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
 }
 
 class ContentTypes : public SaxHandler {
@@ -55,19 +49,19 @@ class ContentTypes : public SaxHandler {
   void on_start(std::string_view name, const XmlAttrs& a) override {
     const char* type = a.get("ContentType");
     if (!type) return;
-    if (name == "Default" && a.get("Extension")) defaults[lower(a.get("Extension"))] = type;
+    if (name == "Default" && a.get("Extension")) defaults[lower_ascii(a.get("Extension"))] = type;
     if (name == "Override" && a.get("PartName")) {
       std::string_view part = a.get("PartName");
       if (!part.empty() && part.front() == '/') part.remove_prefix(1);
-      overrides[lower(part)] = type;
+      overrides[lower_ascii(part)] = type;
     }
   }
   void on_end(std::string_view) override {}
   std::string of(const std::string& part) const {
-    if (auto it = overrides.find(lower(part)); it != overrides.end()) return it->second;
+    if (auto it = overrides.find(lower_ascii(part)); it != overrides.end()) return it->second;
     auto dot = part.rfind('.');
     if (dot == std::string::npos) return {};
-    auto it = defaults.find(lower(part.substr(dot + 1)));
+    auto it = defaults.find(lower_ascii(part.substr(dot + 1)));
     return it == defaults.end() ? std::string() : it->second;
   }
 };
@@ -128,7 +122,7 @@ std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader
   std::vector<std::pair<std::string, engine::CarriedPart>> out;
   ContentTypes types;
   parse_part(zip, "[Content_Types].xml", types);
-  std::set<std::string> seen{lower(part)};
+  std::set<std::string> seen{lower_ascii(part)};
   std::deque<std::string> queue{part};
   while (!queue.empty()) {
     const std::string from = queue.front();
@@ -138,7 +132,8 @@ std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader
     out.push_back({"", {rels, "", zip.read(rels)}});
     for (const Relationship& r : read_relationships(zip, from)) {
       if (r.external || r.type == "worksheet" || r.type == "chartsheet" ||
-          r.type == "officeDocument" || !zip.has(r.target) || !seen.insert(lower(r.target)).second)
+          r.type == "officeDocument" || !zip.has(r.target) ||
+          !seen.insert(lower_ascii(r.target)).second)
         continue;
       out.push_back(
           {r.type, {r.target, content_type_for(r, types.of(r.target)), zip.read(r.target)}});

@@ -33,18 +33,6 @@ std::string relationship(std::string_view id, std::string_view type, std::string
                      xml_markup_escape(target));
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
-std::string renamed(const std::string& name, const std::string& tag) {
-  auto slash = name.rfind('/');
-  return slash == std::string::npos ? tag + name
-                                    : name.substr(0, slash + 1) + tag + name.substr(slash + 1);
-}
-
 // "xl/charts/_rels/chart1.xml.rels" -> "xl/charts/chart1.xml".
 std::string source_of_rels(const std::string& rels) {
   auto slash = rels.rfind('/');
@@ -77,7 +65,7 @@ std::string rewritten_relationships(const std::string& xml, const std::string& s
         resolved = resolve_target(source, target);
       } catch (const std::exception&) {
       }
-      if (auto it = names.find(lower(resolved)); it != names.end()) {
+      if (auto it = names.find(lower_ascii(resolved)); it != names.end()) {
         std::string t = target;
         auto slash = t.rfind('/');
         t = (slash == std::string::npos ? "" : t.substr(0, slash + 1)) +
@@ -148,7 +136,7 @@ std::string library_drawing(ZipWriter& zip, const std::string& sheet_part,
 void add_relationships(ZipWriter& zip, const std::string& part, const std::string& elements) {
   if (elements.empty()) return;
   const std::string name = rels_part(part);
-  std::string rels = zip.has(name) ? zip.read(name) : std::string(kRelsHead) + "</Relationships>";
+  std::string rels = zip.has(name) ? zip.read(name) : relationships_part("");
   auto close = rels.rfind("</Relationships>");
   if (close == std::string::npos) throw SaveError("无法写入绘图对象的关系");
   rels.insert(close, elements);
@@ -181,29 +169,27 @@ CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Wo
   if (d.empty()) return out;
   const std::string tag = "kept" + std::to_string(number) + "_";
   std::map<std::string, std::string> names;
-  out.part = renamed(d.name, tag);
-  names[lower(d.name)] = out.part;
+  out.part = renamed_part(d.name, tag);
+  names[lower_ascii(d.name)] = out.part;
   for (const engine::CarriedPart& p : d.parts)
-    if (!p.content_type.empty()) names[lower(p.name)] = renamed(p.name, tag);
+    if (!p.content_type.empty()) names[lower_ascii(p.name)] = renamed_part(p.name, tag);
 
   const auto sheet_names = wb.sheet_names();
-  const std::string own_rels = lower(rels_part(d.name));
+  const std::string own_rels = lower_ascii(rels_part(d.name));
   for (const engine::CarriedPart& p : d.parts) {
     if (p.content_type.empty()) {
       const std::string source = source_of_rels(p.name);
-      if (lower(p.name) == own_rels) {
+      if (lower_ascii(p.name) == own_rels) {
         out.relationships = rewritten_relationships(p.data, source, names, kIdPrefix);
         continue;
       }
-      auto it = names.find(lower(source));
+      auto it = names.find(lower_ascii(source));
       if (it == names.end()) continue;
       out.parts.push_back({rels_part(it->second), "",
-                           std::string(kRelsHead)
-                               .append(rewritten_relationships(p.data, source, names, ""))
-                               .append("</Relationships>")});
+                           relationships_part(rewritten_relationships(p.data, source, names, ""))});
       continue;
     }
-    engine::CarriedPart copy{names[lower(p.name)], p.content_type, {}};
+    engine::CarriedPart copy{names[lower_ascii(p.name)], p.content_type, {}};
     auto chart = std::find_if(d.charts.begin(), d.charts.end(),
                               [&](const engine::CarriedChart& c) { return c.part == p.name; });
     copy.data = chart == d.charts.end() ? p.data : chart_xml(*chart, sheet_names);
@@ -273,6 +259,16 @@ void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::
 void add_relationship(ZipWriter& zip, const std::string& part, std::string_view id,
                       std::string_view type, std::string_view target) {
   add_relationships(zip, part, relationship(id, type, target));
+}
+
+std::string renamed_part(const std::string& name, const std::string& tag) {
+  auto slash = name.rfind('/');
+  return slash == std::string::npos ? tag + name
+                                    : name.substr(0, slash + 1) + tag + name.substr(slash + 1);
+}
+
+std::string relationships_part(std::string_view elements) {
+  return std::string(kRelsHead).append(elements).append("</Relationships>");
 }
 
 }  // namespace fileio

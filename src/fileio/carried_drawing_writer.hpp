@@ -33,6 +33,10 @@ CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Wo
 void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::string& sheet_xml,
                             std::string& types, const CarriedDrawingXml& d);
 
+// "xl/charts/chart1.xml" -> "xl/charts/kept2_chart1.xml" for the tag "kept2_".
+std::string renamed_part(const std::string& name, const std::string& tag);
+// A relationships part holding `elements`.
+std::string relationships_part(std::string_view elements);
 // Adds a relationship to the relationships of `part` (creating them when it has none).
 void add_relationship(ZipWriter& zip, const std::string& part, std::string_view id,
                       std::string_view type, std::string_view target);

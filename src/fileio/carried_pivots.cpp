@@ -105,18 +105,15 @@ PivotsXml pivots_xml(const engine::Workbook& wb) {
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const std::string tag = fmt::format("kept{}_", i + 1);
     for (const engine::CarriedPivotTable& t : wb.sheet(i).pivot_tables) {
-      auto slash = t.part.rfind('/');
-      const std::string part = t.part.substr(0, slash + 1) + tag + t.part.substr(slash + 1);
+      const std::string part = renamed_part(t.part, tag);
       std::string xml = t.xml;
       set_attribute(xml, find_element(xml, "location"), "ref", engine::a1_name(t.location));
       out.parts.push_back({part, kTableContent, std::move(xml)});
       out.parts.push_back(
           {rels_part(part), "",
-           fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                       "relationships\"><Relationship Id=\"rId1\" Type=\"{}pivotCacheDefinition\" "
-                       "Target=\"/{}\"/></Relationships>",
-                       kTypeBase, t.cache_part)});
+           relationships_part(fmt::format(
+               "<Relationship Id=\"rId1\" Type=\"{}pivotCacheDefinition\" Target=\"/{}\"/>",
+               kTypeBase, t.cache_part))});
       out.tables.emplace_back(i + 1, part);
       used.insert(t.cache_part);
     }

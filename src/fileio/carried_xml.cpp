@@ -241,6 +241,12 @@ std::string unescape_xml(std::string_view text) {
   return h.text;
 }
 
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
 std::string prefix_of(std::string_view qname) {
   auto colon = qname.find(':');
   return colon == std::string_view::npos ? std::string() : std::string(qname.substr(0, colon + 1));

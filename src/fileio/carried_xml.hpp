@@ -36,6 +36,8 @@ void set_attribute(std::string& xml, std::size_t at, std::string_view name, std:
 std::size_t find_element(std::string_view xml, std::string_view local);
 // Element content or an attribute value with its entities resolved.
 std::string unescape_xml(std::string_view text);
+// ASCII letters in lower case: part names compare so.
+std::string lower_ascii(std::string_view s);
 // "xdr:wsDr" -> "xdr:"; "wsDr" -> "".
 std::string prefix_of(std::string_view qname);
 // The prefixes bound anywhere in `xml` to the package relationships namespace.

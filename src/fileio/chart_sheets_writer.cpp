@@ -19,13 +19,6 @@ constexpr const char* kChartSheetContent =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
 constexpr const char* kWorkbookPart = "xl/workbook.xml";
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // `attr="n"` made `attr="index[n]"` wherever it stands.
 void renumber(std::string& xml, std::string_view attr, const std::vector<std::size_t>& index) {
   const std::string needle = std::string(" ").append(attr).append("=\"");
@@ -58,7 +51,8 @@ std::vector<ChartSheetXml> chart_sheets_xml(const engine::Workbook& wb) {
     x.name = c.name;
     for (int n = 2;; ++n) {
       bool taken = wb.find_sheet(x.name) != nullptr;
-      for (const ChartSheetXml& other : out) taken = taken || same_name(other.name, x.name);
+      for (const ChartSheetXml& other : out)
+        taken = taken || lower_ascii(other.name) == lower_ascii(x.name);
       if (!taken) break;
       x.name = fmt::format("{} ({})", c.name, n);
     }
