@@ -129,14 +129,17 @@ std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader
     queue.pop_front();
     const std::string rels = rels_part(from);
     if (!zip.has(rels)) continue;
+    check_part_parses(zip, rels);
     out.push_back({"", {rels, "", zip.read(rels)}});
     for (const Relationship& r : read_relationships(zip, from)) {
       if (r.external || r.type == "worksheet" || r.type == "chartsheet" ||
           r.type == "officeDocument" || !zip.has(r.target) ||
           !seen.insert(lower_ascii(r.target)).second)
         continue;
-      out.push_back(
-          {r.type, {r.target, content_type_for(r, types.of(r.target)), zip.read(r.target)}});
+      // A part carried must parse as it stands: the save checks every part it writes.
+      const std::string type = content_type_for(r, types.of(r.target));
+      if (type.find("xml") != std::string::npos) check_part_parses(zip, r.target);
+      out.push_back({r.type, {r.target, type, zip.read(r.target)}});
       queue.push_back(r.target);
     }
   }
@@ -163,7 +166,9 @@ engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
   d.tail = "</" + std::string(element_name_at(xml, root)) + ">";
   for (const auto& [b, e] : child_elements(xml, root)) {
     engine::DrawingAnchor a;
-    if (!read_anchor(std::string_view(xml).substr(b, e - b), a)) continue;
+    // An object that cannot be placed is not carried, and then the drawing is not.
+    if (!read_anchor(std::string_view(xml).substr(b, e - b), a))
+      fail("绘图部件 " + part + " 中有无法定位的对象");
     const std::string id = first_shape_id(a.xml);
     if (!id.empty() && std::find(left_out.begin(), left_out.end(), id) != left_out.end()) continue;
     d.anchors.push_back(std::move(a));

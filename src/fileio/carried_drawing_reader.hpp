@@ -17,7 +17,8 @@ struct Relationship;
 
 // Every part `part` relates to, however deep, each with the type of the relationship
 // that reached it, and the relationship parts on the way (type ""); `part` itself is
-// not among them. Parts of sheets and the workbook are never reached.
+// not among them. Parts of sheets and the workbook are never reached. Throws
+// FormatError when an XML part among them does not parse.
 std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader& zip,
                                                                        const std::string& part);
 // The content type of the target of `r`, as the package declares it or as its kind is.

@@ -71,11 +71,11 @@ std::vector<engine::PivotCache> read_pivot_caches(
     c.xml = zip.read(r->target);
     try {
       check_part_parses(zip, r->target);
+      for (auto& [type, p] : related_parts(zip, r->target)) c.parts.push_back(std::move(p));
     } catch (const FormatError&) {
       continue;
     }
     read_source(c, names);
-    for (auto& [type, p] : related_parts(zip, r->target)) c.parts.push_back(std::move(p));
     out.push_back(std::move(c));
   }
   return out;

@@ -8,6 +8,7 @@
 #include "fileio/carried_drawing_writer.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_patch.hpp"
+#include "fileio/xml_sax.hpp"
 
 namespace fileio {
 
@@ -33,11 +34,19 @@ engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Rela
   };
   for (const Relationship& r : wb_rels) {
     if (!is_carried_workbook_part(r) || !zip.has(r.target)) continue;
+    if (!held(r.target)) {
+      std::vector<engine::CarriedPart> parts{
+          {r.target, content_type_of(zip, r), zip.read(r.target)}};
+      try {
+        check_part_parses(zip, r.target);
+        for (auto& [type, p] : related_parts(zip, r.target))
+          if (!held(p.name)) parts.push_back(std::move(p));
+      } catch (const FormatError&) {
+        continue;  // not kept: the reader reports it
+      }
+      for (auto& p : parts) out.parts.push_back(std::move(p));
+    }
     out.links.push_back({r.id, r.type, r.target});
-    if (held(r.target)) continue;
-    out.parts.push_back({r.target, content_type_of(zip, r), zip.read(r.target)});
-    for (auto& [type, p] : related_parts(zip, r.target))
-      if (!held(p.name)) out.parts.push_back(std::move(p));
   }
   for (const std::string& id : external_references)
     if (std::any_of(out.links.begin(), out.links.end(),

@@ -36,7 +36,7 @@ std::string rels(const std::vector<std::pair<std::string, std::string>>& list) {
 // Sheet 甲: a picture over B2:D5 (moves and sizes with its cells), a chart at F2 of
 // 甲's B column named by B1 with the categories of '乙 表', and a text box that
 // stays where it is; the chart has a style part of its own.
-std::string drawing_package() {
+PackageSpec drawing_spec() {
   PackageSpec spec;
   std::string rows;
   for (int r = 1; r <= 5; ++r)
@@ -94,7 +94,11 @@ std::string drawing_package() {
       {"xl/charts/style1.xml",
        "<cs:chartStyle xmlns:cs=\"http://schemas.microsoft.com/office/"
        "drawing/2012/chartStyle\" id=\"201\"/>"}};
-  return make_package(spec);
+  return spec;
+}
+
+std::string drawing_package() {
+  return make_package(drawing_spec());
 }
 
 struct Place {
@@ -178,6 +182,32 @@ TEST(CarriedDrawings, FollowRowAndColumnEditsThroughSaves) {
   EXPECT_TRUE(back->unkept_features.empty()) << back->unkept_features.front();
   EXPECT_EQ(places(back->sheet(0)), places(s));
   EXPECT_EQ(back->sheet(0).drawing.parts.size(), s.drawing.parts.size());
+}
+
+TEST(CarriedDrawings, ADrawingThatCannotBeCarriedIsReportedAndTheSaveWorks) {
+  struct Case {
+    const char* what;
+    std::string from, to;  // a piece of the package and what it becomes
+  };
+  const std::vector<Case> cases = {
+      {"a chart part that is no XML", "<c:plotArea>", "<c:plotArea"},
+      {"an object without its cell", "<xdr:oneCellAnchor><xdr:from>", "<xdr:oneCellAnchor><xdr:x>"},
+  };
+  for (const Case& c : cases) {
+    auto entries = package_entries(drawing_spec());
+    for (auto& [name, data] : entries)
+      if (auto at = data.find(c.from); at != std::string::npos)
+        data.replace(at, c.from.size(), c.to);
+    engine::Application app;
+    auto wb = fileio::read_xlsx_data(app, make_zip(entries), "in.xlsx");
+    EXPECT_NE(
+        std::find(wb->unkept_features.begin(), wb->unkept_features.end(), "图表（工作表“甲”）"),
+        wb->unkept_features.end())
+        << c.what;
+    EXPECT_TRUE(wb->sheet(0).drawing.empty()) << c.what;
+    TempDir dir;
+    EXPECT_NO_THROW(fileio::save_workbook(*wb, dir.path("out.xlsx"))) << c.what;
+  }
 }
 
 TEST(CarriedDrawings, SortCopyAndTheEnginesOwnChartsOnOneDrawing) {
