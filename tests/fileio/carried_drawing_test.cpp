@@ -343,6 +343,11 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
 
   back->delete_sheet(back->sheet(1));  // the chart sheet keeps its place after 封面
   EXPECT_EQ(back->chart_sheets[0].after, back->sheet(0).id());
+  // A worksheet that took its name since leaves it another.
+  back->add_sheet(nullptr, "图");
+  fileio::save_workbook(*back, out);
+  EXPECT_NE(entry_data(unzip(out), "xl/workbook.xml").find("<sheet name=\"图 (2)\""),
+            std::string::npos);
 }
 
 }  // namespace
