@@ -46,7 +46,7 @@ wb = openpyxl.load_workbook(sys.argv[1])
 def cell(anchor):
     f = anchor._from
     return f"{get_column_letter(f.col + 1)}{f.row + 1}"
-for name in ("高一(1)班", "设置"):
+for name in (wb.sheetnames[wb.sheetnames.index("语文图表") + 1], "设置"):
     ws = wb[name]
     for i in ws._images:
         print(name, "picture", cell(i.anchor), len(i._data()))
@@ -69,6 +69,15 @@ step "the pictures, the chart and the chart sheet are all there" test "$(wc -l <
 objects "$BOOK" > after-run.txt
 step "and after scorvane run" diff before.txt after-run.txt
 
+# Renaming the class through the tool's own command: the chart and the chart sheet
+# follow the sheet.
+"$SCORVANE" run "$BOOK" changeBJ > rename.out 2>&1
+"$SCORVANE" set "$BOOK" "设置!A21=高一(9)班" >> rename.out 2>&1
+"$SCORVANE" run "$BOOK" changeBJok >> rename.out 2>&1
+sed 's/高一(1)班/高一(9)班/g' before.txt > renamed.txt
+objects "$BOOK" > after-rename.txt 2>&1
+step "the chart and the chart sheet follow the class sheet's new name" diff renamed.txt after-rename.txt
+
 mkdir -p lo
 soffice -env:UserInstallation=file:///tmp/lo-profile-$$ --headless --convert-to xlsx \
   --outdir lo "$BOOK" > lo.out 2>&1
@@ -76,10 +85,17 @@ rm -rf /tmp/lo-profile-$$
 objects lo/*.xlsx > lo.txt 2> lo.err
 step "LibreOffice opens the saved workbook and keeps the pictures and the chart" \
   test "$(grep -c " picture " lo.txt) $(grep -c " chart " lo.txt)" = "2 1"
-grep -q "chart M8 .高一(1)班.!\$C\$2:\$C\$11" lo.txt
+grep -q "chart M8 .高一(9)班.!\$C\$2:\$C\$11" lo.txt
 step "LibreOffice reads the chart's range" test $? -eq 0
-grep -q "chart sheet .高一(1)班.!\$D\$2:\$D\$11" lo.txt
+grep -q "chart sheet .高一(9)班.!\$D\$2:\$D\$11" lo.txt
 step "LibreOffice keeps the chart sheet" test $? -eq 0
+
+# And LibreOffice's own file, whose drawings it wrote its way, goes through scorvane.
+LO_BOOK=$(ls lo/*.xlsx)
+"$SCORVANE" set "$LO_BOOK" "高一(9)班!A30=y" > lo-set.out 2> lo-set.err
+step "scorvane saves LibreOffice's file, reporting nothing lost" test -s lo-set.out -a ! -s lo-set.err
+objects "$LO_BOOK" > lo-after.txt 2>&1
+step "with its pictures, chart and chart sheet as they were" diff lo.txt lo-after.txt
 
 echo "drawing checks: $failures failed"
 [ "$failures" -eq 0 ]
