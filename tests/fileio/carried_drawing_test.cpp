@@ -245,6 +245,18 @@ TEST(CarriedDrawings, SortCopyAndTheEnginesOwnChartsOnOneDrawing) {
   EXPECT_EQ(back->sheet(0).drawing.charts.size(), 2u);
   EXPECT_EQ(places(*back->find_sheet("甲 (2)")), places(s));
 
+  // A copy into a new workbook, as reports are made, carries the objects too.
+  engine::Workbook& report = app.add_workbook();
+  report.copy_sheet(s, &report.sheet(0));
+  const std::string report_file = dir.path("report.xlsx");
+  fileio::save_workbook(report, report_file);
+  auto copied = fileio::read_xlsx(app, report_file);
+  auto there = places(copied->sheet(0));  // the engine's own chart first, then the carried
+  ASSERT_EQ(there.size(), 4u);
+  EXPECT_EQ(std::vector<Place>(there.begin() + 1, there.end()), places(s));
+  EXPECT_NE(entry_data(unzip(report_file), "xl/charts/kept1_chart1.xml").find("'甲 (2)'!$B$2:$B$5"),
+            std::string::npos);
+
   wb->delete_sheet(s);  // takes its drawing along
   fileio::save_workbook(*wb, out);
   entries = unzip(out);
