@@ -19,6 +19,7 @@ bool is_insert(const Edit& e) {
 
 }  // namespace
 
+// A rule's range under the edit, as merged areas move; nullopt when deleted.
 std::optional<Rect> shift_rect(const Edit& e, Rect m) {
   if (e.kind == Edit::Kind::DeleteSheet) return m;
   bool rows = is_row_edit(e);

@@ -18,22 +18,31 @@ constexpr const char* kTypeBase =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* kIdPrefix = "rIdKept";  // clear of the library's ids
 
-}  // namespace
-
 bool is_carried_workbook_part(const Relationship& r) {
   return !r.external &&
          (r.type == "externalLink" || r.type == "connections" || r.type == "customXml");
 }
 
+std::string users_word(const std::string& type) {
+  return type == "connections" ? "数据连接" : type == "externalLink" ? "外部链接" : "自定义 XML";
+}
+
+}  // namespace
+
 engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Relationship>& wb_rels,
-                                          const std::vector<std::string>& external_references) {
+                                          const std::vector<std::string>& external_references,
+                                          std::vector<std::string>& lost) {
   engine::WorkbookParts out;
   auto held = [&](const std::string& name) {
     return std::any_of(out.parts.begin(), out.parts.end(),
                        [&](const engine::CarriedPart& p) { return p.name == name; });
   };
   for (const Relationship& r : wb_rels) {
-    if (!is_carried_workbook_part(r) || !zip.has(r.target)) continue;
+    if (!is_carried_workbook_part(r)) continue;
+    if (!zip.has(r.target)) {
+      lost.push_back(users_word(r.type));
+      continue;
+    }
     if (!held(r.target)) {
       std::vector<engine::CarriedPart> parts{
           {r.target, content_type_of(zip, r), zip.read(r.target)}};
@@ -42,7 +51,8 @@ engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Rela
         for (auto& [type, p] : related_parts(zip, r.target))
           if (!held(p.name)) parts.push_back(std::move(p));
       } catch (const FormatError&) {
-        continue;  // not kept: the reader reports it
+        lost.push_back(users_word(r.type));
+        continue;
       }
       for (auto& p : parts) out.parts.push_back(std::move(p));
     }
@@ -52,6 +62,7 @@ engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Rela
     if (std::any_of(out.links.begin(), out.links.end(),
                     [&](const engine::WorkbookParts::Link& l) { return l.id == id; }))
       out.external_references.push_back(id);
+  if (out.external_references.size() < external_references.size()) lost.push_back("外部链接");
   return out;
 }
 

@@ -12,11 +12,11 @@
 
 namespace fileio {
 
-// Whether the workbook's relationship `r` leads to a part kept this way.
-bool is_carried_workbook_part(const Relationship& r);
 // `external_references`: the relationship ids the workbook's <externalReferences> lists.
+// What cannot be kept (a part missing or not parsing) is named in `lost`, in users' words.
 engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Relationship>& wb_rels,
-                                          const std::vector<std::string>& external_references);
+                                          const std::vector<std::string>& external_references,
+                                          std::vector<std::string>& lost);
 // `workbook_xml` and `types` are the workbook and content types parts (the caller
 // stores both).
 void insert_workbook_parts(ZipWriter& zip, std::string& workbook_xml, std::string& types,

@@ -302,17 +302,9 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   for (const auto& n : zip.names())
     if (n.size() > 14 && n.find("vbaProject") != std::string::npos)
       add_unkept(*wb, "宏（VBA 工程）");
-  wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs);
-  if (wb->carried_parts.external_references.size() < wbh.external_refs.size())
-    add_unkept(*wb, "外部链接");
-  for (const auto& r : wb_rels) {
-    const auto& links = wb->carried_parts.links;
-    if (is_carried_workbook_part(r) &&
-        std::none_of(links.begin(), links.end(), [&](const auto& l) { return l.id == r.id; }))
-      add_unkept(*wb, r.type == "connections"    ? "数据连接"
-                      : r.type == "externalLink" ? "外部链接"
-                                                 : "自定义 XML");
-  }
+  std::vector<std::string> lost;
+  wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs, lost);
+  for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
 
   auto theme = read_theme_colors(zip, theme_part);
