@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "engine/value.hpp"
 #include "fileio/carried_xml.hpp"
 #include "fileio/package.hpp"
@@ -163,7 +165,7 @@ engine::Drawing read_carried_drawing(ZipReader& zip, const std::string& part,
   if (root == std::string::npos) fail("绘图部件 " + part + " 没有内容");
   std::size_t body = start_tag_end(xml, root);
   d.head = xml.substr(0, body);
-  d.tail = "</" + std::string(element_name_at(xml, root)) + ">";
+  d.tail = fmt::format("</{}>", element_name_at(xml, root));
   for (const auto& [b, e] : child_elements(xml, root)) {
     engine::DrawingAnchor a;
     // An object that cannot be placed is not carried, and then the drawing is not.

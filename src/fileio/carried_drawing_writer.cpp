@@ -167,7 +167,7 @@ CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Wo
                                       std::size_t number) {
   CarriedDrawingXml out;
   if (d.empty()) return out;
-  const std::string tag = "kept" + std::to_string(number) + "_";
+  const std::string tag = fmt::format("kept{}_", number);
   std::map<std::string, std::string> names;
   out.part = renamed_part(d.name, tag);
   names[lower_ascii(d.name)] = out.part;

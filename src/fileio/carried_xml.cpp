@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 
+#include <fmt/format.h>
+
 namespace fileio {
 
 namespace {
@@ -58,8 +60,8 @@ namespace {
 std::pair<std::size_t, std::size_t> child_text(std::string_view xml, std::string_view p,
                                                std::string_view name, std::size_t from,
                                                std::size_t to) {
-  const std::string open = "<" + std::string(p) + std::string(name) + ">";
-  const std::string close = "</" + std::string(p) + std::string(name) + ">";
+  const std::string open = fmt::format("<{}{}>", p, name);
+  const std::string close = fmt::format("</{}{}>", p, name);
   std::size_t o = xml.find(open, from);
   if (o == std::string_view::npos || o >= to) return {std::string_view::npos, 0};
   std::size_t c = xml.find(close, o);
@@ -237,7 +239,7 @@ class TextOnly : public SaxHandler {
 
 std::string unescape_xml(std::string_view text) {
   TextOnly h;
-  parse_xml("<t>" + std::string(text) + "</t>", "text", h);
+  parse_xml(fmt::format("<t>{}</t>", text), "text", h);
   return h.text;
 }
 
@@ -254,7 +256,7 @@ std::string prefix_of(std::string_view qname) {
 
 std::set<std::string> relationship_prefixes(std::string_view xml) {
   std::set<std::string> out;
-  const std::string needle = "=\"" + std::string(kRelationshipsNs) + "\"";
+  const std::string needle = fmt::format("=\"{}\"", kRelationshipsNs);
   for (std::size_t at = xml.find(needle); at != std::string_view::npos;
        at = xml.find(needle, at + 1)) {
     std::size_t b = at;
