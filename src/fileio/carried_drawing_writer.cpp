@@ -57,7 +57,10 @@ std::string rewritten_relationships(const std::string& xml, const std::string& s
     std::size_t end = start_tag_end(xml, at);
     if (end == std::string::npos) break;
     std::string tag = xml.substr(at, end - at);
-    if (tag[tag.size() - 2] != '/') tag.insert(tag.size() - 1, "/");
+    if (tag[tag.size() - 2] != '/') {
+      tag.pop_back();
+      tag.append("/>");
+    }
     const std::string target = attribute_value(tag, "Target");
     if (attribute_value(tag, "TargetMode") != "External" && !target.empty()) {
       std::string resolved;
@@ -66,13 +69,13 @@ std::string rewritten_relationships(const std::string& xml, const std::string& s
       } catch (const std::exception&) {
       }
       if (auto it = names.find(lower_ascii(resolved)); it != names.end()) {
-        std::string t = target;
-        auto slash = t.rfind('/');
-        t = (slash == std::string::npos ? "" : t.substr(0, slash + 1)) +
-            it->second.substr(it->second.rfind('/') + 1);
-        const std::string old_attr = "Target=\"" + target + "\"";
+        const auto slash = target.rfind('/');
+        const std::string t =
+            fmt::format("{}{}", slash == std::string::npos ? "" : target.substr(0, slash + 1),
+                        it->second.substr(it->second.rfind('/') + 1));
+        const std::string old_attr = fmt::format("Target=\"{}\"", target);
         if (auto p = tag.find(old_attr); p != std::string::npos)
-          tag.replace(p, old_attr.size(), "Target=\"" + t + "\"");
+          tag.replace(p, old_attr.size(), fmt::format("Target=\"{}\"", t));
       }
     }
     if (!id_prefix.empty()) {
