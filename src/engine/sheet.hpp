@@ -12,6 +12,7 @@
 
 #include "engine/address.hpp"
 #include "engine/chart.hpp"
+#include "engine/drawing.hpp"
 #include "engine/formula/formula.hpp"
 #include "engine/merge_index.hpp"
 #include "engine/sheet_parts.hpp"
@@ -87,6 +88,8 @@ class Sheet {
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
+  Drawing drawing;            // the objects a file brought, kept as its parts
+  std::vector<CarriedPivotTable> pivot_tables;
 
   // --- cells -----------------------------------------------------------------
   // The value of a cell; a formula cell gives its current result.

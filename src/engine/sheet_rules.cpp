@@ -17,6 +17,8 @@ bool is_insert(const Edit& e) {
   return e.kind == Edit::Kind::InsertRows || e.kind == Edit::Kind::InsertCols;
 }
 
+}  // namespace
+
 // A rule's range under the edit, as merged areas move; nullopt when deleted.
 std::optional<Rect> shift_rect(const Edit& e, Rect m) {
   if (e.kind == Edit::Kind::DeleteSheet) return m;
@@ -44,6 +46,8 @@ std::optional<Rect> shift_rect(const Edit& e, Rect m) {
   if (b < a) return std::nullopt;
   return m;
 }
+
+namespace {
 
 // Where the cell that the edit put at `pos` was before it.
 CellPos unmap(const Edit& e, CellPos pos) {

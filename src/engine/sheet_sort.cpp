@@ -187,6 +187,11 @@ void Sheet::sort(const Rect& r_in, const SortSpec& spec) {
     std::int32_t& b = rows ? h.ref.bottom : h.ref.right;
     if (a == b) a = b = first + where[static_cast<std::size_t>(a - first)];
   }
+  // Objects over the range beyond its stored cells go with their lines too.
+  sort_anchors(drawing.anchors,
+               rows ? Rect{r.top, r_in.left, r.bottom, r_in.right}
+                    : Rect{r_in.top, r.left, r_in.bottom, r.right},
+               rows, where);
   im.trim();
   changed();
 }

@@ -259,6 +259,7 @@ void Sheet::apply_structural_edit(const Edit& e) {
   move_cells(*impl_, e, comments_, merges);
   merges_.assign(std::move(merges));
   for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
+  workbook_->shift_drawings(e);
   shift_links_and_filter(e);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
@@ -328,6 +329,7 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
     shift_view(view, e);
     shift_breaks(page_setup, e);
     shift_links_and_filter(e);
+    workbook_->shift_drawings(e);
   }
   auto deleted_before = [&](std::int32_t r) {
     return static_cast<std::int32_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
@@ -389,6 +391,7 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
     shift_view(view, e);
     shift_breaks(page_setup, e);
     shift_links_and_filter(e);
+    workbook_->shift_drawings(e);
   }
   // Rows inserted before row r: the counts of all places at or before r.
   std::vector<std::int64_t> prefix;

@@ -201,6 +201,17 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;
+  copy.drawing = source.drawing;
+  copy.pivot_tables = source.pivot_tables;
+  // A copy into another workbook brings the caches its pivot tables draw on.
+  for (const CarriedPivotTable& t : copy.pivot_tables) {
+    auto has = [&](const PivotCache& c) { return c.part == t.cache_part; };
+    const auto& theirs = source.workbook().pivot_caches;
+    auto cache = std::find_if(theirs.begin(), theirs.end(), has);
+    if (cache != theirs.end() && std::none_of(pivot_caches.begin(), pivot_caches.end(), has))
+      pivot_caches.push_back(*cache);
+  }
+  retarget_chart_refs(copy.drawing.charts, source.id(), copy.id());
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;
@@ -231,6 +242,10 @@ void Workbook::delete_sheet(Sheet& s) {
   adjust_all(e);
   for (auto& other : sheets_)
     if (other.get() != &s) other->shift_rules(e);
+  shift_drawings(e);
+  // A chart sheet that followed the sheet keeps its place.
+  for (ChartSheet& c : chart_sheets)
+    if (c.after == s.id()) c.after = index == 0 ? kNoSheet : sheets_[index - 1]->id();
   if (app_->clipboard && app_->clipboard->sheet == s.id()) app_->clipboard.reset();
   app_->unregister_sheet(s.id());
   std::erase(selected_, &s);
@@ -394,6 +409,27 @@ void Workbook::adjust_all(const formula::RowBatch& batch) {
       [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
         return formula::adjust(f, sheet, from, to, batch);
       });
+}
+
+void Workbook::shift_drawings(const formula::Edit& edit) {
+  for (auto& s : sheets_) {
+    if (s->id() == edit.sheet) {
+      // A pivot table whose cells all go goes with them.
+      std::erase_if(s->pivot_tables, [&](CarriedPivotTable& p) {
+        auto moved = shift_rect(edit, p.location);
+        if (moved) p.location = *moved;
+        return !moved;
+      });
+    }
+    if (s->drawing.empty()) continue;
+    if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
+    shift_chart_refs(s->drawing.charts, s->id(), edit);
+  }
+  // A cache's source keeps what is left of it.
+  for (PivotCache& c : pivot_caches)
+    if (c.source_sheet == edit.sheet)
+      if (auto moved = shift_rect(edit, c.source)) c.source = *moved;
+  for (ChartSheet& c : chart_sheets) shift_chart_refs(c.drawing.charts, kNoSheet, edit);
 }
 
 }  // namespace engine

@@ -69,6 +69,9 @@ class Workbook {
   // Applies a structural edit to every formula of the workbook.
   void adjust_all(const formula::Edit& edit);
   void adjust_all(const formula::RowBatch& batch);
+  // Moves what is carried under a structural edit: the edited sheet's anchors and
+  // pivot tables, every chart's references, the pivot caches' sources.
+  void shift_drawings(const formula::Edit& edit);
 
   // Defined names as the file states them, in its order; their references follow
   // structural edits and sheet renames, sheet-local ones go and come with their sheet.
@@ -76,6 +79,10 @@ class Workbook {
   // The name `name` (ignoring case) as seen from `sheet`: its local one, else the
   // workbook's; nullptr when there is none.
   const DefinedName* find_name(std::string_view name, SheetId sheet) const;
+  // Chart sheets of the file, kept beside the worksheets.
+  std::vector<ChartSheet> chart_sheets;
+  WorkbookParts carried_parts;
+  std::vector<PivotCache> pivot_caches;
   // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
   bool date1904 = false;
   // Workbook features met on opening that the engine does not keep.

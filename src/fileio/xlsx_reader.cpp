@@ -11,6 +11,9 @@
 #include <unordered_map>
 
 #include "engine/sheet.hpp"
+#include "fileio/carried_drawing_reader.hpp"
+#include "fileio/carried_pivots.hpp"
+#include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
 #include "fileio/safe_save.hpp"
@@ -43,8 +46,8 @@ class WorkbookHandler : public SaxHandler {
   std::vector<DefinedName> names;
   long active_tab = 0;
   bool date1904 = false;
-  bool pivot_caches = false;
-  bool external_refs = false;
+  std::vector<std::pair<std::string, std::string>> pivot_caches;  // (cache id, relationship id)
+  std::vector<std::string> external_refs;                         // relationship ids
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "sheet") {
@@ -74,9 +77,11 @@ class WorkbookHandler : public SaxHandler {
       names.push_back(std::move(d));
       collect_ = true;
     } else if (name == "pivotCache") {
-      pivot_caches = true;
+      const char* id = a.get_qualified("r:id");
+      pivot_caches.emplace_back(a.get("cacheId") ? a.get("cacheId") : "", id ? id : "");
     } else if (name == "externalReference") {
-      external_refs = true;
+      const char* id = a.get_qualified("r:id");
+      external_refs.emplace_back(id ? id : (a.get("id") ? a.get("id") : ""));
     }
   }
   void on_end(std::string_view name) override {
@@ -198,7 +203,8 @@ void read_drawing_features(ZipReader& zip, const std::string& drawing, engine::W
 // A drawing that holds only the twins some writers add for form controls (shapes
 // with the controls' ids) loses nothing; their hidden state is the buttons'.
 void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& wb,
-                  engine::Sheet& s, const VmlContent& vml) {
+                  engine::Sheet& s, const VmlContent& vml,
+                  const engine::formula::SheetNames& names) {
   if (!zip.has(drawing)) return;
   DrawingShapes shapes;
   try {
@@ -219,7 +225,47 @@ void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& 
   }
   for (const auto& r : read_relationships(zip, drawing))
     if (r.type == "image" || r.type == "chart") twins_only = false;
-  if (!twins_only) read_drawing_features(zip, drawing, wb, s.name());
+  if (twins_only) return;
+  try {
+    s.drawing = read_carried_drawing(zip, drawing, names, vml.shape_ids);
+  } catch (const FormatError&) {
+    read_drawing_features(zip, drawing, wb, s.name());
+  }
+}
+
+// A chart sheet is kept beside the worksheets; one that holds more than its chart
+// cannot be.
+void read_chart_sheet_into(ZipReader& zip, const std::string& part, const SheetEntry& e,
+                           const engine::Sheet* after, const engine::formula::SheetNames& names,
+                           engine::Workbook& wb) {
+  std::optional<engine::ChartSheet> c;
+  try {
+    c = read_chart_sheet(zip, part, names);
+  } catch (const FormatError&) {
+  }
+  if (!c) {
+    add_unkept(wb, "图表工作表“" + e.name + "”");
+    return;
+  }
+  c->name = e.name;
+  c->state = e.visibility == engine::Visibility::Hidden       ? "hidden"
+             : e.visibility == engine::Visibility::VeryHidden ? "veryHidden"
+                                                              : "";
+  c->after = after ? after->id() : engine::kNoSheet;
+  wb.chart_sheets.push_back(std::move(*c));
+}
+
+void read_pivot_table_into(ZipReader& zip, const std::string& part, engine::Workbook& wb,
+                           engine::Sheet& s) {
+  std::optional<engine::CarriedPivotTable> t;
+  try {
+    if (zip.has(part)) t = read_pivot_table(zip, part, wb.pivot_caches);
+  } catch (const FormatError&) {
+  }
+  if (t)
+    s.pivot_tables.push_back(std::move(*t));
+  else
+    add_unkept(wb, "数据透视表" + quoted(s.name()));
 }
 
 std::string lower_ext(const std::string& part) {
@@ -255,15 +301,14 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (r.type == "styles") styles_part = r.target;
     if (r.type == "sharedStrings") strings_part = r.target;
     if (r.type == "vbaProject") add_unkept(*wb, "宏（VBA 工程）");
-    if (r.type == "externalLink") add_unkept(*wb, "外部链接");
-    if (r.type == "connections") add_unkept(*wb, "数据连接");
     if (r.type == "customXml" || r.type == "calcChain") continue;
   }
   for (const auto& n : zip.names())
     if (n.size() > 14 && n.find("vbaProject") != std::string::npos)
       add_unkept(*wb, "宏（VBA 工程）");
-  if (wbh.external_refs) add_unkept(*wb, "外部链接");
-  if (wbh.pivot_caches) add_unkept(*wb, "数据透视表");
+  std::vector<std::string> lost;
+  wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs, lost);
+  for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
 
   auto theme = read_theme_colors(zip, theme_part);
@@ -283,7 +328,13 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     std::string part;
     engine::Visibility visibility;
   };
-  std::vector<Loaded> loaded;        // worksheets in order
+  std::vector<Loaded> loaded;  // worksheets in order
+  struct PendingChartSheet {
+    const SheetEntry* entry;
+    std::string part;
+    std::size_t after;  // worksheets before it
+  };
+  std::vector<PendingChartSheet> chart_sheets;
   std::vector<long> file_to_loaded;  // file sheet index -> loaded index or -1
   for (const auto& e : wbh.sheets) {
     const Relationship* r = find_relationship(wb_rels, e.rid);
@@ -296,8 +347,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       continue;
     }
     if (r->type != "worksheet") {
-      std::string kind = r->type == "chartsheet" ? "图表工作表" : "宏表或对话框工作表";
-      add_unkept(*wb, kind + "“" + e.name + "”");
+      if (r->type == "chartsheet" && !r->external && zip.has(r->target))
+        chart_sheets.push_back({&e, r->target, loaded.size()});
+      else
+        add_unkept(*wb, "宏表或对话框工作表“" + e.name + "”");
       file_to_loaded.push_back(-1);
       continue;
     }
@@ -323,6 +376,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (it == known.end()) it = known.emplace(std::string(name), find(name)).first;
     return it->second;
   };
+  wb->pivot_caches = read_pivot_caches(zip, wb_rels, wbh.pivot_caches, names);
+  if (wb->pivot_caches.size() < wbh.pivot_caches.size()) add_unkept(*wb, "数据透视表");
   std::vector<engine::Sheet*> selected;
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
   engine::formula::ShapeTable shapes(zip.limits().formulas);
@@ -356,7 +411,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       if (r.type == "comments" && zip.has(r.target)) {
         for (auto& c : read_comments(zip, r.target)) s.set_comment(c.row, c.col, c.comment);
       } else if (r.type == "pivotTable") {
-        add_unkept(*wb, "数据透视表" + quoted(s.name()));
+        read_pivot_table_into(zip, r.target, *wb, s);
       } else if (r.type == "slicer") {
         add_unkept(*wb, "切片器" + quoted(s.name()));
       } else if (r.type == "oleObject" || r.type == "package") {
@@ -381,7 +436,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     if (!parts.drawing_rid.empty()) {
       if (const Relationship* r = find_relationship(rels, parts.drawing_rid); r && !r->external)
-        read_drawing(zip, r->target, *wb, s, vml);
+        read_drawing(zip, r->target, *wb, s, vml, names);
     }
     if (own_buttons) {
       if (auto it = buttons_part.find(s.name()); it != buttons_part.end()) s.buttons = it->second;
@@ -395,6 +450,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     protections.emplace_back(&s, parts.protection);
   }
+
+  for (const auto& c : chart_sheets)
+    read_chart_sheet_into(zip, c.part, *c.entry, c.after == 0 ? nullptr : loaded[c.after - 1].sheet,
+                          names, *wb);
 
   for (auto& d : wbh.names) {
     std::string value = decode_ooxml_escapes(d.value);

@@ -21,6 +21,10 @@
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
+#include "fileio/carried_drawing_writer.hpp"
+#include "fileio/carried_pivots.hpp"
+#include "fileio/carried_workbook_parts.hpp"
+#include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
@@ -465,10 +469,11 @@ struct SheetPatch {
   std::string extensions;  // the <ext> elements of the sheet's <extLst>
   std::string scenarios;
   std::map<std::string, std::string> comment_texts;  // A1 -> rich text of the comment
+  CarriedDrawingXml drawing;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
-           !extensions.empty() || !scenarios.empty() || !comment_texts.empty();
+           !extensions.empty() || !scenarios.empty() || !comment_texts.empty() || !drawing.empty();
   }
 };
 
@@ -497,6 +502,9 @@ struct PackagePatch {
   std::vector<NameElement> names;  // defined names besides the library's own
   std::vector<std::pair<std::string, std::vector<engine::CommandButton>>> buttons;
   std::vector<engine::FormatChange> dxfs;  // the conditional formats' formats, all sheets
+  std::vector<ChartSheetXml> chart_sheets;
+  engine::WorkbookParts workbook_parts;
+  PivotsXml pivots;
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
@@ -945,12 +953,18 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty();
+  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 ||
+                             !patch.names.empty() || !patch.chart_sheets.empty() ||
+                             !patch.workbook_parts.empty() || !patch.pivots.empty();
   if (sheets.empty() && buttons.empty() && !workbook_part) return {};
   try {
     ZipWriter zip(file, false);
     std::string types;
-    if (!buttons.empty()) types = zip.read("[Content_Types].xml");
+    bool drawings = std::any_of(sheets.begin(), sheets.end(),
+                                [](const auto& sp) { return !sp.second->drawing.empty(); });
+    if (!buttons.empty() || drawings || !patch.chart_sheets.empty() ||
+        !patch.workbook_parts.empty() || !patch.pivots.empty())
+      types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
     for (const auto& [n, sp] : sheets) numbers.insert(n);
@@ -973,12 +987,12 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
         if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
         if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
+        insert_carried_drawing(zip, part, xml, types, sp.drawing);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
       zip.put(part, std::move(xml));
     }
-    if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
     if (!patch.dxfs.empty()) {
       std::string xml = zip.read("xl/styles.xml");
       if (!replace_element(xml, "dxfs", dxfs_xml(patch.dxfs)))
@@ -990,8 +1004,12 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       if (!insert_defined_names(xml, patch.names)) throw SaveError("无法写入名称");
       for (const auto& name : patch.very_hidden) make_very_hidden(xml, name);
       if (patch.date1904 && !use_1904_dates(xml)) throw SaveError("无法写入 1904 日期系统");
+      insert_chart_sheets(zip, xml, types, patch.chart_sheets);
+      insert_workbook_parts(zip, xml, types, patch.workbook_parts);
+      insert_pivots(zip, xml, types, patch.pivots);
       zip.put("xl/workbook.xml", std::move(xml));
     }
+    if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
     zip.close();
     return zip.put_names();
   } catch (const std::runtime_error& e) {
@@ -1082,6 +1100,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.rules = sheet_rules_xml(s, patch.dxfs);
       sp.extensions = sheet_extensions_xml(s);
       sp.scenarios = scenarios_xml(s.scenarios);
+      sp.drawing = carried_drawing_xml(s.drawing, wb, i + 1);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
@@ -1098,6 +1117,9 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     }
     write_print_areas(wb, sheets);
     patch.names = defined_name_elements(wb);
+    patch.chart_sheets = chart_sheets_xml(wb);
+    patch.workbook_parts = wb.carried_parts;
+    patch.pivots = pivots_xml(wb);
   } catch (const SaveError& e) {
     throw engine::Error("无法保存文件“" + path + "”：" + e.what());
   }

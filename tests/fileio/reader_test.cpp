@@ -514,7 +514,10 @@ TEST(Reader, CommentsButtonsBackgroundAndUnkeptFeatures) {
                                                 {"btnMake", "清除", "Clear", false}}));
   EXPECT_EQ(s.background_image, "JPEGDATA");
   EXPECT_EQ(s.background_image_type, "jpeg");
-  for (const char* what : {"图片（工作表“设置”）", "窗体控件（工作表“设置”）", "宏（VBA 工程）"})
+  // The drawing is carried (tests/fileio/carried_drawing_test.cpp); the check box and
+  // the macros are not.
+  EXPECT_FALSE(has_unkept(*wb, "图片（工作表“设置”）"));
+  for (const char* what : {"窗体控件（工作表“设置”）", "宏（VBA 工程）"})
     EXPECT_TRUE(has_unkept(*wb, what)) << what;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// Parts of a package a file brought that the engine keeps as they are.
+
+#include <string>
+#include <vector>
+
+#include "engine/address.hpp"
+
+namespace engine {
+
+// A part of the package kept byte for byte.
+struct CarriedPart {
+  std::string name;          // the part's name in the file it came from, without a leading '/'
+  std::string content_type;  // empty for relationship parts
+  std::string data;
+};
+
+// The workbook's parts beside its sheets that are kept as the file held them:
+// external links (in the order formulas number them), data connections, custom XML.
+struct WorkbookParts {
+  struct Link {
+    std::string id;    // the workbook's relationship id
+    std::string type;  // the relationship type's last segment ("externalLink", ...)
+    std::string target;
+  };
+  std::vector<Link> links;
+  std::vector<std::string> external_references;  // relationship ids, in the file's order
+  std::vector<CarriedPart> parts;                // the linked parts and all they relate to
+  bool empty() const { return links.empty(); }
+};
+
+// A pivot table's cache: its definition (the source range and the fields) and records
+// as the file held them; the source range follows the cells of its sheet.
+struct PivotCache {
+  std::string id;                   // the cache's number in the workbook's list
+  std::string part;                 // the definition's part name
+  std::string xml;                  // the definition
+  SheetId source_sheet = kNoSheet;  // kNoSheet: no range of a sheet (a name, a connection)
+  Rect source;
+  std::vector<CarriedPart> parts;  // what the definition relates to (its records)
+};
+
+// A pivot table on a sheet, drawing on one of the workbook's caches.
+struct CarriedPivotTable {
+  std::string part;        // its part name in the file it came from
+  std::string xml;         // the pivot table part
+  std::string cache_part;  // the definition it draws on
+  Rect location;           // the cells it fills
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+// The workbook's external links, data connections and custom XML: read as the parts
+// the file holds and written back beside what the library writes (which has none of
+// them, so they keep their names).
+
+#include <string>
+#include <vector>
+
+#include "engine/carried_part.hpp"
+#include "fileio/package.hpp"
+#include "fileio/zip_archive.hpp"
+
+namespace fileio {
+
+// `external_references`: the relationship ids the workbook's <externalReferences> lists.
+// What cannot be kept (a part missing or not parsing) is named in `lost`, in users' words.
+engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Relationship>& wb_rels,
+                                          const std::vector<std::string>& external_references,
+                                          std::vector<std::string>& lost);
+// `workbook_xml` and `types` are the workbook and content types parts (the caller
+// stores both).
+void insert_workbook_parts(ZipWriter& zip, std::string& workbook_xml, std::string& types,
+                           const engine::WorkbookParts& parts);
+
+}  // namespace fileio

@@ -1,0 +1,103 @@
+#include "fileio/chart_sheets_writer.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "fileio/carried_xml.hpp"
+#include "fileio/safe_save.hpp"
+#include "fileio/xlsx_patch.hpp"
+#include "fileio/xml_escape.hpp"
+
+namespace fileio {
+
+namespace {
+
+constexpr const char* kChartSheetType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
+constexpr const char* kChartSheetContent =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
+constexpr const char* kWorkbookPart = "xl/workbook.xml";
+
+// `attr="n"` made `attr="index[n]"` wherever it stands.
+void renumber(std::string& xml, std::string_view attr, const std::vector<std::size_t>& index) {
+  const std::string needle = std::string(" ").append(attr).append("=\"");
+  for (std::size_t at = xml.find(needle); at != std::string::npos; at = xml.find(needle, at + 1)) {
+    std::size_t b = at + needle.size();
+    std::size_t e = xml.find('"', b);
+    if (e == std::string::npos) return;
+    std::size_t n = 0;
+    bool digits = e > b;
+    for (std::size_t i = b; i < e; ++i) {
+      digits = digits && xml[i] >= '0' && xml[i] <= '9';
+      if (digits) n = n * 10 + static_cast<std::size_t>(xml[i] - '0');
+    }
+    if (!digits || n >= index.size()) continue;
+    xml.replace(b, e - b, std::to_string(index[n]));
+  }
+}
+
+}  // namespace
+
+std::vector<ChartSheetXml> chart_sheets_xml(const engine::Workbook& wb) {
+  std::vector<ChartSheetXml> out;
+  for (const engine::ChartSheet& c : wb.chart_sheets) {
+    ChartSheetXml x;
+    x.state = c.state;
+    x.xml = c.xml;
+    x.position = c.after == engine::kNoSheet ? 0 : wb.sheet_count();
+    if (engine::Sheet* after = wb.find_sheet_id(c.after)) x.position = wb.index_of(*after) + 1;
+    // A worksheet added since may have taken the name.
+    x.name = c.name;
+    for (int n = 2;; ++n) {
+      bool taken = wb.find_sheet(x.name) != nullptr;
+      for (const ChartSheetXml& other : out)
+        taken = taken || lower_ascii(other.name) == lower_ascii(x.name);
+      if (!taken) break;
+      x.name = fmt::format("{} ({})", c.name, n);
+    }
+    x.drawing = carried_drawing_xml(c.drawing, wb, wb.sheet_count() + out.size() + 1);
+    out.push_back(std::move(x));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const ChartSheetXml& a, const ChartSheetXml& b) {
+    return a.position < b.position;
+  });
+  return out;
+}
+
+void insert_chart_sheets(ZipWriter& zip, std::string& workbook_xml, std::string& types,
+                         const std::vector<ChartSheetXml>& sheets) {
+  if (sheets.empty()) return;
+  std::size_t list = workbook_xml.find("<sheets>");
+  if (list == std::string::npos) throw SaveError("无法写入图表工作表");
+  std::vector<std::string> worksheets;
+  for (const auto& [b, e] : child_elements(workbook_xml, list))
+    worksheets.push_back(workbook_xml.substr(b, e - b));
+  // Where each worksheet of the library's numbering now stands.
+  std::vector<std::size_t> index(worksheets.size());
+  std::string entries;
+  std::size_t next = 0, written = 0;
+  for (std::size_t i = 0; i <= worksheets.size(); ++i) {
+    for (; next < sheets.size() && sheets[next].position <= i; ++next, ++written) {
+      const ChartSheetXml& c = sheets[next];
+      const std::string part = fmt::format("xl/chartsheets/kept{}_sheet.xml", next + 1);
+      const std::string rid = fmt::format("rIdKeptSheet{}", next + 1);
+      std::string xml = c.xml;
+      insert_carried_drawing(zip, part, xml, types, c.drawing);
+      zip.put(part, std::move(xml));
+      add_content_type(types, "/" + part, kChartSheetContent);
+      add_relationship(zip, kWorkbookPart, rid, kChartSheetType, "/" + part);
+      entries += fmt::format("<sheet name=\"{}\" sheetId=\"{}\"{} r:id=\"{}\"/>",
+                             xml_escape(c.name), worksheets.size() + next + 1,
+                             c.state.empty() ? "" : " state=\"" + c.state + "\"", rid);
+    }
+    if (i == worksheets.size()) break;
+    index[i] = written++;
+    entries += worksheets[i];
+  }
+  if (!replace_children(workbook_xml, "sheets", entries)) throw SaveError("无法写入图表工作表");
+  for (const char* attr : {"localSheetId", "activeTab", "firstSheet"})
+    renumber(workbook_xml, attr, index);
+}
+
+}  // namespace fileio
