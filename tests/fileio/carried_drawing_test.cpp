@@ -350,8 +350,10 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
   ASSERT_EQ(back->chart_sheets.size(), 1u);
   EXPECT_EQ(back->chart_sheets[0].name, "图");
   EXPECT_EQ(back->chart_sheets[0].after, back->sheet(1).id());
-  EXPECT_EQ(back->defined_names, (std::vector<std::pair<std::string, std::string>>{
-                                     {"其他!_xlnm.Print_Area", "'其他'!$A$1:$C$3"}}));
+  ASSERT_EQ(back->defined_names.size(), 1u);
+  EXPECT_EQ(back->defined_names[0].name, "_xlnm.Print_Area");
+  EXPECT_EQ(back->defined_names[0].sheet, back->sheet(2).id());
+  EXPECT_EQ(back->defined_names[0].refers_to, "'其他'!$A$1:$C$3");
 
   back->delete_sheet(back->sheet(1));  // the chart sheet keeps its place after 封面
   EXPECT_EQ(back->chart_sheets[0].after, back->sheet(0).id());
