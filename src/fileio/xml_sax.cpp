@@ -11,9 +11,25 @@ std::string_view local_name(std::string_view qname) {
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
+namespace {
+
+// local_name(qname) == local, without measuring qname first (called for every
+// attribute of every cell).
+bool has_local_name(const char* qname, std::string_view local) {
+  const char* n = qname;
+  for (const char* p = qname; *p; ++p)
+    if (*p == ':' && n == qname) n = p + 1;
+  std::size_t i = 0;
+  for (; i < local.size(); ++i)
+    if (n[i] != local[i]) return false;  // also where n ends first
+  return n[i] == '\0';
+}
+
+}  // namespace
+
 const char* XmlAttrs::get(std::string_view local) const {
   for (const char** a = atts_; a && *a; a += 2)
-    if (local_name(a[0]) == local) return a[1];
+    if (has_local_name(a[0], local)) return a[1];
   return nullptr;
 }
 
@@ -68,6 +84,10 @@ class MarkupMeter {
           break;
         }
         case State::Open:
+          if (opening_.empty() && *p != '?' && *p != '!') {  // a tag: by far the most
+            state_ = State::Tag;
+            continue;
+          }
           // Tell comments, CDATA sections and processing instructions from tags by
           // their first characters.
           opening_ += *p;

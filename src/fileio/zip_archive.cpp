@@ -95,6 +95,7 @@ bool ZipReader::has(std::string_view name) const {
 }
 
 std::vector<std::string> ZipReader::names() const {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& [name, i] : index_) {
     const char* n = zip_get_name(archive_, i, ZIP_FL_ENC_RAW);
@@ -103,18 +104,34 @@ std::vector<std::string> ZipReader::names() const {
   return out;
 }
 
+std::uint64_t ZipReader::stated_size(std::string_view name) const {
+  auto it = index_.find(lower(name));
+  if (it == index_.end()) return 0;
+  std::lock_guard lock(mutex_);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, it->second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  return st.size;
+}
+
 void ZipReader::stream(std::string_view name, const std::function<void(std::string_view)>& sink) {
   auto it = index_.find(lower(name));
   if (it == index_.end()) fail("缺少部件 " + std::string(name));
+  std::unique_lock lock(mutex_);
   zip_file_t* f = zip_fopen_index(archive_, it->second, 0);
   if (!f) fail("无法解压部件 " + std::string(name));
   struct Closer {
     zip_file_t* f;
-    ~Closer() { zip_fclose(f); }
-  } closer{f};
+    std::unique_lock<std::mutex>& lock;
+    ~Closer() {
+      if (!lock.owns_lock()) lock.lock();
+      zip_fclose(f);
+    }
+  } closer{f, lock};
   std::string buf(kChunk, '\0');
   std::uint64_t part = 0;
   for (;;) {
+    if (!lock.owns_lock()) lock.lock();
     zip_int64_t n = zip_fread(f, buf.data(), buf.size());
     if (n < 0) fail("部件 " + std::string(name) + " 已损坏，无法解压");
     if (n == 0) break;
@@ -127,6 +144,7 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
     if (total_read_ > limits_.max_total_bytes) {
       fail("解压后的总大小超过 " + std::to_string(limits_.max_total_bytes >> 20) + " MiB");
     }
+    lock.unlock();
     sink(std::string_view(buf.data(), static_cast<std::size_t>(n)));
   }
 }
