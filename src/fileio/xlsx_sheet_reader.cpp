@@ -883,7 +883,7 @@ void split_header_footer(const std::string& text, std::string& left, std::string
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetParts out;
   SheetHandler h(in, out);
-  parse_part(zip, part, h);
+  parse_part_split(zip, part, h, "sheetData", "row");
   return out;
 }
 

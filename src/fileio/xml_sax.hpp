@@ -22,6 +22,8 @@ class XmlAttrs {
   const char* get_qualified(std::string_view qname) const;
   // Every attribute as (local name, value), in document order.
   std::vector<std::pair<std::string, std::string>> all() const;
+  // The parser's own list: qualified name, value, …, nullptr.
+  const char** raw() const { return atts_; }
 
  private:
   const char** atts_;
@@ -40,6 +42,12 @@ class SaxHandler {
 void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler);
 // Same for XML held in memory (parts read whole, tests).
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler);
+// Same as parse_part, for a large part with a long run of `item` elements inside its
+// `container` element (rows in a sheet's data): the run is cut into pieces parsed on
+// several threads (zip.limits().threads), and the handler gets every event on the
+// calling thread, in document order, exactly as parse_part would give them.
+void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
+                      std::string_view container, std::string_view item);
 
 // Only checks that a part is well-formed XML, at the parser's full speed (no handlers,
 // no limits: for parts this program wrote itself). Throws FormatError naming the part.

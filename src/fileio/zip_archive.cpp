@@ -34,8 +34,6 @@ bool unsafe_name(std::string_view name) {
   return false;
 }
 
-constexpr std::size_t kChunk = 64 * 1024;
-
 }  // namespace
 
 std::unique_ptr<ZipReader> ZipReader::open_file(const std::string& path, ReadLimits limits) {
@@ -128,7 +126,7 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
       zip_fclose(f);
     }
   } closer{f, lock};
-  std::string buf(kChunk, '\0');
+  std::string buf(kStreamChunk, '\0');
   std::uint64_t part = 0;
   for (;;) {
     if (!lock.owns_lock()) lock.lock();
@@ -207,7 +205,7 @@ std::string ZipWriter::read(const std::string& name) const {
     if (put_names_[i] == name) return *keep_[i];
   zip_file_t* f = zip_fopen(archive_, name.c_str(), 0);
   if (!f) throw std::runtime_error("缺少部件 " + name);
-  std::string out, buf(kChunk, '\0');
+  std::string out, buf(kStreamChunk, '\0');
   for (;;) {
     zip_int64_t n = zip_fread(f, buf.data(), buf.size());
     if (n < 0) {

@@ -17,6 +17,9 @@ struct zip_source;
 
 namespace fileio {
 
+// The inflated bytes a part is streamed in, at a time.
+inline constexpr std::size_t kStreamChunk = 64 * 1024;
+
 // Several threads may stream different parts at once; the archive itself is read
 // under a lock, one chunk at a time, while the chunks are used outside it.
 class ZipReader {

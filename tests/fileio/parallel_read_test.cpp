@@ -106,4 +106,70 @@ TEST(ParallelRead, TheFirstBrokenSheetIsToldWhateverTheThreads) {
   EXPECT_EQ(parallel->sheet(11).value(200, 1), Value(200));
 }
 
+// A large sheet's rows are cut into pieces parsed on several threads: comments and
+// text that look like a row's end, and a break far down, read or fail as on one thread.
+TEST(ParallelRead, ALargeSheetCutIntoPiecesReadsAsAWhole) {
+  // `between` after every row, `at_20000` after that row.
+  auto rows = [](int count, const std::string& between, const std::string& at_20000) {
+    std::string xml;
+    for (int r = 1; r <= count; ++r) {
+      const std::string n = std::to_string(r);
+      xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
+             "</v></c><c r=\"B" + n + "\"><v>" + n + ".25</v></c><c r=\"C" + n + "\"><f>B" + n +
+             "*2</f></c><c r=\"D" + n + "\" t=\"inlineStr\"><is><t>第&lt;" + n +
+             "&gt;行</t></is></c></row>";
+      xml += between;
+      if (r == 20000) xml += at_20000;
+    }
+    return xml;
+  };
+  auto package = [&](const std::string& sheet_rows) {
+    PackageSpec spec;
+    spec.shared_strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>甲</t></si><si><t>乙</t></si><si><t>丙</t></si></sst>";
+    spec.sheets.push_back({"小", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), "", {}});
+    spec.sheets.push_back(
+        {"大",
+         sheet_xml(sheet_rows, "<mergeCells count=\"1\"><mergeCell ref=\"F1:G2\"/></mergeCells>"),
+         "",
+         {}});
+    return make_package(spec);
+  };
+  const std::vector<std::string> sound = {
+      package(rows(30000, "", "")),
+      package(rows(30000, "<!-- </row><row r=\"1\"> -->", "")),  // every cut in a comment
+      package(rows(30000, "", "<?note </row>?>")),
+  };
+  for (const std::string& data : sound) {
+    ASSERT_GT(data.size(), 0u);
+    engine::Application app;
+    auto serial = fileio::read_xlsx_data(app, data, "大.xlsx", with_threads(1));
+    auto parallel = fileio::read_xlsx_data(app, data, "大.xlsx", with_threads(8));
+    expect_same_workbook(*serial, *parallel);
+    const engine::Sheet& s = parallel->sheet(1);
+    EXPECT_EQ(s.value(29999, 1), Value("丙"));
+    EXPECT_EQ(s.value(20000, 3), Value(40000.5));
+    EXPECT_EQ(s.value(12345, 4), Value("第<12345>行"));
+    EXPECT_EQ(s.used_range().bottom, 30000);
+  }
+  for (const std::string& broken :
+       {std::string("<row r=\"20001\"><c r=\"A20001\"><v>1</c></row>"),
+        std::string("<row r=\"20001\"><c r=\"A20001\"><v>不是数</v></c></row>"),
+        std::string("<row r=\"20001\"><!-- never closed </row>")}) {
+    const std::string data = package(rows(30000, "", broken));
+    std::string first;
+    for (unsigned threads : {1u, 8u}) {
+      engine::Application app;
+      try {
+        fileio::read_xlsx_data(app, data, "坏.xlsx", with_threads(threads));
+        ADD_FAILURE() << "read a broken sheet on " << threads << " threads";
+      } catch (const engine::Error& e) {
+        if (first.empty()) first = e.what();
+        EXPECT_EQ(e.what(), first) << threads << " threads";
+      }
+    }
+  }
+}
+
 }  // namespace
