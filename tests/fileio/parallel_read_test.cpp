@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/application.hpp"
@@ -18,6 +19,22 @@ fileio::ReadLimits with_threads(unsigned threads) {
   fileio::ReadLimits limits;
   limits.threads = threads;
   return limits;
+}
+
+// The message a broken package is refused with, the same on each number of threads.
+std::string refusal_on(const std::string& data, std::initializer_list<unsigned> threads) {
+  std::string first;
+  for (unsigned t : threads) {
+    engine::Application app;
+    try {
+      fileio::read_xlsx_data(app, data, "坏.xlsx", with_threads(t));
+      ADD_FAILURE() << "read a broken file on " << t << " threads";
+    } catch (const engine::Error& e) {
+      if (first.empty()) first = e.what();
+      EXPECT_EQ(e.what(), first) << t << " threads";
+    }
+  }
+  return first;
 }
 
 // Every feature, then many sheets of texts, numbers and formulas that name the
@@ -82,19 +99,8 @@ TEST(ParallelRead, TheFirstBrokenSheetIsToldWhateverTheThreads) {
   }
   // Some repairs along the way are kept in order too.
   spec.sheets[2].xml = sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>");
-  const std::string data = make_package(spec);
-  std::string first;
-  for (unsigned threads : {1u, 4u, 12u}) {
-    engine::Application app;
-    try {
-      fileio::read_xlsx_data(app, data, "坏.xlsx", with_threads(threads));
-      ADD_FAILURE() << "read a broken file on " << threads << " threads";
-    } catch (const engine::Error& e) {
-      if (first.empty()) first = e.what();
-      EXPECT_EQ(e.what(), first) << threads << " threads";
-    }
-  }
-  EXPECT_NE(first.find("A201"), std::string::npos) << first;
+  const std::string told = refusal_on(make_package(spec), {1u, 4u, 12u});
+  EXPECT_NE(told.find("A201"), std::string::npos) << told;
 
   spec.sheets[4].xml = sheet_xml("");
   spec.sheets[8].xml = sheet_xml("");
@@ -157,18 +163,7 @@ TEST(ParallelRead, ALargeSheetCutIntoPiecesReadsAsAWhole) {
        {std::string("<row r=\"20001\"><c r=\"A20001\"><v>1</c></row>"),
         std::string("<row r=\"20001\"><c r=\"A20001\"><v>不是数</v></c></row>"),
         std::string("<row r=\"20001\"><!-- never closed </row>")}) {
-    const std::string data = package(rows(30000, "", broken));
-    std::string first;
-    for (unsigned threads : {1u, 8u}) {
-      engine::Application app;
-      try {
-        fileio::read_xlsx_data(app, data, "坏.xlsx", with_threads(threads));
-        ADD_FAILURE() << "read a broken sheet on " << threads << " threads";
-      } catch (const engine::Error& e) {
-        if (first.empty()) first = e.what();
-        EXPECT_EQ(e.what(), first) << threads << " threads";
-      }
-    }
+    EXPECT_NE(refusal_on(package(rows(30000, "", broken)), {1u, 8u}), "");
   }
 }
 
