@@ -45,6 +45,9 @@ class ZipReader {
  private:
   ZipReader() = default;
   void index_entries();
+  // Adds `added` inflated bytes of the part `name` (`part` so far) to the package's
+  // count; throws past the limits. Called under the lock.
+  void count_inflated(std::string_view name, std::uint64_t part, std::uint64_t added);
   mutable std::mutex mutex_;  // guards archive_ and total_read_
   zip* archive_ = nullptr;
   std::string buffer_;  // backing store for open_buffer

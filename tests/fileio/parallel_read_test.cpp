@@ -165,6 +165,11 @@ TEST(ParallelRead, ALargeSheetCutIntoPiecesReadsAsAWhole) {
         std::string("<row r=\"20001\"><!-- never closed </row>")}) {
     EXPECT_NE(refusal_on(package(rows(30000, "", broken)), {1u, 8u}), "");
   }
+  // Inflated whole before it is cut: damage to the stored bytes is told as such.
+  std::string damaged = package(rows(30000, "", ""));
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5a);
+  EXPECT_NE(refusal_on(damaged, {8u}).find("xl/worksheets/sheet2.xml 已损坏"), std::string::npos);
+  refusal_on(damaged, {1u});
 }
 
 }  // namespace
