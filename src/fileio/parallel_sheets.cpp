@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <numeric>
 
+#include "fileio/xml_sax.hpp"
+
 namespace fileio {
 
 ParallelSheets::ParallelSheets(ZipReader& zip, std::vector<SheetJob> jobs, SheetJobInput input,
                                unsigned threads)
     : zip_(zip), jobs_(std::move(jobs)), input_(input), slots_(jobs_.size()) {
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (threads <= 1 || jobs_.size() <= 1) return;
+  if (threads <= 1 || jobs_.empty()) return;
   // The largest parts take longest: begun first, they end no later than the rest.
   std::vector<std::uint64_t> sizes;
   for (const auto& j : jobs_) sizes.push_back(zip_.stated_size(j.part));
@@ -17,8 +19,17 @@ ParallelSheets::ParallelSheets(ZipReader& zip, std::vector<SheetJob> jobs, Sheet
   std::iota(order_.begin(), order_.end(), std::size_t{0});
   std::stable_sort(order_.begin(), order_.end(),
                    [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+  // The largest parts are cut into pieces, as far as the memory that takes allows
+  // (each is held whole with its events meanwhile); the others stream.
+  constexpr std::uint64_t kHeldBytes = std::uint64_t{100} << 20;
+  std::uint64_t held = 0;
+  for (std::size_t i : order_) {
+    if (sizes[i] < kSplitPartBytes || (held > 0 && held + sizes[i] > kHeldBytes)) continue;
+    jobs_[i].cut_rows = true;
+    held += sizes[i];
+  }
   // The caller's thread parses too, in take().
-  const std::size_t workers = std::min<std::size_t>(threads - 1, jobs_.size());
+  const std::size_t workers = std::min<std::size_t>(threads - 1, jobs_.size() - 1);
   for (std::size_t k = 0; k < workers; ++k) workers_.emplace_back([this] { work(); });
 }
 
@@ -49,7 +60,8 @@ void ParallelSheets::run(std::size_t i) {
   std::exception_ptr error;
   try {
     engine::formula::SheetNames names = input_.names;
-    SheetInput in{*jobs_[i].sheet, input_.shared_strings, input_.styles, names, input_.shapes};
+    SheetInput in{*jobs_[i].sheet, input_.shared_strings, input_.styles,
+                  names,           input_.shapes,         jobs_[i].cut_rows};
     parts = read_sheet(zip_, jobs_[i].part, in);
   } catch (...) {
     error = std::current_exception();

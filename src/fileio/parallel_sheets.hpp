@@ -20,6 +20,7 @@ namespace fileio {
 struct SheetJob {
   engine::Sheet* sheet;
   std::string part;
+  bool cut_rows = false;  // its rows parsed in pieces (set by ParallelSheets)
 };
 
 // What every sheet's parse shares; each job takes its own copy of `names` (its

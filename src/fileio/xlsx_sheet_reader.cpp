@@ -883,7 +883,10 @@ void split_header_footer(const std::string& text, std::string& left, std::string
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetParts out;
   SheetHandler h(in, out);
-  parse_part_split(zip, part, h, "sheetData", "row");
+  if (in.cut_rows)
+    parse_part_split(zip, part, h, "sheetData", "row");
+  else
+    parse_part(zip, part, h);
   return out;
 }
 

@@ -18,6 +18,7 @@ struct SheetInput {
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
   engine::formula::ShapeTable& shapes;  // the workbook's formulas, one tree per shape
+  bool cut_rows = false;                // a large part's rows may be parsed in pieces
 };
 
 // What the sheet part refers to elsewhere, and what the caller applies last.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace fileio {
@@ -376,16 +375,11 @@ void feed_as_streamed(Parser& parser, std::string_view xml, std::size_t offset) 
 
 void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
                       std::string_view container, std::string_view item) {
-  constexpr std::size_t kPiece = std::size_t{1} << 20;  // bytes of XML a piece holds, about
+  constexpr std::size_t kPiece = kSplitPartBytes / 2;  // bytes of XML a piece holds, about
   unsigned threads = zip.limits().threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (threads <= 1 || zip.stated_size(part) < 2 * kPiece) return parse_part(zip, part, handler);
-
-  // One part at a time is held whole with its events (about twice its size); another
-  // large part meanwhile streams as usual, on its own thread.
-  static std::mutex one_at_a_time;
-  std::unique_lock turn(one_at_a_time, std::try_to_lock);
-  if (!turn.owns_lock()) return parse_part(zip, part, handler);
+  if (threads <= 1 || zip.stated_size(part) < kSplitPartBytes)
+    return parse_part(zip, part, handler);
 
   std::string xml = zip.read(part);
   auto whole = [&] {
