@@ -140,6 +140,7 @@ Application& Sheet::app() const {
 }
 
 void Sheet::changed() {
+  if (workbook_->loading) return;
   workbook_->saved = false;
   app().touch();
 }
@@ -210,6 +211,16 @@ void Sheet::set_value(std::int32_t row, std::int32_t col, const Value& v) {
   if (v.is_empty() && !e) return;
   if (!e) e = &impl_->get_or_create(row, col, default_style_at(row, col));
   impl_->set_plain(*e, v);
+  changed();
+}
+
+void Sheet::set_text_id(std::int32_t row, std::int32_t col, TextId id) {
+  check_cell(row, col);
+  require_writable(Rect::cell(row, col));
+  CellEntry& e = impl_->get_or_create(row, col, default_style_at(row, col));
+  impl_->release(e);
+  e.kind = CellKind::Text;
+  e.data.id = id;
   changed();
 }
 

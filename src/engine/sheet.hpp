@@ -16,6 +16,7 @@
 #include "engine/formula/formula.hpp"
 #include "engine/merge_index.hpp"
 #include "engine/sheet_parts.hpp"
+#include "engine/string_pool.hpp"
 #include "engine/style.hpp"
 #include "engine/value.hpp"
 
@@ -96,6 +97,8 @@ class Sheet {
   Value value(std::int32_t row, std::int32_t col) const;
   // Writes a plain value (a formula there is dropped; the style stays).
   void set_value(std::int32_t row, std::int32_t col, const Value& v);
+  // Same for a text interned before (a file's shared strings, read once for all cells).
+  void set_text_id(std::int32_t row, std::int32_t col, TextId id);
   // Writes what a user types: "=..." a formula, text that reads as a number a number,
   // a leading apostrophe keeps text, TRUE/FALSE booleans, error texts errors.
   void set_input(std::int32_t row, std::int32_t col, std::string_view text);

@@ -1,33 +1,64 @@
 #include "engine/string_pool.hpp"
 
-#include <deque>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace engine {
 
 namespace {
+
+// Texts live in fixed chunks that never move, so text_of reads without a lock while
+// another thread interns: an id is only handed out once its text is in place.
+constexpr unsigned kChunkBits = 15;
+constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+constexpr std::size_t kMaxChunks = (std::size_t{1} << 32) >> kChunkBits;
+
 struct Pool {
-  std::deque<std::string> texts;  // stable addresses, so the map can key on views
+  std::mutex mutex;  // guards interning: `ids`, `count` and new chunks
   std::unordered_map<std::string_view, TextId> ids;
+  std::size_t count = 0;
+  std::atomic<std::size_t> published{0};  // texts text_of may read
+  std::unique_ptr<std::atomic<std::string*>[]> chunks =
+      std::make_unique<std::atomic<std::string*>[]>(kMaxChunks);
+  ~Pool() {
+    for (std::size_t i = 0; i < kMaxChunks; ++i) delete[] chunks[i].load();
+  }
 };
+
 Pool& pool() {
   static Pool p;
   return p;
 }
+
 }  // namespace
 
 TextId intern_text(std::string_view text) {
   Pool& p = pool();
+  std::lock_guard lock(p.mutex);
   auto it = p.ids.find(text);
   if (it != p.ids.end()) return it->second;
-  auto id = static_cast<TextId>(p.texts.size());
-  p.texts.emplace_back(text);
-  p.ids.emplace(p.texts.back(), id);
+  if (p.count >= kMaxChunks * kChunkSize) throw std::length_error("too many texts");
+  const std::size_t chunk = p.count >> kChunkBits;
+  std::string* texts = p.chunks[chunk].load(std::memory_order_relaxed);
+  if (!texts) {
+    texts = new std::string[kChunkSize];
+    p.chunks[chunk].store(texts, std::memory_order_relaxed);
+  }
+  std::string& slot = texts[p.count & (kChunkSize - 1)];
+  slot.assign(text);
+  auto id = static_cast<TextId>(p.count++);
+  p.ids.emplace(slot, id);
+  p.published.store(p.count, std::memory_order_release);
   return id;
 }
 
 const std::string& text_of(TextId id) {
-  return pool().texts.at(id);
+  Pool& p = pool();
+  if (id >= p.published.load(std::memory_order_acquire)) throw std::out_of_range("text id");
+  return p.chunks[id >> kChunkBits].load(std::memory_order_relaxed)[id & (kChunkSize - 1)];
 }
 
 }  // namespace engine

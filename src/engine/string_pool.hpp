@@ -1,5 +1,6 @@
 #pragma once
-// Process-wide interned texts: a text cell stores a 32-bit id, not a string.
+// Process-wide interned texts: a text cell stores a 32-bit id, not a string. Safe to
+// use from several threads at once (files are read on several).
 
 #include <cstdint>
 #include <string>

@@ -34,6 +34,9 @@ class Workbook {
   void set_file(const std::string& full_path);  // after a load or save
 
   bool saved = true;
+  // While a file is read into it (on several threads, one sheet each), cell edits
+  // neither mark it unsaved nor touch the application; the reader settles both after.
+  bool loading = false;
 
   std::size_t sheet_count() const { return sheets_.size(); }
   Sheet& sheet(std::size_t index) const { return *sheets_.at(index); }  // 0-based

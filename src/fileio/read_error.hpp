@@ -28,6 +28,8 @@ struct ReadLimits {
   std::uint64_t max_part_bytes = std::uint64_t{256} << 20;
   std::uint64_t max_total_bytes = std::uint64_t{1} << 30;
   engine::formula::ShapeLimits formulas;  // checked while the sheets are read
+  // Not a cap: how many worksheets are parsed at once (0: one per core, at most 8).
+  unsigned threads = 0;
 };
 
 }  // namespace fileio

@@ -16,6 +16,7 @@
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
+#include "fileio/parallel_sheets.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_names.hpp"
@@ -97,7 +98,7 @@ class WorkbookHandler : public SaxHandler {
 
 class SharedStringsHandler : public SaxHandler {
  public:
-  std::vector<std::string> strings;
+  std::vector<engine::TextId> strings;
   void on_start(std::string_view name, const XmlAttrs&) override {
     if (name == "si") {
       current_.clear();
@@ -110,7 +111,7 @@ class SharedStringsHandler : public SaxHandler {
   }
   void on_end(std::string_view name) override {
     if (name == "si") {
-      strings.push_back(decode_ooxml_escapes(current_));
+      strings.push_back(engine::intern_text(decode_ooxml_escapes(current_)));
       in_si_ = false;
     } else if (name == "rPh") {
       in_rph_ = false;
@@ -315,7 +316,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   StylesTable styles = !styles_part.empty() && zip.has(styles_part)
                            ? read_styles(zip, styles_part, theme)
                            : default_styles();
-  std::vector<std::string> strings;
+  std::vector<engine::TextId> strings;
   if (!strings_part.empty() && zip.has(strings_part)) {
     SharedStringsHandler sh;
     parse_part(zip, strings_part, sh);
@@ -382,10 +383,17 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
   engine::formula::ShapeTable shapes(zip.limits().formulas);
 
-  for (auto& l : loaded) {
+  // The sheets' parts parse on several threads; what lies around each sheet is
+  // applied here, in sheet order, as each one is ready.
+  std::vector<SheetJob> jobs;
+  for (const auto& l : loaded) jobs.push_back({l.sheet, l.part});
+  wb->loading = true;
+  ParallelSheets parsing(zip, std::move(jobs), {strings, styles, names, shapes},
+                         zip.limits().threads);
+  for (std::size_t li = 0; li < loaded.size(); ++li) {
+    auto& l = loaded[li];
     engine::Sheet& s = *l.sheet;
-    SheetInput in{s, strings, styles, names, shapes};
-    SheetParts parts = read_sheet(zip, l.part, in);
+    SheetParts parts = parsing.take(li);
     s.visibility = l.visibility;
     for (const auto& u : parts.unkept) add_unkept(*wb, u + quoted(s.name()));
     add_repairs(*wb, s.name(), parts);
@@ -474,6 +482,9 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
                                  local ? local->id() : engine::kNoSheet, std::move(value),
                                  std::move(d.attributes)});
   }
+
+  wb->loading = false;
+  app.touch();  // formula results as the sheets now stand are yet to be computed
 
   // Protection last: the sheet refuses changes once it is on.
   for (auto& [s, p] : protections) s->set_protection(p);

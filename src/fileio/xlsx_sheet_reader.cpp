@@ -670,16 +670,21 @@ class SheetHandler : public SaxHandler {
     in_is_ = in_rph_ = false;
   }
 
+  std::optional<engine::TextId> shared_text() {
+    if (v_.empty()) return std::nullopt;
+    long i = to_long(v_.c_str(), -1);
+    if (i < 0 || static_cast<std::size_t>(i) >= in_.shared_strings.size()) {
+      // A string the table does not hold reads as blank, as other programs read it.
+      if (out_.bad_string_cells++ == 0) out_.first_bad_string = engine::a1_name(row_, col_);
+      return std::nullopt;
+    }
+    return in_.shared_strings[static_cast<std::size_t>(i)];
+  }
+
   Value cached_value() {
     if (type_ == "s") {
-      if (v_.empty()) return {};
-      long i = to_long(v_.c_str(), -1);
-      if (i < 0 || static_cast<std::size_t>(i) >= in_.shared_strings.size()) {
-        // A string the table does not hold reads as blank, as other programs read it.
-        if (out_.bad_string_cells++ == 0) out_.first_bad_string = engine::a1_name(row_, col_);
-        return {};
-      }
-      return Value(in_.shared_strings[static_cast<std::size_t>(i)]);
+      auto id = shared_text();
+      return id ? Value(engine::text_of(*id)) : Value();
     }
     if (type_ == "inlineStr") return Value(decode_ooxml_escapes(is_));
     if (type_ == "str") return v_.empty() && !has_f_ ? Value() : Value(decode_ooxml_escapes(v_));
@@ -733,6 +738,12 @@ class SheetHandler : public SaxHandler {
   void cell_end() {
     if (drop_cell_) {
       ++out_.row_zero_cells;
+      return;
+    }
+    if (type_ == "s" && !has_f_ && array_parts_.empty()) {
+      // Most cells of a sheet: a text of the table, set by its id.
+      if (auto id = shared_text()) sheet_.set_text_id(row_, col_, *id);
+      sheet_.set_style_id(row_, col_, style_);
       return;
     }
     Value cached = cached_value();
@@ -873,7 +884,10 @@ void split_header_footer(const std::string& text, std::string& left, std::string
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetParts out;
   SheetHandler h(in, out);
-  parse_part(zip, part, h);
+  if (in.cut_rows)
+    parse_part_split(zip, part, h, "sheetData", "row");
+  else
+    parse_part(zip, part, h);
   return out;
 }
 

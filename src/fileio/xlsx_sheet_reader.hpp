@@ -14,10 +14,11 @@ namespace fileio {
 
 struct SheetInput {
   engine::Sheet& sheet;
-  const std::vector<std::string>& shared_strings;
+  const std::vector<engine::TextId>& shared_strings;  // the file's table, interned
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
   engine::formula::ShapeTable& shapes;  // the workbook's formulas, one tree per shape
+  bool cut_rows = false;                // a large part's rows may be parsed in pieces
 };
 
 // What the sheet part refers to elsewhere, and what the caller applies last.

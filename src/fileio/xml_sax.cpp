@@ -1,8 +1,11 @@
 #include "fileio/xml_sax.hpp"
 
 #include <expat.h>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace fileio {
 
@@ -11,9 +14,25 @@ std::string_view local_name(std::string_view qname) {
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
+namespace {
+
+// local_name(qname) == local, without measuring qname first (called for every
+// attribute of every cell).
+bool has_local_name(const char* qname, std::string_view local) {
+  const char* n = qname;
+  for (const char* p = qname; *p; ++p)
+    if (*p == ':' && n == qname) n = p + 1;
+  std::size_t i = 0;
+  for (; i < local.size(); ++i)
+    if (n[i] != local[i]) return false;  // also where n ends first
+  return n[i] == '\0';
+}
+
+}  // namespace
+
 const char* XmlAttrs::get(std::string_view local) const {
   for (const char** a = atts_; a && *a; a += 2)
-    if (local_name(a[0]) == local) return a[1];
+    if (has_local_name(a[0], local)) return a[1];
   return nullptr;
 }
 
@@ -68,6 +87,10 @@ class MarkupMeter {
           break;
         }
         case State::Open:
+          if (opening_.empty() && *p != '?' && *p != '!') {  // a tag: by far the most
+            state_ = State::Tag;
+            continue;
+          }
           // Tell comments, CDATA sections and processing instructions from tags by
           // their first characters.
           opening_ += *p;
@@ -187,7 +210,9 @@ void on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, i
 
 class Parser {
  public:
-  Parser(const std::string& part, SaxHandler& handler) : part_(part) {
+  // depth: how deep in the document the XML given begins (a piece of a part).
+  Parser(const std::string& part, SaxHandler& handler, int depth = 0) : part_(part) {
+    st_.depth = depth;
     st_.parser = XML_ParserCreate("UTF-8");
     if (!st_.parser) throw std::bad_alloc();
     st_.handler = &handler;
@@ -197,6 +222,9 @@ class Parser {
     XML_SetStartDoctypeDeclHandler(st_.parser, on_doctype);
   }
   ~Parser() { XML_ParserFree(st_.parser); }
+  // Where the event being handled begins, in bytes from the start of the XML given.
+  std::int64_t offset() const { return XML_GetCurrentByteIndex(st_.parser); }
+  int depth() const { return st_.depth; }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -234,10 +262,200 @@ class Parser {
 
 }  // namespace
 
+namespace {
+
+// The events of a piece of XML, kept to be handed on later: 'S' name NUL (attribute
+// qname NUL value NUL)* NUL; 'E' name NUL; 'T' length (4 bytes) text. XML holds no NUL;
+// a local name ends where its qualified name ends.
+class Recording : public SaxHandler {
+ public:
+  explicit Recording(std::size_t expected = 0) { bytes_.reserve(expected); }
+  void on_start(std::string_view name, const XmlAttrs& a) override {
+    bytes_ += 'S';
+    put(name);
+    for (const char** p = a.raw(); p && *p; p += 2) {
+      put(p[0]);
+      put(p[1]);
+    }
+    bytes_ += '\0';
+    if (parser_ && !found_ && parser_->offset() == watch_at_) {
+      found_ = bytes_.size();
+      found_depth_ = parser_->depth();
+    }
+  }
+  void on_end(std::string_view name) override {
+    bytes_ += 'E';
+    put(name);
+  }
+  void on_text(std::string_view s) override {
+    bytes_ += 'T';
+    const auto n = static_cast<std::uint32_t>(s.size());
+    bytes_.append(reinterpret_cast<const char*>(&n), sizeof n);
+    bytes_.append(s);
+  }
+
+  // Notes where the start event that begins at `offset` of what `parser` reads ends.
+  void watch(const Parser* parser, std::int64_t offset) {
+    parser_ = parser;
+    watch_at_ = offset;
+  }
+  // Bytes up to the end of that event; 0 when there was none.
+  std::size_t found() const { return found_; }
+  int found_depth() const { return found_depth_; }
+  const std::string& bytes() const { return bytes_; }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  void put(std::string_view s) {
+    bytes_.append(s);
+    bytes_ += '\0';
+  }
+  std::string bytes_;
+  const Parser* parser_ = nullptr;
+  std::int64_t watch_at_ = 0;
+  std::size_t found_ = 0;
+  int found_depth_ = 0;
+};
+
+// Hands recorded events to `handler` as the parser would have.
+void replay(std::string_view bytes, SaxHandler& handler) {
+  std::vector<const char*> atts;
+  std::size_t i = 0;
+  auto cstr = [&] {
+    const char* s = bytes.data() + i;
+    i += std::strlen(s) + 1;
+    return s;
+  };
+  while (i < bytes.size()) {
+    const char kind = bytes[i++];
+    if (kind == 'S') {
+      const char* name = cstr();
+      atts.clear();
+      while (bytes[i] != '\0') {
+        atts.push_back(cstr());
+        atts.push_back(cstr());
+      }
+      ++i;
+      atts.push_back(nullptr);
+      handler.on_start(name, XmlAttrs(atts.data()));
+    } else if (kind == 'E') {
+      handler.on_end(cstr());
+    } else {
+      std::uint32_t n;
+      std::memcpy(&n, bytes.data() + i, sizeof n);
+      i += sizeof n;
+      handler.on_text(bytes.substr(i, n));
+      i += n;
+    }
+  }
+}
+
+}  // namespace
+
 void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler) {
   Parser p(part, handler);
   zip.stream(part, [&](std::string_view chunk) { p.feed(chunk, false); });
   p.feed({}, true);
+}
+
+namespace {
+
+// Feeds `xml`, which begins at `offset` of its part, in the chunks a streamed part
+// comes in: the markup limit then judges the same bytes the same way.
+void feed_as_streamed(Parser& parser, std::string_view xml, std::size_t offset) {
+  while (!xml.empty()) {
+    const std::size_t n = std::min(xml.size(), kStreamChunk - offset % kStreamChunk);
+    parser.feed(xml.substr(0, n), false);
+    xml.remove_prefix(n);
+    offset += n;
+  }
+}
+
+}  // namespace
+
+void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
+                      std::string_view container, std::string_view item) {
+  constexpr std::size_t kPiece = kSplitPartBytes / 2;  // bytes of XML a piece holds, about
+  unsigned threads = zip.limits().threads;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (threads <= 1 || zip.stated_size(part) < kSplitPartBytes)
+    return parse_part(zip, part, handler);
+
+  std::string xml = zip.read(part);
+  auto whole = [&] {
+    Parser parser(part, handler);
+    feed_as_streamed(parser, xml, 0);
+    parser.feed({}, true);
+  };
+  const std::string open = fmt::format("<{}>", container);
+  const std::string close = fmt::format("</{}>", container);
+  const std::size_t p = xml.find(open), q = xml.rfind(close);
+  if (p == std::string::npos || q == std::string::npos || q < p + open.size()) return whole();
+
+  // The part with the container left empty: where its start event ends among the
+  // events tells that the text found is the element itself (not in a comment).
+  Recording outline;
+  try {
+    Parser parser(part, outline);
+    outline.watch(&parser, static_cast<std::int64_t>(p));
+    feed_as_streamed(parser, std::string_view(xml).substr(0, p + open.size()), 0);
+    feed_as_streamed(parser, std::string_view(xml).substr(q), q);
+    parser.feed({}, true);
+  } catch (const FormatError&) {
+    return whole();  // told as the whole part tells it
+  }
+  if (!outline.found()) return whole();
+
+  // The run cut after an item's end tag; a cut inside a comment or a CDATA section
+  // leaves a piece that does not parse, and the whole part is parsed instead.
+  const std::string_view run(xml.data() + p + open.size(), q - p - open.size());
+  const std::string item_end = fmt::format("</{}>", item);
+  const std::size_t count = std::min<std::size_t>(threads, run.size() / kPiece + 1);
+  std::vector<std::string_view> pieces;
+  std::size_t from = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t cut = run.find(item_end, std::max(from, run.size() * k / count));
+    if (cut == std::string_view::npos) break;
+    pieces.push_back(run.substr(from, cut + item_end.size() - from));
+    from = cut + item_end.size();
+  }
+  pieces.push_back(run.substr(from));
+
+  std::vector<std::string> events(pieces.size());
+  std::vector<char> parsed(pieces.size(), 0);
+  auto parse_piece = [&](std::size_t k) {
+    try {
+      Recording r(pieces[k].size() + kPiece / 16);  // events take about the XML's bytes
+      Parser parser(part, r, outline.found_depth() - 1);
+      parser.feed(open, false);
+      feed_as_streamed(parser, pieces[k], static_cast<std::size_t>(pieces[k].data() - xml.data()));
+      parser.feed(close, true);
+      events[k] = r.take();
+      parsed[k] = 1;
+    } catch (...) {
+      // the whole part's parse tells what is wrong
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < pieces.size(); ++k) helpers.emplace_back(parse_piece, k);
+    parse_piece(0);
+  }
+  // Each piece's events without the container around it.
+  const std::size_t head = open.size() + 1, tail = close.size() - 1;
+  for (std::size_t k = 0; k < pieces.size(); ++k)
+    if (!parsed[k] || events[k].size() < head + tail) return whole();
+
+  xml = std::string();  // the events hold all the handler needs
+  try {
+    const std::string_view all(outline.bytes());
+    replay(all.substr(0, outline.found()), handler);
+    for (const std::string& e : events)
+      replay(std::string_view(e).substr(head, e.size() - head - tail), handler);
+    replay(all.substr(outline.found()), handler);
+  } catch (const FormatError& e) {
+    fail(part + "：" + e.what());
+  }
 }
 
 void check_part_parses(ZipReader& zip, const std::string& part) {

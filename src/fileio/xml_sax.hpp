@@ -3,6 +3,7 @@
 // sheet never exists as a tree. Element and attribute names reach handlers without
 // their namespace prefix ("x:c" -> "c"), since writers differ in prefixes.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ class XmlAttrs {
   const char* get_qualified(std::string_view qname) const;
   // Every attribute as (local name, value), in document order.
   std::vector<std::pair<std::string, std::string>> all() const;
+  // The parser's own list: qualified name, value, …, nullptr.
+  const char** raw() const { return atts_; }
 
  private:
   const char** atts_;
@@ -40,6 +43,14 @@ class SaxHandler {
 void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler);
 // Same for XML held in memory (parts read whole, tests).
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler);
+// Same as parse_part, for a large part with a long run of `item` elements inside its
+// `container` element (rows in a sheet's data): the run is cut into pieces parsed on
+// several threads (zip.limits().threads), and the handler gets every event on the
+// calling thread, in document order, exactly as parse_part would give them. The part
+// is held whole meanwhile, with its events: about twice its size.
+inline constexpr std::uint64_t kSplitPartBytes = std::uint64_t{2} << 20;  // smallest cut
+void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
+                      std::string_view container, std::string_view item);
 
 // Only checks that a part is well-formed XML, at the parser's full speed (no handlers,
 // no limits: for parts this program wrote itself). Throws FormatError naming the part.

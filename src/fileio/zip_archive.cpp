@@ -3,6 +3,7 @@
 #include "engine/address.hpp"
 #include "fileio/safe_save.hpp"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <cstring>
@@ -33,8 +34,6 @@ bool unsafe_name(std::string_view name) {
   }
   return false;
 }
-
-constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 
@@ -95,6 +94,7 @@ bool ZipReader::has(std::string_view name) const {
 }
 
 std::vector<std::string> ZipReader::names() const {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& [name, i] : index_) {
     const char* n = zip_get_name(archive_, i, ZIP_FL_ENC_RAW);
@@ -103,37 +103,97 @@ std::vector<std::string> ZipReader::names() const {
   return out;
 }
 
+std::uint64_t ZipReader::stated_size(std::string_view name) const {
+  auto it = index_.find(lower(name));
+  if (it == index_.end()) return 0;
+  std::lock_guard lock(mutex_);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, it->second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  return st.size;
+}
+
 void ZipReader::stream(std::string_view name, const std::function<void(std::string_view)>& sink) {
   auto it = index_.find(lower(name));
   if (it == index_.end()) fail("缺少部件 " + std::string(name));
+  std::unique_lock lock(mutex_);
   zip_file_t* f = zip_fopen_index(archive_, it->second, 0);
   if (!f) fail("无法解压部件 " + std::string(name));
   struct Closer {
     zip_file_t* f;
-    ~Closer() { zip_fclose(f); }
-  } closer{f};
-  std::string buf(kChunk, '\0');
+    std::unique_lock<std::mutex>& lock;
+    ~Closer() {
+      if (!lock.owns_lock()) lock.lock();
+      zip_fclose(f);
+    }
+  } closer{f, lock};
+  std::string buf(kStreamChunk, '\0');
   std::uint64_t part = 0;
   for (;;) {
+    if (!lock.owns_lock()) lock.lock();
     zip_int64_t n = zip_fread(f, buf.data(), buf.size());
     if (n < 0) fail("部件 " + std::string(name) + " 已损坏，无法解压");
     if (n == 0) break;
     part += static_cast<std::uint64_t>(n);
-    total_read_ += static_cast<std::uint64_t>(n);
-    if (part > limits_.max_part_bytes) {
-      fail("部件 " + std::string(name) + " 解压后超过 " +
-           std::to_string(limits_.max_part_bytes >> 20) + " MiB");
-    }
-    if (total_read_ > limits_.max_total_bytes) {
-      fail("解压后的总大小超过 " + std::to_string(limits_.max_total_bytes >> 20) + " MiB");
-    }
+    count_inflated(name, part, static_cast<std::uint64_t>(n));
+    lock.unlock();
     sink(std::string_view(buf.data(), static_cast<std::size_t>(n)));
   }
 }
 
+void ZipReader::count_inflated(std::string_view name, std::uint64_t part, std::uint64_t added) {
+  total_read_ += added;
+  if (part > limits_.max_part_bytes) {
+    fail("部件 " + std::string(name) + " 解压后超过 " +
+         std::to_string(limits_.max_part_bytes >> 20) + " MiB");
+  }
+  if (total_read_ > limits_.max_total_bytes) {
+    fail("解压后的总大小超过 " + std::to_string(limits_.max_total_bytes >> 20) + " MiB");
+  }
+}
+
 std::string ZipReader::read(std::string_view name) {
+  auto it = index_.find(lower(name));
+  if (it == index_.end()) fail("缺少部件 " + std::string(name));
+  // A deflated part is copied out as it is stored and inflated in one go outside the
+  // lock (several threads read parts at once); anything else streams through libzip.
+  std::string packed;
+  zip_stat_t st;
+  {
+    std::lock_guard lock(mutex_);
+    zip_stat_init(&st);
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                              ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if (zip_stat_index(archive_, it->second, 0, &st) == 0 && (st.valid & need) == need &&
+        st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE &&
+        st.comp_size < limits_.max_part_bytes) {
+      count_inflated(name, st.size, st.size);
+      zip_file_t* f = zip_fopen_index(archive_, it->second, ZIP_FL_COMPRESSED);
+      if (!f) fail("无法解压部件 " + std::string(name));
+      packed.resize(st.comp_size);
+      const zip_int64_t n = zip_fread(f, packed.data(), packed.size());
+      zip_fclose(f);
+      if (n != static_cast<zip_int64_t>(packed.size()))
+        fail("部件 " + std::string(name) + " 已损坏，无法解压");
+    } else {
+      st.comp_method = ZIP_CM_STORE;  // not inflated here
+    }
+  }
   std::string out;
-  stream(name, [&](std::string_view chunk) { out.append(chunk); });
+  if (st.comp_method != ZIP_CM_DEFLATE) {
+    stream(name, [&](std::string_view chunk) { out.append(chunk); });
+    return out;
+  }
+  out.resize(st.size);
+  struct Inflater {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Inflater() { libdeflate_free_decompressor(d); }
+  } inflater;
+  if (!inflater.d) throw std::bad_alloc();
+  if (libdeflate_deflate_decompress(inflater.d, packed.data(), packed.size(), out.data(),
+                                    out.size(), nullptr) != LIBDEFLATE_SUCCESS ||
+      libdeflate_crc32(0, out.data(), out.size()) != st.crc)
+    fail("部件 " + std::string(name) + " 已损坏，无法解压");
   return out;
 }
 
@@ -189,7 +249,7 @@ std::string ZipWriter::read(const std::string& name) const {
     if (put_names_[i] == name) return *keep_[i];
   zip_file_t* f = zip_fopen(archive_, name.c_str(), 0);
   if (!f) throw std::runtime_error("缺少部件 " + name);
-  std::string out, buf(kChunk, '\0');
+  std::string out, buf(kStreamChunk, '\0');
   for (;;) {
     zip_int64_t n = zip_fread(f, buf.data(), buf.size());
     if (n < 0) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ struct zip_source;
 
 namespace fileio {
 
+// The inflated bytes a part is streamed in, at a time.
+inline constexpr std::size_t kStreamChunk = 64 * 1024;
+
+// Several threads may stream different parts at once; the archive itself is read
+// under a lock, one chunk at a time, while the chunks are used outside it.
 class ZipReader {
  public:
   // Throws FormatError when the data is no zip archive or an entry name is unsafe.
@@ -32,11 +38,17 @@ class ZipReader {
   void stream(std::string_view name, const std::function<void(std::string_view)>& sink);
   std::string read(std::string_view name);
   std::vector<std::string> names() const;
+  // The inflated size the archive states for a part (0 when it is missing).
+  std::uint64_t stated_size(std::string_view name) const;
   const ReadLimits& limits() const { return limits_; }
 
  private:
   ZipReader() = default;
   void index_entries();
+  // Adds `added` inflated bytes of the part `name` (`part` so far) to the package's
+  // count; throws past the limits. Called under the lock.
+  void count_inflated(std::string_view name, std::uint64_t part, std::uint64_t added);
+  mutable std::mutex mutex_;  // guards archive_ and total_read_
   zip* archive_ = nullptr;
   std::string buffer_;  // backing store for open_buffer
   ReadLimits limits_;

@@ -40,8 +40,9 @@ std::uint64_t shape_hash(const Formula& f) {
 
 FormulaPtr ShapeTable::share(FormulaPtr f) {
   if (!f) return f;
-  ++cells_;
   const std::size_t h = static_cast<std::size_t>(shape_hash(*f));
+  std::lock_guard lock(mutex_);
+  ++cells_;
   auto [first, last] = by_hash_.equal_range(h);
   for (auto it = first; it != last; ++it)
     if (*it->second == *f && it->second->is_volatile == f->is_volatile) return it->second;

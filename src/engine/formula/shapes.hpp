@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/formula/formula.hpp"
@@ -33,17 +34,25 @@ struct ShapeLimits {
   std::size_t nodes = 4'000'000;
 };
 
+// Safe to share between threads reading the sheets of one file.
 class ShapeTable {
  public:
   explicit ShapeTable(ShapeLimits limits = {}) : limits_(limits) {}
 
   // `f`, or the equal formula met before; counts one formula cell.
   FormulaPtr share(FormulaPtr f);
-  bool within_limits() const { return cells_ <= limits_.cells && nodes_ <= limits_.nodes; }
+  bool within_limits() const {
+    std::lock_guard lock(mutex_);
+    return cells_ <= limits_.cells && nodes_ <= limits_.nodes;
+  }
   const ShapeLimits& limits() const { return limits_; }
-  std::size_t distinct() const { return by_hash_.size(); }
+  std::size_t distinct() const {
+    std::lock_guard lock(mutex_);
+    return by_hash_.size();
+  }
 
  private:
+  mutable std::mutex mutex_;
   ShapeLimits limits_;
   std::size_t cells_ = 0, nodes_ = 0;
   std::unordered_multimap<std::size_t, FormulaPtr> by_hash_;
