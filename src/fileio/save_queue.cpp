@@ -1,5 +1,6 @@
 #include "fileio/save_queue.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ void SaveQueue::work() {
     }
     const std::string path = job.file->path();
     job.file.reset();
+    ::malloc_trim(0);
     lock.lock();
     if (!failure.empty()) {
       failures_.emplace(job.seq, std::move(failure));
