@@ -99,26 +99,44 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
 
 void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals) {
   const host::Grid values = sheet.values(area);
+  // A column's numbers as runs of consecutive rows, with the format they take.
+  struct Column {
+    std::int32_t col;
+    std::string format;
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+  };
+  std::vector<Column> columns;
   for (std::int32_t c = area.left; c <= area.right; ++c) {
-    std::vector<std::int32_t> rows;  // the column's numbers
+    Column column{c, {}, {}};
     int decimals = 0;
     for (std::int32_t r = area.top; r <= area.bottom; ++r) {
       const host::Value& v = values.at(r - area.top, c - area.left);
       if (!v.is_number()) continue;
-      rows.push_back(r);
+      if (!column.runs.empty() && column.runs.back().second == r - 1)
+        column.runs.back().second = r;
+      else
+        column.runs.emplace_back(r, r);
       decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
     }
     // One look per column (a host may answer each cell slowly): a column of
     // percentages keeps its own format.
-    if (rows.empty() || !is_general(sheet.format(rows.front(), c).number_format)) continue;
-    const std::string format = fixed_format(decimals);
-    // Runs of consecutive rows take the format at once.
-    for (std::size_t i = 0; i < rows.size();) {
-      std::size_t j = i;
-      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-      sheet.set_number_format({rows[i], c, rows[j], c}, format);
-      i = j + 1;
-    }
+    if (column.runs.empty() ||
+        !is_general(sheet.format(column.runs.front().first, c).number_format))
+      continue;
+    column.format = fixed_format(decimals);
+    columns.push_back(std::move(column));
+  }
+  // Neighbouring columns with the same format over the same rows take it at once: rows
+  // of numbers split by rows of text (as slips are) cost one call per row, not one per
+  // cell.
+  for (std::size_t i = 0; i < columns.size();) {
+    std::size_t j = i;
+    while (j + 1 < columns.size() && columns[j + 1].col == columns[j].col + 1 &&
+           columns[j + 1].format == columns[i].format && columns[j + 1].runs == columns[i].runs)
+      ++j;
+    for (const auto& [top, bottom] : columns[i].runs)
+      sheet.set_number_format({top, columns[i].col, bottom, columns[j].col}, columns[i].format);
+    i = j + 1;
   }
 }
 
