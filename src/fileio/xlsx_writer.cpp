@@ -1,6 +1,7 @@
 // Writing a workbook with libxlsxwriter, then amending the package for what its
 // API cannot say (see xlsx_patch.hpp).
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -46,6 +47,28 @@ extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
   FILE* f = ::fdopen(fd, "w+b");
   if (!f) ::close(fd);
   return f;
+}
+
+// libxlsxwriter compresses every part at zlib's default level, which makes deflating
+// the sheets most of a large report's save. Level 3 takes about 40% of that time for a
+// file about a sixth larger. This definition takes the place of minizip's (the library
+// calls it through the dynamic linker) and passes everything else on unchanged.
+extern "C" int zipOpenNewFileInZip4_64(
+    void* file, const char* filename, const void* zipfi, const void* extrafield_local,
+    unsigned size_extrafield_local, const void* extrafield_global, unsigned size_extrafield_global,
+    const char* comment, int method, int level, int raw, int window_bits, int mem_level,
+    int strategy, const char* password, unsigned long crc_for_crypting,
+    unsigned long version_made_by, unsigned long flag_base, int zip64) {
+  using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*,
+                       unsigned, const char*, int, int, int, int, int, int, const char*,
+                       unsigned long, unsigned long, unsigned long, int);
+  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  if (!real) return -104;  // ZIP_INTERNALERROR: the package is then reported unwritable
+  constexpr int kSaveLevel = 3;
+  if (level == -1 || level > kSaveLevel) level = kSaveLevel;  // -1: Z_DEFAULT_COMPRESSION
+  return real(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+              size_extrafield_global, comment, method, level, raw, window_bits, mem_level, strategy,
+              password, crc_for_crypting, version_made_by, flag_base, zip64);
 }
 
 namespace fileio {
@@ -504,8 +527,10 @@ struct PackagePatch {
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
-// the file is finished (possibly on another thread). Texts live in one buffer, each
-// followed by a NUL.
+// the file is finished (possibly on another thread). They are kept in blocks, each
+// with its texts in one buffer (each text followed by a NUL), and a block is released
+// as soon as the library has its cells: a large sheet is then never held twice over,
+// once here and once in the library.
 class CellWrites {
  public:
   enum class Kind : std::uint8_t {
@@ -521,8 +546,9 @@ class CellWrites {
 
   void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
            std::string_view text = {}, std::string_view formula = {}) {
-    const std::uint32_t t = keep(text), fo = keep(formula);
-    cells_.push_back({row, col, kind, t, fo, format, number});
+    Block& b = block_for(text.size() + formula.size());
+    const std::uint32_t t = b.keep(text), fo = b.keep(formula);
+    b.cells.push_back({row, col, kind, t, fo, format, number});
   }
   // An array formula over rows x cols cells from (row, col), with the number its first
   // cell shows; the range's other cells are added after it with their values.
@@ -533,49 +559,15 @@ class CellWrites {
         {row + static_cast<lxw_row_t>(rows) - 1, col + static_cast<lxw_col_t>(cols) - 1});
   }
 
-  // Writes every cell into the worksheet, in the order they came.
-  void write(lxw_worksheet* ws) const {
+  // Writes every cell into the worksheet, in the order they came, and forgets them.
+  void write(lxw_worksheet* ws) {
     std::size_t next_array = 0;
-    for (const Cell& c : cells_) {
-      const char* text = chars_.data() + c.text;
-      const char* formula = chars_.data() + c.formula;
-      lxw_error e = LXW_NO_ERROR;
-      switch (c.kind) {
-        case Kind::Blank:
-          e = worksheet_write_blank(ws, c.row, c.col, c.format);
-          break;
-        case Kind::Number:
-          e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
-          break;
-        case Kind::Bool:
-          e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
-          break;
-        case Kind::Text:
-          e = worksheet_write_string(ws, c.row, c.col, text, c.format);
-          break;
-        case Kind::Error:
-          // No API writes a plain error value; a formula of just the error constant has
-          // the same value and reads back as a plain error.
-          e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
-          break;
-        case Kind::FormulaNumber:
-          e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
-          break;
-        case Kind::FormulaText:
-          e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
-          break;
-        case Kind::ArrayFormula: {
-          const auto& [last_row, last_col] = arrays_[next_array++];
-          e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
-                                                c.format, c.number);
-          break;
-        }
-      }
-      if (e != LXW_NO_ERROR) {
-        check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
-                                                     static_cast<std::int32_t>(c.col) + 1));
-      }
+    for (Block& b : blocks_) {
+      for (const Cell& c : b.cells) write_cell(ws, b, c, next_array);
+      b = Block{};
     }
+    blocks_.clear();
+    arrays_.clear();
   }
 
  private:
@@ -583,22 +575,77 @@ class CellWrites {
     lxw_row_t row;
     lxw_col_t col;
     Kind kind;
-    std::uint32_t text, formula;  // offsets into chars_
+    std::uint32_t text, formula;  // offsets into the block's chars
     lxw_format* format;
     double number;
   };
-  std::uint32_t keep(std::string_view s) {
-    if (s.empty()) return 0;  // chars_ starts with a NUL: the empty text
-    if (chars_.size() + s.size() >= std::numeric_limits<std::uint32_t>::max())
-      throw SaveError("工作表的文字太多");
-    auto at = static_cast<std::uint32_t>(chars_.size());
-    chars_.append(s);
-    chars_.push_back('\0');
-    return at;
+  // Small enough that releasing one at a time keeps the peak low, large enough that
+  // the blocks cost nothing to keep track of.
+  static constexpr std::size_t kBlockCells = 1 << 16;
+  static constexpr std::size_t kBlockChars = std::size_t{1} << 24;
+  struct Block {
+    std::vector<Cell> cells;
+    std::string chars = std::string(1, '\0');  // starts with the empty text
+    std::uint32_t keep(std::string_view s) {
+      if (s.empty()) return 0;
+      auto at = static_cast<std::uint32_t>(chars.size());
+      chars.append(s);
+      chars.push_back('\0');
+      return at;
+    }
+  };
+  // The block a cell with texts of `chars` bytes goes to: a new one once the last is
+  // full, so that every offset fits its 32 bits.
+  Block& block_for(std::size_t chars) {
+    if (blocks_.empty() || blocks_.back().cells.size() >= kBlockCells ||
+        blocks_.back().chars.size() + chars > kBlockChars)
+      blocks_.emplace_back();
+    return blocks_.back();
   }
-  std::vector<Cell> cells_;
+
+  void write_cell(lxw_worksheet* ws, const Block& b, const Cell& c, std::size_t& next_array) const {
+    const char* text = b.chars.data() + c.text;
+    const char* formula = b.chars.data() + c.formula;
+    lxw_error e = LXW_NO_ERROR;
+    switch (c.kind) {
+      case Kind::Blank:
+        e = worksheet_write_blank(ws, c.row, c.col, c.format);
+        break;
+      case Kind::Number:
+        e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
+        break;
+      case Kind::Bool:
+        e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
+        break;
+      case Kind::Text:
+        e = worksheet_write_string(ws, c.row, c.col, text, c.format);
+        break;
+      case Kind::Error:
+        // No API writes a plain error value; a formula of just the error constant has
+        // the same value and reads back as a plain error.
+        e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
+        break;
+      case Kind::FormulaNumber:
+        e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
+        break;
+      case Kind::FormulaText:
+        e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
+        break;
+      case Kind::ArrayFormula: {
+        const auto& [last_row, last_col] = arrays_[next_array++];
+        e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
+                                              c.format, c.number);
+        break;
+      }
+    }
+    if (e != LXW_NO_ERROR) {
+      check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
+                                                   static_cast<std::int32_t>(c.col) + 1));
+    }
+  }
+
+  std::vector<Block> blocks_;
   std::vector<std::pair<lxw_row_t, lxw_col_t>> arrays_;  // last cells, in order
-  std::string chars_ = std::string(1, '\0');
 };
 
 void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
@@ -1100,7 +1147,7 @@ void PreparedXlsx::finish() {
   save(
       path_,
       [&](const std::string& temp) {
-        for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+        for (auto& [ws, cells] : parts_->cells) cells.write(ws);
         parts_->cells.clear();
         lxw_workbook* book = parts_->book;
         std::free(book->filename);
