@@ -542,6 +542,7 @@ class CellWrites {
     FormulaNumber,
     FormulaText,
     ArrayFormula,  // the first cell of an array formula; its range comes from add_array
+    Row,           // a row's height (as the number) and format, before its cells
   };
 
   void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
@@ -557,6 +558,10 @@ class CellWrites {
     add(row, col, Kind::ArrayFormula, format, number, {}, formula);
     arrays_.push_back(
         {row + static_cast<lxw_row_t>(rows) - 1, col + static_cast<lxw_col_t>(cols) - 1});
+  }
+
+  void add_row(lxw_row_t row, double height, lxw_format* format) {
+    add(row, 0, Kind::Row, format, height);
   }
 
   // Writes every cell into the worksheet, in the order they came, and forgets them.
@@ -637,6 +642,9 @@ class CellWrites {
                                               c.format, c.number);
         break;
       }
+      case Kind::Row:
+        check(worksheet_set_row(ws, c.row, c.number, c.format), "无法写入行高");
+        return;
     }
     if (e != LXW_NO_ERROR) {
       check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
@@ -739,18 +747,22 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
   write_columns(ws, s, formats);
 
+  // Rows with a height or format of their own go in with the cells, each before its
+  // row's first cell: a sheet written row by row takes them in no other order.
   std::map<std::int32_t, double> row_h(s.row_heights().begin(), s.row_heights().end());
   std::set<std::int32_t> rows;
   for (const auto& [r, h] : row_h) rows.insert(r);
   for (const auto& [r, st] : s.row_styles()) rows.insert(r);
-  for (std::int32_t r : rows) {
-    auto h = row_h.find(r);
-    auto st = s.row_styles().find(r);
-    check(worksheet_set_row(ws, static_cast<lxw_row_t>(r - 1),
-                            h != row_h.end() ? h->second : LXW_DEF_ROW_HEIGHT,
-                            st != s.row_styles().end() ? formats.get(st->second) : nullptr),
-          "无法写入行高");
-  }
+  auto next_row = rows.begin();
+  auto rows_up_to = [&](std::int32_t last) {
+    for (; next_row != rows.end() && *next_row <= last; ++next_row) {
+      auto h = row_h.find(*next_row);
+      auto st = s.row_styles().find(*next_row);
+      cells.add_row(static_cast<lxw_row_t>(*next_row - 1),
+                    h != row_h.end() ? h->second : LXW_DEF_ROW_HEIGHT,
+                    st != s.row_styles().end() ? formats.get(st->second) : nullptr);
+    }
+  };
 
   // Merges before cells: merge_range writes its own first cell, which the real
   // cell then overwrites.
@@ -769,6 +781,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
 
   s.for_each_cell([&](std::int32_t row, std::int32_t col) {
     using Kind = CellWrites::Kind;
+    rows_up_to(row);
     auto r = static_cast<lxw_row_t>(row - 1);
     auto c = static_cast<lxw_col_t>(col - 1);
     lxw_format* f = formats.get(s.style_id(row, col));
@@ -851,6 +864,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       }
     }
   });
+  rows_up_to(std::numeric_limits<std::int32_t>::max());
 
   for (const auto& [pos, comment] : s.comments()) {
     lxw_comment_options opt{};
@@ -983,6 +997,22 @@ void write_defined_names(lxw_workbook* book, const engine::Workbook& wb,
   }
 }
 
+// Past this many cells a workbook's sheets are written row by row where they can be:
+// held whole, the library's copy of a sheet of two million cells takes some 200 MB.
+constexpr std::int64_t kRowByRowCells = 100'000;
+
+// Merged areas and notes need the library to hold the whole sheet.
+bool row_by_row(const engine::Workbook& wb, CellStorage storage) {
+  if (storage == CellStorage::Whole) return false;
+  std::int64_t cells = 0;
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const engine::Sheet& s = wb.sheet(i);
+    if (!s.merged_areas().empty() || !s.comments().empty()) return false;
+    cells += static_cast<std::int64_t>(s.used_range().size());
+  }
+  return storage == CellStorage::RowByRow || cells >= kRowByRowCells;
+}
+
 // The parts amended or added, for the check of the written package.
 std::vector<std::string> apply_patches(const std::string& file, const PackagePatch& patch) {
   std::map<std::size_t, const SheetPatch*> sheets;
@@ -1078,11 +1108,12 @@ PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkA
 PreparedXlsx::~PreparedXlsx() = default;
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
-                                           LinkAtPath link, unsigned mode_limit) {
+                                           LinkAtPath link, unsigned mode_limit,
+                                           CellStorage storage) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
   // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
-  opt.constant_memory = LXW_FALSE;
+  opt.constant_memory = row_by_row(wb, storage) ? LXW_TRUE : LXW_FALSE;
   opt.use_zip64 = LXW_TRUE;
   // The name is a placeholder: finish() points the book at the temporary file.
   lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);
