@@ -563,6 +563,12 @@ class CellWrites {
   void add_row(lxw_row_t row, double height, lxw_format* format) {
     add(row, 0, Kind::Row, format, height);
   }
+  // Columns first to last of a width and format; they go in after the cells. Written
+  // row by row, the library visits every column up to the last formatted one for each
+  // row, and a sheet-wide format reaches the last column of all.
+  void add_columns(lxw_col_t first, lxw_col_t last, double width, lxw_format* format) {
+    columns_.push_back({first, last, width, format});
+  }
 
   // Writes every cell into the worksheet, in the order they came, and forgets them.
   void write(lxw_worksheet* ws) {
@@ -573,6 +579,9 @@ class CellWrites {
     }
     blocks_.clear();
     arrays_.clear();
+    for (const Columns& c : columns_)
+      check(worksheet_set_column(ws, c.first, c.last, c.width, c.format), "无法写入列宽");
+    columns_.clear();
   }
 
  private:
@@ -652,11 +661,18 @@ class CellWrites {
     }
   }
 
+  struct Columns {
+    lxw_col_t first, last;
+    double width;
+    lxw_format* format;
+  };
+
   std::vector<Block> blocks_;
   std::vector<std::pair<lxw_row_t, lxw_col_t>> arrays_;  // last cells, in order
+  std::vector<Columns> columns_;
 };
 
-void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
+void write_columns(CellWrites& cells, const engine::Sheet& s, FormatCache& formats) {
   const auto& widths = s.column_widths();
   const auto& styles = s.column_styles();
   bool sheet_styled = s.sheet_style() != engine::kDefaultStyle;
@@ -700,10 +716,8 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
     if (from > to) return;
     if (from > 1 && !same(run, sp)) {
       if (run) {
-        lxw_format* f = run->styled ? formats.get(run->style) : nullptr;
-        check(worksheet_set_column(ws, static_cast<lxw_col_t>(run_start - 1),
-                                   static_cast<lxw_col_t>(from - 2), run->width, f),
-              "无法写入列宽");
+        cells.add_columns(static_cast<lxw_col_t>(run_start - 1), static_cast<lxw_col_t>(from - 2),
+                          run->width, run->styled ? formats.get(run->style) : nullptr);
       }
       run_start = from;
     }
@@ -745,7 +759,7 @@ void write_selection(lxw_worksheet* ws, const engine::Sheet& s, SheetPatch& patc
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                  FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
-  write_columns(ws, s, formats);
+  write_columns(cells, s, formats);
 
   // Rows with a height or format of their own go in with the cells, each before its
   // row's first cell: a sheet written row by row takes them in no other order.
