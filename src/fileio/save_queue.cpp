@@ -69,6 +69,8 @@ void SaveQueue::work() {
     }
     const std::string path = job.file->path();
     job.file.reset();
+    // Each worker allocates from an arena of its own, which keeps what a large file
+    // freed; without this the freed memory of every worker adds up to the peak.
     ::malloc_trim(0);
     lock.lock();
     if (!failure.empty()) {
