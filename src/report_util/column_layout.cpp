@@ -126,17 +126,31 @@ void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decima
     column.format = fixed_format(decimals);
     columns.push_back(std::move(column));
   }
-  // Neighbouring columns with the same format over the same rows take it at once: rows
-  // of numbers split by rows of text (as slips are) cost one call per row, not one per
-  // cell.
-  for (std::size_t i = 0; i < columns.size();) {
-    std::size_t j = i;
-    while (j + 1 < columns.size() && columns[j + 1].col == columns[j].col + 1 &&
-           columns[j + 1].format == columns[i].format && columns[j + 1].runs == columns[i].runs)
-      ++j;
-    for (const auto& [top, bottom] : columns[i].runs)
-      sheet.set_number_format({top, columns[i].col, bottom, columns[j].col}, columns[i].format);
-    i = j + 1;
+  // A run of rows takes its format together with the same run of the neighbouring
+  // columns of that format: rows of numbers split by rows of text (as slips are) cost
+  // about one call per row, not one per cell, even where a few cells are missing.
+  std::vector<std::vector<bool>> done(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) done[i].resize(columns[i].runs.size());
+  // Where column i has exactly that run: its index, or -1.
+  auto run_index = [&](std::size_t i, const std::pair<std::int32_t, std::int32_t>& run) {
+    const auto& runs = columns[i].runs;  // ascending
+    auto it = std::lower_bound(runs.begin(), runs.end(), run);
+    return it != runs.end() && *it == run ? it - runs.begin() : std::ptrdiff_t{-1};
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t k = 0; k < columns[i].runs.size(); ++k) {
+      if (done[i][k]) continue;
+      const auto run = columns[i].runs[k];
+      std::size_t j = i;
+      while (j + 1 < columns.size() && columns[j + 1].col == columns[j].col + 1 &&
+             columns[j + 1].format == columns[i].format) {
+        const std::ptrdiff_t at = run_index(j + 1, run);
+        if (at < 0) break;
+        done[++j][static_cast<std::size_t>(at)] = true;
+      }
+      sheet.set_number_format({run.first, columns[i].col, run.second, columns[j].col},
+                              columns[i].format);
+    }
   }
 }
 
