@@ -50,6 +50,8 @@ class PreparedXlsx {
   PreparedXlsx& operator=(const PreparedXlsx&) = delete;
 
   const std::string& path() const { return path_; }
+  // The cells still to be written: none once finished.
+  std::size_t cell_count() const;
   // Writes the file; engine::Error "无法保存文件“path”：reason" on failure. Once only.
   void finish();
 

@@ -22,6 +22,10 @@ extern "C" struct tm* gmtime(const time_t* t) noexcept {
 
 namespace fileio {
 
+namespace {
+constexpr std::size_t kTrimAfterCells = 100'000;
+}  // namespace
+
 void check_can_save(const std::string& path, LinkAtPath link) {
   auto refuse = [&](const std::string& reason) {
     throw engine::Error("无法保存文件“" + path + "”：" + reason);
@@ -61,6 +65,7 @@ void SaveQueue::work() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
+    const bool large = job.file->cell_count() >= kTrimAfterCells;
     std::string failure;
     try {
       job.file->finish();
@@ -70,8 +75,9 @@ void SaveQueue::work() {
     const std::string path = job.file->path();
     job.file.reset();
     // Each worker allocates from an arena of its own, which keeps what a large file
-    // freed; without this the freed memory of every worker adds up to the peak.
-    ::malloc_trim(0);
+    // freed; without this the freed memory of every worker adds up to the peak. Small
+    // files leave little, and trimming after each would cost more than it gives back.
+    if (large) ::malloc_trim(0);
     lock.lock();
     if (!failure.empty()) {
       failures_.emplace(job.seq, std::move(failure));

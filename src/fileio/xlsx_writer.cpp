@@ -570,6 +570,12 @@ class CellWrites {
     columns_.push_back({first, last, width, format});
   }
 
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (const Block& b : blocks_) n += b.cells.size();
+    return n;
+  }
+
   // Writes every cell into the worksheet, in the order they came, and forgets them.
   void write(lxw_worksheet* ws) {
     std::size_t next_array = 0;
@@ -1120,6 +1126,13 @@ PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkA
     : path_(std::move(path)), parts_(std::move(parts)), link_(link), mode_limit_(mode_limit) {}
 
 PreparedXlsx::~PreparedXlsx() = default;
+
+std::size_t PreparedXlsx::cell_count() const {
+  std::size_t n = 0;
+  if (parts_)
+    for (const auto& [ws, cells] : parts_->cells) n += cells.size();
+  return n;
+}
 
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
                                            LinkAtPath link, unsigned mode_limit,
