@@ -1,5 +1,6 @@
 // Styles over rectangles, widths and heights, auto-fit, merged areas and comments.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -161,17 +162,32 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
   first = std::max(first, 1);
   last = std::min(last, kMaxCols);
   std::unordered_map<std::int32_t, double> widest;
+  // Columns of scores repeat the same few numbers in the same few styles: each is
+  // formatted and measured once.
+  std::unordered_map<StyleId, std::unordered_map<std::uint64_t, double>> number_units;
   Rect area{1, first, kMaxRows, last};
   for_each_cell(
       [&](std::int32_t row, std::int32_t col) {
-        const Style& st = style(row, col);
+        const StyleId id = style_id(row, col);
+        const Style& st = style_of(id);
         if (st.alignment.horizontal == HAlign::CenterAcrossSelection) return;
         if (merges_.covers(row, col)) return;
         Value v = value(row, col);
         if (v.is_empty()) return;
-        std::string shown = format_value(v, st.number_format, workbook().date1904);
-        double units = display_units(shown) * (st.font.size / 11.0);
-        if (st.font.bold) units *= 1.1;
+        auto measure = [&] {
+          std::string shown = format_value(v, st.number_format, workbook().date1904);
+          double units = display_units(shown) * (st.font.size / 11.0);
+          return st.font.bold ? units * 1.1 : units;
+        };
+        double units;
+        if (v.is_number()) {
+          auto [it, fresh] =
+              number_units[id].try_emplace(std::bit_cast<std::uint64_t>(v.number()), 0.0);
+          if (fresh) it->second = measure();
+          units = it->second;
+        } else {
+          units = measure();
+        }
         double& w = widest[col];
         w = std::max(w, units);
       },

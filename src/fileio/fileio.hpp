@@ -50,6 +50,8 @@ class PreparedXlsx {
   PreparedXlsx& operator=(const PreparedXlsx&) = delete;
 
   const std::string& path() const { return path_; }
+  // The cells still to be written: none once finished.
+  std::size_t cell_count() const;
   // Writes the file; engine::Error "无法保存文件“path”：reason" on failure. Once only.
   void finish();
 
@@ -59,10 +61,16 @@ class PreparedXlsx {
   LinkAtPath link_;
   unsigned mode_limit_;
 };
+// How the writer keeps the cells until the file is written: each sheet whole (texts
+// stored once for the workbook), or row by row as they go into the file (texts in
+// their cells), which holds next to nothing of a large sheet in memory. Workbooks with
+// merged areas or notes are always written whole; Auto writes large ones row by row.
+enum class CellStorage { Auto, Whole, RowByRow };
 // `mode_limit`: the permission bits the file may have at most (see safe_save).
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
                                            LinkAtPath link = LinkAtPath::Follow,
-                                           unsigned mode_limit = 0777);
+                                           unsigned mode_limit = 0777,
+                                           CellStorage storage = CellStorage::Auto);
 
 // Writes the workbook as .xlsx. The file appears whole or not at all: an existing
 // file is replaced only once the new one is complete.

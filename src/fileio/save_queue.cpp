@@ -1,5 +1,6 @@
 #include "fileio/save_queue.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ extern "C" struct tm* gmtime(const time_t* t) noexcept {
 }
 
 namespace fileio {
+
+namespace {
+constexpr std::size_t kTrimAfterCells = 100'000;
+}  // namespace
 
 void check_can_save(const std::string& path, LinkAtPath link) {
   auto refuse = [&](const std::string& reason) {
@@ -60,6 +65,7 @@ void SaveQueue::work() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
+    const bool large = job.file->cell_count() >= kTrimAfterCells;
     std::string failure;
     try {
       job.file->finish();
@@ -68,6 +74,10 @@ void SaveQueue::work() {
     }
     const std::string path = job.file->path();
     job.file.reset();
+    // Each worker allocates from an arena of its own, which keeps what a large file
+    // freed; without this the freed memory of every worker adds up to the peak. Small
+    // files leave little, and trimming after each would cost more than it gives back.
+    if (large) ::malloc_trim(0);
     lock.lock();
     if (!failure.empty()) {
       failures_.emplace(job.seq, std::move(failure));

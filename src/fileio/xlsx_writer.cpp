@@ -1,6 +1,7 @@
 // Writing a workbook with libxlsxwriter, then amending the package for what its
 // API cannot say (see xlsx_patch.hpp).
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -54,6 +55,28 @@ extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
   FILE* f = ::fdopen(fd, "w+b");
   if (!f) ::close(fd);
   return f;
+}
+
+// libxlsxwriter compresses every part at zlib's default level, which makes deflating
+// the sheets most of a large report's save. Level 3 takes about 40% of that time for a
+// file about a sixth larger. This definition takes the place of minizip's (the library
+// calls it through the dynamic linker) and passes everything else on unchanged.
+extern "C" int zipOpenNewFileInZip4_64(
+    void* file, const char* filename, const void* zipfi, const void* extrafield_local,
+    unsigned size_extrafield_local, const void* extrafield_global, unsigned size_extrafield_global,
+    const char* comment, int method, int level, int raw, int window_bits, int mem_level,
+    int strategy, const char* password, unsigned long crc_for_crypting,
+    unsigned long version_made_by, unsigned long flag_base, int zip64) {
+  using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*,
+                       unsigned, const char*, int, int, int, int, int, int, const char*,
+                       unsigned long, unsigned long, unsigned long, int);
+  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  if (!real) return -104;  // ZIP_INTERNALERROR: the package is then reported unwritable
+  constexpr int kSaveLevel = 3;
+  if (level == -1 || level > kSaveLevel) level = kSaveLevel;  // -1: Z_DEFAULT_COMPRESSION
+  return real(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+              size_extrafield_global, comment, method, level, raw, window_bits, mem_level, strategy,
+              password, crc_for_crypting, version_made_by, flag_base, zip64);
 }
 
 namespace fileio {
@@ -508,8 +531,10 @@ struct PackagePatch {
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
-// the file is finished (possibly on another thread). Texts live in one buffer, each
-// followed by a NUL.
+// the file is finished (possibly on another thread). They are kept in blocks, each
+// with its texts in one buffer (each text followed by a NUL), and a block is released
+// as soon as the library has its cells: a large sheet is then never held twice over,
+// once here and once in the library.
 class CellWrites {
  public:
   enum class Kind : std::uint8_t {
@@ -521,12 +546,14 @@ class CellWrites {
     FormulaNumber,
     FormulaText,
     ArrayFormula,  // the first cell of an array formula; its range comes from add_array
+    Row,           // a row's height (as the number) and format, before its cells
   };
 
   void add(lxw_row_t row, lxw_col_t col, Kind kind, lxw_format* format, double number = 0,
            std::string_view text = {}, std::string_view formula = {}) {
-    const std::uint32_t t = keep(text), fo = keep(formula);
-    cells_.push_back({row, col, kind, t, fo, format, number});
+    Block& b = block_for(text.size() + formula.size());
+    const std::uint32_t t = b.keep(text), fo = b.keep(formula);
+    b.cells.push_back({row, col, kind, t, fo, format, number});
   }
   // An array formula over rows x cols cells from (row, col), with the number its first
   // cell shows; the range's other cells are added after it with their values.
@@ -537,49 +564,34 @@ class CellWrites {
         {row + static_cast<lxw_row_t>(rows) - 1, col + static_cast<lxw_col_t>(cols) - 1});
   }
 
-  // Writes every cell into the worksheet, in the order they came.
-  void write(lxw_worksheet* ws) const {
+  void add_row(lxw_row_t row, double height, lxw_format* format) {
+    add(row, 0, Kind::Row, format, height);
+  }
+  // Columns first to last of a width and format; they go in after the cells. Written
+  // row by row, the library visits every column up to the last formatted one for each
+  // row, and a sheet-wide format reaches the last column of all.
+  void add_columns(lxw_col_t first, lxw_col_t last, double width, lxw_format* format) {
+    columns_.push_back({first, last, width, format});
+  }
+
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (const Block& b : blocks_) n += b.cells.size();
+    return n;
+  }
+
+  // Writes every cell into the worksheet, in the order they came, and forgets them.
+  void write(lxw_worksheet* ws) {
     std::size_t next_array = 0;
-    for (const Cell& c : cells_) {
-      const char* text = chars_.data() + c.text;
-      const char* formula = chars_.data() + c.formula;
-      lxw_error e = LXW_NO_ERROR;
-      switch (c.kind) {
-        case Kind::Blank:
-          e = worksheet_write_blank(ws, c.row, c.col, c.format);
-          break;
-        case Kind::Number:
-          e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
-          break;
-        case Kind::Bool:
-          e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
-          break;
-        case Kind::Text:
-          e = worksheet_write_string(ws, c.row, c.col, text, c.format);
-          break;
-        case Kind::Error:
-          // No API writes a plain error value; a formula of just the error constant has
-          // the same value and reads back as a plain error.
-          e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
-          break;
-        case Kind::FormulaNumber:
-          e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
-          break;
-        case Kind::FormulaText:
-          e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
-          break;
-        case Kind::ArrayFormula: {
-          const auto& [last_row, last_col] = arrays_[next_array++];
-          e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
-                                                c.format, c.number);
-          break;
-        }
-      }
-      if (e != LXW_NO_ERROR) {
-        check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
-                                                     static_cast<std::int32_t>(c.col) + 1));
-      }
+    for (Block& b : blocks_) {
+      for (const Cell& c : b.cells) write_cell(ws, b, c, next_array);
+      b = Block{};
     }
+    blocks_.clear();
+    arrays_.clear();
+    for (const Columns& c : columns_)
+      check(worksheet_set_column(ws, c.first, c.last, c.width, c.format), "无法写入列宽");
+    columns_.clear();
   }
 
  private:
@@ -587,25 +599,90 @@ class CellWrites {
     lxw_row_t row;
     lxw_col_t col;
     Kind kind;
-    std::uint32_t text, formula;  // offsets into chars_
+    std::uint32_t text, formula;  // offsets into the block's chars
     lxw_format* format;
     double number;
   };
-  std::uint32_t keep(std::string_view s) {
-    if (s.empty()) return 0;  // chars_ starts with a NUL: the empty text
-    if (chars_.size() + s.size() >= std::numeric_limits<std::uint32_t>::max())
-      throw SaveError("工作表的文字太多");
-    auto at = static_cast<std::uint32_t>(chars_.size());
-    chars_.append(s);
-    chars_.push_back('\0');
-    return at;
+  // Small enough that releasing one at a time keeps the peak low, large enough that
+  // the blocks cost nothing to keep track of.
+  static constexpr std::size_t kBlockCells = 1 << 16;
+  static constexpr std::size_t kBlockChars = std::size_t{1} << 24;
+  struct Block {
+    std::vector<Cell> cells;
+    std::string chars = std::string(1, '\0');  // starts with the empty text
+    std::uint32_t keep(std::string_view s) {
+      if (s.empty()) return 0;
+      auto at = static_cast<std::uint32_t>(chars.size());
+      chars.append(s);
+      chars.push_back('\0');
+      return at;
+    }
+  };
+  // The block a cell with texts of `chars` bytes goes to: a new one once the last is
+  // full, so that every offset fits its 32 bits.
+  Block& block_for(std::size_t chars) {
+    if (blocks_.empty() || blocks_.back().cells.size() >= kBlockCells ||
+        blocks_.back().chars.size() + chars > kBlockChars)
+      blocks_.emplace_back();
+    return blocks_.back();
   }
-  std::vector<Cell> cells_;
+
+  void write_cell(lxw_worksheet* ws, const Block& b, const Cell& c, std::size_t& next_array) const {
+    const char* text = b.chars.data() + c.text;
+    const char* formula = b.chars.data() + c.formula;
+    lxw_error e = LXW_NO_ERROR;
+    switch (c.kind) {
+      case Kind::Blank:
+        e = worksheet_write_blank(ws, c.row, c.col, c.format);
+        break;
+      case Kind::Number:
+        e = worksheet_write_number(ws, c.row, c.col, c.number, c.format);
+        break;
+      case Kind::Bool:
+        e = worksheet_write_boolean(ws, c.row, c.col, c.number != 0, c.format);
+        break;
+      case Kind::Text:
+        e = worksheet_write_string(ws, c.row, c.col, text, c.format);
+        break;
+      case Kind::Error:
+        // No API writes a plain error value; a formula of just the error constant has
+        // the same value and reads back as a plain error.
+        e = worksheet_write_formula_str(ws, c.row, c.col, text, c.format, text);
+        break;
+      case Kind::FormulaNumber:
+        e = worksheet_write_formula_num(ws, c.row, c.col, formula, c.format, c.number);
+        break;
+      case Kind::FormulaText:
+        e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
+        break;
+      case Kind::ArrayFormula: {
+        const auto& [last_row, last_col] = arrays_[next_array++];
+        e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
+                                              c.format, c.number);
+        break;
+      }
+      case Kind::Row:
+        check(worksheet_set_row(ws, c.row, c.number, c.format), "无法写入行高");
+        return;
+    }
+    if (e != LXW_NO_ERROR) {
+      check(e, "无法写入单元格 " + engine::a1_name(static_cast<std::int32_t>(c.row) + 1,
+                                                   static_cast<std::int32_t>(c.col) + 1));
+    }
+  }
+
+  struct Columns {
+    lxw_col_t first, last;
+    double width;
+    lxw_format* format;
+  };
+
+  std::vector<Block> blocks_;
   std::vector<std::pair<lxw_row_t, lxw_col_t>> arrays_;  // last cells, in order
-  std::string chars_ = std::string(1, '\0');
+  std::vector<Columns> columns_;
 };
 
-void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& formats) {
+void write_columns(CellWrites& cells, const engine::Sheet& s, FormatCache& formats) {
   const auto& widths = s.column_widths();
   const auto& styles = s.column_styles();
   bool sheet_styled = s.sheet_style() != engine::kDefaultStyle;
@@ -649,10 +726,8 @@ void write_columns(lxw_worksheet* ws, const engine::Sheet& s, FormatCache& forma
     if (from > to) return;
     if (from > 1 && !same(run, sp)) {
       if (run) {
-        lxw_format* f = run->styled ? formats.get(run->style) : nullptr;
-        check(worksheet_set_column(ws, static_cast<lxw_col_t>(run_start - 1),
-                                   static_cast<lxw_col_t>(from - 2), run->width, f),
-              "无法写入列宽");
+        cells.add_columns(static_cast<lxw_col_t>(run_start - 1), static_cast<lxw_col_t>(from - 2),
+                          run->width, run->styled ? formats.get(run->style) : nullptr);
       }
       run_start = from;
     }
@@ -694,20 +769,24 @@ void write_selection(lxw_worksheet* ws, const engine::Sheet& s, SheetPatch& patc
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                  FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
-  write_columns(ws, s, formats);
+  write_columns(cells, s, formats);
 
+  // Rows with a height or format of their own go in with the cells, each before its
+  // row's first cell: a sheet written row by row takes them in no other order.
   std::map<std::int32_t, double> row_h(s.row_heights().begin(), s.row_heights().end());
   std::set<std::int32_t> rows;
   for (const auto& [r, h] : row_h) rows.insert(r);
   for (const auto& [r, st] : s.row_styles()) rows.insert(r);
-  for (std::int32_t r : rows) {
-    auto h = row_h.find(r);
-    auto st = s.row_styles().find(r);
-    check(worksheet_set_row(ws, static_cast<lxw_row_t>(r - 1),
-                            h != row_h.end() ? h->second : LXW_DEF_ROW_HEIGHT,
-                            st != s.row_styles().end() ? formats.get(st->second) : nullptr),
-          "无法写入行高");
-  }
+  auto next_row = rows.begin();
+  auto rows_up_to = [&](std::int32_t last) {
+    for (; next_row != rows.end() && *next_row <= last; ++next_row) {
+      auto h = row_h.find(*next_row);
+      auto st = s.row_styles().find(*next_row);
+      cells.add_row(static_cast<lxw_row_t>(*next_row - 1),
+                    h != row_h.end() ? h->second : LXW_DEF_ROW_HEIGHT,
+                    st != s.row_styles().end() ? formats.get(st->second) : nullptr);
+    }
+  };
 
   // Merges before cells: merge_range writes its own first cell, which the real
   // cell then overwrites.
@@ -726,6 +805,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
 
   s.for_each_cell([&](std::int32_t row, std::int32_t col) {
     using Kind = CellWrites::Kind;
+    rows_up_to(row);
     auto r = static_cast<lxw_row_t>(row - 1);
     auto c = static_cast<lxw_col_t>(col - 1);
     lxw_format* f = formats.get(s.style_id(row, col));
@@ -808,6 +888,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       }
     }
   });
+  rows_up_to(std::numeric_limits<std::int32_t>::max());
 
   for (const auto& [pos, comment] : s.comments()) {
     lxw_comment_options opt{};
@@ -946,6 +1027,22 @@ void write_print_areas(const engine::Workbook& wb, const std::vector<lxw_workshe
   }
 }
 
+// Past this many cells a workbook's sheets are written row by row where they can be:
+// held whole, the library's copy of a sheet of two million cells takes some 200 MB.
+constexpr std::int64_t kRowByRowCells = 100'000;
+
+// Merged areas and notes need the library to hold the whole sheet.
+bool row_by_row(const engine::Workbook& wb, CellStorage storage) {
+  if (storage == CellStorage::Whole) return false;
+  std::int64_t cells = 0;
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const engine::Sheet& s = wb.sheet(i);
+    if (!s.merged_areas().empty() || !s.comments().empty()) return false;
+    cells += static_cast<std::int64_t>(s.used_range().size());
+  }
+  return storage == CellStorage::RowByRow || cells >= kRowByRowCells;
+}
+
 // The parts amended or added, for the check of the written package.
 std::vector<std::string> apply_patches(const std::string& file, const PackagePatch& patch) {
   std::map<std::size_t, const SheetPatch*> sheets;
@@ -1055,12 +1152,20 @@ PreparedXlsx::PreparedXlsx(std::string path, std::unique_ptr<Parts> parts, LinkA
 
 PreparedXlsx::~PreparedXlsx() = default;
 
+std::size_t PreparedXlsx::cell_count() const {
+  std::size_t n = 0;
+  if (parts_)
+    for (const auto& [ws, cells] : parts_->cells) n += cells.size();
+  return n;
+}
+
 std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std::string& path,
-                                           LinkAtPath link, unsigned mode_limit) {
+                                           LinkAtPath link, unsigned mode_limit,
+                                           CellStorage storage) {
   auto parts = std::make_unique<PreparedXlsx::Parts>();
   // No working folder: libxlsxwriter's working files are memory files (lxw_tmpfile).
   lxw_workbook_options opt{};
-  opt.constant_memory = LXW_FALSE;
+  opt.constant_memory = row_by_row(wb, storage) ? LXW_TRUE : LXW_FALSE;
   opt.use_zip64 = LXW_TRUE;
   // The name is a placeholder: finish() points the book at the temporary file.
   lxw_workbook* book = workbook_new_opt(path.c_str(), &opt);
@@ -1132,7 +1237,7 @@ void PreparedXlsx::finish() {
   save(
       path_,
       [&](const std::string& temp) {
-        for (const auto& [ws, cells] : parts_->cells) cells.write(ws);
+        for (auto& [ws, cells] : parts_->cells) cells.write(ws);
         parts_->cells.clear();
         lxw_workbook* book = parts_->book;
         std::free(book->filename);

@@ -99,25 +99,57 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
 
 void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals) {
   const host::Grid values = sheet.values(area);
+  // A column's numbers as runs of consecutive rows, with the format they take.
+  struct Column {
+    std::int32_t col;
+    std::string format;
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+  };
+  std::vector<Column> columns;
   for (std::int32_t c = area.left; c <= area.right; ++c) {
-    std::vector<std::int32_t> rows;  // the column's numbers
+    Column column{c, {}, {}};
     int decimals = 0;
     for (std::int32_t r = area.top; r <= area.bottom; ++r) {
       const host::Value& v = values.at(r - area.top, c - area.left);
       if (!v.is_number()) continue;
-      rows.push_back(r);
+      if (!column.runs.empty() && column.runs.back().second == r - 1)
+        column.runs.back().second = r;
+      else
+        column.runs.emplace_back(r, r);
       decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
     }
     // One look per column (a host may answer each cell slowly): a column of
     // percentages keeps its own format.
-    if (rows.empty() || !is_general(sheet.format(rows.front(), c).number_format)) continue;
-    const std::string format = fixed_format(decimals);
-    // Runs of consecutive rows take the format at once.
-    for (std::size_t i = 0; i < rows.size();) {
+    if (column.runs.empty() ||
+        !is_general(sheet.format(column.runs.front().first, c).number_format))
+      continue;
+    column.format = fixed_format(decimals);
+    columns.push_back(std::move(column));
+  }
+  // A run of rows takes its format together with the same run of the neighbouring
+  // columns of that format: rows of numbers split by rows of text (as slips are) cost
+  // about one call per row, not one per cell, even where a few cells are missing.
+  std::vector<std::vector<bool>> done(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) done[i].resize(columns[i].runs.size());
+  // Where column i has exactly that run: its index, or -1.
+  auto run_index = [&](std::size_t i, const std::pair<std::int32_t, std::int32_t>& run) {
+    const auto& runs = columns[i].runs;  // ascending
+    auto it = std::lower_bound(runs.begin(), runs.end(), run);
+    return it != runs.end() && *it == run ? it - runs.begin() : std::ptrdiff_t{-1};
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t k = 0; k < columns[i].runs.size(); ++k) {
+      if (done[i][k]) continue;
+      const auto run = columns[i].runs[k];
       std::size_t j = i;
-      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-      sheet.set_number_format({rows[i], c, rows[j], c}, format);
-      i = j + 1;
+      while (j + 1 < columns.size() && columns[j + 1].col == columns[j].col + 1 &&
+             columns[j + 1].format == columns[i].format) {
+        const std::ptrdiff_t at = run_index(j + 1, run);
+        if (at < 0) break;
+        done[++j][static_cast<std::size_t>(at)] = true;
+      }
+      sheet.set_number_format({run.first, columns[i].col, run.second, columns[j].col},
+                              columns[i].format);
     }
   }
 }

@@ -122,6 +122,20 @@ TEST_F(EngineTest, AutofitCountsWideCharactersTwice) {
   EXPECT_GT(s1->row_height(1), s1->row_height(2));
 }
 
+// The same number in another format of the same column is measured as it shows there.
+TEST_F(EngineTest, AutofitMeasuresEachFormatOfANumber) {
+  for (std::int32_t r = 1; r <= 4; ++r) {
+    s1->set_value(r, 1, Value(7));
+    s1->set_value(r, 2, Value(7));
+  }
+  s1->autofit_columns(1, 2);
+  const double plain = s1->column_width(1);
+  s1->modify_style(engine::Rect::cell(3, 2), [](engine::Style& s) { s.number_format = "0.0000"; });
+  s1->autofit_columns(1, 2);
+  EXPECT_EQ(s1->column_width(1), plain);
+  EXPECT_GT(s1->column_width(2), plain + 2);
+}
+
 TEST_F(EngineTest, MergeKeepsTopLeftValueOnly) {
   type(*s1, "A1", {{"标题", "x"}, {"y", "z"}});
   s1->merge({1, 1, 2, 2});

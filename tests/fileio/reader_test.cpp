@@ -179,6 +179,11 @@ TEST(Reader, ArrayFormulasOverARangeRoundTrip) {
   EXPECT_NE(xml.find("<f t=\"array\" ref=\"E3:F3\">"), std::string::npos) << xml;
   auto back = fileio::read_xlsx(app, dir.path("array.xlsx"));
   expect_computed(back->sheet(0), 3);
+  // The same written row by row, as a large sheet is.
+  fileio::prepare_xlsx(*wb, dir.path("rows.xlsx"), fileio::LinkAtPath::Follow, 0777,
+                       fileio::CellStorage::RowByRow)
+      ->finish();
+  expect_computed(fileio::read_xlsx(app, dir.path("rows.xlsx"))->sheet(0), 3);
 }
 
 // A workbook counting dates from 1904: the date functions and formats count from

@@ -156,3 +156,64 @@ TEST(RoundTrip, ColumnsAreWrittenAsRunsOfEqualColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large workbooks are written row by row, texts in their cells: the file must read
+// back the same as one written whole, whatever the sheets hold.
+TEST(RoundTrip, RowByRowHoldsWhatWholeHolds) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  build_feature_workbook(wb);
+  engine::Sheet& s = wb.sheet(0);
+  s.unprotect("abc");
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    wb.sheet(i).unmerge(engine::Rect{1, 1, engine::kMaxRows, engine::kMaxCols});
+    wb.sheet(i).clear_comments(engine::Rect{1, 1, engine::kMaxRows, engine::kMaxCols});
+  }
+  const std::int32_t from = s.used_range().bottom + 2;
+  std::int32_t row = from;
+  for (const std::string& t : kAwkwardTexts) {
+    s.set_value(row, 1, Value(t));
+    s.set_formula(row, 2, "=A" + std::to_string(row));
+    s.set_value(row, 3, 1.0 / 3 * row);  // needs all 17 digits
+    ++row;
+  }
+  s.set_row_height(row + 3, 30);  // rows of their own past the last cell
+  s.set_row_height(row + 1, 8);
+  s.protect("abc", true);
+
+  const std::string whole = dir.path("whole.xlsx"), rows = dir.path("rows.xlsx");
+  fileio::prepare_xlsx(wb, whole, fileio::LinkAtPath::Follow, 0777, fileio::CellStorage::Whole)
+      ->finish();
+  fileio::prepare_xlsx(wb, rows, fileio::LinkAtPath::Follow, 0777, fileio::CellStorage::RowByRow)
+      ->finish();
+  const std::string part = fileio::ZipReader::open_file(rows)->read("xl/worksheets/sheet1.xml");
+  EXPECT_NE(part.find("t=\"inlineStr\""), std::string::npos);  // written row by row indeed
+
+  auto back_whole = fileio::read_xlsx(app, whole);
+  auto back_rows = fileio::read_xlsx(app, rows);
+  expect_same_workbook(wb, *back_rows);
+  expect_same_workbook(*back_whole, *back_rows);
+  for (std::int32_t r = from; r < row; ++r) {
+    const std::string& t = kAwkwardTexts[static_cast<std::size_t>(r - from)];
+    EXPECT_EQ(back_rows->sheet(0).value(r, 1), Value(t)) << r;
+    EXPECT_EQ(back_rows->sheet(0).value(r, 2), Value(t)) << r;
+  }
+}
+
+// Merged areas need the whole sheet at once: such a workbook is written whole.
+TEST(RoundTrip, MergedAreasKeepTheWholeSheet) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  build_feature_workbook(wb);
+  const std::string path = dir.path("merged.xlsx");
+  fileio::prepare_xlsx(wb, path, fileio::LinkAtPath::Follow, 0777, fileio::CellStorage::RowByRow)
+      ->finish();
+  auto back = fileio::read_xlsx(app, path);
+  expect_same_workbook(wb, *back);
+}
+
+}  // namespace

@@ -269,3 +269,25 @@ TEST(PrintLayout, OneNumberFormatPerColumn) {
   EXPECT_EQ(s.text(1, 3), "0.33");
   EXPECT_EQ(s.text(1, 4), "12.50%");
 }
+
+// Neighbouring columns alike take their format together, and only where numbers are:
+// rows of headings between the numbers (as on slips) keep theirs.
+TEST(PrintLayout, NumberFormatsBetweenHeadingRows) {
+  Assistant a(options({"一班"}, {"语文"}));
+  host::Sheet& s = scratch(a);
+  for (std::int32_t r = 1; r <= 6; r += 2) {
+    s.set_values({r, 1, r, 4}, {1, 4, {"语文", "数学", "平均", "名次"}});
+    s.set_values({r + 1, 1, r + 1, 4}, {1, 4, {90.0, 85.0, 87.5, static_cast<double>(r)}});
+  }
+  s.set_value(6, 2, "缺考");  // the second column no longer matches the first
+  report_util::uniform_decimals(s, {1, 1, 6, 4});
+  for (std::int32_t r = 1; r <= 6; r += 2)
+    for (std::int32_t c = 1; c <= 4; ++c) EXPECT_EQ(s.format(r, c).number_format, "General");
+  for (std::int32_t r : {2, 4, 6}) {
+    EXPECT_EQ(s.text(r, 1), "90") << r;
+    EXPECT_EQ(s.text(r, 3), "87.5") << r;
+    EXPECT_EQ(s.format(r, 4).number_format, "0") << r;
+  }
+  EXPECT_EQ(s.text(2, 2), "85");
+  EXPECT_EQ(s.format(6, 2).number_format, "General");
+}
