@@ -15,6 +15,7 @@
 #include "engine/formula/formula.hpp"
 #include "engine/merge_index.hpp"
 #include "engine/sheet_parts.hpp"
+#include "engine/table.hpp"
 #include "engine/style.hpp"
 #include "engine/value.hpp"
 
@@ -84,6 +85,7 @@ class Sheet {
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
+  std::vector<Table> tables;
 
   // --- cells -----------------------------------------------------------------
   // The value of a cell; a formula cell gives its current result.

@@ -249,6 +249,7 @@ void Sheet::shift_links_and_filter(const Edit& e) {
     if (moved) link.ref = *moved;
     return !moved;
   });
+  shift_sheet_tables(*this, e);
 }
 
 void Sheet::rewrite_rule_formulas(

@@ -7,6 +7,7 @@
 #include "engine/edit_map.hpp"
 #include "engine/sheet_impl.hpp"
 #include "engine/text_width.hpp"
+#include "engine/verbatim_edits.hpp"
 
 namespace engine {
 
@@ -199,6 +200,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.background_image = source.background_image;
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;
+  copy.tables = copied_tables(source, copy);
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;
@@ -372,6 +374,7 @@ void adjust_formulas(const std::vector<std::unique_ptr<Sheet>>& sheets, SheetId 
 }  // namespace
 
 void Workbook::adjust_all(const formula::Edit& edit) {
+  if (edit.kind != formula::Edit::Kind::DeleteSheet) note_edit_past_verbatim(*this, edit.sheet);
   adjust_formulas(
       sheets_, edit.sheet, [&](CellPos p) { return map_position(edit, p); },
       [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
@@ -380,6 +383,7 @@ void Workbook::adjust_all(const formula::Edit& edit) {
 }
 
 void Workbook::adjust_all(const formula::RowBatch& batch) {
+  note_edit_past_verbatim(*this, batch.sheet());
   adjust_formulas(
       sheets_, batch.sheet(),
       [&](CellPos p) -> std::optional<CellPos> {

@@ -203,7 +203,7 @@ class SheetHandler : public SaxHandler {
       if (id >= 0 && id < sheet_.autofilter->cols())
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
     } else if (name == "tablePart") {
-      unkept("表格");
+      if (const char* id = a.get("id")) out_.table_rids.push_back(id);
     } else if (name == "sparklineGroup") {
       unkept("迷你图");
     } else if (name == "oleObject") {
@@ -710,12 +710,13 @@ class SheetHandler : public SaxHandler {
 
   engine::formula::FormulaPtr parse_formula(const std::string& text, CellPos at) {
     engine::formula::FormulaPtr f;
+    std::string written = decode_ooxml_escapes(text);
     try {
-      std::string formula = strip_future_prefixes(decode_ooxml_escapes(text));
-      formula.insert(formula.begin(), '=');
-      f = engine::formula::parse_a1(formula, at, in_.names);
+      f = engine::formula::parse_a1("=" + strip_future_prefixes(written), at, in_.names);
     } catch (const std::exception&) {
-      return nullptr;
+      // Kept as the file wrote it, with the result it stored.
+      f = engine::formula::verbatim(std::move(written));
+      out_.verbatim_formulas = true;
     }
     return shared_shape(std::move(f));
   }
@@ -745,7 +746,8 @@ class SheetHandler : public SaxHandler {
       wanted_formula = true;
       if (!f_.empty()) {
         f = parse_formula(f_, at);
-        shared_[f_si_] = {f, at};
+        // Text kept as written cannot be moved to the other cells of the block.
+        shared_[f_si_] = {engine::formula::is_verbatim(*f) ? nullptr : f, at};
       } else if (auto it = shared_.find(f_si_); it != shared_.end() && it->second.first) {
         f = shared_shape(engine::formula::moved(it->second.first, it->second.second, at));
       } else if (it == shared_.end()) {

@@ -29,6 +29,7 @@
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_links_writer.hpp"
 #include "fileio/xlsx_patch.hpp"
+#include "fileio/xlsx_table_writer.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xlsx_view_writer.hpp"
 #include "fileio/xml_escape.hpp"
@@ -471,9 +472,11 @@ struct SheetPatch {
   std::unordered_map<std::string, CellFix> cells;  // values the library writes otherwise
   std::string rules;                               // conditional formats and data validation
   HyperlinksXml links;
+  TablesXml tables;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty();
+           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
+           !tables.element.empty();
   }
 };
 
@@ -749,8 +752,10 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       return;
     }
     if (text) {
-      std::string formula =
-          ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
+      // Text kept as the file wrote it goes back unchanged.
+      std::string formula = ooxml_text(engine::formula::is_verbatim(*s.formula(row, col))
+                                           ? text->substr(1)
+                                           : add_future_prefixes(text->substr(1)));
       switch (v.type()) {
         case engine::Value::Type::Number:
           cells.add(r, c, Kind::FormulaNumber, f, v.number(), {}, formula);
@@ -947,7 +952,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   try {
     ZipWriter zip(file, false);
     std::string types;
-    if (!buttons.empty()) types = zip.read("[Content_Types].xml");
+    bool tables = false;
+    for (const auto& [n, sp] : sheets) tables = tables || !sp->tables.element.empty();
+    if (!buttons.empty() || tables) types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
     for (const auto& [n, sp] : sheets) numbers.insert(n);
@@ -967,6 +974,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
+        insert_tables(zip, part, xml, types, sp.tables);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -1066,6 +1074,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     }
     auto selected = wb.selected_sheets();
     PackagePatch& patch = parts->patch;
+    TableNumbering tables(wb);
     for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
       const engine::Sheet& s = wb.sheet(i);
       lxw_worksheet* ws = sheets[i];
@@ -1073,6 +1082,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       write_sheet(book, ws, s, formats, sp, parts->cells.emplace_back(ws, CellWrites{}).second);
       insert_buttons(ws, s);
       sp.rules = sheet_rules_xml(s, patch.dxfs);
+      sp.tables = sheet_tables_xml(s, tables);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

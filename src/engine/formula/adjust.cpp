@@ -310,6 +310,20 @@ bool is_uncomputed(const Formula& f) {
   return f.uncomputed;
 }
 
+FormulaPtr verbatim(std::string text) {
+  auto f = std::make_shared<Formula>();
+  Node n;
+  n.kind = NodeKind::Verbatim;
+  n.text = std::move(text);
+  f->nodes.push_back(std::move(n));
+  f->uncomputed = true;
+  return f;
+}
+
+bool is_verbatim(const Formula& f) {
+  return f.nodes.size() == 1 && f.nodes.front().kind == NodeKind::Verbatim;
+}
+
 bool uses_names(const Formula& f) {
   return f.has_names;
 }

@@ -30,6 +30,9 @@ enum class NodeKind : std::uint8_t {
   Paren,
   Call,
   Array,  // an array constant {1,2;3,4}: constant kids row by row, `number` columns
+  // The whole text of a formula the engine cannot read (without '='), kept as its file
+  // wrote it; the only node of its formula.
+  Verbatim,
 };
 
 enum class Op : std::uint8_t {

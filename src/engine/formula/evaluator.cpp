@@ -268,6 +268,8 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
       return Value();
     case NodeKind::Name:
       return name(n, array_mode);
+    case NodeKind::Verbatim:
+      return Value::error(ErrorCode::Name);
     case NodeKind::Ref: {
       auto rect = ref_rect(n.ref, origin);
       if (!rect) return Operand::error(ErrorCode::Ref);

@@ -145,6 +145,11 @@ const ArrayShape& array_shape(const Formula& f);
 // resolve. Such a formula is kept as written, but its cell shows the result its file
 // stored (#NAME? when there is none) rather than a computed one.
 bool is_uncomputed(const Formula& f);
+// A formula the engine cannot read, kept as `text` (the file's text without '=') so
+// that it prints back unchanged; like an uncomputed formula its cell shows the result
+// its file stored. It has no references the engine knows of, so edits leave it alone.
+FormulaPtr verbatim(std::string text);
+bool is_verbatim(const Formula& f);
 // The names of the functions `f` calls that the engine does not have (upper case,
 // repeats possible).
 void for_each_unknown_function(const Formula& f,

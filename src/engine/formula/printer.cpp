@@ -76,6 +76,7 @@ class Printer {
       case NodeKind::Missing:
         break;
       case NodeKind::Name:
+      case NodeKind::Verbatim:
         out_ += n.text;
         break;
       case NodeKind::Ref:
