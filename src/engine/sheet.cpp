@@ -140,6 +140,7 @@ Application& Sheet::app() const {
 }
 
 void Sheet::changed() {
+  if (!tables.empty()) sync_table_headers(*this);
   workbook_->saved = false;
   app().touch();
 }

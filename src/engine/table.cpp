@@ -59,6 +59,7 @@ TableFate shift_table(Table& t, const Edit& e) {
     if (last + e.count > limit) return TableFate::Cut;
     if (e.at <= first) {
       first += e.count;
+      last += e.count;
     } else if (!rows) {
       // New columns inside: named as a spreadsheet names them, ids after the others.
       std::uint32_t next_id = 1;
@@ -100,7 +101,7 @@ TableFate shift_table(Table& t, const Edit& e) {
       }
     }
   }
-  if (!rows && insert && e.at > first && t.autofilter) t.autofilter = std::string();
+  if (!rows && insert && e.at > before.left && t.autofilter) t.autofilter = std::string();
   if (t.ref != before) t.sort_state.clear();
   return TableFate::Kept;
 }
@@ -145,6 +146,21 @@ std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy) {
     out.push_back(std::move(c));
   }
   return out;
+}
+
+std::optional<std::pair<const Sheet*, const Table*>> find_table(const Workbook& wb,
+                                                                const Sheet& from,
+                                                                std::string_view name, CellPos at) {
+  if (name.empty()) {
+    for (const Table& t : from.tables)
+      if (t.ref.contains(at.row, at.col)) return std::pair{&from, &t};
+    return std::nullopt;
+  }
+  const std::string key = folded(name);
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i)
+    for (const Table& t : wb.sheet(i).tables)
+      if (folded(t.display_name) == key || folded(t.name) == key) return std::pair{&wb.sheet(i), &t};
+  return std::nullopt;
 }
 
 std::vector<std::string> table_column_names(const Sheet& s, const Table& t) {

@@ -15,6 +15,7 @@
 namespace engine {
 
 class Sheet;
+class Workbook;
 
 using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
 
@@ -66,6 +67,22 @@ void shift_sheet_tables(Sheet& s, const formula::Edit& e);
 // The tables of `source` for its copy `copy` (already in its workbook), each under a
 // name no table of the workbook has (ignoring case): Table1 becomes Table1_2, Table1_3 ...
 std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy);
+
+// The table a formula on `from` names (ignoring case), or with an empty name the table
+// on `from` holding `at`, with its sheet.
+std::optional<std::pair<const Sheet*, const Table*>> find_table(const Workbook& wb,
+                                                                const Sheet& from,
+                                                                std::string_view name, CellPos at);
+
+// Heading cells of `s` that changed rename their columns, in the tables and in every
+// formula naming them.
+void sync_table_headers(Sheet& s);
+// Renames references to the table `old_name` (of sheet `home`, over `ref`) in the
+// formulas of the workbook (or of `only`): to `new_name` (empty: kept) and its columns
+// by `columns` (old -> new).
+void rename_table_references(Workbook& wb, const Sheet* only, SheetId home, const Rect& ref,
+                             const std::string& old_name, const std::string& new_name,
+                             const std::vector<std::pair<std::string, std::string>>& columns);
 
 // The column names a table's heading cells give (a blank heading keeps the column's
 // name; a repeated one gets a number, as spreadsheets name them).

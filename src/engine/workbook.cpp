@@ -201,6 +201,9 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;
   copy.tables = copied_tables(source, copy);
+  for (std::size_t k = 0; k < copy.tables.size(); ++k)
+    rename_table_references(*this, &copy, copy.id(), copy.tables[k].ref,
+                            source.tables[k].display_name, copy.tables[k].display_name, {});
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;

@@ -33,6 +33,9 @@ enum class NodeKind : std::uint8_t {
   // The whole text of a formula the engine cannot read (without '='), kept as its file
   // wrote it; the only node of its formula.
   Verbatim,
+  // A reference to a table's parts as written ("Table1[[#This Row],[列]]", "[@列]"),
+  // found by name when computed (see structured_ref.hpp).
+  TableRef,
 };
 
 enum class Op : std::uint8_t {

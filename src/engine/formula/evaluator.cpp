@@ -253,6 +253,15 @@ Operand Evaluator::name(const Node& n, bool array_mode) {
   return inner.eval(f->root, array_mode);
 }
 
+Operand Evaluator::table_ref(const Node& n) {
+  auto spec = parse_structured(structured_part(n.text));
+  auto table = ctx.table(structured_table(n.text), sheet, origin);
+  if (!spec || !table) return Operand::error(ErrorCode::Ref);
+  StructuredCells cells = resolve_structured(*spec, *table, sheet, origin);
+  if (cells.error) return Operand::error(*cells.error);
+  return RangeRef{table->sheet, cells.rect};
+}
+
 Operand Evaluator::eval(std::int32_t index, bool array_mode) {
   const Node& n = f.nodes[static_cast<std::size_t>(index)];
   switch (n.kind) {
@@ -270,6 +279,8 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
       return name(n, array_mode);
     case NodeKind::Verbatim:
       return Value::error(ErrorCode::Name);
+    case NodeKind::TableRef:
+      return table_ref(n);
     case NodeKind::Ref: {
       auto rect = ref_rect(n.ref, origin);
       if (!rect) return Operand::error(ErrorCode::Ref);

@@ -77,6 +77,7 @@ class Printer {
         break;
       case NodeKind::Name:
       case NodeKind::Verbatim:
+      case NodeKind::TableRef:
         out_ += n.text;
         break;
       case NodeKind::Ref:
