@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
@@ -206,6 +208,47 @@ TEST(Tables, SheetCopyAndCutTable) {
     for (const auto& t : back->sheet(i).tables) tables.emplace_back(t.display_name, t.id);
   // Ids stay unique: the first copy keeps the file's.
   EXPECT_EQ(tables, (std::vector<std::pair<std::string, std::uint32_t>>{{"成绩_2", 3}, {"成绩_3", 4}}));
+}
+
+// Another program reads the table after a row insert, a sort and a row delete.
+TEST(Tables, OpenpyxlReadsTheTableAfterEdits) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  TempDir dir;
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, table_package(), "in.xlsx");
+  engine::Sheet& s = wb->sheet(0);
+  s.insert_rows(3, 2);
+  for (std::int32_t row : {3, 4}) {
+    s.set_value(row, 1, Value(row == 3 ? "丙" : "丁"));
+    s.set_value(row, 2, Value(60.0 + row));
+    s.set_formula(row, 3, "=成绩[[#This Row],[语文]]*2");
+  }
+  s.sort({2, 1, 5, 3}, engine::SortSpec{{{2, engine::SortOrder::Descending}}});
+  s.delete_rows(5, 1);  // the lowest score, 丙's 63
+  EXPECT_EQ(s.value(5, 2), Value(80 + 90 + 64));
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  const std::string out = dir.path("edited.xlsx");
+  fileio::save_workbook(*wb, out);
+  const std::string script = dir.path("read.py");
+  write_file(script,
+             "import sys, openpyxl\n"
+             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+             "ws = wb['班级']\n"
+             "t = ws.tables['成绩']\n"
+             "print(t.ref, t.autoFilter.ref, t.totalsRowCount, t.tableStyleInfo.name)\n"
+             "print([c.name for c in t.tableColumns], t.tableColumns[1].totalsRowFunction)\n"
+             "print(t.tableColumns[2].calculatedColumnFormula.attr_text)\n"
+             "print([ws.cell(r, 1).value for r in range(2, 5)], ws['C3'].value, ws['B5'].value)\n");
+  const std::string printed = dir.path("printed.txt");
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + printed + "'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(read_file(printed),
+            "A1:C5 A1:C4 1 TableStyleMedium2\n"
+            "['姓名', '语文', '两倍'] sum\n"
+            "成绩[[#This Row],[语文]]*2\n"
+            "['乙', '甲', '丁'] =成绩[[#This Row],[语文]]*2 =SUBTOTAL(109,成绩[语文])\n");
 }
 
 }  // namespace
