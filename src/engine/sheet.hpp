@@ -15,8 +15,8 @@
 #include "engine/formula/formula.hpp"
 #include "engine/merge_index.hpp"
 #include "engine/sheet_parts.hpp"
-#include "engine/table.hpp"
 #include "engine/style.hpp"
+#include "engine/table.hpp"
 #include "engine/value.hpp"
 
 namespace engine {

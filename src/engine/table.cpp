@@ -123,8 +123,8 @@ void shift_sheet_tables(Sheet& s, const Edit& e) {
       continue;
     }
     if (fate == TableFate::Cut) {
-      s.workbook().unkept_features.push_back("表格“" + it->display_name + "”（工作表“" +
-                                             s.name() + "”，被插入或删除的单元格截断）");
+      s.workbook().unkept_features.push_back("表格“" + it->display_name + "”（工作表“" + s.name() +
+                                             "”，被插入或删除的单元格截断）");
     }
     it = s.tables.erase(it);
   }
@@ -159,7 +159,8 @@ std::optional<std::pair<const Sheet*, const Table*>> find_table(const Workbook& 
   const std::string key = folded(name);
   for (std::size_t i = 0; i < wb.sheet_count(); ++i)
     for (const Table& t : wb.sheet(i).tables)
-      if (folded(t.display_name) == key || folded(t.name) == key) return std::pair{&wb.sheet(i), &t};
+      if (folded(t.display_name) == key || folded(t.name) == key)
+        return std::pair{&wb.sheet(i), &t};
   return std::nullopt;
 }
 

@@ -42,7 +42,8 @@ void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const Sheet& s = wb.sheet(i);
     if (!holds_affected(s, s.id() == edited, name)) continue;
-    std::string note = "无法识别的公式（工作表“" + s.name() + "”，插入或删除行列后可能指向别的单元格）";
+    std::string note =
+        "无法识别的公式（工作表“" + s.name() + "”，插入或删除行列后可能指向别的单元格）";
     auto& unkept = wb.unkept_features;
     if (std::find(unkept.begin(), unkept.end(), note) == unkept.end()) unkept.push_back(note);
   }

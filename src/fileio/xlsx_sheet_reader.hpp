@@ -31,7 +31,7 @@ struct SheetParts {
   std::vector<std::pair<std::size_t, std::string>> hyperlink_rids;
   bool tab_selected = false;
   engine::Protection protection;
-  bool modern_password = false;  // protected by a hash the engine cannot check
+  bool modern_password = false;    // protected by a hash the engine cannot check
   bool verbatim_formulas = false;  // formulas the engine cannot read, kept as written
   int unparsed_formulas = 0;
   std::string first_unparsed;       // cell of the first formula the engine could not read

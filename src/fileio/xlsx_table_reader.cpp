@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t kMaxFormula = 1 << 16;
 
-bool truthy(const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
+bool truthy(const char* v) {
+  return v && (std::string_view(v) == "1" || std::string_view(v) == "true");
+}
 
 std::uint32_t to_id(const char* v) {
   if (!v) return 0;
@@ -57,7 +59,8 @@ std::string children_of(const std::string& element) {
   std::size_t gt = element.find('>');
   if (gt == std::string::npos || element[gt - 1] == '/') return {};
   std::size_t close = element.rfind("</");
-  return close == std::string::npos || close < gt ? std::string() : element.substr(gt + 1, close - gt - 1);
+  return close == std::string::npos || close < gt ? std::string()
+                                                  : element.substr(gt + 1, close - gt - 1);
 }
 
 class TableHandler : public SaxHandler {
@@ -87,16 +90,15 @@ class TableHandler : public SaxHandler {
       if (const char* n = a.get("name")) c.name = decode_ooxml_escapes(n);
       if (const char* f = a.get("totalsRowFunction")) c.totals_function = f;
       if (const char* l = a.get("totalsRowLabel")) c.totals_label = decode_ooxml_escapes(l);
-      c.attributes =
-          other_attributes(a, {"id", "name", "totalsRowFunction", "totalsRowLabel"});
+      c.attributes = other_attributes(a, {"id", "name", "totalsRowFunction", "totalsRowLabel"});
       t_.columns.push_back(std::move(c));
     } else if (depth_ == 4 && !t_.columns.empty() &&
                (name == "calculatedColumnFormula" || name == "totalsRowFormula")) {
       const bool calculated = name == "calculatedColumnFormula";
       (calculated ? t_.columns.back().calculated_array : t_.columns.back().totals_array) =
           truthy(a.get("array"));
-      collect_ = calculated ? &t_.columns.back().calculated_formula
-                            : &t_.columns.back().totals_formula;
+      collect_ =
+          calculated ? &t_.columns.back().calculated_formula : &t_.columns.back().totals_formula;
       collect_->clear();
     } else if (depth_ == 2 && name == "autoFilter") {
       t_.autofilter = std::string();
@@ -141,7 +143,8 @@ engine::Table parse_table_part(const std::string& xml, const std::string& part) 
   const std::string start = root.substr(0, root.find('>'));
   for (std::size_t at = start.find(" xmlns:"); at != std::string::npos;
        at = start.find(" xmlns:", at + 1)) {
-    std::size_t q1 = start.find('"', at), q2 = q1 == std::string::npos ? q1 : start.find('"', q1 + 1);
+    std::size_t q1 = start.find('"', at),
+                q2 = q1 == std::string::npos ? q1 : start.find('"', q1 + 1);
     if (q2 == std::string::npos) break;
     t.namespaces += start.substr(at, q2 + 1 - at);
   }

@@ -29,8 +29,7 @@ void attributes(std::string& out, const engine::XmlAttributes& attrs) {
   for (const auto& [name, value] : attrs) attribute(out, name, value);
 }
 
-void formula_element(std::string& out, std::string_view tag, const std::string& text,
-                     bool array) {
+void formula_element(std::string& out, std::string_view tag, const std::string& text, bool array) {
   if (text.empty()) return;
   out += '<';
   out += tag;

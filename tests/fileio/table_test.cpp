@@ -54,10 +54,15 @@ std::string table_package() {
   rows += "<row r=\"4\">" + text_cell("A4", "合计") +
           formula_cell("B4", "SUBTOTAL(109,成绩[语文])", 170) + "</row>";
   PackageSpec spec;
-  spec.sheets.push_back({"班级", sheet_xml(rows, "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>"), "", {{"table", "../tables/table1.xml"}}});
+  spec.sheets.push_back(
+      {"班级",
+       sheet_xml(rows, "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>"),
+       "",
+       {{"table", "../tables/table1.xml"}}});
   spec.sheets.push_back(
       {"汇总",
-       sheet_xml("<row r=\"1\">" + formula_cell("A1", "SUM(成绩[[#Headers],[#Data],[语文]:[两倍]])", 510) +
+       sheet_xml("<row r=\"1\">" +
+                 formula_cell("A1", "SUM(成绩[[#Headers],[#Data],[语文]:[两倍]])", 510) +
                  formula_cell("A2", "COUNTA(成绩[#All])", 12) +
                  formula_cell("A3", "ROWS(成绩[#Totals])+COLUMNS(成绩[])", 4) + "</row>"),
        "",
@@ -95,6 +100,10 @@ TEST(Tables, ReadComputedMovedAndWrittenBack) {
   EXPECT_EQ(sum.value(2, 1), Value(11));  // every cell of the table but C4
   EXPECT_EQ(sum.value(3, 1), Value(4));
   EXPECT_EQ(s.formula_a1(2, 3), "=成绩[[#This Row],[语文]]*2");
+  // Both notations carry them as written.
+  EXPECT_EQ(s.formula_r1c1(2, 3), "=成绩[[#This Row],[语文]]*2");
+  sum.set_formula_r1c1(5, 1, "=MAX(成绩[语文])+R[-4]C[1]");
+  EXPECT_EQ(sum.value(5, 1), Value(95));
 
   // A row inserted inside grows it, one deleted shrinks it; the formulas still name it.
   s.insert_rows(3, 1);
@@ -148,21 +157,81 @@ TEST(Tables, StructuralEdits) {
   };
   const std::int32_t all_cols = engine::kMaxCols, all_rows = engine::kMaxRows;
   const Case cases[] = {
-      {"rows inserted above", {Kind::InsertRows, 1, 1, 2, 1, all_cols}, engine::TableFate::Kept, {3, 1, 6, 3}, 3},
-      {"rows inserted inside", {Kind::InsertRows, 1, 2, 2, 1, all_cols}, engine::TableFate::Kept, {1, 1, 6, 3}, 3},
-      {"rows inserted at the totals row", {Kind::InsertRows, 1, 4, 1, 1, all_cols}, engine::TableFate::Kept, {1, 1, 5, 3}, 3},
-      {"rows inserted below", {Kind::InsertRows, 1, 5, 1, 1, all_cols}, engine::TableFate::Kept, {1, 1, 4, 3}, 3},
-      {"cells inserted beside", {Kind::InsertRows, 1, 2, 1, 4, 9}, engine::TableFate::Kept, {1, 1, 4, 3}, 3},
-      {"cells inserted through it", {Kind::InsertRows, 1, 2, 1, 2, 9}, engine::TableFate::Cut, {}, 0},
-      {"a data row deleted", {Kind::DeleteRows, 1, 3, 1, 1, all_cols}, engine::TableFate::Kept, {1, 1, 3, 3}, 3},
-      {"every data row deleted keeps one", {Kind::DeleteRows, 1, 2, 2, 1, all_cols}, engine::TableFate::Kept, {1, 1, 3, 3}, 3},
-      {"the heading row deleted", {Kind::DeleteRows, 1, 1, 1, 1, all_cols}, engine::TableFate::Cut, {}, 0},
-      {"the totals row deleted", {Kind::DeleteRows, 1, 4, 1, 1, all_cols}, engine::TableFate::Cut, {}, 0},
-      {"all its rows deleted", {Kind::DeleteRows, 1, 1, 5, 1, all_cols}, engine::TableFate::Gone, {}, 0},
-      {"a column inserted inside", {Kind::InsertCols, 1, 2, 1, 1, all_rows}, engine::TableFate::Kept, {1, 1, 4, 4}, 4},
-      {"a column inserted before", {Kind::InsertCols, 1, 1, 1, 1, all_rows}, engine::TableFate::Kept, {1, 2, 4, 4}, 3},
-      {"columns deleted across its left edge", {Kind::DeleteCols, 1, 1, 2, 1, all_rows}, engine::TableFate::Kept, {1, 1, 4, 1}, 1},
-      {"every column deleted", {Kind::DeleteCols, 1, 1, 3, 1, all_rows}, engine::TableFate::Gone, {}, 0},
+      {"rows inserted above",
+       {Kind::InsertRows, 1, 1, 2, 1, all_cols},
+       engine::TableFate::Kept,
+       {3, 1, 6, 3},
+       3},
+      {"rows inserted inside",
+       {Kind::InsertRows, 1, 2, 2, 1, all_cols},
+       engine::TableFate::Kept,
+       {1, 1, 6, 3},
+       3},
+      {"rows inserted at the totals row",
+       {Kind::InsertRows, 1, 4, 1, 1, all_cols},
+       engine::TableFate::Kept,
+       {1, 1, 5, 3},
+       3},
+      {"rows inserted below",
+       {Kind::InsertRows, 1, 5, 1, 1, all_cols},
+       engine::TableFate::Kept,
+       {1, 1, 4, 3},
+       3},
+      {"cells inserted beside",
+       {Kind::InsertRows, 1, 2, 1, 4, 9},
+       engine::TableFate::Kept,
+       {1, 1, 4, 3},
+       3},
+      {"cells inserted through it",
+       {Kind::InsertRows, 1, 2, 1, 2, 9},
+       engine::TableFate::Cut,
+       {},
+       0},
+      {"a data row deleted",
+       {Kind::DeleteRows, 1, 3, 1, 1, all_cols},
+       engine::TableFate::Kept,
+       {1, 1, 3, 3},
+       3},
+      {"every data row deleted keeps one",
+       {Kind::DeleteRows, 1, 2, 2, 1, all_cols},
+       engine::TableFate::Kept,
+       {1, 1, 3, 3},
+       3},
+      {"the heading row deleted",
+       {Kind::DeleteRows, 1, 1, 1, 1, all_cols},
+       engine::TableFate::Cut,
+       {},
+       0},
+      {"the totals row deleted",
+       {Kind::DeleteRows, 1, 4, 1, 1, all_cols},
+       engine::TableFate::Cut,
+       {},
+       0},
+      {"all its rows deleted",
+       {Kind::DeleteRows, 1, 1, 5, 1, all_cols},
+       engine::TableFate::Gone,
+       {},
+       0},
+      {"a column inserted inside",
+       {Kind::InsertCols, 1, 2, 1, 1, all_rows},
+       engine::TableFate::Kept,
+       {1, 1, 4, 4},
+       4},
+      {"a column inserted before",
+       {Kind::InsertCols, 1, 1, 1, 1, all_rows},
+       engine::TableFate::Kept,
+       {1, 2, 4, 4},
+       3},
+      {"columns deleted across its left edge",
+       {Kind::DeleteCols, 1, 1, 2, 1, all_rows},
+       engine::TableFate::Kept,
+       {1, 1, 4, 1},
+       1},
+      {"every column deleted",
+       {Kind::DeleteCols, 1, 1, 3, 1, all_rows},
+       engine::TableFate::Gone,
+       {},
+       0},
   };
   for (const Case& c : cases) {
     engine::Table t = fileio::parse_table_part(kTable, "t.xml");
@@ -207,7 +276,8 @@ TEST(Tables, SheetCopyAndCutTable) {
   for (std::size_t i = 0; i < back->sheet_count(); ++i)
     for (const auto& t : back->sheet(i).tables) tables.emplace_back(t.display_name, t.id);
   // Ids stay unique: the first copy keeps the file's.
-  EXPECT_EQ(tables, (std::vector<std::pair<std::string, std::uint32_t>>{{"成绩_2", 3}, {"成绩_3", 4}}));
+  EXPECT_EQ(tables,
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"成绩_2", 3}, {"成绩_3", 4}}));
 }
 
 // Another program reads the table after a row insert, a sort and a row delete.
@@ -241,9 +311,9 @@ TEST(Tables, OpenpyxlReadsTheTableAfterEdits) {
              "print(t.tableColumns[2].calculatedColumnFormula.attr_text)\n"
              "print([ws.cell(r, 1).value for r in range(2, 5)], ws['C3'].value, ws['B5'].value)\n");
   const std::string printed = dir.path("printed.txt");
-  ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + printed + "'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + printed + "'").c_str()),
+      0);
   EXPECT_EQ(read_file(printed),
             "A1:C5 A1:C4 1 TableStyleMedium2\n"
             "['姓名', '语文', '两倍'] sum\n"

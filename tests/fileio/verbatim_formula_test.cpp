@@ -15,14 +15,17 @@ using engine::Value;
 
 TEST(VerbatimFormulas, KeptWrittenBackAndAskedAboutWhenRowsMove) {
   PackageSpec spec;
+  spec.sheets.push_back({"甲",
+                         sheet_xml("<row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1*2</f><v>10</v></c>"
+                                   "<c r=\"B1\" t=\"str\"><f>A1 &amp; \"x\" @ 2</f><v>奇</v></c>"
+                                   "<c r=\"C1\"><f>A1+1</f><v>11</v></c></row>"),
+                         "",
+                         {}});
   spec.sheets.push_back(
-      {"甲",
-       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1*2</f><v>10</v></c>"
-                 "<c r=\"B1\" t=\"str\"><f>A1 &amp; \"x\" @ 2</f><v>奇</v></c>"
-                 "<c r=\"C1\"><f>A1+1</f><v>11</v></c></row>"),
+      {"乙",
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>甲!A1+[2]Data!B2</f><v>3</v></c></row>"),
        "",
        {}});
-  spec.sheets.push_back({"乙", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>甲!A1+[2]Data!B2</f><v>3</v></c></row>"), "", {}});
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, make_package(spec), "in.xlsx");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();

@@ -198,7 +198,7 @@ class EvalContext {
   // The table of that name in the formula's workbook (ignoring case), or with an empty
   // name the table on `sheet` holding `origin`; nullopt when there is none.
   virtual std::optional<TableInfo> table(std::string_view /*name*/, SheetId /*sheet*/,
-                                                CellPos /*origin*/) {
+                                         CellPos /*origin*/) {
     return std::nullopt;
   }
   // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).

@@ -299,7 +299,8 @@ std::size_t table_ref(std::string_view s, std::size_t start, std::size_t bracket
                       std::vector<Token>& out) {
   auto end = structured_end(s, bracket);
   if (!end) fail_at(s, bracket, "的表格引用缺少右方括号");
-  if (!parse_structured(s.substr(bracket, *end - bracket))) fail_at(s, bracket, "的表格引用无法识别");
+  if (!parse_structured(s.substr(bracket, *end - bracket)))
+    fail_at(s, bracket, "的表格引用无法识别");
   Token t;
   t.kind = TokKind::TableRef;
   t.pos = start;
@@ -432,7 +433,7 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         i = *end;
         continue;
       }
-      if (k > i && at(s, k) == '[' && !o.r1c1 && !is_digit(ch) && ch != '$') {
+      if (k > i && at(s, k) == '[' && !is_digit(ch) && ch != '$') {
         i = table_ref(s, i, k, out);
         continue;
       }
@@ -482,7 +483,7 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
       i = k;
       continue;
     }
-    if (ch == '[' && !o.r1c1) {
+    if (ch == '[') {
       i = table_ref(s, i, i, out);
       continue;
     }

@@ -133,8 +133,8 @@ std::optional<StructuredSpec> parse_structured(std::string_view b) {
     spec.areas = *area;
     return spec;
   }
-  if (inner.front() == '[') {
-    if (!parse_list(inner, spec)) return std::nullopt;
+  if (trimmed(inner).front() == '[') {
+    if (!parse_list(trimmed(inner), spec)) return std::nullopt;
     return spec;
   }
   // A plain column name: brackets inside must be escaped.

@@ -20,7 +20,7 @@ constexpr std::uint8_t kAreaData = 1, kAreaHeaders = 2, kAreaTotals = 4, kAreaAl
                        kAreaThisRow = 16;
 
 struct StructuredSpec {
-  std::uint8_t areas = 0;  // none: the data rows
+  std::uint8_t areas = 0;                 // none: the data rows
   std::string first_column, last_column;  // empty: every column; last empty: one column
 };
 
@@ -45,8 +45,8 @@ struct StructuredCells {
   Rect rect;
   std::optional<ErrorCode> error;
 };
-StructuredCells resolve_structured(const StructuredSpec& spec, const TableInfo& t,
-                                   SheetId sheet, CellPos origin);
+StructuredCells resolve_structured(const StructuredSpec& spec, const TableInfo& t, SheetId sheet,
+                                   CellPos origin);
 
 // The table a written reference names ("Table1[列]" -> "Table1"; "[@列]" -> "") and its
 // bracketed part.
