@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/formula/text_util.hpp"
 #include "engine/sheet.hpp"
 #include "engine/workbook.hpp"
 
@@ -12,17 +13,12 @@ namespace {
 
 using formula::Edit;
 
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 bool taken(const Workbook& wb, const std::string& name) {
-  const std::string key = folded(name);
+  const std::string key = formula::fold_case(name);
   for (std::size_t i = 0; i < wb.sheet_count(); ++i)
     for (const Table& t : wb.sheet(i).tables)
-      if (folded(t.name) == key || folded(t.display_name) == key) return true;
+      if (formula::fold_case(t.name) == key || formula::fold_case(t.display_name) == key)
+        return true;
   return false;
 }
 
@@ -31,11 +27,11 @@ bool taken(const Workbook& wb, const std::string& name) {
 std::string free_column_name(const std::vector<std::string>& names, const std::string& base,
                              bool always_number) {
   std::set<std::string> keys;
-  for (const auto& n : names) keys.insert(folded(n));
-  if (!always_number && !keys.count(folded(base))) return base;
+  for (const auto& n : names) keys.insert(formula::fold_case(n));
+  if (!always_number && !keys.count(formula::fold_case(base))) return base;
   for (int k = always_number ? 1 : 2;; ++k) {
     std::string name = base + std::to_string(k);
-    if (!keys.count(folded(name))) return name;
+    if (!keys.count(formula::fold_case(name))) return name;
   }
 }
 
@@ -137,7 +133,8 @@ std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy) {
     for (int k = 2;; ++k) {
       std::string name = t.display_name + "_" + std::to_string(k);
       bool used = taken(copy.workbook(), name);
-      for (const Table& o : out) used = used || folded(o.display_name) == folded(name);
+      for (const Table& o : out)
+        used = used || formula::fold_case(o.display_name) == formula::fold_case(name);
       if (!used) {
         c.name = c.display_name = name;
         break;
@@ -156,10 +153,10 @@ std::optional<std::pair<const Sheet*, const Table*>> find_table(const Workbook& 
       if (t.ref.contains(at.row, at.col)) return std::pair{&from, &t};
     return std::nullopt;
   }
-  const std::string key = folded(name);
+  const std::string key = formula::fold_case(name);
   for (std::size_t i = 0; i < wb.sheet_count(); ++i)
     for (const Table& t : wb.sheet(i).tables)
-      if (folded(t.display_name) == key || folded(t.name) == key)
+      if (formula::fold_case(t.display_name) == key || formula::fold_case(t.name) == key)
         return std::pair{&wb.sheet(i), &t};
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/formula/formula.hpp"
+#include "engine/formula/text_util.hpp"
 #include "engine/sheet.hpp"
 #include "engine/sheet_impl.hpp"
 #include "engine/workbook.hpp"
@@ -11,12 +12,6 @@ namespace engine {
 
 namespace {
 
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 // Whether a formula of `s` kept as written lives on the edited sheet (its own cells
 // move) or mentions the edited sheet's name (its references there may move).
 bool holds_affected(const Sheet& s, bool here, const std::string& edited_name) {
@@ -24,7 +19,7 @@ bool holds_affected(const Sheet& s, bool here, const std::string& edited_name) {
   for (const FormulaSlot& slot : im.slots) {
     if (!slot.formula || !formula::is_verbatim(*slot.formula)) continue;
     if (here) return true;
-    std::string text = folded(formula::to_a1(*slot.formula, {1, 1}, {}));
+    std::string text = formula::fold_case(formula::to_a1(*slot.formula, {1, 1}, {}));
     if (text.find(edited_name) != std::string::npos) return true;
   }
   return false;
@@ -38,7 +33,7 @@ void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
   for (std::size_t i = 0; i < wb.sheet_count(); ++i)
     if (wb.sheet(i).id() == edited) edited_sheet = &wb.sheet(i);
   if (!edited_sheet) return;
-  const std::string name = folded(edited_sheet->name());
+  const std::string name = formula::fold_case(edited_sheet->name());
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const Sheet& s = wb.sheet(i);
     if (!holds_affected(s, s.id() == edited, name)) continue;

@@ -4,19 +4,11 @@
 #include <cctype>
 
 #include "engine/formula/ast.hpp"
+#include "engine/formula/text_util.hpp"
 
 namespace engine::formula {
 
 namespace {
-
-bool same_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string unescaped(std::string_view s) {
   std::string out;
@@ -41,7 +33,7 @@ std::optional<std::uint8_t> area_of(std::string_view word) {
       {"#Totals", kAreaTotals},
       {"#This Row", kAreaThisRow}};
   for (auto [name, area] : kAreas)
-    if (same_ci(word, name)) return area;
+    if (equal_ignore_case(word, name)) return area;
   return std::nullopt;
 }
 
@@ -180,7 +172,7 @@ StructuredCells resolve_structured(const StructuredSpec& spec, const TableInfo& 
   if (!spec.first_column.empty()) {
     auto place = [&](const std::string& name) -> std::optional<std::int32_t> {
       for (std::size_t k = 0; k < t.columns.size(); ++k)
-        if (same_ci(t.columns[k], name)) return t.ref.left + static_cast<std::int32_t>(k);
+        if (equal_ignore_case(t.columns[k], name)) return t.ref.left + static_cast<std::int32_t>(k);
       return std::nullopt;
     };
     auto a = place(spec.first_column);
@@ -223,12 +215,12 @@ std::string renamed_structured(std::string_view text, std::string_view old_table
                                std::string_view new_table,
                                const std::vector<std::pair<std::string, std::string>>& columns) {
   std::string out(structured_table(text));
-  if (!new_table.empty() && same_ci(out, old_table)) out = new_table;
+  if (!new_table.empty() && equal_ignore_case(out, old_table)) out = new_table;
   const std::string_view b = structured_part(text);
   auto rename = [&](std::string_view segment) {
     const std::string name = unescaped(segment);
     for (const auto& [from, to] : columns)
-      if (same_ci(name, from)) return escaped_column(to);
+      if (equal_ignore_case(name, from)) return escaped_column(to);
     return std::string(segment);
   };
   std::size_t i = 0;
@@ -262,7 +254,7 @@ FormulaPtr rename_table_refs(const Formula& f, bool inside, std::string_view old
     const Node& n = f.nodes[i];
     if (n.kind != NodeKind::TableRef) continue;
     const std::string_view table = structured_table(n.text);
-    if (table.empty() ? !inside : !same_ci(table, old_table)) continue;
+    if (table.empty() ? !inside : !equal_ignore_case(table, old_table)) continue;
     std::string text = renamed_structured(n.text, old_table, new_table, columns);
     if (text == n.text) continue;
     if (!out) out = std::make_shared<Formula>(f);
