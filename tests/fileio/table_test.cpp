@@ -104,6 +104,8 @@ TEST(Tables, ReadComputedMovedAndWrittenBack) {
   EXPECT_EQ(s.formula_r1c1(2, 3), "=成绩[[#This Row],[语文]]*2");
   sum.set_formula_r1c1(5, 1, "=MAX(成绩[语文])+R[-4]C[1]");
   EXPECT_EQ(sum.value(5, 1), Value(95));
+  sum.set_formula(6, 1, "=SUM(成绩)");  // the name alone: its data rows
+  EXPECT_EQ(sum.value(6, 1), Value(80 + 95 + 160 + 190));
 
   // A row inserted inside grows it, one deleted shrinks it; the formulas still name it.
   s.insert_rows(3, 1);

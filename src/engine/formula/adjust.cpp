@@ -331,7 +331,9 @@ bool uses_names(const Formula& f) {
 bool names_undefined(const Formula& f, SheetId sheet, EvalContext& ctx) {
   if (!f.has_names) return false;
   for (const Node& n : f.nodes) {
-    if (n.kind == NodeKind::Name && ctx.defined_name(n.text, sheet).empty()) return true;
+    if (n.kind == NodeKind::Name && ctx.defined_name(n.text, sheet).empty() &&
+        !ctx.table(n.text, sheet, {}))
+      return true;
   }
   return false;
 }

@@ -236,9 +236,16 @@ Operand Evaluator::call(const Node& n, bool array_mode) {
 }
 
 // A defined name: its formula text parsed where this formula is and evaluated here;
-// a name defined through itself is #NAME?.
+// a name defined through itself is #NAME?. A table's name alone stands for its data.
 Operand Evaluator::name(const Node& n, bool array_mode) {
   std::string text = ctx.defined_name(n.text, sheet);
+  if (text.empty()) {
+    if (auto table = ctx.table(n.text, sheet, origin)) {
+      StructuredCells cells = resolve_structured({}, *table, sheet, origin);
+      if (cells.error) return Operand::error(*cells.error);
+      return RangeRef{table->sheet, cells.rect};
+    }
+  }
   if (text.empty() || name_depth_ >= 8) return Operand::error(ErrorCode::Name);
   SheetNames names;
   names.find = [this](std::string_view s) { return ctx.find_sheet(s); };
