@@ -126,6 +126,26 @@ void shift_sheet_tables(Sheet& s, const Edit& e) {
   }
 }
 
+void fill_calculated_columns(Sheet& s, std::int32_t at, std::int32_t count) {
+  for (const Table& t : s.tables) {
+    const std::int32_t top = std::max(at, t.ref.top + t.header_rows);
+    const std::int32_t bottom = std::min(at + count - 1, t.ref.bottom - t.totals_rows);
+    for (std::size_t k = 0; k < t.columns.size(); ++k) {
+      const std::string& text = t.columns[k].calculated_formula;
+      if (text.empty() || t.columns[k].calculated_array) continue;
+      const auto col = t.ref.left + static_cast<std::int32_t>(k);
+      for (std::int32_t row = top; row <= bottom; ++row) {
+        if (s.has_formula(row, col) || !s.value(row, col).is_empty()) continue;
+        try {
+          s.set_formula(row, col, "=" + text);
+        } catch (const Error&) {
+          break;  // text the engine cannot read is not filled in
+        }
+      }
+    }
+  }
+}
+
 std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy) {
   std::vector<Table> out;
   for (const Table& t : source.tables) {

@@ -64,6 +64,10 @@ TableFate shift_table(Table& t, const formula::Edit& e);
 // names in their heading cells.
 void shift_sheet_tables(Sheet& s, const formula::Edit& e);
 
+// Rows `at` .. at+count-1 of `s` were just inserted: where they are data rows of a table,
+// its calculated columns' formulas go into their empty cells, as spreadsheets fill them.
+void fill_calculated_columns(Sheet& s, std::int32_t at, std::int32_t count);
+
 // The tables of `source` for its copy `copy` (already in its workbook), each under a
 // name no table of the workbook has (ignoring case): Table1 becomes Table1_2, Table1_3 ...
 std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy);

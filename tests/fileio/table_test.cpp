@@ -111,7 +111,9 @@ TEST(Tables, ReadComputedMovedAndWrittenBack) {
   s.insert_rows(3, 1);
   s.set_value(3, 1, Value("丙"));
   s.set_value(3, 2, Value(70));
-  s.set_formula(3, 3, "=成绩[[#This Row],[语文]]*2");
+  // The calculated column fills the new row.
+  EXPECT_EQ(s.formula_a1(3, 3), "=成绩[[#This Row],[语文]]*2");
+  EXPECT_EQ(s.value(3, 3), Value(140));
   EXPECT_EQ(s.tables[0].ref, (Rect{1, 1, 5, 3}));
   EXPECT_EQ(s.value(5, 2), Value(245));
   s.delete_rows(2, 1);
@@ -290,11 +292,11 @@ TEST(Tables, OpenpyxlReadsTheTableAfterEdits) {
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, table_package(), "in.xlsx");
   engine::Sheet& s = wb->sheet(0);
-  s.insert_rows(3, 2);
+  s.insert_rows_before({{3, 1}, {3, 1}});  // two rows at once, the batch way
   for (std::int32_t row : {3, 4}) {
     s.set_value(row, 1, Value(row == 3 ? "丙" : "丁"));
     s.set_value(row, 2, Value(60.0 + row));
-    s.set_formula(row, 3, "=成绩[[#This Row],[语文]]*2");
+    EXPECT_EQ(s.value(row, 3), Value(2 * (60.0 + row)));
   }
   s.sort({2, 1, 5, 3}, engine::SortSpec{{{2, engine::SortOrder::Descending}}});
   s.delete_rows(5, 1);  // the lowest score, 丙's 63
