@@ -1,13 +1,16 @@
 #include "fileio/xlsx_sheet_reader.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
 
+#include "engine/formula/functions/registry.hpp"
 #include "engine/workbook.hpp"
+#include "fileio/future_functions.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/xml_sax.hpp"
 
@@ -88,13 +91,37 @@ std::optional<double> iso_to_serial(std::string_view s) {
   return serial + (hh * 3600 + mm * 60 + ss) / 86400.0;
 }
 
+// The prefixes of functions newer than the format's first edition go where the engine
+// has the function or the writer puts the prefix back; any other keeps its prefix, so
+// that the formula goes back to the file as it came.
 std::string strip_future_prefixes(std::string text) {
-  for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-    std::size_t at;
-    std::size_t n = std::strlen(p);
-    while ((at = text.find(p)) != std::string::npos) text.erase(at, n);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    for (std::string_view p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+      if (text.compare(i, p.size(), p) == 0) {
+        len = p.size();
+        break;
+      }
+    }
+    if (len == 0) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i + len;
+    std::string name;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '.' || text[end] == '_'))
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[end++])));
+    if (engine::formula::find_function(name) || add_future_prefixes(name + "(") != name + "(") {
+      i += len;
+    } else {
+      out.append(text, i, end - i);
+      i = end;
+    }
   }
-  return text;
+  return out;
 }
 
 void append_start_tag(std::string& out, std::string_view name, const XmlAttrs& a) {

@@ -22,6 +22,7 @@
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/future_functions.hpp"
 #include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
@@ -210,6 +211,8 @@ class FormatCache {
   std::unordered_map<StyleId, lxw_format*> cache_;
 };
 
+}  // namespace
+
 // Functions newer than the file format's first edition are stored with a prefix;
 // readers without it show #NAME?.
 std::string add_future_prefixes(const std::string& formula) {
@@ -381,6 +384,8 @@ std::string add_future_prefixes(const std::string& formula) {
   }
   return out;
 }
+
+namespace {
 
 std::size_t code_points(std::string_view s) {
   std::size_t n = 0;

@@ -342,7 +342,12 @@ void for_each_unknown_function(const Formula& f,
                                const std::function<void(const std::string&)>& visit) {
   if (!f.uncomputed) return;
   for (const Node& n : f.nodes) {
-    if (n.kind == NodeKind::Call && !n.fn) visit(n.text);
+    if (n.kind != NodeKind::Call || n.fn) continue;
+    // Named without the file's prefix of newer functions.
+    std::string_view name = n.text;
+    for (std::string_view p : {"_XLFN.", "_XLWS."})
+      if (name.starts_with(p)) name.remove_prefix(p.size());
+    visit(std::string(name));
   }
 }
 
