@@ -150,8 +150,9 @@ std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy) {
   std::vector<Table> out;
   for (const Table& t : source.tables) {
     Table c = t;
-    for (int k = 2;; ++k) {
-      std::string name = t.display_name + "_" + std::to_string(k);
+    // Into another workbook a table keeps its name where that is free there.
+    for (int k = 1;; ++k) {
+      std::string name = k == 1 ? t.display_name : t.display_name + "_" + std::to_string(k);
       bool used = taken(copy.workbook(), name);
       for (const Table& o : out)
         used = used || formula::fold_case(o.display_name) == formula::fold_case(name);

@@ -70,6 +70,7 @@ void fill_calculated_columns(Sheet& s, std::int32_t at, std::int32_t count);
 
 // The tables of `source` for its copy `copy` (already in its workbook), each under a
 // name no table of the workbook has (ignoring case): Table1 becomes Table1_2, Table1_3 ...
+// (in another workbook it stays Table1 where that is free).
 std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy);
 
 // The table a formula on `from` names (ignoring case), or with an empty name the table

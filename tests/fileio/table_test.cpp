@@ -266,12 +266,20 @@ TEST(Tables, SheetCopyAndCutTable) {
   EXPECT_EQ(copy.value(4, 2), Value(91));
   engine::Sheet& again = wb->copy_sheet(wb->sheet(0), nullptr);
   EXPECT_EQ(again.tables[0].display_name, "成绩_3");
+  engine::Workbook& report = app.add_workbook();
+  EXPECT_EQ(report.copy_sheet(wb->sheet(0), nullptr).tables[0].display_name, "成绩");
   // The heading row deleted alone: no spreadsheet allows it, the table goes and the
   // save will ask.
   wb->sheet(0).delete_rows(1, 1);
   EXPECT_TRUE(wb->sheet(0).tables.empty());
   ASSERT_EQ(wb->unkept_features.size(), 1u);
   EXPECT_NE(wb->unkept_features[0].find("表格“成绩”"), std::string::npos);
+  // A removed sheet takes its table.
+  engine::Sheet& third = wb->copy_sheet(wb->sheet(0), nullptr);
+  EXPECT_TRUE(third.tables.empty());  // the original's table was cut above
+  engine::Sheet& fourth = wb->copy_sheet(again, nullptr);
+  EXPECT_EQ(fourth.tables[0].display_name, "成绩_3_2");
+  wb->delete_sheet(fourth);
   TempDir dir;
   const std::string out = dir.path("copies.xlsx");
   fileio::save_workbook(*wb, out);
