@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/formula/formula.hpp"
 #include "engine/formula/structured_ref.hpp"
+#include "engine/value.hpp"
 
 namespace {
 
@@ -43,6 +45,20 @@ TEST(StructuredRef, PartsNamed) {
                           "[[语文]", "[@[#Data]]", "[[语文]:[#All]]"})
     EXPECT_FALSE(parse_structured(bad) && structured_end(bad, 0) == std::string_view(bad).size())
         << bad;
+}
+
+// Formula text carries them as written; a table is never named like a reference, and a
+// reference into another workbook is no table.
+TEST(StructuredRef, InFormulaText) {
+  const SheetNames names;
+  for (const char* text :
+       {"=SUM(T[a],[@b])*T[[#Totals], [c]:[d]]", "=COUNTA(表1[#All])", "=T[[#This Row],[a'#1]]"}) {
+    EXPECT_EQ(to_a1(*parse_a1(text, {2, 2}, names), {2, 2}, names), text);
+    EXPECT_EQ(to_r1c1(*parse_r1c1(text, {2, 2}, names), names), text);
+  }
+  for (const char* text :
+       {"=R[1]", "=C[a]", "=A1[a]", "=R1C1[a]", "=[1]Sheet1!A1", "=T[#Bad]", "=T[a"})
+    EXPECT_THROW(parse_a1(text, {2, 2}, names), engine::Error) << text;
 }
 
 TEST(StructuredRef, ResolvedAgainstTheTable) {

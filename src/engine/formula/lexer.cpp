@@ -434,6 +434,13 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         continue;
       }
       if (k > i && at(s, k) == '[' && !is_digit(ch) && ch != '$') {
+        // A table is never named like a reference (R, C, R1C1, A1 ...).
+        const std::string table(s.substr(i, k - i));
+        LexOptions flipped = o;
+        flipped.r1c1 = !o.r1c1;
+        if (reads_as_reference_in_other_notation(table, o) ||
+            reads_as_reference_in_other_notation(table, flipped))
+          fail_at(s, i, "的表格名称“" + table + "”无效");
         i = table_ref(s, i, k, out);
         continue;
       }
