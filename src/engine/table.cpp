@@ -1,6 +1,8 @@
 #include "engine/table.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "engine/formula/text_util.hpp"
@@ -33,6 +35,38 @@ std::string free_column_name(const std::vector<std::string>& names, const std::s
     std::string name = base + std::to_string(k);
     if (!keys.count(formula::fold_case(name))) return name;
   }
+}
+
+// The criteria of a table's filter (its <filterColumn> elements, which name columns by
+// place) following their columns: `place` gives a column's new place, or nullopt when
+// it went, and its criterion with it.
+std::string renumbered_filter_columns(
+    const std::string& xml, const std::function<std::optional<std::int32_t>(std::int32_t)>& place) {
+  std::string out;
+  std::size_t done = 0;
+  constexpr std::string_view kOpen = "<filterColumn", kClose = "</filterColumn>";
+  for (std::size_t at = xml.find(kOpen); at != std::string::npos; at = xml.find(kOpen, done)) {
+    const std::size_t gt = xml.find('>', at);
+    if (gt == std::string::npos) break;
+    std::size_t end = gt + 1;
+    if (xml[gt - 1] != '/') {
+      const std::size_t close = xml.find(kClose, gt);
+      if (close == std::string::npos) break;
+      end = close + kClose.size();
+    }
+    out.append(xml, done, at - done);
+    done = end;
+    std::string element = xml.substr(at, end - at);
+    const std::size_t id = element.find("colId=\"");
+    if (id == std::string::npos || id > gt - at) continue;
+    const std::size_t digits = id + 7, quote = element.find('"', digits);
+    const auto moved = place(std::atoi(element.c_str() + digits));
+    if (!moved || quote == std::string::npos) continue;
+    element.replace(digits, quote - digits, std::to_string(*moved));
+    out += element;
+  }
+  out.append(xml, done, std::string::npos);
+  return out;
 }
 
 }  // namespace
@@ -91,13 +125,19 @@ TableFate shift_table(Table& t, const Edit& e) {
       first = std::min(first, e.at);
       // A table keeps one data row, as spreadsheets keep it.
       if (rows) last = std::max(last, first + t.header_rows + t.totals_rows);
-      if (!rows) {
-        // Criteria name columns by place: they cannot follow the columns that moved.
-        if (t.autofilter) t.autofilter = std::string();
+      if (!rows && t.autofilter) {
+        const std::int32_t a = lo - before.left, b = hi - before.left;
+        *t.autofilter = renumbered_filter_columns(*t.autofilter, [&](std::int32_t c) {
+          return c < a ? std::optional(c) : c > b ? std::optional(c - (b - a + 1)) : std::nullopt;
+        });
       }
     }
   }
-  if (!rows && insert && e.at > before.left && t.autofilter) t.autofilter = std::string();
+  if (!rows && insert && e.at > before.left && t.autofilter) {
+    const std::int32_t at = e.at - before.left;
+    *t.autofilter = renumbered_filter_columns(
+        *t.autofilter, [&](std::int32_t c) { return std::optional(c >= at ? c + e.count : c); });
+  }
   if (t.ref != before) t.sort_state.clear();
   return TableFate::Kept;
 }

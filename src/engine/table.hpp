@@ -41,7 +41,8 @@ struct Table {
   std::optional<bool> totals_shown;
   XmlAttributes attributes;  // the table's other attributes, as read
   std::vector<TableColumn> columns;
-  // The children of the table's <autoFilter> (its criteria) as XML; nullopt: no filter.
+  // The children of the table's <autoFilter> (its criteria, following their columns
+  // through column edits) as XML; nullopt: no filter.
   std::optional<std::string> autofilter;
   std::string sort_state;  // <sortState> as read; it goes when the table's range changes
   std::string style;       // <tableStyleInfo/> as read

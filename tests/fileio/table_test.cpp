@@ -250,6 +250,17 @@ TEST(Tables, StructuralEdits) {
   EXPECT_EQ(t.columns[2].name, "列1");
   EXPECT_EQ(t.columns[2].id, 4u);
   EXPECT_EQ(t.columns[3].name, "两倍");
+  // The filter's criterion follows its column (语文, the second) and goes with it.
+  const std::string criterion = "<filters><filter val=\"80\"/><filter val=\"90\"/></filters>";
+  engine::shift_table(t, {Kind::InsertCols, 1, 1, 2, 1, all_rows});  // before the table
+  EXPECT_EQ(*t.autofilter, "<filterColumn colId=\"1\">" + criterion + "</filterColumn>");
+  engine::shift_table(t, {Kind::InsertCols, 1, 4, 1, 1, all_rows});  // before 语文
+  EXPECT_EQ(*t.autofilter, "<filterColumn colId=\"2\">" + criterion + "</filterColumn>");
+  engine::shift_table(t, {Kind::DeleteCols, 1, 4, 1, 1, all_rows});  // the new one again
+  EXPECT_EQ(*t.autofilter, "<filterColumn colId=\"1\">" + criterion + "</filterColumn>");
+  engine::shift_table(t, {Kind::DeleteCols, 1, 4, 1, 1, all_rows});  // 语文 itself
+  EXPECT_EQ(*t.autofilter, "");
+  EXPECT_EQ(t.ref, (Rect{1, 3, 4, 5}));
 }
 
 TEST(Tables, SheetCopyAndCutTable) {
