@@ -739,7 +739,8 @@ class SheetHandler : public SaxHandler {
     engine::formula::FormulaPtr f;
     std::string written = decode_ooxml_escapes(text);
     try {
-      f = engine::formula::parse_a1("=" + strip_future_prefixes(written), at, in_.names);
+      f = engine::formula::parse_a1(std::string("=").append(strip_future_prefixes(written)), at,
+                                    in_.names);
     } catch (const std::exception&) {
       // Kept as the file wrote it, with the result it stored.
       f = engine::formula::verbatim(std::move(written));

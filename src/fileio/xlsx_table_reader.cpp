@@ -39,14 +39,14 @@ engine::XmlAttributes other_attributes(const XmlAttrs& a,
 // The first element `tag` of `xml` (unprefixed, as writers write table parts), whole;
 // empty when there is none.
 std::string element_text(const std::string& xml, std::string_view tag) {
-  const std::string open = "<" + std::string(tag);
+  const std::string open = std::string("<").append(tag);
   for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
     const char next = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';
     if (next != ' ' && next != '>' && next != '/') continue;
     std::size_t gt = xml.find('>', at);
     if (gt == std::string::npos) return {};
     if (xml[gt - 1] == '/') return xml.substr(at, gt + 1 - at);
-    const std::string close = "</" + std::string(tag) + ">";
+    const std::string close = std::string("</").append(tag).append(">");
     std::size_t end = xml.find(close, gt);
     if (end == std::string::npos) return {};
     return xml.substr(at, end + close.size() - at);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/table.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_links_writer.hpp"
@@ -58,11 +60,11 @@ std::string table_xml(const engine::Sheet& s, const engine::Table& t, std::uint3
   if (t.autofilter && t.header_rows > 0) {
     engine::Rect range = t.ref;
     range.bottom -= t.totals_rows;
-    out += "<autoFilter ref=\"" + engine::a1_name(range) + "\"";
+    out.append("<autoFilter ref=\"").append(engine::a1_name(range)).append("\"");
     out += t.autofilter->empty() ? "/>" : ">" + *t.autofilter + "</autoFilter>";
   }
   out += t.sort_state;
-  out += "<tableColumns count=\"" + std::to_string(t.columns.size()) + "\">";
+  out.append("<tableColumns count=\"").append(std::to_string(t.columns.size())).append("\">");
   const auto names = engine::table_column_names(s, t);
   for (std::size_t k = 0; k < t.columns.size(); ++k) {
     const engine::TableColumn& c = t.columns[k];
@@ -100,11 +102,11 @@ std::uint32_t TableNumbering::id_for(std::uint32_t wanted) {
 TablesXml sheet_tables_xml(const engine::Sheet& s, TableNumbering& numbering) {
   TablesXml out;
   if (s.tables.empty()) return out;
-  out.element = "<tableParts count=\"" + std::to_string(s.tables.size()) + "\">";
+  out.element = fmt::format("<tableParts count=\"{}\">", s.tables.size());
   int n = 0;
   for (const engine::Table& t : s.tables) {
     const std::string number = std::to_string(numbering.next_part());
-    const std::string rid = "rIdTable" + std::to_string(++n);
+    const std::string rid = fmt::format("rIdTable{}", ++n);
     out.parts.emplace_back("xl/tables/table" + number + ".xml",
                            table_xml(s, t, numbering.id_for(t.id)));
     out.element += "<tablePart r:id=\"" + rid + "\"/>";
