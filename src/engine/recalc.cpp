@@ -138,6 +138,17 @@ struct Application::Recalc : formula::EvalContext {
 
   bool date1904() override { return workbook && workbook->date1904; }
 
+  std::optional<formula::TableInfo> table(std::string_view name, SheetId sheet,
+                                          CellPos origin) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    if (!s) return std::nullopt;
+    if (const auto found = find_table(s->workbook(), *s, name, origin))
+      return formula::TableInfo{found->first->id(), found->second->ref, found->second->header_rows,
+                                found->second->totals_rows,
+                                table_column_names(*found->first, *found->second)};
+    return std::nullopt;
+  }
+
   double random() override { return app.random(); }
   formula::EvalCache& cache() override { return eval_cache; }
 

@@ -141,6 +141,7 @@ Application& Sheet::app() const {
 
 void Sheet::changed() {
   if (workbook_->loading) return;
+  if (!tables.empty()) sync_table_headers(*this);
   workbook_->saved = false;
   app().touch();
 }

@@ -18,6 +18,7 @@
 #include "engine/sheet_parts.hpp"
 #include "engine/string_pool.hpp"
 #include "engine/style.hpp"
+#include "engine/table.hpp"
 #include "engine/value.hpp"
 
 namespace engine {
@@ -91,6 +92,7 @@ class Sheet {
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
   Drawing drawing;            // the objects a file brought, kept as its parts
   std::vector<CarriedPivotTable> pivot_tables;
+  std::vector<Table> tables;
 
   // --- cells -----------------------------------------------------------------
   // The value of a cell; a formula cell gives its current result.

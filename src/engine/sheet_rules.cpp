@@ -286,6 +286,7 @@ void Sheet::shift_links_and_filter(const Edit& e) {
     if (moved) link.ref = *moved;
     return !moved;
   });
+  shift_sheet_tables(*this, e);
   shift_selection(e);
   shift_scenarios(e);
 }

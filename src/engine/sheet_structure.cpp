@@ -261,6 +261,8 @@ void Sheet::apply_structural_edit(const Edit& e) {
   for (std::size_t i = 0; i < workbook_->sheet_count(); ++i) workbook_->sheet(i).shift_rules(e);
   workbook_->shift_drawings(e);
   shift_links_and_filter(e);
+  if (e.kind == Edit::Kind::InsertRows && !tables.empty())
+    fill_calculated_columns(*this, e.at, e.count);
   bool rows = is_row_edit(e);
   bool full_band = rows ? (e.lo == 1 && e.hi == kMaxCols) : (e.lo == 1 && e.hi == kMaxRows);
   if (full_band) {
@@ -424,6 +426,11 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
     m.bottom += shift_of(m.bottom);
   }
   merges_.assign(std::move(merges));
+  std::int32_t inserted_before = 0;
+  for (const auto& [at, count] : places) {
+    if (!tables.empty()) fill_calculated_columns(*this, at + inserted_before, count);
+    inserted_before += count;
+  }
   changed();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/edit_map.hpp"
 #include "engine/sheet_impl.hpp"
 #include "engine/text_width.hpp"
+#include "engine/verbatim_edits.hpp"
 
 namespace engine {
 
@@ -212,6 +213,10 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
       pivot_caches.push_back(*cache);
   }
   retarget_chart_refs(copy.drawing.charts, source.id(), copy.id());
+  copy.tables = copied_tables(source, copy);
+  for (std::size_t k = 0; k < copy.tables.size(); ++k)
+    rename_table_references(*this, &copy, copy.id(), copy.tables[k].ref,
+                            source.tables[k].display_name, copy.tables[k].display_name, {});
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;
@@ -391,6 +396,7 @@ void adjust_formulas(const std::vector<std::unique_ptr<Sheet>>& sheets, SheetId 
 
 void Workbook::adjust_all(const formula::Edit& edit) {
   adjust_names(edit);
+  if (edit.kind != formula::Edit::Kind::DeleteSheet) note_edit_past_verbatim(*this, edit.sheet);
   adjust_formulas(
       sheets_, edit.sheet, [&](CellPos p) { return map_position(edit, p); },
       [&](const formula::Formula& f, SheetId sheet, CellPos from, CellPos to) {
@@ -400,6 +406,7 @@ void Workbook::adjust_all(const formula::Edit& edit) {
 
 void Workbook::adjust_all(const formula::RowBatch& batch) {
   adjust_names(batch);
+  note_edit_past_verbatim(*this, batch.sheet());
   adjust_formulas(
       sheets_, batch.sheet(),
       [&](CellPos p) -> std::optional<CellPos> {

@@ -88,6 +88,8 @@ class Workbook {
   std::vector<PivotCache> pivot_caches;
   // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
   bool date1904 = false;
+  // Holds formulas kept as their file wrote them (see formula::verbatim).
+  bool verbatim_formulas = false;
   // Workbook features met on opening that the engine does not keep.
   std::vector<std::string> unkept_features;
   // Damage the reader repaired on opening (as other programs repair it), told once.

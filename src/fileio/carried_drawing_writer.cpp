@@ -244,12 +244,10 @@ void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::
   add_content_type(types, "/" + d.part, kDrawingContent);
   add_relationships(zip, sheet_part, relationship(kDrawingRid, kDrawingType, "/" + d.part));
   // The worksheet's children come in a fixed order: the drawing before these.
-  std::size_t at = std::string::npos;
-  for (const char* next :
-       {"<legacyDrawing ", "<legacyDrawingHF", "<drawingHF", "<picture ", "<oleObjects",
-        "<controls", "<webPublishItems", "<tableParts", "<extLst"})
+  std::size_t at = sheet_tail(sheet_xml);
+  for (const char* next : {"<legacyDrawing ", "<legacyDrawingHF", "<drawingHF", "<picture ",
+                           "<oleObjects", "<controls", "<webPublishItems", "<tableParts"})
     at = std::min(at, sheet_xml.find(next));
-  if (at == std::string::npos) at = sheet_xml.rfind("</");
   if (at == std::string::npos) throw SaveError("无法写入绘图对象");
   // Declared where it is used: not every writer declares the prefix on the root.
   const std::size_t root = root_start(sheet_xml);

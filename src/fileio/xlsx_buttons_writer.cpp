@@ -135,8 +135,8 @@ void patch_buttons(ZipWriter& zip, const std::string& sheet_part, std::string& s
   zip.put(rels_part, std::move(rels));
 
   auto root = sheet.find("<worksheet ");
-  auto at = std::min({sheet.find("<webPublishItems"), sheet.find("<tableParts"),
-                      sheet.find("<extLst"), sheet.find("</worksheet>")});
+  auto at =
+      std::min({sheet.find("<webPublishItems"), sheet.find("<tableParts"), sheet_tail(sheet)});
   if (root == std::string::npos || at == std::string::npos) throw SaveError("无法写入命令按钮");
   sheet.insert(at, controls);
   sheet.insert(root + 11, std::string("xmlns:mc=\"") + kMcNs + "\" xmlns:x14=\"" + kX14Ns + "\" ");

@@ -45,7 +45,12 @@ void insert_hyperlinks(ZipWriter& zip, const std::string& sheet_part, std::strin
                       sheet_xml.find("<pageSetup"), sheet_xml.find("</worksheet>")});
   if (at == std::string::npos) throw SaveError("无法写入超链接");
   sheet_xml.insert(at, links.element);
-  if (links.relationships.empty()) return;
+  add_sheet_relationships(zip, sheet_part, links.relationships);
+}
+
+void add_sheet_relationships(ZipWriter& zip, const std::string& sheet_part,
+                             const std::string& relationships) {
+  if (relationships.empty()) return;
   const std::string rels_name = rels_part(sheet_part);
   std::string rels = zip.has(rels_name)
                          ? zip.read(rels_name)
@@ -53,8 +58,8 @@ void insert_hyperlinks(ZipWriter& zip, const std::string& sheet_part, std::strin
                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
                            "2006/relationships\"></Relationships>";
   auto close = rels.rfind("</Relationships>");
-  if (close == std::string::npos) throw SaveError("无法写入超链接");
-  rels.insert(close, links.relationships);
+  if (close == std::string::npos) throw SaveError("无法写入工作表的关系");
+  rels.insert(close, relationships);
   zip.put(rels_name, std::move(rels));
 }
 

@@ -20,4 +20,8 @@ HyperlinksXml sheet_hyperlinks_xml(const engine::Sheet& s);
 void insert_hyperlinks(ZipWriter& zip, const std::string& sheet_part, std::string& sheet_xml,
                        const HyperlinksXml& links);
 
+// Appends <Relationship> elements to a sheet's relationships part (made when missing).
+void add_sheet_relationships(ZipWriter& zip, const std::string& sheet_part,
+                             const std::string& relationships);
+
 }  // namespace fileio

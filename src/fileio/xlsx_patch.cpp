@@ -101,6 +101,29 @@ void fix_cells(std::string& xml, const std::unordered_map<std::string, CellFix>&
   xml = std::move(out);
 }
 
+std::size_t sheet_tail(std::string_view sheet_xml) {
+  const std::size_t end = sheet_xml.rfind("</");
+  if (end == std::string::npos) return end;
+  constexpr std::string_view kClose = "</extLst>";
+  if (end < kClose.size() || sheet_xml.substr(end - kClose.size(), kClose.size()) != kClose)
+    return end;
+  // The list's own start: the last "<extLst" opening that is not nested in it.
+  std::size_t depth = 0, at = end - kClose.size();
+  while (true) {
+    const std::size_t open = sheet_xml.rfind("<extLst", at == 0 ? 0 : at - 1);
+    const std::size_t close = at == 0 ? std::string_view::npos : sheet_xml.rfind(kClose, at - 1);
+    if (open == std::string_view::npos) return end;
+    if (close != std::string_view::npos && close > open) {
+      ++depth;  // a nested list closes before this opening
+      at = close;
+      continue;
+    }
+    if (depth == 0) return open;
+    --depth;
+    at = open;
+  }
+}
+
 bool use_1904_dates(std::string& workbook_xml) {
   std::size_t at = workbook_xml.find("<workbookPr");
   if (at == std::string::npos) return false;

@@ -27,6 +27,10 @@ struct CellFix {
 };
 // Rewrites the cells named (by A1 reference) in a worksheet part, in one pass.
 void fix_cells(std::string& sheet_xml, const std::unordered_map<std::string, CellFix>& fixes);
+// Where a worksheet part's own <extLst> begins (its last child: conditional format
+// rules hold lists of their own), else where the root element closes; npos when the
+// part has no closing root.
+std::size_t sheet_tail(std::string_view sheet_xml);
 // Adds an Override to [Content_Types].xml.
 void add_content_type(std::string& types_xml, std::string_view part_name,
                       std::string_view content_type);

@@ -22,6 +22,7 @@
 #include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_sheet_reader.hpp"
 #include "fileio/xlsx_styles_reader.hpp"
+#include "fileio/xlsx_table_reader.hpp"
 #include "fileio/xml_sax.hpp"
 
 namespace fileio {
@@ -397,6 +398,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     s.visibility = l.visibility;
     for (const auto& u : parts.unkept) add_unkept(*wb, u + quoted(s.name()));
     add_repairs(*wb, s.name(), parts);
+    wb->verbatim_formulas = wb->verbatim_formulas || parts.verbatim_formulas;
     if (parts.unparsed_formulas > 0) {
       add_unkept(*wb, "无法识别的公式（工作表“" + s.name() + "”，共 " +
                           std::to_string(parts.unparsed_formulas) + " 个，如 " +
@@ -406,6 +408,9 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (parts.tab_selected) selected.push_back(&s);
 
     auto rels = read_relationships(zip, l.part);
+    std::vector<std::string> broken_tables;
+    read_tables(zip, rels, parts.table_rids, s, broken_tables);
+    for (const auto& u : broken_tables) add_unkept(*wb, u + quoted(s.name()));
     for (const auto& [index, rid] : parts.hyperlink_rids) {
       if (const Relationship* r = find_relationship(rels, rid); r && r->external)
         s.hyperlinks[index].target = r->target;

@@ -1,14 +1,17 @@
 #include "fileio/xlsx_sheet_reader.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
 
+#include "engine/formula/functions/registry.hpp"
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
+#include "fileio/future_functions.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xml_escape.hpp"
@@ -91,13 +94,37 @@ std::optional<double> iso_to_serial(std::string_view s) {
   return serial + (hh * 3600 + mm * 60 + ss) / 86400.0;
 }
 
+// The prefixes of functions newer than the format's first edition go where the engine
+// has the function or the writer puts the prefix back; any other keeps its prefix, so
+// that the formula goes back to the file as it came.
 std::string strip_future_prefixes(std::string text) {
-  for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-    std::size_t at;
-    std::size_t n = std::strlen(p);
-    while ((at = text.find(p)) != std::string::npos) text.erase(at, n);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    for (std::string_view p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+      if (text.compare(i, p.size(), p) == 0) {
+        len = p.size();
+        break;
+      }
+    }
+    if (len == 0) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i + len;
+    std::string name;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '.' || text[end] == '_'))
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[end++])));
+    if (engine::formula::find_function(name) || add_future_prefixes(name + "(") != name + "(") {
+      i += len;
+    } else {
+      out.append(text, i, end - i);
+      i = end;
+    }
   }
-  return text;
+  return out;
 }
 
 void append_start_tag(std::string& out, std::string_view name, const XmlAttrs& a) {
@@ -207,7 +234,7 @@ class SheetHandler : public SaxHandler {
       if (id >= 0 && id < sheet_.autofilter->cols())
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
     } else if (name == "tablePart") {
-      unkept("表格");
+      if (const char* id = a.get("id")) out_.table_rids.push_back(id);
     } else if (name == "oleObject") {
       unkept("嵌入对象");
     } else if (name == "brk" && breaks_) {
@@ -713,12 +740,14 @@ class SheetHandler : public SaxHandler {
 
   engine::formula::FormulaPtr parse_formula(const std::string& text, CellPos at) {
     engine::formula::FormulaPtr f;
+    std::string written = decode_ooxml_escapes(text);
     try {
-      std::string formula = strip_future_prefixes(decode_ooxml_escapes(text));
-      formula.insert(formula.begin(), '=');
-      f = engine::formula::parse_a1(formula, at, in_.names);
+      f = engine::formula::parse_a1(std::string("=").append(strip_future_prefixes(written)), at,
+                                    in_.names);
     } catch (const std::exception&) {
-      return nullptr;
+      // Kept as the file wrote it, with the result it stored.
+      f = engine::formula::verbatim(std::move(written));
+      out_.verbatim_formulas = true;
     }
     return shared_shape(std::move(f));
   }
@@ -754,7 +783,8 @@ class SheetHandler : public SaxHandler {
       wanted_formula = true;
       if (!f_.empty()) {
         f = parse_formula(f_, at);
-        shared_[f_si_] = {f, at};
+        // Text kept as written cannot be moved to the other cells of the block.
+        shared_[f_si_] = {engine::formula::is_verbatim(*f) ? nullptr : f, at};
       } else if (auto it = shared_.find(f_si_); it != shared_.end() && it->second.first) {
         f = shared_shape(engine::formula::moved(it->second.first, it->second.second, at));
       } else if (it == shared_.end()) {

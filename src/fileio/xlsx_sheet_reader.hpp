@@ -26,12 +26,14 @@ struct SheetParts {
   std::string legacy_drawing_rid;  // comments' and form controls' VML
   std::string drawing_rid;         // pictures, charts, shapes
   std::string background_rid;
+  std::vector<std::string> table_rids;
   std::vector<std::pair<std::string, std::string>> controls;  // (VML shape id, name) in order
   // (index into the sheet's hyperlinks, relationship id of its external target)
   std::vector<std::pair<std::size_t, std::string>> hyperlink_rids;
   bool tab_selected = false;
   engine::Protection protection;
-  bool modern_password = false;  // protected by a hash the engine cannot check
+  bool modern_password = false;    // protected by a hash the engine cannot check
+  bool verbatim_formulas = false;  // formulas the engine cannot read, kept as written
   int unparsed_formulas = 0;
   std::string first_unparsed;       // cell of the first formula the engine could not read
   std::vector<std::string> unkept;  // features of this sheet the engine does not keep

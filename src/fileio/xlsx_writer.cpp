@@ -27,6 +27,7 @@
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/future_functions.hpp"
 #include "fileio/package_check.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
@@ -39,6 +40,7 @@
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xlsx_scenarios.hpp"
+#include "fileio/xlsx_table_writer.hpp"
 #include "fileio/xlsx_view_writer.hpp"
 #include "fileio/xml_escape.hpp"
 #include "fileio/zip_archive.hpp"
@@ -240,6 +242,8 @@ class FormatCache {
   std::unordered_map<StyleId, lxw_format*> cache_;
 };
 
+}  // namespace
+
 // Functions newer than the file format's first edition are stored with a prefix;
 // readers without it show #NAME?.
 std::string add_future_prefixes(const std::string& formula) {
@@ -412,6 +416,8 @@ std::string add_future_prefixes(const std::string& formula) {
   return out;
 }
 
+namespace {
+
 std::size_t code_points(std::string_view s) {
   std::size_t n = 0;
   for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
@@ -493,10 +499,12 @@ struct SheetPatch {
   std::string scenarios;
   std::map<std::string, std::string> comment_texts;  // A1 -> rich text of the comment
   CarriedDrawingXml drawing;
+  TablesXml tables;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
-           !extensions.empty() || !scenarios.empty() || !comment_texts.empty() || !drawing.empty();
+           !extensions.empty() || !scenarios.empty() || !comment_texts.empty() ||
+           !drawing.empty() || !tables.element.empty();
   }
 };
 
@@ -833,8 +841,10 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
       return;
     }
     if (text) {
-      std::string formula =
-          ooxml_text(add_future_prefixes(text->size() > 1 ? text->substr(1) : *text));
+      // Text kept as the file wrote it goes back unchanged.
+      std::string formula = ooxml_text(engine::formula::is_verbatim(*s.formula(row, col))
+                                           ? text->substr(1)
+                                           : add_future_prefixes(text->substr(1)));
       switch (v.type()) {
         case engine::Value::Type::Number:
           cells.add(r, c, Kind::FormulaNumber, f, v.number(), {}, formula);
@@ -1057,9 +1067,12 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   try {
     ZipWriter zip(file, false);
     std::string types;
-    bool drawings = std::any_of(sheets.begin(), sheets.end(),
-                                [](const auto& sp) { return !sp.second->drawing.empty(); });
-    if (!buttons.empty() || drawings || !patch.chart_sheets.empty() ||
+    bool drawings = false, tables = false;
+    for (const auto& [n, sp] : sheets) {
+      drawings = drawings || !sp->drawing.empty();
+      tables = tables || !sp->tables.element.empty();
+    }
+    if (!buttons.empty() || drawings || tables || !patch.chart_sheets.empty() ||
         !patch.workbook_parts.empty() || !patch.pivots.empty())
       types = zip.read("[Content_Types].xml");
     int next_control = 0;
@@ -1085,6 +1098,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
         if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
         insert_carried_drawing(zip, part, xml, types, sp.drawing);
+        insert_tables(zip, part, xml, types, sp.tables);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -1196,6 +1210,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     }
     auto selected = wb.selected_sheets();
     PackagePatch& patch = parts->patch;
+    TableNumbering tables(wb);
     for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
       const engine::Sheet& s = wb.sheet(i);
       lxw_worksheet* ws = sheets[i];
@@ -1206,6 +1221,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.extensions = sheet_extensions_xml(s);
       sp.scenarios = scenarios_xml(s.scenarios);
       sp.drawing = carried_drawing_xml(s.drawing, wb, i + 1);
+      sp.tables = sheet_tables_xml(s, tables);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

@@ -84,10 +84,10 @@ TEST(Reader, FormulasSharedArrayUnknownAndUnreadable) {
   EXPECT_EQ(s.value(1, 3), Value(6));
   EXPECT_TRUE(s.has_formula(1, 4));
   EXPECT_EQ(s.value(1, 4), Value(0));  // a function not computed here: the stored result
-  // A formula the engine cannot read keeps its cached result and is reported.
-  EXPECT_FALSE(s.has_formula(1, 5));
+  // A formula the engine cannot read keeps its text and its cached result.
+  EXPECT_EQ(s.formula_a1(1, 5), "=SUM(A1:A2");
   EXPECT_EQ(s.value(1, 5), Value(42));
-  EXPECT_TRUE(has_unkept(*wb, "无法识别的公式（工作表“前表”，共 1 个，如 E1，只保留了计算结果）"));
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   // A reference to a sheet that comes later in the file.
   EXPECT_EQ(s.value(1, 6), Value(8));
 }

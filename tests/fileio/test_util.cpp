@@ -235,6 +235,23 @@ void build_feature_workbook(engine::Workbook& wb) {
                      {Rect{4, 2, 5, 3}, "", "'成绩 表'!B2", "", ""},
                      {Rect::cell(6, 1), "mailto:jw@example.edu.cn", "", "", ""}};
   scores.autofilter = Rect{1, 1, 3, 4};
+  engine::Table table;
+  table.id = 7;
+  table.name = table.display_name = "科目表";
+  table.ref = Rect{10, 8, 12, 9};
+  table.columns.resize(2);
+  table.columns[0] = {.id = 1, .name = "科目", .totals_label = "合计"};
+  table.columns[1] = {.id = 2, .name = "分数", .totals_function = "sum"};
+  table.totals_rows = 1;
+  table.autofilter = "";
+  table.style = "<tableStyleInfo name=\"TableStyleLight9\" showRowStripes=\"1\"/>";
+  scores.set_value(10, 8, Value("科目"));
+  scores.set_value(10, 9, Value("分数"));
+  scores.set_value(11, 8, Value("语文"));
+  scores.set_value(11, 9, Value(88));
+  scores.set_formula(12, 9, "=SUBTOTAL(109,科目表[分数])");
+  scores.set_formula(14, 8, "=科目表[[#Totals],[分数]]");
+  scores.tables.push_back(table);
   scores.filter_criteria = {{2, "<filters blank=\"1\"><filter val=\"缺考\"></filter></filters>"}};
   main.view.pane = engine::PaneState::Frozen;
   main.view.x_split = 1;
@@ -342,6 +359,7 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b) 
     EXPECT_EQ(x.hyperlinks, y.hyperlinks);
     EXPECT_EQ(x.autofilter, y.autofilter);
     EXPECT_EQ(x.filter_criteria, y.filter_criteria);
+    EXPECT_EQ(x.tables, y.tables);
   }
 }
 

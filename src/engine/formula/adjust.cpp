@@ -310,6 +310,20 @@ bool is_uncomputed(const Formula& f) {
   return f.uncomputed;
 }
 
+FormulaPtr verbatim(std::string text) {
+  auto f = std::make_shared<Formula>();
+  Node n;
+  n.kind = NodeKind::Verbatim;
+  n.text = std::move(text);
+  f->nodes.push_back(std::move(n));
+  f->uncomputed = true;
+  return f;
+}
+
+bool is_verbatim(const Formula& f) {
+  return f.nodes.size() == 1 && f.nodes.front().kind == NodeKind::Verbatim;
+}
+
 bool uses_names(const Formula& f) {
   return f.has_names;
 }
@@ -317,7 +331,9 @@ bool uses_names(const Formula& f) {
 bool names_undefined(const Formula& f, SheetId sheet, EvalContext& ctx) {
   if (!f.has_names) return false;
   for (const Node& n : f.nodes) {
-    if (n.kind == NodeKind::Name && ctx.defined_name(n.text, sheet).empty()) return true;
+    if (n.kind == NodeKind::Name && ctx.defined_name(n.text, sheet).empty() &&
+        !ctx.table(n.text, sheet, {}))
+      return true;
   }
   return false;
 }
@@ -326,7 +342,12 @@ void for_each_unknown_function(const Formula& f,
                                const std::function<void(const std::string&)>& visit) {
   if (!f.uncomputed) return;
   for (const Node& n : f.nodes) {
-    if (n.kind == NodeKind::Call && !n.fn) visit(n.text);
+    if (n.kind != NodeKind::Call || n.fn) continue;
+    // Named without the file's prefix of newer functions.
+    std::string_view name = n.text;
+    for (std::string_view p : {"_XLFN.", "_XLWS."})
+      if (name.starts_with(p)) name.remove_prefix(p.size());
+    visit(std::string(name));
   }
 }
 

@@ -30,6 +30,12 @@ enum class NodeKind : std::uint8_t {
   Paren,
   Call,
   Array,  // an array constant {1,2;3,4}: constant kids row by row, `number` columns
+  // The whole text of a formula the engine cannot read (without '='), kept as its file
+  // wrote it; the only node of its formula.
+  Verbatim,
+  // A reference to a table's parts as written ("Table1[[#This Row],[列]]", "[@列]"),
+  // found by name when computed (see structured_ref.hpp).
+  TableRef,
 };
 
 enum class Op : std::uint8_t {

@@ -236,9 +236,16 @@ Operand Evaluator::call(const Node& n, bool array_mode) {
 }
 
 // A defined name: its formula text parsed where this formula is and evaluated here;
-// a name defined through itself is #NAME?.
+// a name defined through itself is #NAME?. A table's name alone stands for its data.
 Operand Evaluator::name(const Node& n, bool array_mode) {
   std::string text = ctx.defined_name(n.text, sheet);
+  if (text.empty()) {
+    if (auto table = ctx.table(n.text, sheet, origin)) {
+      StructuredCells cells = resolve_structured({}, *table, sheet, origin);
+      if (cells.error) return Operand::error(*cells.error);
+      return RangeRef{table->sheet, cells.rect};
+    }
+  }
   if (text.empty() || name_depth_ >= 8) return Operand::error(ErrorCode::Name);
   SheetNames names;
   names.find = [this](std::string_view s) { return ctx.find_sheet(s); };
@@ -251,6 +258,15 @@ Operand Evaluator::name(const Node& n, bool array_mode) {
   Evaluator inner(*f, sheet, origin, ctx);
   inner.name_depth_ = name_depth_ + 1;
   return inner.eval(f->root, array_mode);
+}
+
+Operand Evaluator::table_ref(const Node& n) {
+  auto spec = parse_structured(structured_part(n.text));
+  auto table = ctx.table(structured_table(n.text), sheet, origin);
+  if (!spec || !table) return Operand::error(ErrorCode::Ref);
+  StructuredCells cells = resolve_structured(*spec, *table, sheet, origin);
+  if (cells.error) return Operand::error(*cells.error);
+  return RangeRef{table->sheet, cells.rect};
 }
 
 Operand Evaluator::eval(std::int32_t index, bool array_mode) {
@@ -268,6 +284,10 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
       return Value();
     case NodeKind::Name:
       return name(n, array_mode);
+    case NodeKind::Verbatim:
+      return Value::error(ErrorCode::Name);
+    case NodeKind::TableRef:
+      return table_ref(n);
     case NodeKind::Ref: {
       auto rect = ref_rect(n.ref, origin);
       if (!rect) return Operand::error(ErrorCode::Ref);

@@ -40,6 +40,7 @@ class Evaluator {
  private:
   Operand binary(const Node& n, bool array_mode);
   Operand name(const Node& n, bool array_mode);
+  Operand table_ref(const Node& n);
   int name_depth_ = 0;  // names met inside names
   Operand call(const Node& n, bool array_mode);
 };

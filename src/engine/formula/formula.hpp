@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/address.hpp"
+#include "engine/formula/structured_ref.hpp"
 #include "engine/value.hpp"
 
 namespace engine::formula {
@@ -145,10 +146,22 @@ const ArrayShape& array_shape(const Formula& f);
 // resolve. Such a formula is kept as written, but its cell shows the result its file
 // stored (#NAME? when there is none) rather than a computed one.
 bool is_uncomputed(const Formula& f);
+// A formula the engine cannot read, kept as `text` (the file's text without '=') so
+// that it prints back unchanged; like an uncomputed formula its cell shows the result
+// its file stored. It has no references the engine knows of, so edits leave it alone.
+FormulaPtr verbatim(std::string text);
+bool is_verbatim(const Formula& f);
 // The names of the functions `f` calls that the engine does not have (upper case,
 // repeats possible).
 void for_each_unknown_function(const Formula& f,
                                const std::function<void(const std::string&)>& visit);
+
+// `f` with its references to table `old_table` renamed (see renamed_structured);
+// references without a table name count as naming it when `inside` (the formula sits
+// in that table). nullptr when nothing changes.
+FormulaPtr rename_table_refs(const Formula& f, bool inside, std::string_view old_table,
+                             std::string_view new_table,
+                             const std::vector<std::pair<std::string, std::string>>& columns);
 
 // What evaluation needs from the workbook. The engine guarantees that the static
 // precedents have been computed before `evaluate` is called, so cell_value() on
@@ -182,6 +195,12 @@ class EvalContext {
   // What a defined name stands for, as formula text without '=' ("Sheet1!$A$1:$B$9"):
   // the name of the formula's sheet first, then the workbook's; empty when undefined.
   virtual std::string defined_name(std::string_view /*name*/, SheetId /*sheet*/) { return {}; }
+  // The table of that name in the formula's workbook (ignoring case), or with an empty
+  // name the table on `sheet` holding `origin`; nullopt when there is none.
+  virtual std::optional<TableInfo> table(std::string_view /*name*/, SheetId /*sheet*/,
+                                         CellPos /*origin*/) {
+    return std::nullopt;
+  }
   // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).
   virtual bool date1904() { return false; }
   // The local date and time as a serial number (days since 1900-01-00), for TODAY

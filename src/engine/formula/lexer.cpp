@@ -1,4 +1,5 @@
 #include "engine/formula/lexer.hpp"
+#include "engine/formula/structured_ref.hpp"
 
 #include <charconv>
 #include <optional>
@@ -290,6 +291,26 @@ void fail_at(std::string_view text, std::size_t byte_pos, std::string_view what)
   fail("第 " + std::to_string(chars + 1) + " 个字符处" + std::string(what));
 }
 
+namespace {
+
+// A table reference from `start`, its bracketed part at `bracket`: the token, and the
+// end of its text.
+std::size_t table_ref(std::string_view s, std::size_t start, std::size_t bracket,
+                      std::vector<Token>& out) {
+  auto end = structured_end(s, bracket);
+  if (!end) fail_at(s, bracket, "的表格引用缺少右方括号");
+  if (!parse_structured(s.substr(bracket, *end - bracket)))
+    fail_at(s, bracket, "的表格引用无法识别");
+  Token t;
+  t.kind = TokKind::TableRef;
+  t.pos = start;
+  t.text = std::string(s.substr(start, *end - start));
+  out.push_back(std::move(t));
+  return *end;
+}
+
+}  // namespace
+
 std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions& o,
                             const SheetNames& names) {
   std::vector<Token> out;
@@ -412,6 +433,17 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         i = *end;
         continue;
       }
+      if (k > i && at(s, k) == '[' && !is_digit(ch) && ch != '$') {
+        // A table is never named like a reference (R, C, R1C1, A1 ...).
+        const std::string table(s.substr(i, k - i));
+        LexOptions flipped = o;
+        flipped.r1c1 = !o.r1c1;
+        if (reads_as_reference_in_other_notation(table, o) ||
+            reads_as_reference_in_other_notation(table, flipped))
+          fail_at(s, i, "的表格名称“" + table + "”无效");
+        i = table_ref(s, i, k, out);
+        continue;
+      }
       if (is_digit(ch) || ch == '.') {
         std::size_t m = i;
         while (is_digit(at(s, m))) ++m;
@@ -456,6 +488,10 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
       }
       out.push_back(std::move(t));
       i = k;
+      continue;
+    }
+    if (ch == '[') {
+      i = table_ref(s, i, i, out);
       continue;
     }
     switch (ch) {

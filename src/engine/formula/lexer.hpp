@@ -20,6 +20,7 @@ enum class TokKind : std::uint8_t {
   Ref,
   Func,  // a name directly followed by '('; the '(' is consumed with it
   Name,
+  TableRef,  // a table's name (or none) with its bracketed part, as written
   Op,
   LParen,
   RParen,

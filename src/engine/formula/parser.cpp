@@ -183,6 +183,12 @@ class Parser {
         n.kind = NodeKind::Ref;
         n.ref = t.ref;
         break;
+      case TokKind::TableRef:
+        n.kind = NodeKind::TableRef;
+        n.text = t.text;
+        // Its cells are known only when it is computed.
+        f_->is_volatile = true;
+        break;
       case TokKind::Name:
         n.kind = NodeKind::Name;
         n.text = t.text;

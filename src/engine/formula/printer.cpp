@@ -2,6 +2,7 @@
 // text comes back as it was typed apart from spacing and letter case.
 
 #include <unicode/uchar.h>
+#include <cctype>
 #include <charconv>
 
 #include "engine/formula/ast.hpp"
@@ -76,6 +77,8 @@ class Printer {
       case NodeKind::Missing:
         break;
       case NodeKind::Name:
+      case NodeKind::Verbatim:
+      case NodeKind::TableRef:
         out_ += n.text;
         break;
       case NodeKind::Ref:
@@ -111,7 +114,7 @@ class Printer {
         out_ += ')';
         break;
       case NodeKind::Call:
-        out_ += n.text;
+        call_name(n.text);
         out_ += '(';
         for (std::size_t k = 0; k < n.kids.size(); ++k) {
           if (k) out_ += ',';
@@ -125,6 +128,21 @@ class Printer {
   std::string out_ = "=";
 
  private:
+  // Names are kept upper case; a newer function's file prefix ("_xlfn.") is written as
+  // the format spells it.
+  void call_name(const std::string& name) {
+    std::size_t prefix = 0;
+    for (std::string_view p : {"_XLFN._XLWS.", "_XLFN.", "_XLWS."}) {
+      if (name.compare(0, p.size(), p) == 0) {
+        prefix = p.size();
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < prefix; ++i)
+      out_ += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    out_.append(name, prefix, std::string::npos);
+  }
+
   // Beside ':' some operands are parenthesized so the text reads back the same: names
   // and numbers ("OFA:A", "1:3" would read as a column or row range in the other
   // notation), in R1C1 a single whole column or row ("C:C" would read as one), a
