@@ -118,6 +118,11 @@ std::size_t sheet_tail(std::string_view sheet_xml) {
       at = close;
       continue;
     }
+    const std::size_t gt = sheet_xml.find('>', open);
+    if (gt != std::string_view::npos && sheet_xml[gt - 1] == '/') {
+      at = open;  // an empty list of its own: opens and closes
+      continue;
+    }
     if (depth == 0) return open;
     --depth;
     at = open;

@@ -8,6 +8,7 @@
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
 #include "fileio/test_util.hpp"
+#include "fileio/xlsx_patch.hpp"
 #include "fileio/zip_archive.hpp"
 
 namespace {
@@ -91,9 +92,43 @@ TEST(ExtRules, KeptMovedAndWrittenWithTheirLinks) {
   EXPECT_NE(xml.find("</x14:conditionalFormattings></ext></extLst></worksheet>"),
             std::string::npos);
 
+  // A command button on the same sheet: its controls go before the sheet's own list,
+  // not into the rule's.
+  s.buttons.push_back({"确定", "确定", "scorvane.main", true});
+  fileio::save_workbook(*wb, path);
+  const std::string with_button =
+      fileio::ZipReader::open_file(path)->read("xl/worksheets/sheet1.xml");
+  const auto controls = with_button.find("<mc:AlternateContent");
+  ASSERT_NE(controls, std::string::npos);
+  EXPECT_GT(controls, with_button.rfind("</conditionalFormatting>"));
+  EXPECT_EQ(with_button.find("<extLst><ext uri=\"{78C0D931"), fileio::sheet_tail(with_button));
+  EXPECT_LT(controls, fileio::sheet_tail(with_button));
+
   s.delete_columns(1, 1);  // the data bar's cells all go, and its rules with them
   EXPECT_EQ(s.ext_conditional_formats.size(), 1u);
   EXPECT_TRUE(s.conditional_formats.empty());
+}
+
+TEST(SheetTail, TheSheetsOwnExtensionListOrTheRootEnd) {
+  const std::string rule_list = "<cfRule><extLst><ext/></extLst></cfRule>";
+  const struct {
+    std::string xml;
+    std::string tail;  // the text sheet_tail points at
+  } cases[] = {
+      {"<worksheet><sheetData/></worksheet>", "</worksheet>"},
+      {"<worksheet>" + rule_list + "</worksheet>", "</worksheet>"},
+      {"<worksheet>" + rule_list + "<extLst><ext/></extLst></worksheet>",
+       "<extLst><ext/></extLst></worksheet>"},
+      {"<worksheet>" + rule_list +
+           "<extLst><ext><extLst/><extLst></extLst></ext></extLst></worksheet>",
+       "<extLst><ext><extLst/>"},
+  };
+  for (const auto& c : cases) {
+    const auto at = fileio::sheet_tail(c.xml);
+    ASSERT_NE(at, std::string::npos) << c.xml;
+    EXPECT_EQ(c.xml.substr(at, c.tail.size()), c.tail) << c.xml;
+  }
+  EXPECT_EQ(fileio::sheet_tail("<worksheet/>"), std::string::npos);
 }
 
 }  // namespace
