@@ -16,13 +16,19 @@ bool spans_all_rows(const Rect& r) {
 }
 
 struct Snapshot {
+  static constexpr std::uint32_t kPlain = UINT32_MAX;
+  // Kept small: a large copy holds millions of these.
   struct Cell {
     std::int32_t drow, dcol;  // offset inside the copied rectangle
     CellEntry entry;
-    formula::FormulaPtr formula;
-    Value result;  // a formula's value, for pasting values
+    std::uint32_t formula = kPlain;  // index into `formulas`, for a formula's cell
+  };
+  struct Formula {
+    formula::FormulaPtr tree;
+    Value result;  // its value, for pasting values
   };
   std::vector<Cell> cells;
+  std::vector<Formula> formulas;
   std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, Comment>> comments;
   std::vector<Rect> merges;  // relative to the rectangle's top-left
   std::map<std::int32_t, double> widths, heights;
@@ -47,12 +53,13 @@ Snapshot take(const Sheet& s, const Rect& r, bool with_results) {
     auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
                                [](const CellEntry& e, int c0) { return e.col0 < c0; });
     for (; it != cells.end() && it->col() <= r.right; ++it) {
-      Snapshot::Cell c{row - r.top, it->col() - r.left, *it, nullptr, Value()};
+      Snapshot::Cell c{row - r.top, it->col() - r.left, *it};
       if (it->kind == CellKind::Formula) {
-        c.formula = im.slots[it->data.id].formula;
-        if (with_results) c.result = s.value(row, it->col());
+        c.formula = static_cast<std::uint32_t>(snap.formulas.size());
+        snap.formulas.push_back(
+            {im.slots[it->data.id].formula, with_results ? s.value(row, it->col()) : Value()});
       }
-      snap.cells.push_back(std::move(c));
+      snap.cells.push_back(c);
     }
   }
   for (const auto& [pos, c] : s.comments())
@@ -79,14 +86,17 @@ Snapshot take(const Sheet& s, const Rect& r, bool with_results) {
 }
 
 // Writes a copied cell's content: its formula moved to the new place, or its value.
-void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot::Cell& c, CellPos from, CellPos to,
-                 bool with_formulas) {
-  if (with_formulas && c.formula) {
-    im.release(e);
-    e.kind = CellKind::Formula;
-    e.data.id = im.new_slot(formula::moved(c.formula, from, to));
-  } else if (c.formula) {
-    im.set_plain(e, c.result);
+void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot& snap, const Snapshot::Cell& c,
+                 CellPos from, CellPos to, bool with_formulas) {
+  if (c.formula != Snapshot::kPlain) {
+    const Snapshot::Formula& f = snap.formulas[c.formula];
+    if (with_formulas) {
+      im.release(e);
+      e.kind = CellKind::Formula;
+      e.data.id = im.new_slot(formula::moved(f.tree, from, to));
+    } else {
+      im.set_plain(e, f.result);
+    }
   } else {
     // A plain cell's payload means the same in every sheet: texts are ids of the
     // process-wide pool.
@@ -95,6 +105,18 @@ void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot::Cell& c, CellPos
     e.small = c.entry.small;
     e.data = c.entry.data;
   }
+}
+
+// Room in the target row for the snapshot's cells of that row (from `first` on), so a
+// row of a large paste grows once.
+void reserve_row(Sheet::Impl& im, std::int32_t row, const Snapshot& snap, std::size_t first) {
+  std::size_t n = 0;
+  while (first + n < snap.cells.size() && snap.cells[first + n].drow == snap.cells[first].drow) ++n;
+  if (im.rows.size() < static_cast<std::size_t>(row)) im.rows.resize(static_cast<std::size_t>(row));
+  auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+  // Growth stays geometric: many small pastes into one row must not copy it each time.
+  if (cells.capacity() < cells.size() + n)
+    cells.reserve(std::max(cells.size() + n, 2 * cells.capacity()));
 }
 
 }  // namespace
@@ -165,12 +187,14 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     dest.clear_contents(target);
   }
 
-  for (const Snapshot::Cell& c : snap.cells) {
+  for (std::size_t i = 0; i < snap.cells.size(); ++i) {
+    const Snapshot::Cell& c = snap.cells[i];
     std::int32_t row = at.row + c.drow, col = at.col + c.dcol;
+    if (i == 0 || snap.cells[i - 1].drow != c.drow) reserve_row(im, row, snap, i);
     CellEntry& e = im.get_or_create(row, col, dest.default_style_at(row, col));
     if (kind == PasteKind::All || kind == PasteKind::Formats) e.style = c.entry.style;
     if (kind == PasteKind::Formats) continue;
-    put_content(im, e, c, {r.top + c.drow, r.left + c.dcol}, {row, col},
+    put_content(im, e, snap, c, {r.top + c.drow, r.left + c.dcol}, {row, col},
                 kind == PasteKind::All || kind == PasteKind::Formulas);
   }
   im.trim();
@@ -206,7 +230,7 @@ void Application::insert_cut_columns(Sheet& dest, std::int32_t before_col) {
     std::int32_t row = r.top + c.drow, col = at + c.dcol;
     CellEntry& e = im.get_or_create(row, col, c.entry.style);
     e.style = c.entry.style;
-    put_content(im, e, c, {r.top + c.drow, r.left + c.dcol}, {row, col}, true);
+    put_content(im, e, snap, c, {r.top + c.drow, r.left + c.dcol}, {row, col}, true);
   }
   for (const auto& [dc, w] : widths) dest.set_column_width(at + dc, w);
   for (const auto& [pos, c] : snap.comments)

@@ -26,6 +26,16 @@ class StyleChanger {
  public:
   explicit StyleChanger(const std::function<void(Style&)>& change) : change_(change) {}
   StyleId operator()(StyleId id) {
+    // Neighbouring cells mostly share a style: skip the look-up for a repeat.
+    if (has_last_ && id == last_in_) return last_out_;
+    last_out_ = lookup(id);
+    last_in_ = id;
+    has_last_ = true;
+    return last_out_;
+  }
+
+ private:
+  StyleId lookup(StyleId id) {
     auto it = memo_.find(id);
     if (it != memo_.end()) return it->second;
     Style s = style_of(id);
@@ -35,9 +45,11 @@ class StyleChanger {
     return out;
   }
 
- private:
   const std::function<void(Style&)>& change_;
   std::unordered_map<StyleId, StyleId> memo_;
+  bool has_last_ = false;
+  StyleId last_in_ = kDefaultStyle;
+  StyleId last_out_ = kDefaultStyle;
 };
 
 constexpr std::int64_t kMaxStyledCells = 20'000'000;
@@ -83,13 +95,28 @@ void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& chang
   }
   if (r.size() > kMaxStyledCells) throw Error("区域太大，无法设置格式");
   for (std::int32_t row = r.top; row <= r.bottom; ++row) {
+    // The row's entries are sorted by column: walk them beside the columns.
+    auto* cells =
+        static_cast<std::size_t>(row) <= im.rows.size() ? &im.rows[row - 1].cells : nullptr;
+    std::size_t at = 0;
+    if (cells)
+      at = static_cast<std::size_t>(
+          std::lower_bound(cells->begin(), cells->end(), r.left - 1,
+                           [](const CellEntry& e, int c0) { return e.col0 < c0; }) -
+          cells->begin());
     for (std::int32_t col = r.left; col <= r.right; ++col) {
-      CellEntry* e = im.find(row, col);
-      StyleId before = e ? e->style : default_style_at(row, col);
-      StyleId after = changer(before);
-      if (!e && after == before) continue;
-      if (!e) e = &im.get_or_create(row, col, before);
-      e->style = after;
+      if (cells && at < cells->size() && (*cells)[at].col0 == col - 1) {
+        CellEntry& e = (*cells)[at++];
+        e.style = changer(e.style);
+        continue;
+      }
+      const StyleId before = default_style_at(row, col);
+      const StyleId after = changer(before);
+      if (after == before) continue;
+      im.get_or_create(row, col, before).style = after;
+      // The new entry sits where the walk stands (the row may have been made).
+      cells = &im.rows[row - 1].cells;
+      ++at;
     }
   }
 }

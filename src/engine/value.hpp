@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace engine {
@@ -55,6 +56,7 @@ class Value {
 
   double number() const { return std::get<double>(data_); }
   const std::string& text() const { return std::get<std::string>(data_); }
+  std::string take_text() && { return std::get<std::string>(std::move(data_)); }
   bool boolean_value() const { return std::get<bool>(data_); }
   ErrorCode error_code() const { return std::get<ErrorCode>(data_); }
 

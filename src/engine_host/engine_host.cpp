@@ -54,6 +54,12 @@ host::Value to_host(const engine::Value& v) {
   return host::Value();
 }
 
+// As above, taking over the text in place of copying it.
+host::Value to_host(engine::Value&& v) {
+  if (v.is_text()) return host::Value(std::move(v).take_text());
+  return to_host(std::as_const(v));
+}
+
 engine::Value to_engine(const host::Value& v) {
   if (v.is_number()) return engine::Value(v.number());
   if (v.is_text()) return engine::Value(v.text());
@@ -358,7 +364,7 @@ class SheetAdapter : public host::Sheet {
       auto vals = s_.values(to_engine(r));
       host::Grid g{r.row_count(), r.col_count(), {}};
       g.cells.reserve(vals.size());
-      for (auto& v : vals) g.cells.push_back(to_host(v));
+      for (auto& v : vals) g.cells.push_back(to_host(std::move(v)));
       return g;
     });
   }

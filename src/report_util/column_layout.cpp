@@ -40,6 +40,8 @@ std::pair<int, int> narrow_and_wide(const std::string& text) {
 
 // Decimals the General form of `x` shows.
 int decimals_of(double x) {
+  // A whole number shows no decimals (in full or in E form): skip the text.
+  if (x == std::trunc(x)) return 0;
   const std::string shown = cell_text::format_general(x);
   if (shown.find_first_of("Ee") != std::string::npos) return 0;
   const std::size_t dot = shown.find('.');
@@ -116,7 +118,9 @@ void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decima
         column.runs.back().second = r;
       else
         column.runs.emplace_back(r, r);
-      decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
+      // Once at the most the column may show, no number can raise it further.
+      if (decimals < max_decimals)
+        decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
     }
     // One look per column (a host may answer each cell slowly): a column of
     // percentages keeps its own format.

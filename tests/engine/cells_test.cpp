@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "engine_fixture.hpp"
 
 namespace engine_test {
@@ -75,6 +77,38 @@ TEST_F(EngineTest, StylesAreInternedNotCopiedPerCell) {
   EXPECT_LE(engine::style_count(), before + 1);
   EXPECT_EQ(s1->style_id(1, 1), s1->style_id(1000, 20));
   EXPECT_EQ(s1->style(500, 7).font.name, "华文中宋");
+}
+
+TEST_F(EngineTest, RectangleFormattingKeepsEachCellsOwnStyleAndContent) {
+  // Stored and missing cells mixed in a row, styles alternating, rows past the end.
+  type(*s1, "B2", {{"a", "", "b", "", "x"}, {"1", "2", "3"}});
+  auto bold = [](engine::Style& s) { s.font.bold = true; };
+  s1->modify_style(engine::Rect::cell(2, 2), bold);
+  s1->modify_style(engine::Rect::cell(3, 2), bold);
+  s1->modify_style(engine::Rect::cell(3, 4), bold);
+  s1->modify_style({2, 2, 6, 4}, [](engine::Style& s) { s.font.size = 14; });
+  for (auto [row, col, is_bold] : {std::tuple{2, 2, true},
+                                   {2, 3, false},
+                                   {2, 4, false},
+                                   {3, 2, true},
+                                   {3, 3, false},
+                                   {3, 4, true},
+                                   {6, 4, false}}) {
+    SCOPED_TRACE(testing::Message() << row << "," << col);
+    EXPECT_EQ(s1->style(row, col).font.size, 14);
+    EXPECT_EQ(s1->style(row, col).font.bold, is_bold);
+  }
+  EXPECT_NE(s1->style(2, 6).font.size, 14);
+  EXPECT_NE(s1->style(7, 4).font.size, 14);
+  EXPECT_EQ(s1->value(2, 2), Value("a"));
+  EXPECT_EQ(s1->value(2, 4), Value("b"));
+  EXPECT_EQ(s1->value(3, 4), Value(3.0));
+  // The row's cells stay in column order: a cell typed between them is found, and so
+  // are its neighbours.
+  s1->set_input(2, 5, "y");
+  EXPECT_EQ(s1->value(2, 5), Value("y"));
+  EXPECT_EQ(s1->value(2, 6), Value("x"));
+  EXPECT_EQ(s1->style(2, 5).font.size, engine::style_of(engine::kDefaultStyle).font.size);
 }
 
 TEST_F(EngineTest, WholeSheetFormattingIsCheapAndReachesNewCells) {

@@ -11,8 +11,11 @@ TEST_F(EngineTest, PasteKindsCarryWhatTheirNameSays) {
   s1->set_column_width(2, 20);
   s1->set_comment(1, 1, {"注", ""});
 
+  type(*s2, "A5", {{"左", "", "", "", "", "", "", "右"}});  // the pasted cells land between
   app.copy(*s1, {1, 1, 1, 2});
   app.paste(*s2, {5, 3}, PasteKind::All);
+  EXPECT_EQ(at(*s2, "A5"), Value("左"));
+  EXPECT_EQ(at(*s2, "H5"), Value("右"));
   EXPECT_EQ(formula_at(*s2, "D5"), "=C5*3") << "relative references keep their offsets";
   EXPECT_EQ(at(*s2, "D5"), Value(6.0));
   EXPECT_TRUE(s2->style(5, 3).font.bold);
