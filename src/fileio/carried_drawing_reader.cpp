@@ -30,7 +30,9 @@ std::string content_type_for(const Relationship& r, const std::string& declared)
        "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml"},
       {"connections",
        "application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml"},
-      {"customXmlProps", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"}};
+      {"customXmlProps", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"},
+      {"ctrlProp", "application/vnd.ms-excel.controlproperties+xml"},
+      {"oleObject", "application/vnd.openxmlformats-officedocument.oleObject"}};
   if (auto it = by_relationship.find(r.type); it != by_relationship.end()) return it->second;
   static const std::map<std::string, std::string> by_extension = {
       {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
@@ -68,20 +70,6 @@ class ContentTypes : public SaxHandler {
   }
 };
 
-engine::formula::FormulaPtr parse_reference(const std::string& text,
-                                            const engine::formula::SheetNames& names) {
-  try {
-    auto f = engine::formula::parse_a1("=" + text, {1, 1}, names);
-    // A sheet the workbook does not hold would come back as #REF!: kept as written.
-    const std::string back = engine::formula::to_a1(*f, {1, 1}, names);
-    if (back.find("#REF!") != std::string::npos && text.find("#REF!") == std::string::npos)
-      return nullptr;
-    return f;
-  } catch (const engine::Error&) {
-    return nullptr;
-  }
-}
-
 engine::CarriedChart read_chart(const engine::CarriedPart& part,
                                 const engine::formula::SheetNames& names) {
   engine::CarriedChart c;
@@ -118,6 +106,20 @@ std::string first_shape_id(std::string_view xml) {
 }
 
 }  // namespace
+
+engine::formula::FormulaPtr parse_reference(const std::string& text,
+                                            const engine::formula::SheetNames& names) {
+  try {
+    auto f = engine::formula::parse_a1("=" + text, {1, 1}, names);
+    // A sheet the workbook does not hold would come back as #REF!: kept as written.
+    const std::string back = engine::formula::to_a1(*f, {1, 1}, names);
+    if (back.find("#REF!") != std::string::npos && text.find("#REF!") == std::string::npos)
+      return nullptr;
+    return f;
+  } catch (const engine::Error&) {
+    return nullptr;
+  }
+}
 
 std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader& zip,
                                                                        const std::string& part) {
