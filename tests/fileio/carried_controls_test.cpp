@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -121,7 +123,8 @@ std::string controls_package() {
            shape(1027, "_x0000_t201", "Drop", 5, 5, "",
                  "<x:FmlaLink>甲!$D$2</x:FmlaLink><x:FmlaRange>$E$2:$E$5</x:FmlaRange>"))},
       {"xl/drawings/_rels/vmlDrawing1.vml.rels", rels({{"image", "../media/image1.emf"}})},
-      {"xl/drawings/vmlDrawing2.vml", vml(shape(2049, "_x0000_t201", "Checkbox", 0, 3))},
+      {"xl/drawings/vmlDrawing2.vml",
+       vml(shape(2049, "_x0000_t201", "Checkbox", 0, 3, "", "<x:FmlaLink>甲!$A$1</x:FmlaLink>"))},
       {"xl/ctrlProps/ctrlProp1.xml",
        pr + "objectType=\"CheckBox\" fmlaLink=\"$C$3\" lockText=\"1\"/>"},
       {"xl/ctrlProps/ctrlProp2.xml",
@@ -151,21 +154,26 @@ std::string sheet_vml(const std::vector<std::pair<std::string, std::string>>& en
   return entry_data(entries, "xl/" + targets[0].substr(targets[0].rfind("drawings/")));
 }
 
-TEST(CarriedControls, ObjectsAndControlsFollowTheCellsThroughSaves) {
-  engine::Application app;
+// The package read, a comment and a command button of the engine's own added to 甲,
+// two rows put in at its top, 乙 copied.
+std::unique_ptr<engine::Workbook> edited_workbook(engine::Application& app) {
   auto wb = fileio::read_xlsx_data(app, controls_package(), "in.xlsx");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   engine::Sheet& s = wb->sheet(0);
-  ASSERT_EQ(s.legacy_objects.objects.size(), 3u);
-  // The engine's own comment and button share the sheet's VML with them.
+  EXPECT_EQ(s.legacy_objects.objects.size(), 3u);
   engine::Comment note;
   note.text = "请核对";
   note.author = "教务";
   s.set_comment(1, 1, note);
   s.buttons.push_back({"按钮 1", "汇总", "", true});
-  s.insert_rows(1, 2);  // everything two rows down
+  s.insert_rows(1, 2);
   wb->copy_sheet(wb->sheet(1), nullptr);
+  return wb;
+}
 
+TEST(CarriedControls, ObjectsAndControlsFollowTheCellsThroughSaves) {
+  engine::Application app;
+  auto wb = edited_workbook(app);
   TempDir dir;
   const std::string out = dir.path("out.xlsx");
   fileio::save_workbook(*wb, out);
@@ -208,6 +216,7 @@ TEST(CarriedControls, ObjectsAndControlsFollowTheCellsThroughSaves) {
   for (int n : {2, 3}) {
     const std::string v = sheet_vml(entries, n);
     EXPECT_EQ(all(v, "<v:shape id=\"_x0000_s(\\d+)\"").size(), 1u) << n;
+    EXPECT_NE(v.find("<x:FmlaLink>甲!$A$3</x:FmlaLink>"), std::string::npos) << v;
     EXPECT_EQ(all(entry_data(entries, "xl/worksheets/sheet" + std::to_string(n) + ".xml"),
                   "shapeId=\"(\\d+)\"")
                   .size(),
@@ -225,6 +234,38 @@ TEST(CarriedControls, ObjectsAndControlsFollowTheCellsThroughSaves) {
   EXPECT_EQ(
       all(sheet_vml(unzip(dir.path("again.xlsx")), 1), "<v:shape id=\"_x0000_s(\\d+)\"").size(),
       5u);
+}
+
+// What LibreOffice makes of the saved file: every control on its sheet with its cells
+// as they now stand, the engine's comment and button beside them.
+TEST(CarriedControls, LibreOfficeReadsThemWithTheEnginesOwn) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  engine::Application app;
+  auto wb = edited_workbook(app);
+  TempDir dir;
+  const std::string out = dir.path("out.xlsx");
+  fileio::save_workbook(*wb, out);
+  const std::string command =
+      "cd '" + dir.root().string() + "' && timeout 180 soffice -env:UserInstallation=file://" +
+      dir.path("profile") + " --headless --norestore --convert-to ods out.xlsx > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string content = entry_data(unzip(dir.path("out.ods")), "content.xml");
+  // The controls of each sheet, in order, by kind.
+  std::vector<std::string> per_sheet;
+  for (const std::string& piece :
+       all(content, "(<table:table table:name=\"[^\"]*\"|<form:(?:checkbox|listbox|button) )"))
+    if (piece.rfind("<table:table", 0) == 0)
+      per_sheet.push_back(piece.substr(piece.find('"') + 1) + " ");
+    else if (!per_sheet.empty())
+      per_sheet.back() += piece.substr(6);
+  EXPECT_EQ(per_sheet, (std::vector<std::string>{"甲\" button checkbox listbox ", "乙\" checkbox ",
+                                                 "乙 (2)\" checkbox "}))
+      << content.substr(0, 4000);
+  EXPECT_EQ(all(content, "linked-cell=\"([^\"]*)\""),
+            (std::vector<std::string>{"甲.C5", "甲.D4", "甲.A3", "甲.A3"}));
+  EXPECT_EQ(all(content, "source-cell-range=\"([^\"]*)\""),
+            (std::vector<std::string>{"甲.E4:甲.E7"}));
+  EXPECT_NE(content.find("请核对"), std::string::npos);
 }
 
 }  // namespace
