@@ -79,16 +79,16 @@ std::string with_namespaces(std::string sheet) {
 // Sheet 甲: a document embedded over B2:D4 (a picture of it in the VML), a check box
 // over F2:H4 linked to C3, a drop-down over F6:H8 taking its items from E2:E5 and
 // writing to 甲!D2. Sheet 乙: a check box alone, linked to 甲!A1.
-std::string controls_package() {
+PackageSpec controls_spec() {
   PackageSpec spec;
   const std::string after =
-      "<legacyDrawing r:id=\"rId3\"/><oleObjects>" +
+      "<drawing r:id=\"rId6\"/><legacyDrawing r:id=\"rId3\"/><oleObjects>" +
       entry("oleObject", "progId=\"Word.Document.12\" shapeId=\"1025\" r:id=\"rId1\"",
             "objectPr r:id=\"rId2\"", 1, 1) +
-      "</oleObjects><controls>" +
+      "</oleObjects><mc:AlternateContent><mc:Choice Requires=\"x14\"><controls>" +
       entry("control", "shapeId=\"1026\" r:id=\"rId4\" name=\"复选框 1\"", "controlPr", 5, 1) +
       entry("control", "shapeId=\"1027\" r:id=\"rId5\" name=\"下拉 2\"", "controlPr", 5, 5) +
-      "</controls>";
+      "</controls></mc:Choice></mc:AlternateContent>";
   std::string rows;
   for (int r = 1; r <= 8; ++r)
     rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
@@ -100,7 +100,8 @@ std::string controls_package() {
                           {"image", "../media/image1.emf"},
                           {"vmlDrawing", "../drawings/vmlDrawing1.vml"},
                           {"ctrlProp", "../ctrlProps/ctrlProp1.xml"},
-                          {"ctrlProp", "../ctrlProps/ctrlProp2.xml"}}});
+                          {"ctrlProp", "../ctrlProps/ctrlProp2.xml"},
+                          {"drawing", "../drawings/drawing1.xml"}}});
   spec.sheets.push_back(
       {"乙",
        with_namespaces(
@@ -123,6 +124,16 @@ std::string controls_package() {
            shape(1027, "_x0000_t201", "Drop", 5, 5, "",
                  "<x:FmlaLink>甲!$D$2</x:FmlaLink><x:FmlaRange>$E$2:$E$5</x:FmlaRange>"))},
       {"xl/drawings/_rels/vmlDrawing1.vml.rels", rels({{"image", "../media/image1.emf"}})},
+      // The twin a spreadsheet program draws the check box with: its VML shape is kept.
+      {"xl/drawings/drawing1.xml",
+       "<xdr:wsDr "
+       "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:twoCellAnchor>"
+       "<xdr:from><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+       "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>7</xdr:col><xdr:colOff>0</xdr:colOff>"
+       "<xdr:row>3</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp><xdr:nvSpPr>"
+       "<xdr:cNvPr id=\"1026\" name=\"复选框 1\" hidden=\"1\"/><xdr:cNvSpPr/></xdr:nvSpPr>"
+       "<xdr:spPr/></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>"},
       {"xl/drawings/vmlDrawing2.vml",
        vml(shape(2049, "_x0000_t201", "Checkbox", 0, 3, "", "<x:FmlaLink>甲!$A$1</x:FmlaLink>"))},
       {"xl/ctrlProps/ctrlProp1.xml",
@@ -132,7 +143,11 @@ std::string controls_package() {
             "fmlaRange=\"$E$2:$E$5\" sel=\"1\"/>"},
       {"xl/ctrlProps/ctrlProp3.xml", pr + "objectType=\"CheckBox\" fmlaLink=\"甲!$A$1\"/>"},
   };
-  return make_package(spec);
+  return spec;
+}
+
+std::string controls_package() {
+  return make_package(controls_spec());
 }
 
 // The numbers of the VML shapes of a part, and the shape ids its sheet's lists name.
@@ -161,6 +176,7 @@ std::unique_ptr<engine::Workbook> edited_workbook(engine::Application& app) {
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   engine::Sheet& s = wb->sheet(0);
   EXPECT_EQ(s.legacy_objects.objects.size(), 3u);
+  EXPECT_TRUE(s.drawing.empty());
   engine::Comment note;
   note.text = "请核对";
   note.author = "教务";
@@ -234,6 +250,36 @@ TEST(CarriedControls, ObjectsAndControlsFollowTheCellsThroughSaves) {
   EXPECT_EQ(
       all(sheet_vml(unzip(dir.path("again.xlsx")), 1), "<v:shape id=\"_x0000_s(\\d+)\"").size(),
       5u);
+}
+
+TEST(CarriedControls, WhatCannotBeCarriedIsReportedAndTheSaveWorks) {
+  struct Case {
+    const char* what;
+    std::string from, to;  // a piece of the package and what it becomes
+  };
+  const std::vector<Case> cases = {
+      {"a control without its shape", "shapeId=\"1027\"", "shapeId=\"1099\""},
+      {"a shape without its place", "<x:Anchor>5, 12, 5", "<x:Anchor>5, x, 5"},
+      {"a control the list does not name", "<v:shape id=\"_x0000_s1025\"",
+       "<v:shape id=\"_x0000_s1088\"><x:ClientData ObjectType=\"Spin\"/></v:shape>"
+       "<v:shape id=\"_x0000_s1025\""},
+  };
+  for (const Case& c : cases) {
+    auto entries = package_entries(controls_spec());
+    for (auto& [name, data] : entries)
+      if (auto at = data.find(c.from); at != std::string::npos)
+        data.replace(at, c.from.size(), c.to);
+    engine::Application app;
+    auto wb = fileio::read_xlsx_data(app, make_zip(entries), "in.xlsx");
+    for (const char* lost : {"嵌入对象（工作表“甲”）", "窗体控件（工作表“甲”）"})
+      EXPECT_NE(std::find(wb->unkept_features.begin(), wb->unkept_features.end(), lost),
+                wb->unkept_features.end())
+          << c.what << " " << lost;
+    EXPECT_TRUE(wb->sheet(0).legacy_objects.empty()) << c.what;
+    EXPECT_EQ(wb->sheet(1).legacy_objects.objects.size(), 1u) << c.what;
+    TempDir dir;
+    EXPECT_NO_THROW(fileio::save_workbook(*wb, dir.path("out.xlsx"))) << c.what;
+  }
 }
 
 // What LibreOffice makes of the saved file: every control on its sheet with its cells
