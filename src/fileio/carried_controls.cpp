@@ -134,9 +134,6 @@ std::set<std::string> attribute_values(std::string_view xml, const std::set<std:
 // draws its items from: in the properties' attributes, or the shape's elements.
 engine::CarriedChart cell_links(const std::string& name, const std::string& xml,
                                 const engine::formula::SheetNames& names, bool in_vml) {
-  engine::CarriedChart c;
-  c.part = name;
-  std::size_t done = 0;
   std::vector<std::pair<std::size_t, std::size_t>> spans;
   for (std::string_view what : {"Link", "Range"}) {
     const std::string open =
@@ -144,20 +141,11 @@ engine::CarriedChart cell_links(const std::string& name, const std::string& xml,
     const std::size_t at = xml.find(open);
     if (at == std::string::npos) continue;
     const std::size_t b = at + open.size();
-    spans.emplace_back(b, xml.find(in_vml ? '<' : '"', b));
+    const std::size_t e = xml.find(in_vml ? '<' : '"', b);
+    if (e != std::string::npos) spans.emplace_back(b, e);
   }
   std::sort(spans.begin(), spans.end());
-  for (const auto& [b, e] : spans) {
-    if (e == std::string::npos) break;
-    std::string raw = xml.substr(b, e - b);
-    c.pieces.push_back(xml.substr(done, b - done));
-    c.refs.push_back(parse_reference(unescape_xml(raw), names));
-    c.read_as.push_back(c.refs.back() ? engine::formula::to_a1(*c.refs.back(), {1, 1}, names) : "");
-    c.raw.push_back(std::move(raw));
-    done = e;
-  }
-  c.pieces.push_back(xml.substr(done));
-  return c;
+  return references_at(name, xml, spans, names);
 }
 
 // Each entry of a list element (<oleObjects>, <controls>) with the number of its shape.

@@ -72,27 +72,19 @@ class ContentTypes : public SaxHandler {
 
 engine::CarriedChart read_chart(const engine::CarriedPart& part,
                                 const engine::formula::SheetNames& names) {
-  engine::CarriedChart c;
-  c.part = part.name;
   const std::string& xml = part.data;
   std::size_t root = root_start(xml);
   const std::string p = root == std::string::npos ? "" : prefix_of(element_name_at(xml, root));
   const std::string open = "<" + p + "f>", close = "</" + p + "f>";
-  std::size_t done = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
   for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
     std::size_t b = at + open.size();
     std::size_t e = xml.find(close, b);
     if (e == std::string::npos) break;
-    std::string raw = xml.substr(b, e - b);
-    c.pieces.push_back(xml.substr(done, b - done));
-    c.refs.push_back(parse_reference(unescape_xml(raw), names));
-    c.read_as.push_back(c.refs.back() ? engine::formula::to_a1(*c.refs.back(), {1, 1}, names) : "");
-    c.raw.push_back(std::move(raw));
-    done = e;
+    spans.emplace_back(b, e);
     at = e;
   }
-  c.pieces.push_back(xml.substr(done));
-  return c;
+  return references_at(part.name, xml, spans, names);
 }
 
 // The id of the first shape an anchor draws ("" when it names none).
@@ -119,6 +111,24 @@ engine::formula::FormulaPtr parse_reference(const std::string& text,
   } catch (const engine::Error&) {
     return nullptr;
   }
+}
+
+engine::CarriedChart references_at(const std::string& name, const std::string& xml,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                                   const engine::formula::SheetNames& names) {
+  engine::CarriedChart c;
+  c.part = name;
+  std::size_t done = 0;
+  for (const auto& [b, e] : spans) {
+    std::string raw = xml.substr(b, e - b);
+    c.pieces.push_back(xml.substr(done, b - done));
+    c.refs.push_back(parse_reference(unescape_xml(raw), names));
+    c.read_as.push_back(c.refs.back() ? engine::formula::to_a1(*c.refs.back(), {1, 1}, names) : "");
+    c.raw.push_back(std::move(raw));
+    done = e;
+  }
+  c.pieces.push_back(xml.substr(done));
+  return c;
 }
 
 std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader& zip,

@@ -16,18 +16,6 @@
 
 namespace {
 
-const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-std::string rels(const std::vector<std::pair<std::string, std::string>>& list) {
-  std::string r =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  int n = 1;
-  for (const auto& [type, target] : list)
-    r += "<Relationship Id=\"rId" + std::to_string(n++) + "\" Type=\"" + kRel + "/" + type +
-         "\" Target=\"" + target + "\"/>";
-  return r + "</Relationships>";
-}
-
 std::string corner(const std::string& name, int col, int row) {
   return "<" + name + "><xdr:col>" + std::to_string(col) +
          "</xdr:col><xdr:colOff>9525</xdr:colOff>" + "<xdr:row>" + std::to_string(row) +
@@ -123,7 +111,8 @@ PackageSpec controls_spec() {
            shape(1026, "_x0000_t201", "Checkbox", 5, 1, "", "<x:FmlaLink>$C$3</x:FmlaLink>") +
            shape(1027, "_x0000_t201", "Drop", 5, 5, "",
                  "<x:FmlaLink>甲!$D$2</x:FmlaLink><x:FmlaRange>$E$2:$E$5</x:FmlaRange>"))},
-      {"xl/drawings/_rels/vmlDrawing1.vml.rels", rels({{"image", "../media/image1.emf"}})},
+      {"xl/drawings/_rels/vmlDrawing1.vml.rels",
+       relationships_xml({{"image", "../media/image1.emf"}})},
       // The twin a spreadsheet program draws the check box with: its VML shape is kept.
       {"xl/drawings/drawing1.xml",
        "<xdr:wsDr "
