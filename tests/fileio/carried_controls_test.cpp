@@ -254,12 +254,9 @@ TEST(CarriedControls, WhatCannotBeCarriedIsReportedAndTheSaveWorks) {
        "<v:shape id=\"_x0000_s1025\""},
   };
   for (const Case& c : cases) {
-    auto entries = package_entries(controls_spec());
-    for (auto& [name, data] : entries)
-      if (auto at = data.find(c.from); at != std::string::npos)
-        data.replace(at, c.from.size(), c.to);
     engine::Application app;
-    auto wb = fileio::read_xlsx_data(app, make_zip(entries), "in.xlsx");
+    auto wb =
+        fileio::read_xlsx_data(app, patched_package(controls_spec(), c.from, c.to), "in.xlsx");
     for (const char* lost : {"嵌入对象（工作表“甲”）", "窗体控件（工作表“甲”）"})
       EXPECT_NE(std::find(wb->unkept_features.begin(), wb->unkept_features.end(), lost),
                 wb->unkept_features.end())

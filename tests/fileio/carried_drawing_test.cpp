@@ -184,12 +184,8 @@ TEST(CarriedDrawings, ADrawingThatCannotBeCarriedIsReportedAndTheSaveWorks) {
       {"an object without its cell", "<xdr:oneCellAnchor><xdr:from>", "<xdr:oneCellAnchor><xdr:x>"},
   };
   for (const Case& c : cases) {
-    auto entries = package_entries(drawing_spec());
-    for (auto& [name, data] : entries)
-      if (auto at = data.find(c.from); at != std::string::npos)
-        data.replace(at, c.from.size(), c.to);
     engine::Application app;
-    auto wb = fileio::read_xlsx_data(app, make_zip(entries), "in.xlsx");
+    auto wb = fileio::read_xlsx_data(app, patched_package(drawing_spec(), c.from, c.to), "in.xlsx");
     EXPECT_NE(
         std::find(wb->unkept_features.begin(), wb->unkept_features.end(), "图表（工作表“甲”）"),
         wb->unkept_features.end())

@@ -86,3 +86,11 @@ std::vector<std::pair<std::string, std::string>> package_entries(const PackageSp
 std::string make_package(const PackageSpec& spec) {
   return make_zip(package_entries(spec));
 }
+
+std::string patched_package(const PackageSpec& spec, const std::string& from,
+                            const std::string& to) {
+  auto entries = package_entries(spec);
+  for (auto& [name, data] : entries)
+    if (auto at = data.find(from); at != std::string::npos) data.replace(at, from.size(), to);
+  return make_zip(entries);
+}
