@@ -21,7 +21,7 @@ struct LegacyObject {
 
 struct LegacyObjects {
   std::vector<LegacyObject> objects;
-  // Two anchors an object: its VML one (offsets in pixels), then its entry's one
+  // Two anchors for each object: its VML one (offsets in pixels), then its entry's one
   // (offsets in EMU; same cells as the first when the entry has none).
   std::vector<DrawingAnchor> anchors;
   std::string namespaces;                // the sheet root's declarations, for the entries
@@ -35,7 +35,9 @@ struct LegacyObjects {
     CarriedPart part;
   };
   std::vector<Link> links;
-  std::vector<CarriedChart> cell_links;  // `part` names the control's part
+  // The cells the controls link to, in their property parts and in their shapes
+  // (`part` names the property part, or the shape as "#shapeN", N its object's index).
+  std::vector<CarriedChart> cell_links;
   bool empty() const { return objects.empty(); }
 };
 
