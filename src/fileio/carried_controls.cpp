@@ -268,7 +268,8 @@ CarriedControlsXml carried_controls_xml(const engine::LegacyObjects& o, const en
   std::set<std::string> stored, sheet_ids, vml_ids;
   for (const engine::LegacyObjects::Link& l : o.links) {
     (l.from_vml ? vml_ids : sheet_ids).insert(l.id);
-    out.links.push_back({l.from_vml, l.id, l.type, "/" + renamed_part(l.part.name, out.tag)});
+    out.links.push_back(
+        {l.from_vml, l.id, l.type, std::string("/").append(renamed_part(l.part.name, out.tag))});
     if (!stored.insert(l.part.name).second) continue;
     engine::CarriedPart part{renamed_part(l.part.name, out.tag), l.part.content_type, l.part.data};
     for (const engine::CarriedChart& c : o.cell_links)

@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
@@ -155,7 +157,8 @@ std::string sheet_vml(const std::vector<std::pair<std::string, std::string>>& en
   const auto targets = all(rels, "vmlDrawing\" Target=\"(?:\\.\\./|/xl/)?([^\"]+)\"");
   EXPECT_EQ(targets.size(), 1u) << rels;
   if (targets.empty()) return {};
-  return entry_data(entries, "xl/" + targets[0].substr(targets[0].rfind("drawings/")));
+  return entry_data(entries,
+                    fmt::format("xl/{}", targets[0].substr(targets[0].rfind("drawings/"))));
 }
 
 // The package read, a comment and a command button of the engine's own added to 甲,
@@ -277,9 +280,10 @@ TEST(CarriedControls, LibreOfficeReadsThemWithTheEnginesOwn) {
   TempDir dir;
   const std::string out = dir.path("out.xlsx");
   fileio::save_workbook(*wb, out);
-  const std::string command =
-      "cd '" + dir.root().string() + "' && timeout 180 soffice -env:UserInstallation=file://" +
-      dir.path("profile") + " --headless --norestore --convert-to ods out.xlsx > /dev/null 2>&1";
+  const std::string command = fmt::format(
+      "cd '{}' && timeout 180 soffice -env:UserInstallation=file://{} --headless "
+      "--norestore --convert-to ods out.xlsx > /dev/null 2>&1",
+      dir.root().string(), dir.path("profile"));
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string content = entry_data(unzip(dir.path("out.ods")), "content.xml");
   // The controls of each sheet, in order, by kind.
