@@ -14,6 +14,7 @@
 #include "engine/chart.hpp"
 #include "engine/drawing.hpp"
 #include "engine/formula/formula.hpp"
+#include "engine/legacy_objects.hpp"
 #include "engine/merge_index.hpp"
 #include "engine/sheet_parts.hpp"
 #include "engine/string_pool.hpp"
@@ -91,6 +92,7 @@ class Sheet {
   std::string background_image_type = "png";
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
   Drawing drawing;            // the objects a file brought, kept as its parts
+  LegacyObjects legacy_objects;  // its embedded objects and form controls
   std::vector<CarriedPivotTable> pivot_tables;
   std::vector<Table> tables;
 

@@ -188,10 +188,10 @@ void Sheet::sort(const Rect& r_in, const SortSpec& spec) {
     if (a == b) a = b = first + where[static_cast<std::size_t>(a - first)];
   }
   // Objects over the range beyond its stored cells go with their lines too.
-  sort_anchors(drawing.anchors,
-               rows ? Rect{r.top, r_in.left, r.bottom, r_in.right}
-                    : Rect{r_in.top, r.left, r_in.bottom, r.right},
-               rows, where);
+  const Rect over = rows ? Rect{r.top, r_in.left, r.bottom, r_in.right}
+                         : Rect{r_in.top, r.left, r_in.bottom, r.right};
+  sort_anchors(drawing.anchors, over, rows, where);
+  sort_anchors(legacy_objects.anchors, over, rows, where);
   im.trim();
   changed();
 }

@@ -203,6 +203,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.background_image_type = source.background_image_type;
   copy.charts = source.charts;
   copy.drawing = source.drawing;
+  copy.legacy_objects = source.legacy_objects;
   copy.pivot_tables = source.pivot_tables;
   // A copy into another workbook brings the caches its pivot tables draw on.
   for (const CarriedPivotTable& t : copy.pivot_tables) {
@@ -213,6 +214,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
       pivot_caches.push_back(*cache);
   }
   retarget_chart_refs(copy.drawing.charts, source.id(), copy.id());
+  retarget_chart_refs(copy.legacy_objects.cell_links, source.id(), copy.id());
   copy.tables = copied_tables(source, copy);
   for (std::size_t k = 0; k < copy.tables.size(); ++k)
     rename_table_references(*this, &copy, copy.id(), copy.tables[k].ref,
@@ -428,6 +430,8 @@ void Workbook::shift_drawings(const formula::Edit& edit) {
         return !moved;
       });
     }
+    if (s->id() == edit.sheet) shift_anchors(s->legacy_objects.anchors, edit);
+    shift_chart_refs(s->legacy_objects.cell_links, s->id(), edit);
     if (s->drawing.empty()) continue;
     if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
     shift_chart_refs(s->drawing.charts, s->id(), edit);

@@ -30,7 +30,9 @@ std::string content_type_for(const Relationship& r, const std::string& declared)
        "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml"},
       {"connections",
        "application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml"},
-      {"customXmlProps", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"}};
+      {"customXmlProps", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"},
+      {"ctrlProp", "application/vnd.ms-excel.controlproperties+xml"},
+      {"oleObject", "application/vnd.openxmlformats-officedocument.oleObject"}};
   if (auto it = by_relationship.find(r.type); it != by_relationship.end()) return it->second;
   static const std::map<std::string, std::string> by_extension = {
       {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
@@ -68,6 +70,35 @@ class ContentTypes : public SaxHandler {
   }
 };
 
+engine::CarriedChart read_chart(const engine::CarriedPart& part,
+                                const engine::formula::SheetNames& names) {
+  const std::string& xml = part.data;
+  std::size_t root = root_start(xml);
+  const std::string p = root == std::string::npos ? "" : prefix_of(element_name_at(xml, root));
+  const std::string open = "<" + p + "f>", close = "</" + p + "f>";
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    std::size_t b = at + open.size();
+    std::size_t e = xml.find(close, b);
+    if (e == std::string::npos) break;
+    spans.emplace_back(b, e);
+    at = e;
+  }
+  return references_at(part.name, xml, spans, names);
+}
+
+// The id of the first shape an anchor draws ("" when it names none).
+std::string first_shape_id(std::string_view xml) {
+  std::size_t at = xml.find("cNvPr ");
+  if (at == std::string_view::npos) return {};
+  std::size_t id = xml.find(" id=\"", at);
+  std::size_t end = xml.find('>', at);
+  if (id == std::string_view::npos || id > end) return {};
+  return std::string(xml.substr(id + 5, xml.find('"', id + 5) - id - 5));
+}
+
+}  // namespace
+
 engine::formula::FormulaPtr parse_reference(const std::string& text,
                                             const engine::formula::SheetNames& names) {
   try {
@@ -82,42 +113,23 @@ engine::formula::FormulaPtr parse_reference(const std::string& text,
   }
 }
 
-engine::CarriedChart read_chart(const engine::CarriedPart& part,
-                                const engine::formula::SheetNames& names) {
+engine::CarriedChart references_at(const std::string& name, const std::string& xml,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                                   const engine::formula::SheetNames& names) {
   engine::CarriedChart c;
-  c.part = part.name;
-  const std::string& xml = part.data;
-  std::size_t root = root_start(xml);
-  const std::string p = root == std::string::npos ? "" : prefix_of(element_name_at(xml, root));
-  const std::string open = "<" + p + "f>", close = "</" + p + "f>";
+  c.part = name;
   std::size_t done = 0;
-  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-    std::size_t b = at + open.size();
-    std::size_t e = xml.find(close, b);
-    if (e == std::string::npos) break;
+  for (const auto& [b, e] : spans) {
     std::string raw = xml.substr(b, e - b);
     c.pieces.push_back(xml.substr(done, b - done));
     c.refs.push_back(parse_reference(unescape_xml(raw), names));
     c.read_as.push_back(c.refs.back() ? engine::formula::to_a1(*c.refs.back(), {1, 1}, names) : "");
     c.raw.push_back(std::move(raw));
     done = e;
-    at = e;
   }
   c.pieces.push_back(xml.substr(done));
   return c;
 }
-
-// The id of the first shape an anchor draws ("" when it names none).
-std::string first_shape_id(std::string_view xml) {
-  std::size_t at = xml.find("cNvPr ");
-  if (at == std::string_view::npos) return {};
-  std::size_t id = xml.find(" id=\"", at);
-  std::size_t end = xml.find('>', at);
-  if (id == std::string_view::npos || id > end) return {};
-  return std::string(xml.substr(id + 5, xml.find('"', id + 5) - id - 5));
-}
-
-}  // namespace
 
 std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader& zip,
                                                                        const std::string& part) {

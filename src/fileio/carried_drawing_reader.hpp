@@ -24,6 +24,16 @@ std::vector<std::pair<std::string, engine::CarriedPart>> related_parts(ZipReader
 // The content type of the target of `r`, as the package declares it or as its kind is.
 std::string content_type_of(ZipReader& zip, const Relationship& r);
 
+// A cell reference of a carried part (a chart's series, a control's linked cell) as a
+// formula at A1; null when it does not parse or names a sheet the workbook lacks.
+engine::formula::FormulaPtr parse_reference(const std::string& text,
+                                            const engine::formula::SheetNames& names);
+
+// The part `name` (text `xml`) around the references at `spans` (in order, apart).
+engine::CarriedChart references_at(const std::string& name, const std::string& xml,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                                   const engine::formula::SheetNames& names);
+
 // Objects whose shape id is in `left_out` (the drawing twins some writers give form
 // buttons, which are written as buttons) are not kept. Throws FormatError when the
 // drawing part is no XML it can read.

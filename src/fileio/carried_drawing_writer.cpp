@@ -86,8 +86,9 @@ std::string rewritten_relationships(const std::string& xml, const std::string& s
   return out;
 }
 
-// Text as element content: quotes stay as they are, as chart writers leave them.
-std::string element_text(std::string_view s) {
+// Text as element content: quotes stay as they are, as chart writers leave them (in
+// an attribute, double quotes are escaped).
+std::string element_text(std::string_view s, bool in_attribute) {
   std::string out;
   for (char ch : s) {
     if (ch == '&') {
@@ -96,6 +97,8 @@ std::string element_text(std::string_view s) {
       out += "&lt;";
     } else if (ch == '>') {
       out += "&gt;";
+    } else if (ch == '"' && in_attribute) {
+      out += "&quot;";
     } else {
       out += ch;
     }
@@ -103,19 +106,25 @@ std::string element_text(std::string_view s) {
   return out;
 }
 
-std::string chart_xml(const engine::CarriedChart& c, const engine::formula::SheetNames& names) {
+}  // namespace
+
+std::string references_xml(const engine::CarriedChart& c, const engine::formula::SheetNames& names,
+                           bool in_attribute) {
   std::string out = c.pieces.front();
   for (std::size_t i = 0; i < c.refs.size(); ++i) {
     std::string text = c.raw[i];
     if (c.refs[i]) {
       std::string now = engine::formula::to_a1(*c.refs[i], {1, 1}, names);
-      if (now != c.read_as[i]) text = element_text(now.substr(now.front() == '=' ? 1 : 0));
+      if (now != c.read_as[i])
+        text = element_text(now.substr(now.front() == '=' ? 1 : 0), in_attribute);
     }
     out += text;
     out += c.pieces[i + 1];
   }
   return out;
 }
+
+namespace {
 
 // The part the sheet's <drawing> names (one the library wrote), or "".
 std::string library_drawing(ZipWriter& zip, const std::string& sheet_part,
@@ -146,6 +155,8 @@ void add_relationships(ZipWriter& zip, const std::string& part, const std::strin
   zip.put(name, std::move(rels));
 }
 
+}  // namespace
+
 // An anchor moved into another drawing takes the declarations of its own root along
 // (those it does not declare itself).
 std::string with_namespaces(const std::string& anchor, const std::string& declarations) {
@@ -163,8 +174,6 @@ std::string with_namespaces(const std::string& anchor, const std::string& declar
   std::size_t insert_at = anchor[end - 2] == '/' ? end - 2 : end - 1;
   return anchor.substr(0, insert_at) + add + anchor.substr(insert_at);
 }
-
-}  // namespace
 
 CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Workbook& wb,
                                       std::size_t number) {
@@ -195,7 +204,7 @@ CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Wo
     engine::CarriedPart copy{names[lower_ascii(p.name)], p.content_type, {}};
     auto chart = std::find_if(d.charts.begin(), d.charts.end(),
                               [&](const engine::CarriedChart& c) { return c.part == p.name; });
-    copy.data = chart == d.charts.end() ? p.data : chart_xml(*chart, sheet_names);
+    copy.data = chart == d.charts.end() ? p.data : references_xml(*chart, sheet_names, false);
     out.parts.push_back(std::move(copy));
   }
 

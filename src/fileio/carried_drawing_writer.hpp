@@ -33,6 +33,13 @@ CarriedDrawingXml carried_drawing_xml(const engine::Drawing& d, const engine::Wo
 void insert_carried_drawing(ZipWriter& zip, const std::string& sheet_part, std::string& sheet_xml,
                             std::string& types, const CarriedDrawingXml& d);
 
+// A part kept around its cell references, with each reference as it now stands
+// (`in_attribute`: the references are attribute values).
+std::string references_xml(const engine::CarriedChart& c, const engine::formula::SheetNames& names,
+                           bool in_attribute);
+// An element moved into another part takes the declarations of its own part's root
+// along (those it does not declare itself).
+std::string with_namespaces(const std::string& element, const std::string& declarations);
 // "xl/charts/chart1.xml" -> "xl/charts/kept2_chart1.xml" for the tag "kept2_".
 std::string renamed_part(const std::string& name, const std::string& tag);
 // A relationships part holding `elements`.

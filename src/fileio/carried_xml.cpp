@@ -329,6 +329,58 @@ std::string anchor_xml(const engine::DrawingAnchor& a) {
   return out;
 }
 
+namespace {
+
+// The prefix of the first child of a corner: its parts may be named in another
+// namespace than the corner itself.
+std::string first_child_prefix(std::string_view xml, std::pair<std::size_t, std::size_t> span) {
+  std::size_t at = xml.find('<', span.first);
+  return at == std::string_view::npos || at >= span.second ? std::string()
+                                                           : prefix_of(element_name_at(xml, at));
+}
+
+}  // namespace
+
+bool read_object_anchor(std::string_view xml, engine::DrawingAnchor& out) {
+  const std::size_t at = find_element(xml, "anchor");
+  if (at == std::string_view::npos) return false;
+  const std::size_t end = element_end(xml, at);
+  if (end == std::string_view::npos) return false;
+  const std::string p = prefix_of(element_name_at(xml, at));
+  const auto from = corner_span(xml, p, "from", at, end);
+  const auto to = corner_span(xml, p, "to", at, end);
+  if (from.first == std::string_view::npos || to.first == std::string_view::npos) return false;
+  const std::string q = first_child_prefix(xml, from);
+  if (!read_corner(xml, q, from, out.from) || !read_corner(xml, q, to, out.to)) return false;
+  const std::string tag(xml.substr(at, start_tag_end(xml, at) - at));
+  const bool moves = attribute_value(tag, "moveWithCells") == "1" ||
+                     attribute_value(tag, "moveWithCells") == "true";
+  const bool sizes = attribute_value(tag, "sizeWithCells") == "1" ||
+                     attribute_value(tag, "sizeWithCells") == "true";
+  out.kind = moves && sizes ? engine::AnchorKind::TwoCell
+             : moves        ? engine::AnchorKind::OneCell
+                            : engine::AnchorKind::Absolute;
+  return true;
+}
+
+std::string object_anchor_xml(std::string_view xml, const engine::DrawingAnchor& a) {
+  const std::size_t at = find_element(xml, "anchor");
+  if (at == std::string_view::npos) return std::string(xml);
+  const std::size_t end = element_end(xml, at);
+  const std::string p = prefix_of(element_name_at(xml, at));
+  const auto from = corner_span(xml, p, "from", at, end);
+  const auto to = corner_span(xml, p, "to", from.second, end);
+  if (from.first == std::string_view::npos || to.first == std::string_view::npos)
+    return std::string(xml);
+  const std::string q = first_child_prefix(xml, from);
+  std::string out(xml.substr(0, from.first));
+  out += corner_xml(q, a.from);
+  out.append(xml.substr(from.second, to.first - from.second));
+  out += corner_xml(q, a.to);
+  out.append(xml.substr(to.second));
+  return out;
+}
+
 std::string rename_relationship_ids(std::string_view xml, const std::set<std::string>& prefixes,
                                     const std::set<std::string>& ids, std::string_view id_prefix) {
   std::string out;

@@ -50,6 +50,12 @@ std::string namespace_declarations(std::string_view xml, std::size_t at);
 bool read_anchor(std::string_view xml, engine::DrawingAnchor& out);
 // The anchor's XML with its corners as the model holds them.
 std::string anchor_xml(const engine::DrawingAnchor& a);
+// The <anchor> an embedded object's or a control's entry in the sheet holds, read
+// into the model (its kind from whether it moves and sizes with its cells); false
+// when it holds none.
+bool read_object_anchor(std::string_view xml, engine::DrawingAnchor& out);
+// `xml` with the corners of its <anchor> as the model holds them.
+std::string object_anchor_xml(std::string_view xml, const engine::DrawingAnchor& a);
 // `xml` with every relationship attribute (prefix in `prefixes`) whose value is in
 // `ids` given `id_prefix` before its value.
 std::string rename_relationship_ids(std::string_view xml, const std::set<std::string>& prefixes,

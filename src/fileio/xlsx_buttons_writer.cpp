@@ -22,6 +22,8 @@ std::string rels_part_of(const std::string& part) {
   return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
 }
 
+}  // namespace
+
 // The target of the sheet's VML relationship, as a package part name.
 std::string vml_part(const std::string& rels_xml, const std::string& sheet_part) {
   for (std::size_t at = rels_xml.find("<Relationship "); at != std::string::npos;
@@ -41,8 +43,6 @@ std::string vml_part(const std::string& rels_xml, const std::string& sheet_part)
   }
   return {};
 }
-
-}  // namespace
 
 void insert_buttons(lxw_worksheet* ws, const engine::Sheet& s) {
   if (s.buttons.empty()) return;

@@ -12,6 +12,10 @@
 
 namespace fileio {
 
+// The target of the sheet's VML relationship in its relationships `rels_xml`, as a
+// part name; "" when it has none.
+std::string vml_part(const std::string& rels_xml, const std::string& sheet_part);
+
 // Places the sheet's buttons through the library (caption, macro, name as the
 // shape's alternative text), in a column right of the used range.
 void insert_buttons(lxw_worksheet* ws, const engine::Sheet& s);

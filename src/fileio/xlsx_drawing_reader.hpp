@@ -29,7 +29,7 @@ struct VmlContent {
   std::vector<engine::CommandButton> buttons;
   std::vector<NoteBox> notes;
   std::vector<std::string> shape_ids;  // each button's shape id in the controls list
-  bool other_controls = false;         // check boxes, lists and the like, which are not kept
+  bool other_controls = false;         // check boxes, lists and the like (not buttons)
 };
 // The sheet part's controls list, in order: (shape id number, control name).
 using ControlList = std::vector<std::pair<std::string, std::string>>;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/sheet.hpp"
+#include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_reader.hpp"
 #include "fileio/carried_pivots.hpp"
 #include "fileio/carried_workbook_parts.hpp"
@@ -203,10 +204,13 @@ void read_drawing_features(ZipReader& zip, const std::string& drawing, engine::W
 }
 
 // A drawing that holds only the twins some writers add for form controls (shapes
-// with the controls' ids) loses nothing; their hidden state is the buttons'.
+// with the controls' ids) loses nothing; their hidden state is the buttons'. The
+// twins of carried objects and controls go too: their VML shapes are kept.
 void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& wb,
                   engine::Sheet& s, const VmlContent& vml,
                   const engine::formula::SheetNames& names) {
+  std::vector<std::string> left_out = legacy_shape_numbers(s.legacy_objects);
+  left_out.insert(left_out.end(), vml.shape_ids.begin(), vml.shape_ids.end());
   if (!zip.has(drawing)) return;
   DrawingShapes shapes;
   try {
@@ -218,7 +222,7 @@ void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& 
   for (const auto& [id, hidden] : shapes.hidden) {
     auto k = std::find(vml.shape_ids.begin(), vml.shape_ids.end(), id);
     if (k == vml.shape_ids.end()) {
-      twins_only = false;
+      twins_only = twins_only && std::find(left_out.begin(), left_out.end(), id) != left_out.end();
       continue;
     }
     auto i = static_cast<std::size_t>(k - vml.shape_ids.begin());
@@ -229,7 +233,7 @@ void read_drawing(ZipReader& zip, const std::string& drawing, engine::Workbook& 
     if (r.type == "image" || r.type == "chart") twins_only = false;
   if (twins_only) return;
   try {
-    s.drawing = read_carried_drawing(zip, drawing, names, vml.shape_ids);
+    s.drawing = read_carried_drawing(zip, drawing, names, left_out);
   } catch (const FormatError&) {
     read_drawing_features(zip, drawing, wb, s.name());
   }
@@ -428,10 +432,12 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       } else if (r.type == "slicer") {
         add_unkept(*wb, "切片器" + quoted(s.name()));
       } else if (r.type == "oleObject" || r.type == "package") {
-        add_unkept(*wb, "嵌入对象" + quoted(s.name()));
+        parts.ole_objects = true;
       }
     }
     VmlContent vml;
+    std::string vml_part;
+    bool vml_read = parts.legacy_drawing_rid.empty();
     if (!parts.legacy_drawing_rid.empty()) {
       const Relationship* r = find_relationship(rels, parts.legacy_drawing_rid);
       if (r && !r->external && zip.has(r->target)) {
@@ -439,13 +445,20 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
           vml = read_vml(zip, r->target, parts.controls);
           if (!own_buttons) s.buttons = vml.buttons;
           apply_note_boxes(s, vml.notes);
-          if (vml.other_controls) add_unkept(*wb, "窗体控件" + quoted(s.name()));
+          vml_part = r->target;
+          vml_read = true;
         } catch (const FormatError&) {
           // VML from old writers is not always well-formed XML; comments come
-          // from their own part, so only controls are lost.
-          add_unkept(*wb, "窗体控件" + quoted(s.name()));
+          // from their own part, so only objects and controls are lost.
         }
       }
+    }
+    try {
+      if (!vml_read) fail("VML");
+      s.legacy_objects = read_legacy_objects(zip, l.part, vml_part, vml.shape_ids, names);
+    } catch (const FormatError&) {
+      if (parts.ole_objects) add_unkept(*wb, "嵌入对象" + quoted(s.name()));
+      if (vml.other_controls || !vml_read) add_unkept(*wb, "窗体控件" + quoted(s.name()));
     }
     if (!parts.drawing_rid.empty()) {
       if (const Relationship* r = find_relationship(rels, parts.drawing_rid); r && !r->external)

@@ -236,7 +236,7 @@ class SheetHandler : public SaxHandler {
     } else if (name == "tablePart") {
       if (const char* id = a.get("id")) out_.table_rids.push_back(id);
     } else if (name == "oleObject") {
-      unkept("嵌入对象");
+      out_.ole_objects = true;
     } else if (name == "brk" && breaks_) {
       // A manual break after row (column) `id`: the next one begins a page.
       const long id = to_long(a.get("id"), 0);

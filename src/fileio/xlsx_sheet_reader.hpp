@@ -33,6 +33,7 @@ struct SheetParts {
   bool tab_selected = false;
   engine::Protection protection;
   bool modern_password = false;    // protected by a hash the engine cannot check
+  bool ole_objects = false;        // it lists embedded objects
   bool verbatim_formulas = false;  // formulas the engine cannot read, kept as written
   int unparsed_formulas = 0;
   std::string first_unparsed;       // cell of the first formula the engine could not read

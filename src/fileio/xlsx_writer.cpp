@@ -22,6 +22,7 @@
 
 #include "engine/number_format.hpp"
 #include "engine/sheet.hpp"
+#include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_writer.hpp"
 #include "fileio/carried_pivots.hpp"
 #include "fileio/carried_workbook_parts.hpp"
@@ -500,11 +501,12 @@ struct SheetPatch {
   std::map<std::string, std::string> comment_texts;  // A1 -> rich text of the comment
   CarriedDrawingXml drawing;
   TablesXml tables;
+  CarriedControlsXml controls;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
            !extensions.empty() || !scenarios.empty() || !comment_texts.empty() ||
-           !drawing.empty() || !tables.element.empty();
+           !drawing.empty() || !tables.element.empty() || !controls.empty();
   }
 };
 
@@ -1070,7 +1072,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
     bool drawings = false, tables = false;
     for (const auto& [n, sp] : sheets) {
       drawings = drawings || !sp->drawing.empty();
-      tables = tables || !sp->tables.element.empty();
+      tables = tables || !sp->tables.element.empty() || !sp->controls.empty();
     }
     if (!buttons.empty() || drawings || tables || !patch.chart_sheets.empty() ||
         !patch.workbook_parts.empty() || !patch.pivots.empty())
@@ -1102,6 +1104,8 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
+      if (auto it = sheets.find(n); it != sheets.end())
+        insert_carried_controls(zip, part, xml, types, it->second->controls);
       zip.put(part, std::move(xml));
     }
     if (!patch.dxfs.empty()) {
@@ -1222,6 +1226,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.scenarios = scenarios_xml(s.scenarios);
       sp.drawing = carried_drawing_xml(s.drawing, wb, i + 1);
       sp.tables = sheet_tables_xml(s, tables);
+      sp.controls = carried_controls_xml(s.legacy_objects, wb, i + 1);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

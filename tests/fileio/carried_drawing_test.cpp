@@ -23,16 +23,6 @@ std::string corner(const std::string& name, int col, int col_off, int row, int r
          "</xdr:row><xdr:rowOff>" + std::to_string(row_off) + "</xdr:rowOff></xdr:" + name + ">";
 }
 
-std::string rels(const std::vector<std::pair<std::string, std::string>>& list) {
-  std::string r =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  int n = 1;
-  for (const auto& [type, target] : list)
-    r += "<Relationship Id=\"rId" + std::to_string(n++) + "\" Type=\"" + kRel + "/" + type +
-         "\" Target=\"" + target + "\"/>";
-  return r + "</Relationships>";
-}
-
 // Sheet 甲: a picture over B2:D5 (moves and sizes with its cells), a chart at F2 of
 // 甲's B column named by B1 with the categories of '乙 表', and a text box that
 // stays where it is; the chart has a style part of its own.
@@ -83,7 +73,7 @@ PackageSpec drawing_spec() {
   spec.extra_parts = {
       {"xl/drawings/drawing1.xml", drawing},
       {"xl/drawings/_rels/drawing1.xml.rels",
-       rels({{"image", "../media/image1.png"}, {"chart", "../charts/chart1.xml"}})},
+       relationships_xml({{"image", "../media/image1.png"}, {"chart", "../charts/chart1.xml"}})},
       {"xl/media/image1.png", tiny_png()},
       {"xl/charts/chart1.xml", chart},
       {"xl/charts/_rels/chart1.xml.rels",
@@ -194,12 +184,8 @@ TEST(CarriedDrawings, ADrawingThatCannotBeCarriedIsReportedAndTheSaveWorks) {
       {"an object without its cell", "<xdr:oneCellAnchor><xdr:from>", "<xdr:oneCellAnchor><xdr:x>"},
   };
   for (const Case& c : cases) {
-    auto entries = package_entries(drawing_spec());
-    for (auto& [name, data] : entries)
-      if (auto at = data.find(c.from); at != std::string::npos)
-        data.replace(at, c.from.size(), c.to);
     engine::Application app;
-    auto wb = fileio::read_xlsx_data(app, make_zip(entries), "in.xlsx");
+    auto wb = fileio::read_xlsx_data(app, patched_package(drawing_spec(), c.from, c.to), "in.xlsx");
     EXPECT_NE(
         std::find(wb->unkept_features.begin(), wb->unkept_features.end(), "图表（工作表“甲”）"),
         wb->unkept_features.end())
@@ -288,7 +274,8 @@ std::string chart_sheet_package() {
        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetViews>"
        "<sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><drawing xmlns:r=\"" +
            kRel + "\" r:id=\"rId1\"/></chartsheet>"},
-      {"xl/chartsheets/_rels/sheet1.xml.rels", rels({{"drawing", "../drawings/drawing1.xml"}})},
+      {"xl/chartsheets/_rels/sheet1.xml.rels",
+       relationships_xml({{"drawing", "../drawings/drawing1.xml"}})},
       {"xl/drawings/drawing1.xml",
        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
        "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
@@ -300,7 +287,8 @@ std::string chart_sheet_package() {
            kRel +
            "\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>"
            "</xdr:absoluteAnchor></xdr:wsDr>"},
-      {"xl/drawings/_rels/drawing1.xml.rels", rels({{"chart", "../charts/chart1.xml"}})},
+      {"xl/drawings/_rels/drawing1.xml.rels",
+       relationships_xml({{"chart", "../charts/chart1.xml"}})},
       {"xl/charts/chart1.xml",
        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
        "<c:chart><c:plotArea><c:lineChart><c:ser><c:val><c:numRef><c:f>数据!$B$1:$B$4</c:f>"

@@ -7,6 +7,16 @@ const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 }  // namespace
 
+std::string relationships_xml(const std::vector<std::pair<std::string, std::string>>& list) {
+  std::string r =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  int n = 1;
+  for (const auto& [type, target] : list)
+    r += "<Relationship Id=\"rId" + std::to_string(n++) + "\" Type=\"" + kRel + "/" + type +
+         "\" Target=\"" + target + "\"/>";
+  return r + "</Relationships>";
+}
+
 std::string sheet_xml(const std::string& rows, const std::string& after,
                       const std::string& before) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + kMain +
@@ -75,4 +85,12 @@ std::vector<std::pair<std::string, std::string>> package_entries(const PackageSp
 
 std::string make_package(const PackageSpec& spec) {
   return make_zip(package_entries(spec));
+}
+
+std::string patched_package(const PackageSpec& spec, const std::string& from,
+                            const std::string& to) {
+  auto entries = package_entries(spec);
+  for (auto& [name, data] : entries)
+    if (auto at = data.find(from); at != std::string::npos) data.replace(at, from.size(), to);
+  return make_zip(entries);
 }

@@ -26,6 +26,11 @@ struct PackageSpec {
 // The entries of the package, in order.
 std::vector<std::pair<std::string, std::string>> package_entries(const PackageSpec& spec);
 std::string make_package(const PackageSpec& spec);
+// The package with the first `from` of each entry replaced by `to`.
+std::string patched_package(const PackageSpec& spec, const std::string& from,
+                            const std::string& to);
+// A relationships part with (type suffix, target) as rId1, rId2, ...
+std::string relationships_xml(const std::vector<std::pair<std::string, std::string>>& list);
 // A worksheet part around the given sheetData rows (and anything after sheetData).
 std::string sheet_xml(const std::string& rows, const std::string& after = "",
                       const std::string& before = "");
