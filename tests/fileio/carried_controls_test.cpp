@@ -274,7 +274,8 @@ TEST(CarriedControls, WhatCannotBeCarriedIsReportedAndTheSaveWorks) {
 // What LibreOffice makes of the saved file: every control on its sheet with its cells
 // as they now stand, the engine's comment and button beside them.
 TEST(CarriedControls, LibreOfficeReadsThemWithTheEnginesOwn) {
-  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+    FAIL() << "needs the Debian package libreoffice-calc (soffice)";
   engine::Application app;
   auto wb = edited_workbook(app);
   TempDir dir;

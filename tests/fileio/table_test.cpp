@@ -306,7 +306,7 @@ TEST(Tables, SheetCopyAndCutTable) {
 // Another program reads the table after a row insert, a sort and a row delete.
 TEST(Tables, OpenpyxlReadsTheTableAfterEdits) {
   if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
-    GTEST_SKIP() << "python3-openpyxl is not installed";
+    FAIL() << "needs the Debian package python3-openpyxl";
   TempDir dir;
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, table_package(), "in.xlsx");
