@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lo_host_suite import BOOK, compare_files, reports  # noqa: E402
 from lo_session import LoSession  # noqa: E402
+import uno  # noqa: E402
 import openpyxl  # noqa: E402
 
 GUI_PLUGIN = "/usr/lib/libreoffice/program/libvclplug_genlo.so"
@@ -163,7 +164,33 @@ def hidden_sheets(doc):
     return {n for n in sheets.getElementNames() if not sheets.getByName(n).IsVisible}
 
 
-def answer_boxes(screen, doc, boxes, step, failures):
+def accessible_text(context):
+    """The text of the first edit field under an accessible context."""
+    if context.getAccessibleRole() == uno.getConstantByName(
+            "com.sun.star.accessibility.AccessibleRole.TEXT"):
+        return context.getText()
+    for k in range(context.getAccessibleChildCount()):
+        found = accessible_text(context.getAccessibleChild(k).getAccessibleContext())
+        if found is not None:
+            return found
+    return None
+
+
+def dialog_text(ctx, title):
+    """What the edit field of the open dialog titled `title` holds, as LibreOffice itself
+    has it; None when no such field can be reached."""
+    try:
+        toolkit = ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.Toolkit", ctx)
+        for i in range(toolkit.getTopWindowCount()):
+            context = toolkit.getTopWindow(i).getAccessibleContext()
+            if title in (context.getAccessibleName() or ""):
+                return accessible_text(context)
+    except Exception:
+        return None
+    return None
+
+
+def answer_boxes(screen, doc, boxes, step, failures, ctx=None):
     """Answers each box of `boxes` (as the engine showed them) in the window, from the
     keyboard: Return takes the default button, Alt+Y and Alt+N the others. Behind a box
     the window shows no hidden sheet, nor the tab of one."""
@@ -185,8 +212,16 @@ def answer_boxes(screen, doc, boxes, step, failures):
                             f"sheets {sorted(hidden - hidden_sheets(doc))}")
         screen.shot(f"{step}_box{i + 1}")
         if box["kind"] == "input":
-            screen.keys("ctrl+a", window=dialog)
-            screen.type_text(box["answer"], dialog)
+            # Typed keys of other scripts go through a keyboard map xdotool changes for
+            # each; a busy window may read one after the next change, so what arrived is
+            # read back and typed again if it is not the answer.
+            for _ in range(4):
+                screen.keys("ctrl+a", window=dialog)
+                screen.type_text(box["answer"], dialog)
+                typed = dialog_text(ctx, box["title"]) if ctx else None
+                print(f"{step}: typed {typed!r} into {box['title']}", flush=True)
+                if typed is None or typed == box["answer"]:
+                    break
             screen.keys("Return", window=dialog)
         else:
             default = {1: "yes", 2: "no"}.get(box.get("default_button"), "")
@@ -317,7 +352,7 @@ def check(build, out_dir, work):
                     failures.append(f"{name}: no button {how[2]} on {how[1]}")
                     continue
                 screen.click(*at)
-            if not answer_boxes(screen, doc, boxes, name, failures):
+            if not answer_boxes(screen, doc, boxes, name, failures, session.ctx):
                 continue
             got = wait_until_done(doc, lo, len(files), 300)
             screen.shot(f"{name}_done")
