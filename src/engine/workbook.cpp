@@ -158,6 +158,46 @@ std::string Workbook::unique_copy_name(const std::string& base) const {
   }
 }
 
+namespace {
+
+// A sheet copied into another workbook keeps the slicers whose pivot tables or table
+// came along, with their caches pointed at the copy (and the names that hold the
+// caches); a copy beside its source has none: their caches filter the source's.
+void copy_slicers(Workbook& to, const Sheet& source, Sheet& copy) {
+  copy.slicers.clear();
+  copy.slicer_lists.clear();
+  const Workbook& from = source.workbook();
+  if (&from == &to) return;
+  std::vector<std::string> caches;
+  for (const CarriedSlicers& part : source.slicers) {
+    for (const std::string& name : part.caches) {
+      auto own = [&](const SlicerCache& c) { return c.name == name; };
+      auto theirs = std::find_if(from.slicer_caches.begin(), from.slicer_caches.end(), own);
+      if (theirs == from.slicer_caches.end()) continue;
+      if (std::none_of(to.slicer_caches.begin(), to.slicer_caches.end(), own)) {
+        SlicerCache c = *theirs;
+        std::erase_if(c.pivot_tables, [&](const auto& t) { return t.first != source.id(); });
+        for (auto& t : c.pivot_tables) t.first = copy.id();
+        if (c.table_sheet == source.id()) {
+          for (std::size_t k = 0; k < source.tables.size() && k < copy.tables.size(); ++k)
+            if (source.tables[k].name == c.table_name) c.table_name = copy.tables[k].name;
+          c.table_sheet = copy.id();
+        } else {
+          c.table_sheet = kNoSheet;
+        }
+        if (c.pivot_tables.empty() && c.table_sheet == kNoSheet) continue;
+        to.slicer_caches.push_back(std::move(c));
+        for (const DefinedName& d : from.defined_names)
+          if (d.sheet == kNoSheet && d.name == name) to.defined_names.push_back(d);
+      }
+    }
+    copy.slicers.push_back(part);
+  }
+  copy.slicer_lists = source.slicer_lists;
+}
+
+}  // namespace
+
 Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   // A copy made from the sheet's own name in this workbook: "<name> (2)".
   std::string base = source.name();
@@ -219,6 +259,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   for (std::size_t k = 0; k < copy.tables.size(); ++k)
     rename_table_references(*this, &copy, copy.id(), copy.tables[k].ref,
                             source.tables[k].display_name, copy.tables[k].display_name, {});
+  copy_slicers(*this, source, copy);
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;
