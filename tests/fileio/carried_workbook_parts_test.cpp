@@ -133,7 +133,9 @@ PackageSpec pivot_spec() {
   return spec;
 }
 
-std::string pivot_package() { return make_package(pivot_spec()); }
+std::string pivot_package() {
+  return make_package(pivot_spec());
+}
 
 TEST(CarriedPivotTables, FollowTheirCellsAndRefreshOnOpen) {
   engine::Application app;
@@ -188,7 +190,6 @@ TEST(CarriedPivotTables, FollowTheirCellsAndRefreshOnOpen) {
   EXPECT_EQ(entry_data(entries, "xl/workbook.xml").find("pivotCaches"), std::string::npos);
 }
 
-
 // Slicers as a spreadsheet program writes them: one on the pivot table, one on the table
 // 成绩表 (G1:H4) beside it, each with its frame in the sheet's drawing (a choice and a
 // fallback shape), its entry in the sheet's extension list, its cache listed in the
@@ -211,78 +212,102 @@ std::string slicer_package() {
   sheet.replace(sheet.find("</worksheet>"), 12,
                 "<drawing r:id=\"rId4\"/><tableParts count=\"1\"><tablePart r:id=\"rId5\"/>"
                 "</tableParts><extLst><ext uri=\"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}\" "
-                "xmlns:x14=\"" + x14 + "\"><x14:slicerList><x14:slicer r:id=\"rId2\"/>"
-                "</x14:slicerList></ext><ext uri=\"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}\" "
-                "xmlns:x15=\"" + x15 + "\"><x14:slicerList xmlns:x14=\"" + x14 +
+                "xmlns:x14=\"" +
+                    x14 +
+                    "\"><x14:slicerList><x14:slicer r:id=\"rId2\"/>"
+                    "</x14:slicerList></ext><ext uri=\"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}\" "
+                    "xmlns:x15=\"" +
+                    x15 + "\"><x14:slicerList xmlns:x14=\"" + x14 +
                     "\"><x14:slicer r:id=\"rId3\"/></x14:slicerList></ext></extLst></worksheet>");
-  spec.sheets[0].rels.insert(spec.sheets[0].rels.end(),
-                             {{"slicer", "../slicers/slicer1.xml"},
-                              {"slicer", "../slicers/slicer2.xml"},
-                              {"drawing", "../drawings/drawing1.xml"},
-                              {"table", "../tables/table1.xml"}});
+  spec.sheets[0].rels.insert(spec.sheets[0].rels.end(), {{"slicer", "../slicers/slicer1.xml"},
+                                                         {"slicer", "../slicers/slicer2.xml"},
+                                                         {"drawing", "../drawings/drawing1.xml"},
+                                                         {"table", "../tables/table1.xml"}});
   spec.extra_workbook_rels.insert(spec.extra_workbook_rels.end(),
                                   {{"slicerCache", "slicerCaches/slicerCache1.xml"},
                                    {"slicerCache", "slicerCaches/slicerCache2.xml"}});
-  spec.workbook_extra = "<definedNames><definedName name=\"Slicer_班级\">#N/A</definedName>"
-                        "<definedName name=\"Slicer_班级1\">#N/A</definedName></definedNames>" +
-                        spec.workbook_extra +
-                        "<extLst><ext uri=\"{BBE1A952-AA13-448e-AADC-164F8A28A991}\" xmlns:x14=\"" +
-                        x14 + "\"><x14:slicerCaches><x14:slicerCache r:id=\"rId4\"/>"
-                        "</x14:slicerCaches></ext><ext uri=\"{46BE6895-7355-4a93-B00E-"
-                        "2C351335B9C9}\" xmlns:x15=\"" + x15 + "\"><x15:slicerCaches xmlns:x14=\"" +
-                        x14 + "\"><x14:slicerCache r:id=\"rId5\"/></x15:slicerCaches></ext></extLst>";
+  spec.workbook_extra =
+      "<definedNames><definedName name=\"Slicer_班级\">#N/A</definedName>"
+      "<definedName name=\"Slicer_班级1\">#N/A</definedName></definedNames>" +
+      spec.workbook_extra +
+      "<extLst><ext uri=\"{BBE1A952-AA13-448e-AADC-164F8A28A991}\" xmlns:x14=\"" + x14 +
+      "\"><x14:slicerCaches><x14:slicerCache r:id=\"rId4\"/>"
+      "</x14:slicerCaches></ext><ext uri=\"{46BE6895-7355-4a93-B00E-"
+      "2C351335B9C9}\" xmlns:x15=\"" +
+      x15 + "\"><x15:slicerCaches xmlns:x14=\"" + x14 +
+      "\"><x14:slicerCache r:id=\"rId5\"/></x15:slicerCaches></ext></extLst>";
   auto frame = [](const std::string& name, const std::string& requires_ns) {
     const std::string corners =
         "<xdr:from><xdr:col>9</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0"
         "</xdr:rowOff></xdr:from><xdr:to><xdr:col>12</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>8"
         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>";
     return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
-           "2006\"><mc:Choice " + requires_ns + "><xdr:twoCellAnchor editAs=\"oneCell\">" + corners +
+           "2006\"><mc:Choice " +
+           requires_ns + "><xdr:twoCellAnchor editAs=\"oneCell\">" + corners +
            "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"" + name +
            "\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/>"
            "<a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic><a:graphicData uri=\"http://schemas."
            "microsoft.com/office/drawing/2010/slicer\"><sle:slicer xmlns:sle=\"http://schemas."
-           "microsoft.com/office/drawing/2010/slicer\" name=\"" + name + "\"/></a:graphicData>"
+           "microsoft.com/office/drawing/2010/slicer\" name=\"" +
+           name +
+           "\"/></a:graphicData>"
            "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor></mc:Choice>"
-           "<mc:Fallback><xdr:twoCellAnchor editAs=\"oneCell\">" + corners +
-           "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"0\" name=\"\"/><xdr:cNvSpPr>"
-           "<a:spLocks noTextEdit=\"1\"/></xdr:cNvSpPr></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" "
+           "<mc:Fallback><xdr:twoCellAnchor editAs=\"oneCell\">" +
+           corners +
+           "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"0\" "
+           "name=\"\"/><xdr:cNvSpPr>"
+           "<a:spLocks noTextEdit=\"1\"/></xdr:cNvSpPr></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off "
+           "x=\"0\" "
            "y=\"0\"/><a:ext cx=\"1828800\" cy=\"2524125\"/></a:xfrm><a:prstGeom prst=\"rect\">"
            "<a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>"
            "此形状代表切片器。</a:t></a:r></a:p></xdr:txBody></xdr:sp><xdr:clientData/>"
            "</xdr:twoCellAnchor></mc:Fallback></mc:AlternateContent>";
   };
   const std::string slicers_root =
-      "<slicers xmlns=\"" + x14 + "\" xmlns:mc=\"http://schemas.openxmlformats.org/"
+      "<slicers xmlns=\"" + x14 +
+      "\" xmlns:mc=\"http://schemas.openxmlformats.org/"
       "markup-compatibility/2006\" mc:Ignorable=\"x\" xmlns:x=\"http://schemas.openxmlformats.org/"
       "spreadsheetml/2006/main\">";
   spec.extra_parts.insert(
       spec.extra_parts.end(),
-      {{"xl/slicers/slicer1.xml", slicers_root + "<slicer name=\"班级\" cache=\"Slicer_班级\" "
-                                                 "caption=\"班级\" rowHeight=\"241300\"/></slicers>"},
-       {"xl/slicers/slicer2.xml", slicers_root + "<slicer name=\"班级 1\" cache=\"Slicer_班级1\" "
-                                                 "caption=\"班级\" rowHeight=\"241300\"/></slicers>"},
+      {{"xl/slicers/slicer1.xml", slicers_root +
+                                      "<slicer name=\"班级\" cache=\"Slicer_班级\" "
+                                      "caption=\"班级\" rowHeight=\"241300\"/></slicers>"},
+       {"xl/slicers/slicer2.xml", slicers_root +
+                                      "<slicer name=\"班级 1\" cache=\"Slicer_班级1\" "
+                                      "caption=\"班级\" rowHeight=\"241300\"/></slicers>"},
        {"xl/slicerCaches/slicerCache1.xml",
-        "<slicerCacheDefinition xmlns=\"" + x14 + "\" name=\"Slicer_班级\" sourceName=\"班级\">"
-        "<pivotTables><pivotTable tabId=\"9\" name=\"数据透视表1\"/></pivotTables><data><tabular "
-        "pivotCacheId=\"1\"><items count=\"2\"><i x=\"0\" s=\"1\"/><i x=\"1\" s=\"1\"/></items>"
-        "</tabular></data></slicerCacheDefinition>"},
+        "<slicerCacheDefinition xmlns=\"" + x14 +
+            "\" name=\"Slicer_班级\" sourceName=\"班级\">"
+            "<pivotTables><pivotTable tabId=\"9\" "
+            "name=\"数据透视表1\"/></pivotTables><data><tabular "
+            "pivotCacheId=\"1\"><items count=\"2\"><i x=\"0\" s=\"1\"/><i x=\"1\" s=\"1\"/></items>"
+            "</tabular></data></slicerCacheDefinition>"},
        {"xl/slicerCaches/slicerCache2.xml",
-        "<slicerCacheDefinition xmlns=\"" + x14 + "\" xmlns:x=\"http://schemas.openxmlformats.org/"
-        "spreadsheetml/2006/main\" name=\"Slicer_班级1\" sourceName=\"班级\"><extLst><x:ext "
-        "uri=\"{2F2917AC-EB37-4324-AD4E-5DD8C200BD13}\" xmlns:x15=\"" + x15 + "\"><x15:"
-        "tableSlicerCache tableId=\"1\" column=\"1\"/></x:ext></extLst></slicerCacheDefinition>"},
+        "<slicerCacheDefinition xmlns=\"" + x14 +
+            "\" xmlns:x=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\" name=\"Slicer_班级1\" sourceName=\"班级\"><extLst><x:ext "
+            "uri=\"{2F2917AC-EB37-4324-AD4E-5DD8C200BD13}\" xmlns:x15=\"" +
+            x15 +
+            "\"><x15:"
+            "tableSlicerCache tableId=\"1\" "
+            "column=\"1\"/></x:ext></extLst></slicerCacheDefinition>"},
        {"xl/drawings/drawing1.xml",
         "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
         "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
-            frame("班级", "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" "
-                          "Requires=\"a14\"") +
-            frame("班级 1", "xmlns:sle15=\"http://schemas.microsoft.com/office/drawing/2012/"
-                            "slicer\" Requires=\"sle15\"") + "</xdr:wsDr>"},
+            frame("班级",
+                  "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" "
+                  "Requires=\"a14\"") +
+            frame("班级 1",
+                  "xmlns:sle15=\"http://schemas.microsoft.com/office/drawing/2012/"
+                  "slicer\" Requires=\"sle15\"") +
+            "</xdr:wsDr>"},
        {"xl/tables/table1.xml",
-        "<table " + kMainNs + " id=\"1\" name=\"成绩表\" displayName=\"成绩表\" ref=\"G1:H4\">"
-        "<autoFilter ref=\"G1:H4\"/><tableColumns count=\"2\"><tableColumn id=\"1\" name=\"班级\"/>"
-        "<tableColumn id=\"2\" name=\"分数\"/></tableColumns></table>"}});
+        "<table " + kMainNs +
+            " id=\"1\" name=\"成绩表\" displayName=\"成绩表\" ref=\"G1:H4\">"
+            "<autoFilter ref=\"G1:H4\"/><tableColumns count=\"2\"><tableColumn id=\"1\" "
+            "name=\"班级\"/>"
+            "<tableColumn id=\"2\" name=\"分数\"/></tableColumns></table>"}});
   auto entries = package_entries(spec);
   for (auto& [name, data] : entries) {
     for (const char* from : {"sheetId=\"1\"", "officeDocument/2006/relationships/slicer"}) {
@@ -417,7 +442,8 @@ TEST(CarriedSlicers, GoWithWhatTheyFilter) {
   wb->delete_sheet(wb->sheet(0));
   fileio::save_workbook(*wb, out);
   entries = unzip(out);
-  for (const auto& [name, data] : entries) EXPECT_EQ(name.find("slicer"), std::string::npos) << name;
+  for (const auto& [name, data] : entries)
+    EXPECT_EQ(name.find("slicer"), std::string::npos) << name;
   EXPECT_EQ(entry_data(entries, "xl/workbook.xml").find("Slicer_"), std::string::npos);
 }
 
