@@ -400,12 +400,13 @@ TEST(CarriedSlicers, KeepTheirNumbersInStepThroughEdits) {
   EXPECT_NE(entry_data(entries, "xl/slicers/kept3_slicer2.xml"), "");
   EXPECT_EQ(entry_data(entries, "xl/slicers/kept2_slicer1.xml"), "");  // the copy has none
   const std::string types = entry_data(entries, "[Content_Types].xml");
-  EXPECT_NE(types.find("/xl/slicers/kept3_slicer1.xml\" ContentType=\"application/"
-                       "vnd.ms-excel.slicer+xml\""),
-            std::string::npos);
-  EXPECT_NE(types.find("/xl/slicerCaches/slicerCache2.xml\" ContentType=\"application/"
-                       "vnd.ms-excel.slicerCache+xml\""),
-            std::string::npos);
+  for (const char* part :
+       {"slicers/kept3_slicer1.xml\" ContentType=\"application/vnd.ms-excel.slicer",
+        "slicerCaches/slicerCache2.xml\" ContentType=\"application/vnd.ms-excel."
+        "slicerCache",
+        "timelines/kept3_timeline1.xml\" ContentType=\"application/vnd.ms-excel."
+        "timeline"})
+    EXPECT_NE(types.find(std::string("\"/xl/") + part + "+xml\""), std::string::npos) << part;
   const std::string sheet = entry_data(entries, "xl/worksheets/sheet3.xml");
   EXPECT_NE(sheet.find("<x14:slicerList><x14:slicer r:id=\"rIdKeptSlicer1\"/></x14:slicerList>"),
             std::string::npos)
@@ -425,9 +426,6 @@ TEST(CarriedSlicers, KeepTheirNumbersInStepThroughEdits) {
   EXPECT_NE(book.find("<x15:slicerCaches xmlns:x14="), std::string::npos);
   EXPECT_NE(book.find("<x15:timelineCacheRefs><x15:timelineCacheRef "
                       "r:id=\"rIdKeptSlicerCache3\"/>"),
-            std::string::npos);
-  EXPECT_NE(types.find("/xl/timelines/kept3_timeline1.xml\" ContentType=\"application/"
-                       "vnd.ms-excel.timeline+xml\""),
             std::string::npos);
   EXPECT_NE(book.find("name=\"Slicer_班级1\""), std::string::npos);
   // The frames moved down two rows, choice and fallback alike; the copy shows none.
