@@ -514,6 +514,9 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<engine::Sheet*> worksheets;
   for (const auto& l : loaded) worksheets.push_back(l.sheet);
   read_slicer_caches_into(zip, wb_rels, wbh.sheets, file_to_loaded, worksheets, *wb);
+  // The styles part is the library's: the file's own slicer styles are not written.
+  if (styles.custom_slicer_styles && !wb->slicer_caches.empty())
+    add_unkept(*wb, "自定义的切片器样式");
 
   for (const auto& c : chart_sheets)
     read_chart_sheet_into(zip, c.part, *c.entry, c.after == 0 ? nullptr : loaded[c.after - 1].sheet,

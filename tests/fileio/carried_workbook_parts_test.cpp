@@ -194,8 +194,12 @@ TEST(CarriedPivotTables, FollowTheirCellsAndRefreshOnOpen) {
 // 成绩表 (G1:H4) beside it, each with its frame in the sheet's drawing (a choice and a
 // fallback shape), its entry in the sheet's extension list, its cache listed in the
 // workbook's extension list and named by a defined name. 数据 is sheet number 9.
-std::string slicer_package() {
+std::string slicer_package(const std::string& styles = "") {
   PackageSpec spec = pivot_spec();
+  if (!styles.empty()) {
+    spec.extra_parts.emplace_back("xl/styles.xml", styles);
+    spec.extra_workbook_rels.emplace_back("styles", "styles.xml");
+  }
   std::string& sheet = spec.sheets[0].xml;
   const char* table_cells[] = {"<c r=\"G1\" t=\"s\"><v>0</v></c><c r=\"H1\" t=\"s\"><v>1</v></c>",
                                "<c r=\"G2\" t=\"s\"><v>2</v></c><c r=\"H2\"><v>90</v></c>",
@@ -522,6 +526,21 @@ TEST(CarriedSlicers, LibreOfficeOpensTheSavedFile) {
   EXPECT_NE(content.find("table:data-pilot-table table:name=\"数据透视表1\""), std::string::npos)
       << content.substr(0, 3000);
   EXPECT_NE(content.find("table:target-range-address=\"数据.G3:数据.H6\""), std::string::npos);
+}
+
+// Slicer styles of the file's own live in the styles part, which the library writes.
+TEST(CarriedSlicers, OwnSlicerStylesAreReportedLost) {
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(
+      app,
+      slicer_package(
+          "<styleSheet " + kMainNs +
+          "><extLst><ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" xmlns:x14=\"http://"
+          "schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:slicerStyles "
+          "defaultSlicerStyle=\"SlicerStyleLight1\"><x14:slicerStyle name=\"校色\"/>"
+          "</x14:slicerStyles></ext></extLst></styleSheet>"),
+      "in.xlsx");
+  EXPECT_EQ(wb->unkept_features, std::vector<std::string>{"自定义的切片器样式"});
 }
 
 }  // namespace
