@@ -168,28 +168,35 @@ void copy_slicers(Workbook& to, const Sheet& source, Sheet& copy) {
   copy.slicer_lists.clear();
   const Workbook& from = source.workbook();
   if (&from == &to) return;
-  std::vector<std::string> caches;
+  std::set<std::string> there;  // the caches the workbook had before this copy
+  for (const SlicerCache& c : to.slicer_caches) there.insert(c.name);
+  auto in_copy = [&](const std::string& name) {
+    return std::any_of(to.slicer_caches.begin(), to.slicer_caches.end(),
+                       [&](const SlicerCache& c) { return c.name == name; });
+  };
   for (const CarriedSlicers& part : source.slicers) {
-    for (const std::string& name : part.caches) {
-      auto own = [&](const SlicerCache& c) { return c.name == name; };
-      auto theirs = std::find_if(from.slicer_caches.begin(), from.slicer_caches.end(), own);
-      if (theirs == from.slicer_caches.end()) continue;
-      if (std::none_of(to.slicer_caches.begin(), to.slicer_caches.end(), own)) {
-        SlicerCache c = *theirs;
-        std::erase_if(c.pivot_tables, [&](const auto& t) { return t.first != source.id(); });
-        for (auto& t : c.pivot_tables) t.first = copy.id();
-        if (c.table_sheet == source.id()) {
-          for (std::size_t k = 0; k < source.tables.size() && k < copy.tables.size(); ++k)
-            if (source.tables[k].name == c.table_name) c.table_name = copy.tables[k].name;
-          c.table_sheet = copy.id();
-        } else {
-          c.table_sheet = kNoSheet;
-        }
-        if (c.pivot_tables.empty() && c.table_sheet == kNoSheet) continue;
-        to.slicer_caches.push_back(std::move(c));
-        for (const DefinedName& d : from.defined_names)
-          if (d.sheet == kNoSheet && d.name == name) to.defined_names.push_back(d);
+    // A second copy of the sheet would repeat the names of the first one's slicers.
+    if (std::any_of(part.caches.begin(), part.caches.end(),
+                    [&](const std::string& name) { return there.count(name) > 0; }))
+      continue;
+    for (const SlicerCache& theirs : from.slicer_caches) {
+      if (std::find(part.caches.begin(), part.caches.end(), theirs.name) == part.caches.end() ||
+          in_copy(theirs.name))
+        continue;
+      SlicerCache c = theirs;
+      std::erase_if(c.pivot_tables, [&](const auto& t) { return t.first != source.id(); });
+      for (auto& t : c.pivot_tables) t.first = copy.id();
+      if (c.table_sheet == source.id()) {
+        for (std::size_t k = 0; k < source.tables.size() && k < copy.tables.size(); ++k)
+          if (source.tables[k].name == c.table_name) c.table_name = copy.tables[k].name;
+        c.table_sheet = copy.id();
+      } else {
+        c.table_sheet = kNoSheet;
       }
+      if (c.pivot_tables.empty() && c.table_sheet == kNoSheet) continue;
+      for (const DefinedName& d : from.defined_names)
+        if (d.sheet == kNoSheet && d.name == c.name) to.defined_names.push_back(d);
+      to.slicer_caches.push_back(std::move(c));
     }
     copy.slicers.push_back(part);
   }

@@ -173,6 +173,7 @@ TEST(CarriedPivotTables, FollowTheirCellsAndRefreshOnOpen) {
   // Copied into a new workbook, the table brings its cache, which keeps its data.
   engine::Workbook& report = app.add_workbook();
   report.copy_sheet(wb->sheet(0), &report.sheet(0));
+  report.copy_sheet(wb->sheet(0), nullptr);  // a second copy: its slicers' names are taken
   const std::string report_file = dir.path("report.xlsx");
   fileio::save_workbook(report, report_file);
   auto report_entries = unzip(report_file);
@@ -465,12 +466,14 @@ TEST(CarriedSlicers, GoWithWhatTheyFilter) {
   // Copied into a report workbook, the sheet brings its pivot table, table and slicers.
   engine::Workbook& report = app.add_workbook();
   report.copy_sheet(wb->sheet(0), &report.sheet(0));
+  report.copy_sheet(wb->sheet(0), nullptr);  // a second copy: its slicers' names are taken
   const std::string report_file = dir.path("report.xlsx");
   fileio::save_workbook(report, report_file);
   auto entries = unzip(report_file);
   EXPECT_NE(entry_data(entries, "xl/slicerCaches/slicerCache1.xml").find("tabId=\"1\""),
             std::string::npos);
   EXPECT_NE(entry_data(entries, "xl/slicers/kept1_slicer2.xml"), "");
+  EXPECT_EQ(entry_data(entries, "xl/slicers/kept3_slicer2.xml"), "");
   EXPECT_NE(entry_data(entries, "xl/workbook.xml").find("name=\"Slicer_班级\""), std::string::npos);
   auto report_back = fileio::read_xlsx(app, report_file);
   EXPECT_TRUE(report_back->unkept_features.empty()) << report_back->unkept_features.front();
