@@ -42,7 +42,6 @@ struct SlicersXml {
   std::map<std::size_t, std::set<std::string>> shown;  // sheet number -> slicers written
   std::string workbook_list;                           // the workbook's <ext> elements
   std::set<std::string> dropped_caches;                // names of the caches not written
-  bool empty() const { return parts.empty() && dropped_caches.empty(); }
 };
 // The slicers and caches of `wb` as this save writes them.
 SlicersXml slicers_xml(const engine::Workbook& wb);
