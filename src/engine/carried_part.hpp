@@ -1,7 +1,9 @@
 #pragma once
 // Parts of a package a file brought that the engine keeps as they are.
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/address.hpp"
@@ -46,6 +48,32 @@ struct CarriedPivotTable {
   std::string xml;         // the pivot table part
   std::string cache_part;  // the definition it draws on
   Rect location;           // the cells it fills
+};
+
+// A slicer's or a timeline's cache, a part of the workbook: what it filters (pivot
+// tables by sheet and name, or a table), so that the file's numbers for them can be
+// written as the save numbers sheets and tables.
+struct SlicerCache {
+  std::string type;          // "slicerCache" or "timelineCache" (the relationship's type)
+  std::string part;          // its part name in the file it came from
+  std::string content_type;  // as the file declared it
+  std::string xml;
+  std::string name;  // the cache's name, which the slicers name and a defined name holds
+  std::vector<std::pair<SheetId, std::string>> pivot_tables;  // (sheet, pivot table name)
+  SheetId table_sheet = kNoSheet;  // a table's slicer: the table's sheet and name
+  std::string table_name;
+  std::vector<CarriedPart> parts;  // what the cache relates to (rarely anything)
+};
+
+// A sheet's part of slicers or timelines: the boxes the sheet's drawing shows, each
+// naming its cache.
+struct CarriedSlicers {
+  std::string type;  // "slicer" or "timeline" (the relationship's type)
+  std::string part;  // its part name in the file it came from
+  std::string content_type;
+  std::string xml;
+  std::string rid;                  // its relationship id, as the sheet's extension list names it
+  std::vector<std::string> caches;  // the caches its members name
 };
 
 }  // namespace engine

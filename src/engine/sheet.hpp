@@ -93,6 +93,9 @@ class Sheet {
   std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
   Drawing drawing;            // the objects a file brought, kept as its parts
   LegacyObjects legacy_objects;  // its embedded objects and form controls
+  std::vector<CarriedSlicers> slicers;
+  // The <ext> elements of the sheet's extension list that list `slicers`, as read.
+  std::vector<std::string> slicer_lists;
   std::vector<CarriedPivotTable> pivot_tables;
   std::vector<Table> tables;
 

@@ -158,6 +158,53 @@ std::string Workbook::unique_copy_name(const std::string& base) const {
   }
 }
 
+namespace {
+
+// A sheet copied into another workbook keeps the slicers whose pivot tables or table
+// came along, with their caches pointed at the copy (and the names that hold the
+// caches); a copy beside its source has none: their caches filter the source's.
+void copy_slicers(Workbook& to, const Sheet& source, Sheet& copy) {
+  copy.slicers.clear();
+  copy.slicer_lists.clear();
+  const Workbook& from = source.workbook();
+  if (&from == &to) return;
+  std::set<std::string> there;  // the caches the workbook had before this copy
+  for (const SlicerCache& c : to.slicer_caches) there.insert(c.name);
+  auto in_copy = [&](const std::string& name) {
+    return std::any_of(to.slicer_caches.begin(), to.slicer_caches.end(),
+                       [&](const SlicerCache& c) { return c.name == name; });
+  };
+  for (const CarriedSlicers& part : source.slicers) {
+    // A second copy of the sheet would repeat the names of the first one's slicers.
+    if (std::any_of(part.caches.begin(), part.caches.end(),
+                    [&](const std::string& name) { return there.count(name) > 0; }))
+      continue;
+    for (const SlicerCache& theirs : from.slicer_caches) {
+      if (std::find(part.caches.begin(), part.caches.end(), theirs.name) == part.caches.end() ||
+          in_copy(theirs.name))
+        continue;
+      SlicerCache c = theirs;
+      std::erase_if(c.pivot_tables, [&](const auto& t) { return t.first != source.id(); });
+      for (auto& t : c.pivot_tables) t.first = copy.id();
+      if (c.table_sheet == source.id()) {
+        for (std::size_t k = 0; k < source.tables.size() && k < copy.tables.size(); ++k)
+          if (source.tables[k].name == c.table_name) c.table_name = copy.tables[k].name;
+        c.table_sheet = copy.id();
+      } else {
+        c.table_sheet = kNoSheet;
+      }
+      if (c.pivot_tables.empty() && c.table_sheet == kNoSheet) continue;
+      for (const DefinedName& d : from.defined_names)
+        if (d.sheet == kNoSheet && d.name == c.name) to.defined_names.push_back(d);
+      to.slicer_caches.push_back(std::move(c));
+    }
+    copy.slicers.push_back(part);
+  }
+  copy.slicer_lists = source.slicer_lists;
+}
+
+}  // namespace
+
 Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   // A copy made from the sheet's own name in this workbook: "<name> (2)".
   std::string base = source.name();
@@ -219,6 +266,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   for (std::size_t k = 0; k < copy.tables.size(); ++k)
     rename_table_references(*this, &copy, copy.id(), copy.tables[k].ref,
                             source.tables[k].display_name, copy.tables[k].display_name, {});
+  copy_slicers(*this, source, copy);
   copy.default_column_width = source.default_column_width;
   copy.default_row_height = source.default_row_height;
   copy.protection_ = source.protection_;

@@ -86,6 +86,7 @@ class Workbook {
   std::vector<ChartSheet> chart_sheets;
   WorkbookParts carried_parts;
   std::vector<PivotCache> pivot_caches;
+  std::vector<SlicerCache> slicer_caches;
   // Dates count from 1904-01-01 rather than 1900-01-00 (as files from old Macs do).
   bool date1904 = false;
   // Holds formulas kept as their file wrote them (see formula::verbatim).

@@ -1,6 +1,7 @@
 #include "fileio/carried_drawing_writer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -272,9 +273,15 @@ void add_relationship(ZipWriter& zip, const std::string& part, std::string_view 
 }
 
 std::string renamed_part(const std::string& name, const std::string& tag) {
-  auto slash = name.rfind('/');
-  return slash == std::string::npos ? tag + name
-                                    : name.substr(0, slash + 1) + tag + name.substr(slash + 1);
+  const std::size_t start = name.rfind('/') + 1;  // 0 without a folder
+  // A name given by an earlier save loses that tag, so that saves name it alike.
+  std::size_t own = start;
+  if (name.compare(start, 4, "kept") == 0) {
+    std::size_t digits = start + 4;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+    if (digits > start + 4 && digits < name.size() && name[digits] == '_') own = digits + 1;
+  }
+  return name.substr(0, start) + tag + name.substr(own);
 }
 
 std::string relationships_part(std::string_view elements) {

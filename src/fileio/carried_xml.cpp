@@ -309,23 +309,32 @@ bool read_anchor(std::string_view xml, engine::DrawingAnchor& out) {
 }
 
 std::string anchor_xml(const engine::DrawingAnchor& a) {
+  // An alternate content wrapping holds the anchor twice (its choice and its
+  // fallback, as slicers are written): both move.
   std::string_view xml = a.xml;
-  std::size_t at = find_anchor(xml, 0, xml.size());
-  if (at == std::string_view::npos) return a.xml;
-  std::size_t end = element_end(xml, at);
-  std::string p = prefix_of(element_name_at(xml, at));
-  auto from = corner_span(xml, p, "from", at, end);
-  if (from.first == std::string_view::npos) return a.xml;
-  auto to = corner_span(xml, p, "to", from.second, end);
-  std::string out(xml.substr(0, from.first));
-  out += corner_xml(p, a.from);
-  if (to.first == std::string_view::npos) {
-    out.append(xml.substr(from.second));
-    return out;
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = find_anchor(xml, 0, xml.size()); at != std::string_view::npos;
+       at = find_anchor(xml, done, xml.size())) {
+    const std::size_t end = element_end(xml, at);
+    if (end == std::string_view::npos) break;
+    const std::string p = prefix_of(element_name_at(xml, at));
+    auto from = corner_span(xml, p, "from", at, end);
+    if (from.first == std::string_view::npos) break;
+    auto to = corner_span(xml, p, "to", from.second, end);
+    out.append(xml.substr(done, from.first - done));
+    out += corner_xml(p, a.from);
+    if (to.first == std::string_view::npos) {
+      done = from.second;
+    } else {
+      out.append(xml.substr(from.second, to.first - from.second));
+      out += corner_xml(p, a.to);
+      done = to.second;
+    }
+    out.append(xml.substr(done, end - done));
+    done = end;
   }
-  out.append(xml.substr(from.second, to.first - from.second));
-  out += corner_xml(p, a.to);
-  out.append(xml.substr(to.second));
+  out.append(xml.substr(done));
   return out;
 }
 

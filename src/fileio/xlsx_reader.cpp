@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -14,6 +15,7 @@
 #include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_reader.hpp"
 #include "fileio/carried_pivots.hpp"
+#include "fileio/carried_slicers.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
@@ -33,6 +35,7 @@ namespace {
 struct SheetEntry {
   std::string name;
   std::string rid;
+  long sheet_id = 0;
   engine::Visibility visibility = engine::Visibility::Visible;
 };
 
@@ -61,6 +64,7 @@ class WorkbookHandler : public SaxHandler {
       if (!n || !id) fail("工作簿部件中的工作表缺少名称或关系编号");
       e.name = decode_ooxml_escapes(n);
       e.rid = id;
+      if (const char* sid = a.get("sheetId")) e.sheet_id = std::strtol(sid, nullptr, 10);
       std::string_view st = a.get("state") ? a.get("state") : "visible";
       e.visibility = st == "hidden"       ? engine::Visibility::Hidden
                      : st == "veryHidden" ? engine::Visibility::VeryHidden
@@ -274,6 +278,31 @@ void read_pivot_table_into(ZipReader& zip, const std::string& part, engine::Work
     add_unkept(wb, "数据透视表" + quoted(s.name()));
 }
 
+std::string slicer_feature(const std::string& type) {
+  return type == "timeline" || type == "timelineCache" ? "日程表" : "切片器";
+}
+
+// The caches the sheets' slicers and timelines filter through; a slicer whose cache
+// is not kept is reported.
+void read_slicer_caches_into(ZipReader& zip, const std::vector<Relationship>& wb_rels,
+                             const std::vector<SheetEntry>& entries,
+                             const std::vector<long>& file_to_loaded,
+                             const std::vector<engine::Sheet*>& sheets, engine::Workbook& wb) {
+  std::map<long, engine::SheetId> tabs;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (file_to_loaded[i] >= 0)
+      tabs[entries[i].sheet_id] = sheets[static_cast<std::size_t>(file_to_loaded[i])]->id();
+  bool lost = false;
+  wb.slicer_caches = read_slicer_caches(zip, wb_rels, tabs, wb, lost);
+  for (const engine::Sheet* s : sheets)
+    for (const engine::CarriedSlicers& p : s->slicers)
+      for (const std::string& name : p.caches)
+        if (std::none_of(wb.slicer_caches.begin(), wb.slicer_caches.end(),
+                         [&](const engine::SlicerCache& c) { return c.name == name; }))
+          add_unkept(wb, slicer_feature(p.type) + quoted(s->name()));
+  if (lost) add_unkept(wb, "切片器或日程表的缓存");
+}
+
 std::string lower_ext(const std::string& part) {
   auto dot = part.rfind('.');
   std::string e = dot == std::string::npos ? "" : part.substr(dot + 1);
@@ -429,12 +458,17 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         for (auto& c : read_comments(zip, r.target)) s.set_comment(c.row, c.col, c.comment);
       } else if (r.type == "pivotTable") {
         read_pivot_table_into(zip, r.target, *wb, s);
-      } else if (r.type == "slicer") {
-        add_unkept(*wb, "切片器" + quoted(s.name()));
+      } else if (r.type == "slicer" || r.type == "timeline") {
+        try {
+          s.slicers.push_back(read_slicers(zip, r));
+        } catch (const FormatError&) {
+          add_unkept(*wb, slicer_feature(r.type) + quoted(s.name()));
+        }
       } else if (r.type == "oleObject" || r.type == "package") {
         parts.ole_objects = true;
       }
     }
+    if (!s.slicers.empty()) s.slicer_lists = read_slicer_lists(zip.read(l.part));
     VmlContent vml;
     std::string vml_part;
     bool vml_read = parts.legacy_drawing_rid.empty();
@@ -476,6 +510,13 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     protections.emplace_back(&s, parts.protection);
   }
+
+  std::vector<engine::Sheet*> worksheets;
+  for (const auto& l : loaded) worksheets.push_back(l.sheet);
+  read_slicer_caches_into(zip, wb_rels, wbh.sheets, file_to_loaded, worksheets, *wb);
+  // The styles part is the library's: the file's own slicer styles are not written.
+  if (styles.custom_slicer_styles && !wb->slicer_caches.empty())
+    add_unkept(*wb, "自定义的切片器样式");
 
   for (const auto& c : chart_sheets)
     read_chart_sheet_into(zip, c.part, *c.entry, c.after == 0 ? nullptr : loaded[c.after - 1].sheet,

@@ -150,8 +150,10 @@ class StylesHandler : public SaxHandler {
   std::vector<RawXf> xfs;
   std::vector<std::uint32_t> indexed;
   std::vector<engine::FormatChange> dxfs;
+  bool custom_slicer_styles = false;
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
+    if (name == "slicerStyle") custom_slicer_styles = true;
     if (section_ == Section::Dxfs) {
       dxf_element(name, a);
     } else if (name == "dxfs") {
@@ -540,9 +542,11 @@ StylesTable read_styles(ZipReader& zip, const std::string& part,
   if (h.xfs.empty()) {
     out = default_styles();
     out.dxfs = h.dxfs;
+    out.custom_slicer_styles = h.custom_slicer_styles;
     return out;
   }
   out.dxfs = h.dxfs;
+  out.custom_slicer_styles = h.custom_slicer_styles;
   for (std::size_t i = 0; i < h.xfs.size(); ++i) {
     const RawXf& x = h.xfs[i];
     auto out_of_range = [&](int idx, std::size_t n, const char* what) {

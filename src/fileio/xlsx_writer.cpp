@@ -25,6 +25,7 @@
 #include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_writer.hpp"
 #include "fileio/carried_pivots.hpp"
+#include "fileio/carried_slicers.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
@@ -538,6 +539,7 @@ struct PackagePatch {
   std::vector<ChartSheetXml> chart_sheets;
   engine::WorkbookParts workbook_parts;
   PivotsXml pivots;
+  SlicersXml slicers;
 };
 
 // The cells of a sheet, copied out of the engine, to be handed to libxlsxwriter when
@@ -1062,9 +1064,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 ||
-                             !patch.names.empty() || !patch.chart_sheets.empty() ||
-                             !patch.workbook_parts.empty() || !patch.pivots.empty();
+  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty() ||
+                             !patch.chart_sheets.empty() || !patch.workbook_parts.empty() ||
+                             !patch.pivots.empty() || !patch.slicers.parts.empty();
   if (sheets.empty() && buttons.empty() && !workbook_part) return {};
   try {
     ZipWriter zip(file, false);
@@ -1075,7 +1077,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       tables = tables || !sp->tables.element.empty() || !sp->controls.empty();
     }
     if (!buttons.empty() || drawings || tables || !patch.chart_sheets.empty() ||
-        !patch.workbook_parts.empty() || !patch.pivots.empty())
+        !patch.workbook_parts.empty() || !patch.pivots.empty() || !patch.slicers.parts.empty())
       types = zip.read("[Content_Types].xml");
     int next_control = 0;
     std::set<std::size_t> numbers;
@@ -1122,6 +1124,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       insert_chart_sheets(zip, xml, types, patch.chart_sheets);
       insert_workbook_parts(zip, xml, types, patch.workbook_parts);
       insert_pivots(zip, xml, types, patch.pivots);
+      insert_slicers(zip, xml, types, patch.slicers);
       zip.put("xl/workbook.xml", std::move(xml));
     }
     if (!types.empty()) zip.put("[Content_Types].xml", std::move(types));
@@ -1215,6 +1218,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     auto selected = wb.selected_sheets();
     PackagePatch& patch = parts->patch;
     TableNumbering tables(wb);
+    patch.slicers = slicers_xml(wb);
     for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
       const engine::Sheet& s = wb.sheet(i);
       lxw_worksheet* ws = sheets[i];
@@ -1224,7 +1228,9 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.rules = sheet_rules_xml(s, patch.dxfs);
       sp.extensions = sheet_extensions_xml(s);
       sp.scenarios = scenarios_xml(s.scenarios);
-      sp.drawing = carried_drawing_xml(s.drawing, wb, i + 1);
+      const auto shown = without_lost_slicers(s.drawing, patch.slicers.shown[i + 1]);
+      sp.drawing = carried_drawing_xml(shown ? *shown : s.drawing, wb, i + 1);
+      sp.extensions += patch.slicers.lists[i + 1];
       sp.tables = sheet_tables_xml(s, tables);
       sp.controls = carried_controls_xml(s.legacy_objects, wb, i + 1);
       if (&s == active) {
@@ -1243,6 +1249,10 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
     }
     write_print_areas(wb, sheets);
     patch.names = defined_name_elements(wb);
+    // The name holding a cache goes with it.
+    std::erase_if(patch.names, [&](const NameElement& e) {
+      return e.local < 0 && patch.slicers.dropped_caches.count(e.name);
+    });
     patch.chart_sheets = chart_sheets_xml(wb);
     patch.workbook_parts = wb.carried_parts;
     patch.pivots = pivots_xml(wb);
