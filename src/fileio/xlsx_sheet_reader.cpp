@@ -911,13 +911,49 @@ void split_header_footer(const std::string& text, std::string& left, std::string
   }
 }
 
+namespace {
+
+// Whether bytes fed in pieces hold any of a few words, also across the pieces' seams.
+class WordWatch {
+ public:
+  explicit WordWatch(std::initializer_list<std::string_view> words) : words_(words) {
+    for (std::string_view w : words_) keep_ = std::max(keep_, w.size() - 1);
+  }
+  void feed(std::string_view bytes) {
+    if (found_) return;
+    seam_.append(bytes.substr(0, keep_));
+    found_ = holds(seam_) || holds(bytes);
+    if (bytes.size() >= keep_)
+      seam_.assign(bytes.substr(bytes.size() - keep_));
+    else if (seam_.size() > keep_)
+      seam_.erase(0, seam_.size() - keep_);
+  }
+  bool found() const { return found_; }
+
+ private:
+  bool holds(std::string_view bytes) const {
+    for (std::string_view w : words_)
+      if (bytes.find(w) != std::string_view::npos) return true;
+    return false;
+  }
+  std::vector<std::string_view> words_;
+  std::size_t keep_ = 0;
+  std::string seam_;  // the last keep_ bytes fed
+  bool found_ = false;
+};
+
+}  // namespace
+
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetParts out;
   SheetHandler h(in, out);
+  WordWatch objects{"oleObjects", "controls"};
+  const RawBytes watch = [&](std::string_view bytes) { objects.feed(bytes); };
   if (in.cut_rows)
-    parse_part_split(zip, part, h, "sheetData", "row");
+    parse_part_split(zip, part, h, "sheetData", "row", watch);
   else
-    parse_part(zip, part, h);
+    parse_part(zip, part, h, watch);
+  out.may_list_objects = objects.found();
   return out;
 }
 

@@ -1062,9 +1062,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 ||
-                             !patch.names.empty() || !patch.chart_sheets.empty() ||
-                             !patch.workbook_parts.empty() || !patch.pivots.empty();
+  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty() ||
+                             !patch.chart_sheets.empty() || !patch.workbook_parts.empty() ||
+                             !patch.pivots.empty();
   if (sheets.empty() && buttons.empty() && !workbook_part) return {};
   try {
     ZipWriter zip(file, false);
@@ -1138,11 +1138,9 @@ std::vector<std::string> texts_cut_on_save(const engine::Workbook& wb) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const engine::Sheet& s = wb.sheet(i);
-    s.for_each_cell([&](std::int32_t row, std::int32_t col) {
-      if (s.has_formula(row, col)) return;
-      const engine::Value v = s.value(row, col);
-      if (!v.is_text() || v.text().size() <= kMaxCellText) return;
-      const std::size_t chars = code_points(v.text());
+    s.for_each_text([&](std::int32_t row, std::int32_t col, const std::string& text) {
+      if (text.size() <= kMaxCellText) return;
+      const std::size_t chars = code_points(text);
       if (chars <= kMaxCellText) return;
       out.push_back("工作表“" + engine::quote_input(s.name()) + "”单元格 " +
                     engine::a1_name(row, col) + " 的文字有 " + std::to_string(chars) +
