@@ -12,6 +12,7 @@
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/future_functions.hpp"
+#include "fileio/word_watch.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xml_escape.hpp"
@@ -910,39 +911,6 @@ void split_header_footer(const std::string& text, std::string& left, std::string
     *cur += text[i];
   }
 }
-
-namespace {
-
-// Whether bytes fed in pieces hold any of a few words, also across the pieces' seams.
-class WordWatch {
- public:
-  explicit WordWatch(std::initializer_list<std::string_view> words) : words_(words) {
-    for (std::string_view w : words_) keep_ = std::max(keep_, w.size() - 1);
-  }
-  void feed(std::string_view bytes) {
-    if (found_) return;
-    seam_.append(bytes.substr(0, keep_));
-    found_ = holds(seam_) || holds(bytes);
-    if (bytes.size() >= keep_)
-      seam_.assign(bytes.substr(bytes.size() - keep_));
-    else if (seam_.size() > keep_)
-      seam_.erase(0, seam_.size() - keep_);
-  }
-  bool found() const { return found_; }
-
- private:
-  bool holds(std::string_view bytes) const {
-    for (std::string_view w : words_)
-      if (bytes.find(w) != std::string_view::npos) return true;
-    return false;
-  }
-  std::vector<std::string_view> words_;
-  std::size_t keep_ = 0;
-  std::string seam_;  // the last keep_ bytes fed
-  bool found_ = false;
-};
-
-}  // namespace
 
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetParts out;
