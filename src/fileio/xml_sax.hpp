@@ -52,7 +52,7 @@ void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handle
 // several threads (zip.limits().threads), and the handler gets every event on the
 // calling thread, in document order, exactly as parse_part would give them. The part
 // is held whole meanwhile, with its events: about twice its size.
-inline constexpr std::uint64_t kSplitPartBytes = std::uint64_t{2} << 20;  // smallest cut
+inline constexpr std::uint64_t kSplitPartBytes = std::uint64_t{1} << 20;  // smallest cut
 void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
                       std::string_view container, std::string_view item, const RawBytes& raw = {});
 
