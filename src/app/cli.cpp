@@ -265,6 +265,7 @@ int cmd_run(const RunOptions& o, const host::Settings& settings) {
       }
     }
     session.end();
+    session.leave_to_exit();
   } catch (const NotAssistantWorkbook& e) {
     std::cerr << e.what() << "\n要新建一个助手工作簿，请用 scorvane new 文件名。\n";
     return 1;

@@ -122,6 +122,10 @@ void WorkbookSession::end() {
   host::create_object("scorvane.clsBeginEnd")->invoke("EndBl", none);
 }
 
+void WorkbookSession::leave_to_exit() {
+  host_.engine().leave_to_exit();
+}
+
 void WorkbookSession::confirm_save(const std::vector<std::string>& items, const std::string& intro,
                                    const std::string& question, const std::string& reason) {
   if (items.empty()) return;

@@ -57,6 +57,10 @@ class WorkbookSession {
   void begin();
   // The close macro: restores the host and ends the session.
   void end();
+  // After end(), in a process that ends with the session: the workbook's memory is left
+  // to the operating system (see engine::Application::leave_to_exit); the lock is still
+  // released when the session goes.
+  void leave_to_exit();
   // True when the workbook's content differs from the file's: working sheets that
   // came and went, or a sheet merely selected, do not count.
   bool changed();

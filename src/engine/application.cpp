@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/leak_check.hpp"
 #include "engine/sheet_impl.hpp"
 
 namespace engine {
@@ -44,6 +45,20 @@ Application::Application() : recalc_(make_recalc(*this)) {
 
 Application::~Application() {
   workbooks_.clear();
+}
+
+void Application::leave_to_exit() {
+  if (kFreesAtExit) return;
+  struct Left {
+    std::vector<std::unique_ptr<Workbook>> workbooks;
+    std::unique_ptr<Recalc, RecalcDeleter> recalc;
+  };
+  auto* left = new Left{std::move(workbooks_), std::move(recalc_)};
+  (void)left;  // never freed: the process ends
+  workbooks_.clear();
+  recalc_ = make_recalc(*this);
+  sheet_ids_.clear();
+  active_ = nullptr;
 }
 
 Workbook& Application::add_workbook() {

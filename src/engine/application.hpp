@@ -42,6 +42,11 @@ class Application {
   // Takes a workbook built elsewhere (a file reader) and makes it active.
   Workbook& adopt_workbook(std::unique_ptr<Workbook> wb);
   void close_workbook(Workbook& wb);
+  // For a process about to end, every file written and closed: the open workbooks and
+  // the computing state are left to the operating system instead of being freed piece
+  // by piece (except in builds with a leak checker, which must see everything freed).
+  // The application is empty afterwards.
+  void leave_to_exit();
   std::size_t workbook_count() const { return workbooks_.size(); }
   Workbook& workbook(std::size_t index) const { return *workbooks_.at(index); }
   Workbook* active_workbook() const { return active_; }

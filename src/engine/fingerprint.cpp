@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/formula/ast.hpp"
 #include "engine/formula/shapes.hpp"
@@ -12,8 +11,7 @@ namespace engine {
 
 namespace {
 
-// 64 bits over the words fed in; texts by their own hash. Formulas by their structure, once per
-// parsed tree (cells of one shape share it).
+// 64 bits over the words fed in; texts by their own hash, formulas by their structure.
 class Hasher {
  public:
   void text(const std::string& s) {
@@ -22,16 +20,14 @@ class Hasher {
   }
   void num(std::int64_t v) { formula::mix_hash(h_, static_cast<std::uint64_t>(v)); }
   void real(double d) { num(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d))); }
+  // Each parsed tree keeps its hash, so cells of one shape cost one word each.
   void formula(const formula::Formula& f) {
-    auto [it, fresh] = formulas_.try_emplace(&f, 0);
-    if (fresh) it->second = formula::shape_hash(f);
-    num(static_cast<std::int64_t>(it->second));
+    num(static_cast<std::int64_t>(formula::shape_hash(f)));
   }
   std::uint64_t value() const { return h_; }
 
  private:
   std::uint64_t h_ = 0xcbf29ce484222325ULL;
-  std::unordered_map<const formula::Formula*, std::uint64_t> formulas_;
 };
 
 void hash_page_setup(Hasher& h, const PageSetup& p) {
@@ -131,27 +127,31 @@ void hash_sheet(Hasher& h, const Sheet& s) {
     for (const CommentRun& r : c.runs) h.text(r.font), h.text(r.text);
     h.num(c.visible), h.real(c.width), h.real(c.height);
   }
+  // The cells, a row at a time: a word for each cell's place, kind and style, one for its
+  // content. Texts by their interned id (one per distinct text in the process).
   const Sheet::Impl& im = s.impl();
   for (std::size_t r = 0; r < im.rows.size(); ++r) {
-    for (const CellEntry& e : im.rows[r].cells) {
-      h.num(static_cast<std::int64_t>(r));
-      h.num(e.col0);
-      h.num(static_cast<int>(e.kind));
-      h.num(e.style);
+    const auto& cells = im.rows[r].cells;
+    if (cells.empty()) continue;
+    h.num(static_cast<std::int64_t>(r));
+    h.num(static_cast<std::int64_t>(cells.size()));
+    for (const CellEntry& e : cells) {
+      const bool small = e.kind == CellKind::Bool || e.kind == CellKind::Error;
+      h.num(static_cast<std::int64_t>(
+          std::uint64_t{e.col0} | std::uint64_t{static_cast<std::uint8_t>(e.kind)} << 16 |
+          std::uint64_t{small ? e.small : std::uint8_t{0}} << 24 | std::uint64_t{e.style} << 32));
       switch (e.kind) {
         case CellKind::Number:
           h.real(e.data.number);
           break;
         case CellKind::Text:
-          h.text(text_of(e.data.id));
-          break;
-        case CellKind::Bool:
-        case CellKind::Error:
-          h.num(e.small);
+          h.num(e.data.id);
           break;
         case CellKind::Formula:
           h.formula(*im.slots[e.data.id].formula);
           break;
+        case CellKind::Bool:
+        case CellKind::Error:
         case CellKind::StyleOnly:
           break;
       }

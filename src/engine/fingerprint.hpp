@@ -2,7 +2,8 @@
 // A fingerprint of what a workbook would store in its file: sheets, cells, formats,
 // layout, protection, page set-up. Selection, the active sheet and formula results
 // are left out, so a command that only adds and removes working sheets leaves the
-// fingerprint as it was.
+// fingerprint as it was. Fingerprints compare within one process (texts count by
+// their interned ids).
 
 #include <cstdint>
 

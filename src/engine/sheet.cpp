@@ -364,6 +364,14 @@ void Sheet::for_each_cell(const std::function<void(std::int32_t row, std::int32_
   }
 }
 
+void Sheet::for_each_text(const std::function<void(std::int32_t row, std::int32_t col,
+                                                   const std::string& text)>& visit) const {
+  for (std::size_t r = 0; r < impl_->rows.size(); ++r)
+    for (const CellEntry& e : impl_->rows[r].cells)
+      if (e.kind == CellKind::Text)
+        visit(static_cast<std::int32_t>(r + 1), e.col(), text_of(e.data.id));
+}
+
 StyleId Sheet::style_id(std::int32_t row, std::int32_t col) const {
   const CellEntry* e = impl_->find(row, col);
   return e ? e->style : default_style_at(row, col);

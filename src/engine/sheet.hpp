@@ -130,6 +130,9 @@ class Sheet {
   // Visits every stored cell (value, formula or style only), row by row.
   void for_each_cell(const std::function<void(std::int32_t row, std::int32_t col)>& visit,
                      const std::optional<Rect>& within = std::nullopt) const;
+  // Visits every cell holding a text of its own (not a formula's result), row by row.
+  void for_each_text(const std::function<void(std::int32_t row, std::int32_t col,
+                                              const std::string& text)>& visit) const;
 
   // --- styles ------------------------------------------------------------------
   StyleId style_id(std::int32_t row, std::int32_t col) const;

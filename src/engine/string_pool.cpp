@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/leak_check.hpp"
+
 namespace engine {
 
 namespace {
@@ -29,8 +31,13 @@ struct Pool {
 };
 
 Pool& pool() {
-  static Pool p;
-  return p;
+  if constexpr (kFreesAtExit) {
+    static Pool p;
+    return p;
+  } else {
+    static Pool& p = *new Pool;  // left to the operating system at exit
+    return p;
+  }
 }
 
 }  // namespace

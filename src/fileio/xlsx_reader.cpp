@@ -489,7 +489,9 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     try {
       if (!vml_read) fail("VML");
-      s.legacy_objects = read_legacy_objects(zip, l.part, vml_part, vml.shape_ids, names);
+      // Without the words or a VML part there is nothing to find.
+      if (parts.may_list_objects || !vml_part.empty())
+        s.legacy_objects = read_legacy_objects(zip, l.part, vml_part, vml.shape_ids, names);
     } catch (const FormatError&) {
       if (parts.ole_objects) add_unkept(*wb, "嵌入对象" + quoted(s.name()));
       if (vml.other_controls || !vml_read) add_unkept(*wb, "窗体控件" + quoted(s.name()));

@@ -12,6 +12,7 @@
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/future_functions.hpp"
+#include "fileio/word_watch.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xml_escape.hpp"
@@ -914,10 +915,13 @@ void split_header_footer(const std::string& text, std::string& left, std::string
 SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetParts out;
   SheetHandler h(in, out);
+  WordWatch objects{"oleObjects", "controls"};
+  const RawBytes watch = [&](std::string_view bytes) { objects.feed(bytes); };
   if (in.cut_rows)
-    parse_part_split(zip, part, h, "sheetData", "row");
+    parse_part_split(zip, part, h, "sheetData", "row", watch);
   else
-    parse_part(zip, part, h);
+    parse_part(zip, part, h, watch);
+  out.may_list_objects = objects.found();
   return out;
 }
 

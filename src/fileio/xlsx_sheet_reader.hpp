@@ -31,6 +31,9 @@ struct SheetParts {
   // (index into the sheet's hyperlinks, relationship id of its external target)
   std::vector<std::pair<std::size_t, std::string>> hyperlink_rids;
   bool tab_selected = false;
+  // Its bytes name embedded objects or controls somewhere: only then is the part searched
+  // for them (see carried_controls.hpp).
+  bool may_list_objects = false;
   engine::Protection protection;
   bool modern_password = false;    // protected by a hash the engine cannot check
   bool ole_objects = false;        // it lists embedded objects

@@ -1141,11 +1141,9 @@ std::vector<std::string> texts_cut_on_save(const engine::Workbook& wb) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const engine::Sheet& s = wb.sheet(i);
-    s.for_each_cell([&](std::int32_t row, std::int32_t col) {
-      if (s.has_formula(row, col)) return;
-      const engine::Value v = s.value(row, col);
-      if (!v.is_text() || v.text().size() <= kMaxCellText) return;
-      const std::size_t chars = code_points(v.text());
+    s.for_each_text([&](std::int32_t row, std::int32_t col, const std::string& text) {
+      if (text.size() <= kMaxCellText) return;
+      const std::size_t chars = code_points(text);
       if (chars <= kMaxCellText) return;
       out.push_back("工作表“" + engine::quote_input(s.name()) + "”单元格 " +
                     engine::a1_name(row, col) + " 的文字有 " + std::to_string(chars) +

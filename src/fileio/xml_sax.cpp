@@ -352,9 +352,12 @@ void replay(std::string_view bytes, SaxHandler& handler) {
 
 }  // namespace
 
-void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler) {
+void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler, const RawBytes& raw) {
   Parser p(part, handler);
-  zip.stream(part, [&](std::string_view chunk) { p.feed(chunk, false); });
+  zip.stream(part, [&](std::string_view chunk) {
+    if (raw) raw(chunk);
+    p.feed(chunk, false);
+  });
   p.feed({}, true);
 }
 
@@ -374,14 +377,15 @@ void feed_as_streamed(Parser& parser, std::string_view xml, std::size_t offset) 
 }  // namespace
 
 void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
-                      std::string_view container, std::string_view item) {
+                      std::string_view container, std::string_view item, const RawBytes& raw) {
   constexpr std::size_t kPiece = kSplitPartBytes / 2;  // bytes of XML a piece holds, about
   unsigned threads = zip.limits().threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (threads <= 1 || zip.stated_size(part) < kSplitPartBytes)
-    return parse_part(zip, part, handler);
+    return parse_part(zip, part, handler, raw);
 
   std::string xml = zip.read(part);
+  if (raw) raw(xml);
   auto whole = [&] {
     Parser parser(part, handler);
     feed_as_streamed(parser, xml, 0);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,7 +41,10 @@ class SaxHandler {
 
 // Parses one part of the package. Malformed XML, a document type declaration and
 // an exception of the handler all end the parse with FormatError naming the part.
-void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler);
+// `raw`, when given, sees the part's bytes as they are parsed, in order.
+using RawBytes = std::function<void(std::string_view)>;
+void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler,
+                const RawBytes& raw = {});
 // Same for XML held in memory (parts read whole, tests).
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler);
 // Same as parse_part, for a large part with a long run of `item` elements inside its
@@ -48,9 +52,9 @@ void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handle
 // several threads (zip.limits().threads), and the handler gets every event on the
 // calling thread, in document order, exactly as parse_part would give them. The part
 // is held whole meanwhile, with its events: about twice its size.
-inline constexpr std::uint64_t kSplitPartBytes = std::uint64_t{2} << 20;  // smallest cut
+inline constexpr std::uint64_t kSplitPartBytes = std::uint64_t{1} << 20;  // smallest cut
 void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
-                      std::string_view container, std::string_view item);
+                      std::string_view container, std::string_view item, const RawBytes& raw = {});
 
 // Only checks that a part is well-formed XML, at the parser's full speed (no handlers,
 // no limits: for parts this program wrote itself). Throws FormatError naming the part.

@@ -271,6 +271,26 @@ TEST(CarriedControls, WhatCannotBeCarriedIsReportedAndTheSaveWorks) {
   }
 }
 
+// A list of objects with no VML for their shapes is told, not passed over as a sheet
+// without objects.
+TEST(CarriedControls, AListWithoutShapesIsTold) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"甲",
+       with_namespaces(
+           sheet_xml("", "<oleObjects>" +
+                             entry("oleObject", "progId=\"Word.Document.12\" shapeId=\"1025\"",
+                                   "objectPr", 1, 1) +
+                             "</oleObjects>")),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_package(spec), "in.xlsx");
+  EXPECT_NE(
+      std::find(wb->unkept_features.begin(), wb->unkept_features.end(), "嵌入对象（工作表“甲”）"),
+      wb->unkept_features.end());
+}
+
 // What LibreOffice makes of the saved file: every control on its sheet with its cells
 // as they now stand, the engine's comment and button beside them.
 TEST(CarriedControls, LibreOfficeReadsThemWithTheEnginesOwn) {

@@ -3,6 +3,7 @@
 // copying for a structural edit is one vector copy and walking every reference
 // needs no recursion.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -124,6 +125,17 @@ class Formula {
   bool operator==(const Formula& o) const {
     return root == o.root && nodes == o.nodes && array == o.array;
   }
+  // shape_hash once computed (0: not yet); a tree does not change once it is shared,
+  // and a copy, which may, computes its own.
+  struct HashCache {
+    mutable std::atomic<std::uint64_t> value{0};
+    HashCache() = default;
+    HashCache(const HashCache&) {}
+    HashCache& operator=(const HashCache&) {
+      value.store(0, std::memory_order_relaxed);
+      return *this;
+    }
+  } hash_cache;
 };
 
 }  // namespace engine::formula

@@ -17,6 +17,8 @@ void mix_coord(std::uint64_t& h, const Coord& c) {
 }  // namespace
 
 std::uint64_t shape_hash(const Formula& f) {
+  if (std::uint64_t known = f.hash_cache.value.load(std::memory_order_relaxed); known != 0)
+    return known;
   std::uint64_t h = static_cast<std::uint64_t>(f.root);
   for (const Node& n : f.nodes) {
     mix_hash(h, static_cast<std::uint64_t>(n.kind) << 16 | static_cast<std::uint64_t>(n.op) << 8 |
@@ -35,6 +37,8 @@ std::uint64_t shape_hash(const Formula& f) {
     mix_hash(h, n.kids.size());
     for (std::int32_t k : n.kids) mix_hash(h, static_cast<std::uint64_t>(k));
   }
+  if (h == 0) h = 1;  // 0 marks a hash not yet computed
+  f.hash_cache.value.store(h, std::memory_order_relaxed);
   return h;
 }
 
