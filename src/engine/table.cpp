@@ -69,6 +69,21 @@ std::string renumbered_filter_columns(
   return out;
 }
 
+std::uint32_t next_column_id(const Table& t) {
+  std::uint32_t next = t.next_column_id;
+  for (const TableColumn& c : t.columns) next = std::max(next, c.id + 1);
+  return next;
+}
+
+// A table filled by a query of its workbook, copied where that query is not: a plain
+// table holding the data as it stands.
+void drop_query(Table& t) {
+  t.query_table.clear();
+  std::erase_if(t.attributes, [](const auto& a) { return a.first == "tableType"; });
+  for (TableColumn& c : t.columns)
+    std::erase_if(c.attributes, [](const auto& a) { return a.first == "queryTableFieldId"; });
+}
+
 }  // namespace
 
 TableFate shift_table(Table& t, const Edit& e) {
@@ -92,12 +107,9 @@ TableFate shift_table(Table& t, const Edit& e) {
       last += e.count;
     } else if (!rows) {
       // New columns inside: named as a spreadsheet names them, ids after the others.
-      std::uint32_t next_id = 1;
+      std::uint32_t next_id = std::max(next_column_id(t), 1u);
       std::vector<std::string> names;
-      for (const TableColumn& c : t.columns) {
-        next_id = std::max(next_id, c.id + 1);
-        names.push_back(c.name);
-      }
+      for (const TableColumn& c : t.columns) names.push_back(c.name);
       auto at = t.columns.begin() + std::min<std::ptrdiff_t>(e.at - first, std::ssize(t.columns));
       for (std::int32_t k = 0; k < e.count; ++k) {
         TableColumn c;
@@ -106,6 +118,7 @@ TableFate shift_table(Table& t, const Edit& e) {
         names.push_back(c.name);
         at = t.columns.insert(at, std::move(c)) + 1;
       }
+      t.next_column_id = next_id;
     }
     if (e.at > first) last += e.count;
   } else {
@@ -119,8 +132,10 @@ TableFate shift_table(Table& t, const Edit& e) {
       const std::int32_t lo = std::max(e.at, first), hi = std::min(del_last, last);
       if (rows && t.header_rows > 0 && lo <= first + t.header_rows - 1) return TableFate::Cut;
       if (rows && t.totals_rows > 0 && hi >= last - t.totals_rows + 1) return TableFate::Cut;
-      if (!rows)
+      if (!rows) {
+        t.next_column_id = next_column_id(t);
         t.columns.erase(t.columns.begin() + (lo - first), t.columns.begin() + (hi - first + 1));
+      }
       last -= (first - std::min(first, e.at)) + (hi - lo + 1);
       first = std::min(first, e.at);
       // A table keeps one data row, as spreadsheets keep it.
@@ -190,6 +205,7 @@ std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy) {
   std::vector<Table> out;
   for (const Table& t : source.tables) {
     Table c = t;
+    if (&copy.workbook() != &source.workbook() && !c.query_table.empty()) drop_query(c);
     // Into another workbook a table keeps its name where that is free there.
     for (int k = 1;; ++k) {
       std::string name = k == 1 ? t.display_name : t.display_name + "_" + std::to_string(k);
