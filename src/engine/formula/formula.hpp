@@ -29,6 +29,9 @@ using FormulaPtr = std::shared_ptr<const Formula>;
 struct ArrayShape {
   std::int32_t rows = 0, cols = 0;  // the range; 0 rows: not an array formula
   std::int32_t row = 0, col = 0;    // this cell, from the range's top-left (0, 0)
+  // A dynamic array formula of newer files, over the range its result spilled into
+  // (other programs resize it); false: one entered over a fixed range.
+  bool dynamic = false;
   bool operator==(const ArrayShape&) const = default;
 };
 
