@@ -836,7 +836,7 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     if (v.is_number()) {
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
-    auto text = s.formula_a1(row, col);
+    auto text = s.formula_file_a1(row, col);
     const engine::formula::ArrayShape* array =
         text ? &engine::formula::array_shape(*s.formula(row, col)) : nullptr;
     if (array && array->rows > 0 && (array->row > 0 || array->col > 0)) {

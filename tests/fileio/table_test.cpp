@@ -127,9 +127,15 @@ TEST(Tables, ReadComputedMovedAndWrittenBack) {
   EXPECT_EQ(s.tables[0].columns[2].calculated_formula, "成绩[[#This Row],[语文]]*2");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
 
+  // Typed anew in the short form: shown as typed, written in the form files hold.
+  s.set_formula(3, 3, "=[@语文]*2");
+  EXPECT_EQ(s.formula_a1(3, 3), "=[@语文]*2");
+
   const std::string out = dir.path("out.xlsx");
   fileio::save_workbook(*wb, out);
   auto zip = fileio::ZipReader::open_file(out);
+  EXPECT_NE(zip->read("xl/worksheets/sheet1.xml").find("<f>成绩[[#This Row],[语文]]*2</f>"),
+            std::string::npos);
   const std::string part = zip->read("xl/tables/table1.xml");
   EXPECT_NE(part.find("name=\"加倍\""), std::string::npos) << part;
   EXPECT_NE(part.find("<calculatedColumnFormula>成绩[[#This Row],[语文]]*2"), std::string::npos);
