@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/edit_map.hpp"
 #include "engine/formula/text_util.hpp"
 #include "engine/sheet.hpp"
 #include "engine/workbook.hpp"
@@ -66,6 +67,54 @@ std::string renumbered_filter_columns(
     out += element;
   }
   out.append(xml, done, std::string::npos);
+  return out;
+}
+
+// The span of the attribute `name="..."` of the start tag at `at`, its value's first
+// character and its end; nullopt when the tag has none.
+std::optional<std::pair<std::size_t, std::size_t>> attribute_span(const std::string& xml,
+                                                                  std::size_t at,
+                                                                  std::string_view name) {
+  const std::size_t gt = xml.find('>', at);
+  const std::string key = std::string(" ").append(name).append("=\"");
+  const std::size_t k = xml.find(key, at);
+  if (k == std::string::npos || k > gt) return std::nullopt;
+  const std::size_t b = k + key.size(), end = xml.find('"', b);
+  if (end == std::string::npos) return std::nullopt;
+  return std::pair{b, end};
+}
+
+// A table's sort state after an edit moved the table: over its data rows as they
+// are now, each sort key's column where it went (a key whose column was deleted
+// goes; with no key left, the sort state goes).
+std::string moved_sort_state(const std::string& xml, const Table& t, const Edit& e) {
+  const bool columns = e.kind == Edit::Kind::InsertCols || e.kind == Edit::Kind::DeleteCols;
+  const std::int32_t top = t.ref.top + t.header_rows, bottom = t.ref.bottom - t.totals_rows;
+  std::string out = xml;
+  constexpr std::string_view kKey = "<sortCondition";
+  std::size_t keys = 0;
+  for (std::size_t at = out.find(kKey); at != std::string::npos; at = out.find(kKey, at)) {
+    const std::size_t end = out.find('>', at);
+    const auto span = attribute_span(out, at, "ref");
+    auto ref =
+        span ? parse_a1_rect(out.substr(span->first, span->second - span->first)) : std::nullopt;
+    if (ref && columns) ref = shift_rect(e, *ref);
+    if (!ref || end == std::string::npos || out[end - 1] != '/') {
+      if (end == std::string::npos || out[end - 1] != '/') return {};  // not a form we know
+      out.erase(at, end + 1 - at);
+      continue;
+    }
+    ref->top = top;
+    ref->bottom = bottom;
+    const std::string text = a1_name(*ref);
+    out.replace(span->first, span->second - span->first, text);
+    at = out.find('>', at) + 1;
+    ++keys;
+  }
+  const auto whole = attribute_span(out, 0, "ref");
+  if (keys == 0 || !whole) return {};
+  out.replace(whole->first, whole->second - whole->first,
+              a1_name(Rect{top, t.ref.left, bottom, t.ref.right}));
   return out;
 }
 
@@ -153,7 +202,7 @@ TableFate shift_table(Table& t, const Edit& e) {
     *t.autofilter = renumbered_filter_columns(
         *t.autofilter, [&](std::int32_t c) { return std::optional(c >= at ? c + e.count : c); });
   }
-  if (t.ref != before) t.sort_state.clear();
+  if (t.ref != before && !t.sort_state.empty()) t.sort_state = moved_sort_state(t.sort_state, t, e);
   return TableFate::Kept;
 }
 

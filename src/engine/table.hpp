@@ -44,7 +44,7 @@ struct Table {
   // The children of the table's <autoFilter> (its criteria, following their columns
   // through column edits) as XML; nullopt: no filter.
   std::optional<std::string> autofilter;
-  std::string sort_state;  // <sortState> as read; it goes when the table's range changes
+  std::string sort_state;  // <sortState> as read; its ranges move with the table
   std::string style;       // <tableStyleInfo/> as read
   std::string extensions;  // <extLst> as read
   std::string namespaces;  // the part's namespace declarations the kept XML may use

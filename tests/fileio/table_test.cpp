@@ -267,6 +267,28 @@ TEST(Tables, StructuralEdits) {
   engine::shift_table(t, {Kind::DeleteCols, 1, 4, 1, 1, all_rows});  // 语文 itself
   EXPECT_EQ(*t.autofilter, "");
   EXPECT_EQ(t.ref, (Rect{1, 3, 4, 5}));
+
+  // The sort state moves with the table: its keys follow their columns over the data
+  // rows; a key whose column goes goes with it, the state with the last key.
+  engine::Table sorted = fileio::parse_table_part(kTable, "t.xml");
+  sorted.sort_state =
+      "<sortState ref=\"A2:C3\"><sortCondition descending=\"1\" ref=\"B2:B3\"/>"
+      "<sortCondition ref=\"C2:C3\"/></sortState>";
+  const std::pair<engine::formula::Edit, const char*> steps[] = {
+      {{Kind::InsertRows, 1, 3, 1, 1, all_cols},
+       "<sortState ref=\"A2:C4\"><sortCondition descending=\"1\" ref=\"B2:B4\"/>"
+       "<sortCondition ref=\"C2:C4\"/></sortState>"},
+      {{Kind::InsertCols, 1, 1, 1, 1, all_rows},
+       "<sortState ref=\"B2:D4\"><sortCondition descending=\"1\" ref=\"C2:C4\"/>"
+       "<sortCondition ref=\"D2:D4\"/></sortState>"},
+      {{Kind::DeleteCols, 1, 3, 1, 1, all_rows},
+       "<sortState ref=\"B2:C4\"><sortCondition ref=\"C2:C4\"/></sortState>"},
+      {{Kind::DeleteCols, 1, 3, 1, 1, all_rows}, ""},
+  };
+  for (const auto& [edit, state] : steps) {
+    engine::shift_table(sorted, edit);
+    EXPECT_EQ(sorted.sort_state, state);
+  }
 }
 
 TEST(Tables, SheetCopyAndCutTable) {
