@@ -6,6 +6,7 @@
 
 #include "fileio/carried_xml.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xml_escape.hpp"
 
@@ -57,6 +58,7 @@ std::vector<ChartSheetXml> chart_sheets_xml(const engine::Workbook& wb) {
       x.name = fmt::format("{} ({})", c.name, n);
     }
     x.drawing = carried_drawing_xml(c.drawing, wb, wb.sheet_count() + out.size() + 1);
+    x.names = &c.names;
     out.push_back(std::move(x));
   }
   std::stable_sort(out.begin(), out.end(), [](const ChartSheetXml& a, const ChartSheetXml& b) {
@@ -76,10 +78,14 @@ void insert_chart_sheets(ZipWriter& zip, std::string& workbook_xml, std::string&
   // Where each worksheet of the library's numbering now stands.
   std::vector<std::size_t> index(worksheets.size());
   std::string entries;
+  std::vector<NameElement> names;  // local to the chart sheets, at their places
   std::size_t next = 0, written = 0;
   for (std::size_t i = 0; i <= worksheets.size(); ++i) {
     for (; next < sheets.size() && sheets[next].position <= i; ++next, ++written) {
       const ChartSheetXml& c = sheets[next];
+      if (c.names)
+        for (const engine::DefinedName& d : *c.names)
+          names.push_back(name_element(d, static_cast<long>(written)));
       const std::string part = fmt::format("xl/chartsheets/kept{}_sheet.xml", next + 1);
       const std::string rid = fmt::format("rIdKeptSheet{}", next + 1);
       std::string xml = c.xml;
@@ -98,6 +104,7 @@ void insert_chart_sheets(ZipWriter& zip, std::string& workbook_xml, std::string&
   if (!replace_children(workbook_xml, "sheets", entries)) throw SaveError("无法写入图表工作表");
   for (const char* attr : {"localSheetId", "activeTab", "firstSheet"})
     renumber(workbook_xml, attr, index);
+  if (!insert_defined_names(workbook_xml, names)) throw SaveError("无法写入名称");
 }
 
 }  // namespace fileio

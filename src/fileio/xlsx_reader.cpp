@@ -499,7 +499,17 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (d.local_sheet >= 0) {
       if (static_cast<std::size_t>(d.local_sheet) >= file_to_loaded.size()) continue;
       long li = file_to_loaded[static_cast<std::size_t>(d.local_sheet)];
-      if (li < 0) continue;
+      if (li < 0) {
+        // A name local to a chart sheet stays with it.
+        const std::string& sheet = wbh.sheets[static_cast<std::size_t>(d.local_sheet)].name;
+        for (engine::ChartSheet& c : wb->chart_sheets) {
+          if (c.name != sheet) continue;
+          c.names.push_back({decode_ooxml_escapes(d.name), engine::kNoSheet, std::move(value),
+                             std::move(d.attributes)});
+          break;
+        }
+        continue;
+      }
       local = loaded[static_cast<std::size_t>(li)].sheet;
     }
     if (d.name == "_xlnm.Print_Titles") {

@@ -287,7 +287,8 @@ std::string chart_sheet_package() {
   spec.book_views = "<bookViews><workbookView activeTab=\"2\"/></bookViews>";
   spec.workbook_extra =
       "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"2\">其他!$A$1:$C$3"
-      "</definedName></definedNames>";
+      "</definedName><definedName name=\"系列\" localSheetId=\"1\" hidden=\"1\">"
+      "数据!$B$1:$B$4</definedName></definedNames>";
   spec.extra_workbook_rels = {{"chartsheet", "chartsheets/sheet1.xml"}};
   spec.extra_parts = {
       {"xl/chartsheets/sheet1.xml",
@@ -348,6 +349,11 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
   EXPECT_LT(at("name=\"图\""), at("name=\"其他\""));
   EXPECT_NE(at("activeTab=\"3\""), std::string::npos);
   EXPECT_NE(at("localSheetId=\"3\""), std::string::npos);
+  // A name local to the chart sheet stays with it, its reference moved and renamed.
+  EXPECT_NE(at("<definedName name=\"系列\" localSheetId=\"2\" hidden=\"1\">分数!$B$2:$B$5"
+               "</definedName>"),
+            std::string::npos)
+      << book;
   EXPECT_NE(entry_data(entries, "xl/charts/kept4_chart1.xml").find("分数!$B$2:$B$5"),
             std::string::npos);
   EXPECT_EQ(entry_data(entries, "xl/chartsheets/kept1_sheet.xml").find("tabSelected"),
@@ -359,6 +365,8 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
   ASSERT_EQ(back->chart_sheets.size(), 1u);
   EXPECT_EQ(back->chart_sheets[0].name, "图");
   EXPECT_EQ(back->chart_sheets[0].after, back->sheet(1).id());
+  ASSERT_EQ(back->chart_sheets[0].names.size(), 1u);
+  EXPECT_EQ(back->chart_sheets[0].names[0].refers_to, "分数!$B$2:$B$5");
   ASSERT_EQ(back->defined_names.size(), 1u);
   EXPECT_EQ(back->defined_names[0].name, "_xlnm.Print_Area");
   EXPECT_EQ(back->defined_names[0].sheet, back->sheet(2).id());
