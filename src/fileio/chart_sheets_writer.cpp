@@ -1,6 +1,7 @@
 #include "fileio/chart_sheets_writer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,8 @@
 namespace fileio {
 
 namespace {
+
+constexpr const char* kAppPart = "docProps/app.xml";
 
 constexpr const char* kChartSheetType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
@@ -36,6 +39,52 @@ void renumber(std::string& xml, std::string_view attr, const std::vector<std::si
     if (!digits || n >= index.size()) continue;
     xml.replace(b, e - b, std::to_string(index[n]));
   }
+}
+
+// `xml` with the size of the vector starting at `at` grown by `more`; false when it
+// has none.
+bool grow_vector(std::string& xml, std::size_t at, std::size_t more) {
+  const std::string key = "size=\"";
+  const std::size_t k = xml.find(key, at), gt = xml.find('>', at);
+  if (k == std::string::npos || k > gt) return false;
+  const std::size_t b = k + key.size(), e = xml.find('"', b);
+  const std::size_t size = std::strtoul(xml.c_str() + b, nullptr, 10);
+  xml.replace(b, e - b, std::to_string(size + more));
+  return true;
+}
+
+// The document's statistics (docProps/app.xml) count and name the chart sheets too,
+// after the worksheets, as spreadsheets list them. Left as it is when its shape is
+// not the one the library writes.
+std::string app_properties_with(std::string xml, const std::vector<ChartSheetXml>& sheets) {
+  constexpr std::string_view kWorksheets = "<vt:lpstr>Worksheets</vt:lpstr></vt:variant>";
+  constexpr std::string_view kCount = "<vt:variant><vt:i4>";
+  const std::size_t pairs = xml.find("<HeadingPairs><vt:vector ");
+  const std::size_t titles = xml.find("<TitlesOfParts><vt:vector ");
+  const std::size_t heading = xml.find(kWorksheets);
+  if (pairs == std::string::npos || titles == std::string::npos || heading == std::string::npos ||
+      xml.compare(heading + kWorksheets.size(), kCount.size(), kCount) != 0)
+    return xml;
+  const std::size_t count_at = heading + kWorksheets.size() + kCount.size();
+  const std::size_t worksheets = std::strtoul(xml.c_str() + count_at, nullptr, 10);
+  const std::size_t pair_end = xml.find("</vt:variant>", count_at);
+  // The chart sheets' titles follow the worksheets' own.
+  std::size_t after = xml.find('>', titles + 15) + 1;
+  for (std::size_t i = 0; i < worksheets && after != std::string::npos; ++i) {
+    after = xml.find("</vt:lpstr>", after);
+    if (after != std::string::npos) after += 11;
+  }
+  if (pair_end == std::string::npos || after == std::string::npos) return xml;
+  std::string names;
+  for (const ChartSheetXml& c : sheets) names += "<vt:lpstr>" + xml_escape(c.name) + "</vt:lpstr>";
+  xml.insert(after, names);
+  grow_vector(xml, titles + 15, sheets.size());
+  xml.insert(pair_end + 13,
+             fmt::format("<vt:variant><vt:lpstr>Charts</vt:lpstr></vt:variant><vt:variant>"
+                         "<vt:i4>{}</vt:i4></vt:variant>",
+                         sheets.size()));
+  grow_vector(xml, pairs + 14, 2);
+  return xml;
 }
 
 }  // namespace
@@ -105,6 +154,7 @@ void insert_chart_sheets(ZipWriter& zip, std::string& workbook_xml, std::string&
   for (const char* attr : {"localSheetId", "activeTab", "firstSheet"})
     renumber(workbook_xml, attr, index);
   if (!insert_defined_names(workbook_xml, names)) throw SaveError("无法写入名称");
+  if (zip.has(kAppPart)) zip.put(kAppPart, app_properties_with(zip.read(kAppPart), sheets));
 }
 
 }  // namespace fileio

@@ -354,6 +354,19 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
                "</definedName>"),
             std::string::npos)
       << book;
+  // The document's statistics count and name it after the worksheets.
+  const std::string app_xml = entry_data(entries, "docProps/app.xml");
+  EXPECT_NE(app_xml.find("<HeadingPairs><vt:vector size=\"6\" baseType=\"variant\"><vt:variant>"
+                         "<vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>3</vt:i4>"
+                         "</vt:variant><vt:variant><vt:lpstr>Charts</vt:lpstr></vt:variant>"
+                         "<vt:variant><vt:i4>1</vt:i4></vt:variant>"),
+            std::string::npos)
+      << app_xml;
+  EXPECT_NE(app_xml.find("<vt:vector size=\"5\" baseType=\"lpstr\"><vt:lpstr>封面</vt:lpstr>"
+                         "<vt:lpstr>分数</vt:lpstr><vt:lpstr>其他</vt:lpstr><vt:lpstr>图</vt:lpstr>"
+                         "<vt:lpstr>'其他'!Print_Area</vt:lpstr></vt:vector>"),
+            std::string::npos)
+      << app_xml;
   EXPECT_NE(entry_data(entries, "xl/charts/kept4_chart1.xml").find("分数!$B$2:$B$5"),
             std::string::npos);
   EXPECT_EQ(entry_data(entries, "xl/chartsheets/kept1_sheet.xml").find("tabSelected"),
