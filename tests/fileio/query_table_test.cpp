@@ -19,16 +19,12 @@ using engine::Value;
 
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-std::string cell(const std::string& ref, const std::string& text) {
-  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
-
 // The shape a spreadsheet writes for a table filled from a text file: the table of
 // type "queryTable", its columns naming the query's fields, the query table naming
 // the connection.
 std::string query_package() {
-  std::string rows = "<row r=\"1\">" + cell("A1", "姓名") + cell("B1", "语文") +
-                     cell("C1", "数学") + "</row><row r=\"2\">" + cell("A2", "甲") +
+  std::string rows = "<row r=\"1\">" + text_cell("A1", "姓名") + text_cell("B1", "语文") +
+                     text_cell("C1", "数学") + "</row><row r=\"2\">" + text_cell("A2", "甲") +
                      "<c r=\"B2\"><v>80</v></c>" + "<c r=\"C2\"><v>90</v></c></row>";
   PackageSpec spec;
   spec.sheets.push_back(

@@ -18,9 +18,6 @@ namespace {
 using engine::Rect;
 using engine::Value;
 
-std::string text_cell(const std::string& ref, const std::string& text) {
-  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
 std::string number_cell(const std::string& ref, double v) {
   return "<c r=\"" + ref + "\"><v>" + std::to_string(v) + "</v></c>";
 }
