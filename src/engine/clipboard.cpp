@@ -3,6 +3,7 @@
 
 #include "engine/application.hpp"
 #include "engine/sheet_impl.hpp"
+#include "engine/verbatim_edits.hpp"
 
 namespace engine {
 
@@ -194,8 +195,12 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     CellEntry& e = im.get_or_create(row, col, dest.default_style_at(row, col));
     if (kind == PasteKind::All || kind == PasteKind::Formats) e.style = c.entry.style;
     if (kind == PasteKind::Formats) continue;
-    put_content(im, e, snap, c, {r.top + c.drow, r.left + c.dcol}, {row, col},
-                kind == PasteKind::All || kind == PasteKind::Formulas);
+    const bool formulas = kind == PasteKind::All || kind == PasteKind::Formulas;
+    const CellPos from{r.top + c.drow, r.left + c.dcol};
+    put_content(im, e, snap, c, from, {row, col}, formulas);
+    // A cut keeps its formulas naming the cells they named, as their text does.
+    if (formulas && !was_cut && c.formula != Snapshot::kPlain)
+      note_verbatim_moved(dest, *snap.formulas[c.formula].tree, from, {row, col});
   }
   im.trim();
   dest.workbook().saved = false;

@@ -9,6 +9,7 @@
 
 #include "engine/address.hpp"
 #include "engine/carried_part.hpp"
+#include "engine/defined_name.hpp"
 #include "engine/formula/formula.hpp"
 
 namespace engine {
@@ -60,9 +61,10 @@ struct Drawing {
 // with its name and its place among the worksheets.
 struct ChartSheet {
   std::string name;
-  std::string state;         // as the file states it: "" (shown), "hidden", "veryHidden"
-  SheetId after = kNoSheet;  // the worksheet it follows; kNoSheet: before them all
-  std::string xml;           // the chart sheet's part, without its drawing element
+  std::string state;               // as the file states it: "" (shown), "hidden", "veryHidden"
+  SheetId after = kNoSheet;        // the worksheet it follows; kNoSheet: before them all
+  std::vector<DefinedName> names;  // the names local to it (their `sheet` unused)
+  std::string xml;                 // the chart sheet's part, without its drawing element
   Drawing drawing;
 };
 

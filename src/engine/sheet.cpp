@@ -303,6 +303,15 @@ std::optional<std::string> Sheet::formula_a1(std::int32_t row, std::int32_t col)
   return formula::to_a1(*f, {row, col}, workbook_->sheet_names());
 }
 
+std::optional<std::string> Sheet::formula_file_a1(std::int32_t row, std::int32_t col) const {
+  auto f = formula(row, col);
+  if (!f) return std::nullopt;
+  std::string_view home;
+  for (const Table& t : tables)
+    if (t.ref.contains(row, col)) home = t.display_name;
+  return formula::to_file_a1(*f, {row, col}, workbook_->sheet_names(), home);
+}
+
 std::optional<std::string> Sheet::formula_r1c1(std::int32_t row, std::int32_t col) const {
   auto f = formula(row, col);
   if (!f) return std::nullopt;

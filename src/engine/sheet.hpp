@@ -121,6 +121,9 @@ class Sheet {
   // "=SUM(A1:A3)" for a formula cell, nullopt otherwise.
   std::optional<std::string> formula_a1(std::int32_t row, std::int32_t col) const;
   std::optional<std::string> formula_r1c1(std::int32_t row, std::int32_t col) const;
+  // The A1 text as a file holds it: table references name their table and spell out
+  // "this row" ("[@列]" is written "Table1[[#This Row],[列]]").
+  std::optional<std::string> formula_file_a1(std::int32_t row, std::int32_t col) const;
   // The text a cell shows under its number format.
   std::string displayed_text(std::int32_t row, std::int32_t col) const;
 

@@ -7,6 +7,7 @@
 #include "engine/number_text.hpp"
 #include "engine/sheet.hpp"
 #include "engine/sheet_impl.hpp"
+#include "engine/verbatim_edits.hpp"
 #include "engine/workbook.hpp"
 
 namespace engine {
@@ -78,6 +79,7 @@ void copy_cell(Sheet::Impl& im, const Sheet& s, CellPos from, CellPos to) {
   if (f) {
     e.kind = CellKind::Formula;
     e.data.id = im.new_slot(formula::moved(f, from, to));
+    note_verbatim_moved(s, *f, from, to);
   } else {
     e.kind = copy.kind;
     e.small = copy.small;

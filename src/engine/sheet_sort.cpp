@@ -9,6 +9,7 @@
 #include "engine/collation.hpp"
 #include "engine/sheet.hpp"
 #include "engine/sheet_impl.hpp"
+#include "engine/verbatim_edits.hpp"
 
 namespace engine {
 
@@ -153,6 +154,7 @@ void Sheet::sort(const Rect& r_in, const SortSpec& spec) {
       if (t.entry.kind == CellKind::Formula) {
         FormulaSlot& slot = im.slots[t.entry.data.id];
         slot.formula = formula::moved(slot.formula, from, to);
+        note_verbatim_moved(*this, *slot.formula, from, to);
       }
       if (static_cast<std::size_t>(to.row) > im.rows.size()) im.rows.resize(to.row);
       auto& cells = im.rows[to.row - 1].cells;

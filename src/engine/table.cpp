@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/edit_map.hpp"
 #include "engine/formula/text_util.hpp"
 #include "engine/sheet.hpp"
 #include "engine/workbook.hpp"
@@ -69,6 +70,69 @@ std::string renumbered_filter_columns(
   return out;
 }
 
+// The span of the attribute `name="..."` of the start tag at `at`, its value's first
+// character and its end; nullopt when the tag has none.
+std::optional<std::pair<std::size_t, std::size_t>> attribute_span(const std::string& xml,
+                                                                  std::size_t at,
+                                                                  std::string_view name) {
+  const std::size_t gt = xml.find('>', at);
+  const std::string key = std::string(" ").append(name).append("=\"");
+  const std::size_t k = xml.find(key, at);
+  if (k == std::string::npos || k > gt) return std::nullopt;
+  const std::size_t b = k + key.size(), end = xml.find('"', b);
+  if (end == std::string::npos) return std::nullopt;
+  return std::pair{b, end};
+}
+
+// A table's sort state after an edit moved the table: over its data rows as they
+// are now, each sort key's column where it went (a key whose column was deleted
+// goes; with no key left, the sort state goes).
+std::string moved_sort_state(const std::string& xml, const Table& t, const Edit& e) {
+  const bool columns = e.kind == Edit::Kind::InsertCols || e.kind == Edit::Kind::DeleteCols;
+  const std::int32_t top = t.ref.top + t.header_rows, bottom = t.ref.bottom - t.totals_rows;
+  std::string out = xml;
+  constexpr std::string_view kKey = "<sortCondition";
+  std::size_t keys = 0;
+  for (std::size_t at = out.find(kKey); at != std::string::npos; at = out.find(kKey, at)) {
+    const std::size_t end = out.find('>', at);
+    const auto span = attribute_span(out, at, "ref");
+    auto ref =
+        span ? parse_a1_rect(out.substr(span->first, span->second - span->first)) : std::nullopt;
+    if (ref && columns) ref = shift_rect(e, *ref);
+    if (!ref || end == std::string::npos || out[end - 1] != '/') {
+      if (end == std::string::npos || out[end - 1] != '/') return {};  // not a form we know
+      out.erase(at, end + 1 - at);
+      continue;
+    }
+    ref->top = top;
+    ref->bottom = bottom;
+    const std::string text = a1_name(*ref);
+    out.replace(span->first, span->second - span->first, text);
+    at = out.find('>', at) + 1;
+    ++keys;
+  }
+  const auto whole = attribute_span(out, 0, "ref");
+  if (keys == 0 || !whole) return {};
+  out.replace(whole->first, whole->second - whole->first,
+              a1_name(Rect{top, t.ref.left, bottom, t.ref.right}));
+  return out;
+}
+
+std::uint32_t next_column_id(const Table& t) {
+  std::uint32_t next = t.next_column_id;
+  for (const TableColumn& c : t.columns) next = std::max(next, c.id + 1);
+  return next;
+}
+
+// A table filled by a query of its workbook, copied where that query is not: a plain
+// table holding the data as it stands.
+void drop_query(Table& t) {
+  t.query_table.clear();
+  std::erase_if(t.attributes, [](const auto& a) { return a.first == "tableType"; });
+  for (TableColumn& c : t.columns)
+    std::erase_if(c.attributes, [](const auto& a) { return a.first == "queryTableFieldId"; });
+}
+
 }  // namespace
 
 TableFate shift_table(Table& t, const Edit& e) {
@@ -92,12 +156,9 @@ TableFate shift_table(Table& t, const Edit& e) {
       last += e.count;
     } else if (!rows) {
       // New columns inside: named as a spreadsheet names them, ids after the others.
-      std::uint32_t next_id = 1;
+      std::uint32_t next_id = std::max(next_column_id(t), 1u);
       std::vector<std::string> names;
-      for (const TableColumn& c : t.columns) {
-        next_id = std::max(next_id, c.id + 1);
-        names.push_back(c.name);
-      }
+      for (const TableColumn& c : t.columns) names.push_back(c.name);
       auto at = t.columns.begin() + std::min<std::ptrdiff_t>(e.at - first, std::ssize(t.columns));
       for (std::int32_t k = 0; k < e.count; ++k) {
         TableColumn c;
@@ -106,6 +167,7 @@ TableFate shift_table(Table& t, const Edit& e) {
         names.push_back(c.name);
         at = t.columns.insert(at, std::move(c)) + 1;
       }
+      t.next_column_id = next_id;
     }
     if (e.at > first) last += e.count;
   } else {
@@ -119,8 +181,10 @@ TableFate shift_table(Table& t, const Edit& e) {
       const std::int32_t lo = std::max(e.at, first), hi = std::min(del_last, last);
       if (rows && t.header_rows > 0 && lo <= first + t.header_rows - 1) return TableFate::Cut;
       if (rows && t.totals_rows > 0 && hi >= last - t.totals_rows + 1) return TableFate::Cut;
-      if (!rows)
+      if (!rows) {
+        t.next_column_id = next_column_id(t);
         t.columns.erase(t.columns.begin() + (lo - first), t.columns.begin() + (hi - first + 1));
+      }
       last -= (first - std::min(first, e.at)) + (hi - lo + 1);
       first = std::min(first, e.at);
       // A table keeps one data row, as spreadsheets keep it.
@@ -138,7 +202,7 @@ TableFate shift_table(Table& t, const Edit& e) {
     *t.autofilter = renumbered_filter_columns(
         *t.autofilter, [&](std::int32_t c) { return std::optional(c >= at ? c + e.count : c); });
   }
-  if (t.ref != before) t.sort_state.clear();
+  if (t.ref != before && !t.sort_state.empty()) t.sort_state = moved_sort_state(t.sort_state, t, e);
   return TableFate::Kept;
 }
 
@@ -190,6 +254,7 @@ std::vector<Table> copied_tables(const Sheet& source, const Sheet& copy) {
   std::vector<Table> out;
   for (const Table& t : source.tables) {
     Table c = t;
+    if (&copy.workbook() != &source.workbook() && !c.query_table.empty()) drop_query(c);
     // Into another workbook a table keeps its name where that is free there.
     for (int k = 1;; ++k) {
       std::string name = k == 1 ? t.display_name : t.display_name + "_" + std::to_string(k);

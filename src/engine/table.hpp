@@ -44,10 +44,15 @@ struct Table {
   // The children of the table's <autoFilter> (its criteria, following their columns
   // through column edits) as XML; nullopt: no filter.
   std::optional<std::string> autofilter;
-  std::string sort_state;  // <sortState> as read; it goes when the table's range changes
+  std::string sort_state;  // <sortState> as read; its ranges move with the table
   std::string style;       // <tableStyleInfo/> as read
   std::string extensions;  // <extLst> as read
   std::string namespaces;  // the part's namespace declarations the kept XML may use
+  // The query table part of a table a data query fills, as read; empty for none.
+  std::string query_table;
+  // Above every id the table's columns have had here, so that a new column never
+  // takes the id (and the query's field) of a deleted one.
+  std::uint32_t next_column_id = 0;
   bool operator==(const Table&) const = default;
 };
 

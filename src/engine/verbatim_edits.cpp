@@ -25,7 +25,18 @@ bool holds_affected(const Sheet& s, bool here, const std::string& edited_name) {
   return false;
 }
 
+void note(Workbook& wb, const std::string& text) {
+  auto& unkept = wb.unkept_features;
+  if (std::find(unkept.begin(), unkept.end(), text) == unkept.end()) unkept.push_back(text);
+}
+
 }  // namespace
+
+void note_verbatim_moved(const Sheet& s, const formula::Formula& f, CellPos from, CellPos to) {
+  if (from == to || !formula::is_verbatim(f)) return;
+  note(s.workbook(),
+       "无法识别的公式（工作表“" + s.name() + "”，复制、填充或排序后可能指向别的单元格）");
+}
 
 void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
   if (!wb.verbatim_formulas) return;
@@ -37,10 +48,7 @@ void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const Sheet& s = wb.sheet(i);
     if (!holds_affected(s, s.id() == edited, name)) continue;
-    std::string note =
-        "无法识别的公式（工作表“" + s.name() + "”，插入或删除行列后可能指向别的单元格）";
-    auto& unkept = wb.unkept_features;
-    if (std::find(unkept.begin(), unkept.end(), note) == unkept.end()) unkept.push_back(note);
+    note(wb, "无法识别的公式（工作表“" + s.name() + "”，插入或删除行列后可能指向别的单元格）");
   }
 }
 

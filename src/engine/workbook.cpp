@@ -242,6 +242,20 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.conditional_formats = source.conditional_formats;
   copy.ext_conditional_formats = source.ext_conditional_formats;
   copy.sparkline_groups = source.sparkline_groups;
+  // Rule, extension rule and sparkline formulas naming the source name the copy, as
+  // the cells' formulas do.
+  if (copy.has_rules()) {
+    const auto read = source.workbook().sheet_names(), print = sheet_names();
+    copy.rewrite_rule_formulas([&](const std::string& text, CellPos at) {
+      try {
+        auto f =
+            formula::retarget_sheet(*formula::parse_a1(text, at, read), source.id(), copy.id());
+        return f ? formula::to_a1(*f, at, print) : text;
+      } catch (const Error&) {
+        return text;  // text the engine cannot read stays as written
+      }
+    });
+  }
   copy.scenarios = source.scenarios;
   copy.hyperlinks = source.hyperlinks;
   copy.autofilter = source.autofilter;

@@ -37,6 +37,8 @@ struct KeptReference {
 std::vector<KeptReference> kept_references(Workbook& wb) {
   std::vector<KeptReference> out;
   for (DefinedName& n : wb.defined_names) out.push_back({&n.refers_to, n.sheet, false});
+  for (ChartSheet& c : wb.chart_sheets)
+    for (DefinedName& n : c.names) out.push_back({&n.refers_to, kNoSheet, false});
   for (Sheet* s : wb.sheets())
     for (Hyperlink& h : s->hyperlinks)
       if (h.target.empty() && !h.location.empty()) out.push_back({&h.location, s->id(), true});

@@ -70,16 +70,20 @@ class ContentTypes : public SaxHandler {
   }
 };
 
+// The references of a chart part: the text of every <f> (a series' values, categories
+// and title, and the 2012 extensions' label ranges and filtered series, <c15:f>; a
+// newer chart's <cx:f dir="row">) and every <sqref> (the extensions' full references).
 engine::CarriedChart read_chart(const engine::CarriedPart& part,
                                 const engine::formula::SheetNames& names) {
   const std::string& xml = part.data;
-  std::size_t root = root_start(xml);
-  const std::string p = root == std::string::npos ? "" : prefix_of(element_name_at(xml, root));
-  const std::string open = "<" + p + "f>", close = "</" + p + "f>";
   std::vector<std::pair<std::size_t, std::size_t>> spans;
-  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-    std::size_t b = at + open.size();
-    std::size_t e = xml.find(close, b);
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const std::string_view name = element_name_at(xml, at);
+    const std::string_view local = name.substr(name.find(':') + 1);
+    if (local != "f" && local != "sqref") continue;
+    const std::size_t b = start_tag_end(xml, at);
+    if (b == std::string::npos || xml[b - 2] == '/') continue;
+    const std::size_t e = xml.find(std::string("</").append(name).append(">"), b);
     if (e == std::string::npos) break;
     spans.emplace_back(b, e);
     at = e;

@@ -1,17 +1,21 @@
 #include "fileio/chart_sheets_writer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "fileio/carried_xml.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
 
 namespace {
+
+constexpr const char* kAppPart = "docProps/app.xml";
 
 constexpr const char* kChartSheetType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
@@ -37,6 +41,52 @@ void renumber(std::string& xml, std::string_view attr, const std::vector<std::si
   }
 }
 
+// `xml` with the size of the vector starting at `at` grown by `more`; false when it
+// has none.
+bool grow_vector(std::string& xml, std::size_t at, std::size_t more) {
+  const std::string key = "size=\"";
+  const std::size_t k = xml.find(key, at), gt = xml.find('>', at);
+  if (k == std::string::npos || k > gt) return false;
+  const std::size_t b = k + key.size(), e = xml.find('"', b);
+  const std::size_t size = std::strtoul(xml.c_str() + b, nullptr, 10);
+  xml.replace(b, e - b, std::to_string(size + more));
+  return true;
+}
+
+// The document's statistics (docProps/app.xml) count and name the chart sheets too,
+// after the worksheets, as spreadsheets list them. Left as it is when its shape is
+// not the one the library writes.
+std::string app_properties_with(std::string xml, const std::vector<ChartSheetXml>& sheets) {
+  constexpr std::string_view kWorksheets = "<vt:lpstr>Worksheets</vt:lpstr></vt:variant>";
+  constexpr std::string_view kCount = "<vt:variant><vt:i4>";
+  const std::size_t pairs = xml.find("<HeadingPairs><vt:vector ");
+  const std::size_t titles = xml.find("<TitlesOfParts><vt:vector ");
+  const std::size_t heading = xml.find(kWorksheets);
+  if (pairs == std::string::npos || titles == std::string::npos || heading == std::string::npos ||
+      xml.compare(heading + kWorksheets.size(), kCount.size(), kCount) != 0)
+    return xml;
+  const std::size_t count_at = heading + kWorksheets.size() + kCount.size();
+  const std::size_t worksheets = std::strtoul(xml.c_str() + count_at, nullptr, 10);
+  const std::size_t pair_end = xml.find("</vt:variant>", count_at);
+  // The chart sheets' titles follow the worksheets' own.
+  std::size_t after = xml.find('>', titles + 15) + 1;
+  for (std::size_t i = 0; i < worksheets && after != std::string::npos; ++i) {
+    after = xml.find("</vt:lpstr>", after);
+    if (after != std::string::npos) after += 11;
+  }
+  if (pair_end == std::string::npos || after == std::string::npos) return xml;
+  std::string names;
+  for (const ChartSheetXml& c : sheets) names += "<vt:lpstr>" + xml_escape(c.name) + "</vt:lpstr>";
+  xml.insert(after, names);
+  grow_vector(xml, titles + 15, sheets.size());
+  xml.insert(pair_end + 13,
+             fmt::format("<vt:variant><vt:lpstr>Charts</vt:lpstr></vt:variant><vt:variant>"
+                         "<vt:i4>{}</vt:i4></vt:variant>",
+                         sheets.size()));
+  grow_vector(xml, pairs + 14, 2);
+  return xml;
+}
+
 }  // namespace
 
 std::vector<ChartSheetXml> chart_sheets_xml(const engine::Workbook& wb) {
@@ -57,6 +107,7 @@ std::vector<ChartSheetXml> chart_sheets_xml(const engine::Workbook& wb) {
       x.name = fmt::format("{} ({})", c.name, n);
     }
     x.drawing = carried_drawing_xml(c.drawing, wb, wb.sheet_count() + out.size() + 1);
+    x.names = &c.names;
     out.push_back(std::move(x));
   }
   std::stable_sort(out.begin(), out.end(), [](const ChartSheetXml& a, const ChartSheetXml& b) {
@@ -76,10 +127,14 @@ void insert_chart_sheets(ZipWriter& zip, std::string& workbook_xml, std::string&
   // Where each worksheet of the library's numbering now stands.
   std::vector<std::size_t> index(worksheets.size());
   std::string entries;
+  std::vector<NameElement> names;  // local to the chart sheets, at their places
   std::size_t next = 0, written = 0;
   for (std::size_t i = 0; i <= worksheets.size(); ++i) {
     for (; next < sheets.size() && sheets[next].position <= i; ++next, ++written) {
       const ChartSheetXml& c = sheets[next];
+      if (c.names)
+        for (const engine::DefinedName& d : *c.names)
+          names.push_back(name_element(d, static_cast<long>(written)));
       const std::string part = fmt::format("xl/chartsheets/kept{}_sheet.xml", next + 1);
       const std::string rid = fmt::format("rIdKeptSheet{}", next + 1);
       std::string xml = c.xml;
@@ -98,6 +153,8 @@ void insert_chart_sheets(ZipWriter& zip, std::string& workbook_xml, std::string&
   if (!replace_children(workbook_xml, "sheets", entries)) throw SaveError("无法写入图表工作表");
   for (const char* attr : {"localSheetId", "activeTab", "firstSheet"})
     renumber(workbook_xml, attr, index);
+  if (!insert_defined_names(workbook_xml, names)) throw SaveError("无法写入名称");
+  if (zip.has(kAppPart)) zip.put(kAppPart, app_properties_with(zip.read(kAppPart), sheets));
 }
 
 }  // namespace fileio

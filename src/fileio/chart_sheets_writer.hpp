@@ -18,6 +18,7 @@ struct ChartSheetXml {
   std::size_t position;  // the worksheets before it in the file written
   std::string xml;
   CarriedDrawingXml drawing;
+  const std::vector<engine::DefinedName>* names = nullptr;  // local to it
 };
 
 std::vector<ChartSheetXml> chart_sheets_xml(const engine::Workbook& wb);

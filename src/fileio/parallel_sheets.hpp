@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ struct SheetJobInput {
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
   engine::formula::ShapeTable& shapes;
+  const std::set<std::uint32_t>& dynamic_arrays;  // cell metadata indexes of dynamic arrays
 };
 
 class ParallelSheets {

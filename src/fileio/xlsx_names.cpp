@@ -47,23 +47,28 @@ bool kept_name_attribute(std::string_view attr) {
   return false;
 }
 
+NameElement name_element(const engine::DefinedName& d, long local) {
+  NameElement e{d.name, local, {}};
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const auto& kv : d.attributes)
+    if (kept_name_attribute(kv.first)) kept.push_back(kv);
+  e.xml = fmt::format("<definedName name=\"{}\"{}{}>{}</definedName>", xml_escape(d.name),
+                      local >= 0 ? fmt::format(" localSheetId=\"{}\"", local) : "",
+                      attributes_xml(kept), xml_escape(d.refers_to));
+  return e;
+}
+
 std::vector<NameElement> defined_name_elements(const engine::Workbook& wb) {
   std::vector<NameElement> out;
   for (const engine::DefinedName& d : wb.defined_names) {
     if (d.name == "_xlnm.Print_Area" || d.name.empty()) continue;
-    NameElement e{d.name, -1, {}};
+    long local = -1;
     if (d.sheet != engine::kNoSheet) {
       const engine::Sheet* s = wb.find_sheet_id(d.sheet);
       if (!s) continue;
-      e.local = static_cast<long>(wb.index_of(*s));
+      local = static_cast<long>(wb.index_of(*s));
     }
-    std::vector<std::pair<std::string, std::string>> kept;
-    for (const auto& kv : d.attributes)
-      if (kept_name_attribute(kv.first)) kept.push_back(kv);
-    e.xml = fmt::format("<definedName name=\"{}\"{}{}>{}</definedName>", xml_escape(d.name),
-                        e.local >= 0 ? fmt::format(" localSheetId=\"{}\"", e.local) : "",
-                        attributes_xml(kept), xml_escape(d.refers_to));
-    out.push_back(std::move(e));
+    out.push_back(name_element(d, local));
   }
   return out;
 }

@@ -20,6 +20,8 @@ struct NameElement {
   std::string xml;   // the <definedName> element
 };
 
+// The element of one name, local to the sheet of index `local` (-1: the workbook).
+NameElement name_element(const engine::DefinedName& d, long local);
 // Every defined name but print areas (which go through the library).
 std::vector<NameElement> defined_name_elements(const engine::Workbook& wb);
 // Adds the names to workbook.xml's <definedNames> (made after <sheets> when the library

@@ -22,6 +22,7 @@
 #include "fileio/parallel_sheets.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
+#include "fileio/xlsx_metadata.hpp"
 #include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_sheet_reader.hpp"
 #include "fileio/xlsx_styles_reader.hpp"
@@ -330,9 +331,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
 
   auto wb = std::make_unique<engine::Workbook>(app, file_name);
 
-  std::string theme_part, styles_part, strings_part;
+  std::string theme_part, styles_part, strings_part, metadata_part;
   for (const auto& r : wb_rels) {
     if (r.type == "theme") theme_part = r.target;
+    if (r.type == "sheetMetadata" && !r.external) metadata_part = r.target;
     if (r.type == "styles") styles_part = r.target;
     if (r.type == "sharedStrings") strings_part = r.target;
     if (r.type == "vbaProject") add_unkept(*wb, "宏（VBA 工程）");
@@ -416,13 +418,23 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<engine::Sheet*> selected;
   std::vector<std::pair<engine::Sheet*, engine::Protection>> protections;
   engine::formula::ShapeTable shapes(zip.limits().formulas);
+  // Which cells' metadata marks a dynamic array formula (its result spills); the
+  // writer makes the part anew for the formulas that are still so.
+  std::set<std::uint32_t> dynamic_arrays;
+  if (!metadata_part.empty() && zip.has(metadata_part)) {
+    try {
+      dynamic_arrays = read_dynamic_array_indexes(zip, metadata_part);
+    } catch (const FormatError&) {
+      add_unkept(*wb, "动态数组公式（单元格元数据无法读取）");
+    }
+  }
 
   // The sheets' parts parse on several threads; what lies around each sheet is
   // applied here, in sheet order, as each one is ready.
   std::vector<SheetJob> jobs;
   for (const auto& l : loaded) jobs.push_back({l.sheet, l.part});
   wb->loading = true;
-  ParallelSheets parsing(zip, std::move(jobs), {strings, styles, names, shapes},
+  ParallelSheets parsing(zip, std::move(jobs), {strings, styles, names, shapes, dynamic_arrays},
                          zip.limits().threads);
   for (std::size_t li = 0; li < loaded.size(); ++li) {
     auto& l = loaded[li];
@@ -530,7 +542,17 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (d.local_sheet >= 0) {
       if (static_cast<std::size_t>(d.local_sheet) >= file_to_loaded.size()) continue;
       long li = file_to_loaded[static_cast<std::size_t>(d.local_sheet)];
-      if (li < 0) continue;
+      if (li < 0) {
+        // A name local to a chart sheet stays with it.
+        const std::string& sheet = wbh.sheets[static_cast<std::size_t>(d.local_sheet)].name;
+        for (engine::ChartSheet& c : wb->chart_sheets) {
+          if (c.name != sheet) continue;
+          c.names.push_back({decode_ooxml_escapes(d.name), engine::kNoSheet, std::move(value),
+                             std::move(d.attributes)});
+          break;
+        }
+        continue;
+      }
       local = loaded[static_cast<std::size_t>(li)].sheet;
     }
     if (d.name == "_xlnm.Print_Titles") {

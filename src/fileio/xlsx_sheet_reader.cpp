@@ -691,6 +691,8 @@ class SheetHandler : public SaxHandler {
     style_ = style_of_xf(a.get("s"));
     const char* t = a.get("t");
     type_ = t ? t : "n";
+    const char* cm = a.get("cm");
+    dynamic_ = cm && in_.dynamic_arrays.count(static_cast<std::uint32_t>(to_long(cm, 0)));
     v_.clear();
     f_.clear();
     is_.clear();
@@ -799,13 +801,13 @@ class SheetHandler : public SaxHandler {
         engine::Rect range = engine::parse_a1_rect(f_ref_).value_or(engine::Rect::cell(row_, col_));
         if (range.top != row_ || range.left != col_ || range.size() > kMaxArrayCells)
           range = engine::Rect::cell(row_, col_);
-        engine::formula::ArrayShape shape{range.rows(), range.cols(), 0, 0};
+        engine::formula::ArrayShape shape{range.rows(), range.cols(), 0, 0, dynamic_};
         f = engine::formula::array_part(*anchor, shape);
         for (std::int32_t r = 0; r < shape.rows; ++r) {
           for (std::int32_t k = 0; k < shape.cols; ++k) {
             if (r == 0 && k == 0) continue;
             array_parts_[{row_ + r, col_ + k}] =
-                engine::formula::array_part(*anchor, {shape.rows, shape.cols, r, k});
+                engine::formula::array_part(*anchor, {shape.rows, shape.cols, r, k, dynamic_});
           }
         }
       }
@@ -872,6 +874,7 @@ class SheetHandler : public SaxHandler {
   bool row_zero_ = false, drop_cell_ = false;
   engine::StyleId style_ = engine::kDefaultStyle;
   std::string type_, v_, f_, is_, f_type_, f_si_, f_ref_;
+  bool dynamic_ = false;  // the cell's metadata marks a dynamic array
   bool has_f_ = false;
   std::map<std::string, std::pair<engine::formula::FormulaPtr, CellPos>> shared_;
   std::map<std::pair<std::int32_t, std::int32_t>, engine::formula::FormulaPtr> array_parts_;

@@ -2,6 +2,7 @@
 // One worksheet part, streamed straight into an engine sheet.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ struct SheetInput {
   const std::vector<engine::TextId>& shared_strings;  // the file's table, interned
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
-  engine::formula::ShapeTable& shapes;  // the workbook's formulas, one tree per shape
-  bool cut_rows = false;                // a large part's rows may be parsed in pieces
+  engine::formula::ShapeTable& shapes;            // the workbook's formulas, one tree per shape
+  const std::set<std::uint32_t>& dynamic_arrays;  // the `cm` values of dynamic arrays
+  bool cut_rows = false;                          // a large part's rows may be parsed in pieces
 };
 
 // What the sheet part refers to elsewhere, and what the caller applies last.

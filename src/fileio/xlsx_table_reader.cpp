@@ -121,6 +121,13 @@ class TableHandler : public SaxHandler {
   bool seen_table_ = false;
 };
 
+// Reads nothing: the parse only proves the part well-formed.
+class WellFormed : public SaxHandler {
+ public:
+  void on_start(std::string_view, const XmlAttrs&) override {}
+  void on_end(std::string_view) override {}
+};
+
 }  // namespace
 
 engine::Table parse_table_part(const std::string& xml, const std::string& part) {
@@ -161,6 +168,19 @@ void read_tables(ZipReader& zip, const std::vector<Relationship>& rels,
       s.tables.push_back(parse_table_part(zip.read(r->target), r->target));
     } catch (const FormatError&) {
       unkept.push_back("表格");
+      continue;
+    }
+    // A table a data query fills names its query table part.
+    for (const Relationship& q : read_relationships(zip, r->target)) {
+      if (q.external || q.type != "queryTable" || !zip.has(q.target)) continue;
+      try {
+        std::string xml = zip.read(q.target);
+        WellFormed check;
+        parse_xml(xml, q.target, check);
+        s.tables.back().query_table = std::move(xml);
+      } catch (const FormatError&) {
+        unkept.push_back("查询表“" + s.tables.back().display_name + "”");
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_links_writer.hpp"
 #include "fileio/xlsx_patch.hpp"
+#include "fileio/xlsx_query_table.hpp"
 #include "fileio/xml_escape.hpp"
 
 namespace fileio {
@@ -18,6 +19,10 @@ constexpr const char* kTableType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 constexpr const char* kTableContent =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+constexpr const char* kQueryTableType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/queryTable";
+constexpr const char* kQueryTableContent =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.queryTable+xml";
 
 void attribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
@@ -43,7 +48,9 @@ void formula_element(std::string& out, std::string_view tag, const std::string& 
   out += '>';
 }
 
-std::string table_xml(const engine::Sheet& s, const engine::Table& t, std::uint32_t id) {
+// `query_fields`: the query's field of each column, for a table a query fills.
+std::string table_xml(const engine::Sheet& s, const engine::Table& t, std::uint32_t id,
+                      const std::vector<std::uint32_t>& query_fields) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<table "
       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
@@ -73,7 +80,9 @@ std::string table_xml(const engine::Sheet& s, const engine::Table& t, std::uint3
     attribute(out, "name", names[k]);
     if (!c.totals_function.empty()) attribute(out, "totalsRowFunction", c.totals_function);
     if (!c.totals_label.empty()) attribute(out, "totalsRowLabel", c.totals_label);
-    attributes(out, c.attributes);
+    for (const auto& [name, value] : c.attributes)
+      if (query_fields.empty() || name != "queryTableFieldId") attribute(out, name, value);
+    if (!query_fields.empty()) attribute(out, "queryTableFieldId", std::to_string(query_fields[k]));
     out += '>';
     formula_element(out, "calculatedColumnFormula", c.calculated_formula, c.calculated_array);
     formula_element(out, "totalsRowFormula", c.totals_formula, c.totals_array);
@@ -107,8 +116,19 @@ TablesXml sheet_tables_xml(const engine::Sheet& s, TableNumbering& numbering) {
   for (const engine::Table& t : s.tables) {
     const std::string number = std::to_string(numbering.next_part());
     const std::string rid = fmt::format("rIdTable{}", ++n);
+    QueryTableXml query;
+    if (!t.query_table.empty()) {
+      query = query_table_in_step(t.query_table, t.columns);
+      const std::string q = std::to_string(numbering.next_query_part());
+      out.query_parts.emplace_back("xl/queryTables/queryTable" + q + ".xml", query.xml);
+      out.table_relationships.emplace_back(
+          "xl/tables/table" + number + ".xml",
+          fmt::format("<Relationship Id=\"rId1\" Type=\"{}\" "
+                      "Target=\"../queryTables/queryTable{}.xml\"/>",
+                      kQueryTableType, q));
+    }
     out.parts.emplace_back("xl/tables/table" + number + ".xml",
-                           table_xml(s, t, numbering.id_for(t.id)));
+                           table_xml(s, t, numbering.id_for(t.id), query.field_ids));
     out.element += "<tablePart r:id=\"" + rid + "\"/>";
     out.relationships += "<Relationship Id=\"" + rid + "\" Type=\"" + kTableType +
                          "\" Target=\"../tables/table" + number + ".xml\"/>";
@@ -127,6 +147,12 @@ void insert_tables(ZipWriter& zip, const std::string& sheet_part, std::string& s
     zip.put(name, xml);
     add_content_type(types, "/" + name, kTableContent);
   }
+  for (const auto& [name, xml] : tables.query_parts) {
+    zip.put(name, xml);
+    add_content_type(types, "/" + name, kQueryTableContent);
+  }
+  for (const auto& [part, relationship] : tables.table_relationships)
+    add_sheet_relationships(zip, part, relationship);
   add_sheet_relationships(zip, sheet_part, tables.relationships);
 }
 

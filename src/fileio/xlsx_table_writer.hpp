@@ -20,17 +20,22 @@ class TableNumbering {
   explicit TableNumbering(const engine::Workbook& wb);
   std::uint32_t id_for(std::uint32_t wanted);
   int next_part() { return ++parts_; }
+  int next_query_part() { return ++query_parts_; }
 
  private:
   std::set<std::uint32_t> used_;
   std::uint32_t next_free_ = 1;
   int parts_ = 0;
+  int query_parts_ = 0;
 };
 
 struct TablesXml {
   std::vector<std::pair<std::string, std::string>> parts;  // (part name, XML)
   std::string element;                                     // <tableParts>, empty for none
   std::string relationships;                               // the sheet's <Relationship>s
+  // The query tables of tables a data query fills (part name, XML), and the
+  // relationship naming each (table part name, <Relationship>).
+  std::vector<std::pair<std::string, std::string>> query_parts, table_relationships;
 };
 TablesXml sheet_tables_xml(const engine::Sheet& s, TableNumbering& numbering);
 

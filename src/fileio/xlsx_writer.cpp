@@ -569,11 +569,13 @@ class CellWrites {
   }
   // An array formula over rows x cols cells from (row, col), with the number its first
   // cell shows; the range's other cells are added after it with their values.
-  void add_array(lxw_row_t row, lxw_col_t col, std::int32_t rows, std::int32_t cols,
+  // A dynamic one (its result spills) is marked so through the cell metadata.
+  void add_array(lxw_row_t row, lxw_col_t col, const engine::formula::ArrayShape& shape,
                  lxw_format* format, double number, std::string_view formula) {
     add(row, col, Kind::ArrayFormula, format, number, {}, formula);
-    arrays_.push_back(
-        {row + static_cast<lxw_row_t>(rows) - 1, col + static_cast<lxw_col_t>(cols) - 1});
+    arrays_.push_back({static_cast<lxw_row_t>(row + static_cast<lxw_row_t>(shape.rows) - 1),
+                       static_cast<lxw_col_t>(col + static_cast<lxw_col_t>(shape.cols) - 1),
+                       shape.dynamic});
   }
 
   void add_row(lxw_row_t row, double height, lxw_format* format) {
@@ -668,9 +670,11 @@ class CellWrites {
         e = worksheet_write_formula_str(ws, c.row, c.col, formula, c.format, text);
         break;
       case Kind::ArrayFormula: {
-        const auto& [last_row, last_col] = arrays_[next_array++];
-        e = worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col, formula,
-                                              c.format, c.number);
+        const auto& [last_row, last_col, dynamic] = arrays_[next_array++];
+        e = dynamic ? worksheet_write_dynamic_array_formula_num(
+                          ws, c.row, c.col, last_row, last_col, formula, c.format, c.number)
+                    : worksheet_write_array_formula_num(ws, c.row, c.col, last_row, last_col,
+                                                        formula, c.format, c.number);
         break;
       }
       case Kind::Row:
@@ -690,7 +694,12 @@ class CellWrites {
   };
 
   std::vector<Block> blocks_;
-  std::vector<std::pair<lxw_row_t, lxw_col_t>> arrays_;  // last cells, in order
+  struct Array {
+    lxw_row_t last_row;
+    lxw_col_t last_col;
+    bool dynamic;
+  };
+  std::vector<Array> arrays_;  // in order
   std::vector<Columns> columns_;
 };
 
@@ -829,14 +838,14 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
     if (v.is_number()) {
       if (auto full = full_precision(v.number())) fix("", *full, false);
     }
-    auto text = s.formula_a1(row, col);
+    auto text = s.formula_file_a1(row, col);
     const engine::formula::ArrayShape* array =
         text ? &engine::formula::array_shape(*s.formula(row, col)) : nullptr;
     if (array && array->rows > 0 && (array->row > 0 || array->col > 0)) {
       text.reset();  // a later cell of an array formula: its value only
     } else if (array && array->rows > 0) {
       std::string formula = ooxml_text(add_future_prefixes(text->substr(1)));
-      cells.add_array(r, c, array->rows, array->cols, f, v.is_number() ? v.number() : 0, formula);
+      cells.add_array(r, c, *array, f, v.is_number() ? v.number() : 0, formula);
       // The library writes a number as the stored result; any other kind is set after.
       if (v.is_text()) fix("str", xml_escape(fitted_text(v.text())), false);
       if (v.is_bool()) fix("b", v.boolean_value() ? "1" : "0", false);

@@ -88,5 +88,33 @@ TEST_F(RulesTest, NewValidationReplacesTheOldOnItsCellsAndCopiesAndRenamesKeepRu
   EXPECT_EQ(copy.conditional_formats, s1->conditional_formats);
 }
 
+// A sheet copy's rules, extension rules and sparklines that name their own sheet name
+// the copy, as its cells' formulas do; those naming another sheet stay.
+TEST_F(RulesTest, ASheetCopysRulesNameTheCopy) {
+  const std::string self = s1->name() + "!", other = s2->name() + "!";
+  s1->conditional_formats[0].rules[0].formulas = {self + "$B2>" + other + "$A$1"};
+  engine::ExtConditionalFormat ext;
+  ext.ranges = {{2, 4, 10, 4}};
+  ext.formulas = {self + "$E$1", other + "$E$1"};
+  ext.xml = {"<a>", "</a><b>", "</b>"};
+  s1->ext_conditional_formats.push_back(ext);
+  engine::SparklineGroup group;
+  group.date_range = self + "$A$1:$C$1";
+  group.sparklines = {{self + "A2:C2", {2, 6}}, {other + "A2:C2", {3, 6}}};
+  s1->sparkline_groups.push_back(group);
+
+  engine::Sheet& copy = wb->copy_sheet(*s1, nullptr);
+  const std::string mine = "'" + copy.name() + "'!";
+  EXPECT_EQ(copy.conditional_formats[0].rules[0].formulas[0], mine + "$B2>" + other + "$A$1");
+  EXPECT_EQ(copy.ext_conditional_formats[0].formulas,
+            (std::vector<std::string>{mine + "$E$1", other + "$E$1"}));
+  EXPECT_EQ(copy.sparkline_groups[0].date_range, mine + "$A$1:$C$1");
+  EXPECT_EQ(copy.sparkline_groups[0].sparklines[0].source, mine + "A2:C2");
+  EXPECT_EQ(copy.sparkline_groups[0].sparklines[1].source, other + "A2:C2");
+  // The source keeps its own.
+  EXPECT_EQ(s1->sparkline_groups[0].sparklines[0].source, self + "A2:C2");
+  EXPECT_EQ(copy.validations, s1->validations);
+}
+
 }  // namespace
 }  // namespace engine_test

@@ -26,6 +26,13 @@ std::string corner(const std::string& name, int col, int col_off, int row, int r
 // Sheet 甲: a picture over B2:D5 (moves and sizes with its cells), a chart at F2 of
 // 甲's B column named by B1 with the categories of '乙 表', and a text box that
 // stays where it is; the chart has a style part of its own.
+// A chart extension list as spreadsheets write one in a series or a reference.
+std::string c15_ext(const std::string& inside) {
+  return "<c:extLst><c:ext uri=\"{02D57815-91ED-43cb-92C2-25804820EDAC}\" "
+         "xmlns:c15=\"http://schemas.microsoft.com/office/drawing/2012/chart\">" +
+         inside + "</c:ext></c:extLst>";
+}
+
 PackageSpec drawing_spec() {
   PackageSpec spec;
   std::string rows;
@@ -67,9 +74,16 @@ PackageSpec drawing_spec() {
       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>"
       "<c:barChart><c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>"
       "<c:tx><c:strRef><c:f>甲!$B$1</c:f></c:strRef></c:tx><c:cat><c:strRef>"
-      "<c:f>'乙 表'!$A$1:$A$4</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>甲!$B$2:$B$5</c:f>"
+      "<c:f>'乙 表'!$A$1:$A$4</c:f>" +
+      // The 2012 chart extensions: the categories' full range, labels from cells.
+      c15_ext("<c15:fullRef><c15:sqref>'乙 表'!$A$1:$A$9</c15:sqref></c15:fullRef>") +
+      "</c:strRef></c:cat><c:val><c:numRef><c:f>甲!$B$2:$B$5</c:f>"
       "<c:numCache><c:ptCount val=\"4\"/><c:pt idx=\"0\"><c:v>20</c:v></c:pt></c:numCache>"
-      "</c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
+      "</c:numRef></c:val>" +
+      c15_ext(
+          "<c15:datalabelsRange><c15:f>甲!$C$2:$C$5</c15:f><c15:dlblRangeCache>"
+          "<c:ptCount val=\"4\"/></c15:dlblRangeCache></c15:datalabelsRange>") +
+      "</c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
   spec.extra_parts = {
       {"xl/drawings/drawing1.xml", drawing},
       {"xl/drawings/_rels/drawing1.xml.rels",
@@ -109,9 +123,14 @@ std::vector<std::string> chart_refs(const std::vector<std::pair<std::string, std
     if (name.find("xl/charts/") != 0 || name.find("chart1.xml") == std::string::npos ||
         name.find("_rels") != std::string::npos)
       continue;
-    for (std::size_t at = data.find("<c:f>"); at != std::string::npos;
-         at = data.find("<c:f>", at + 1))
-      out.push_back(data.substr(at + 5, data.find("</c:f>", at) - at - 5));
+    for (std::size_t at = data.find('<'); at != std::string::npos; at = data.find('<', at + 1)) {
+      for (const std::string tag : {"c:f", "c15:f", "c15:sqref"}) {
+        const std::string open = "<" + tag + ">";
+        if (data.compare(at, open.size(), open) != 0) continue;
+        const std::size_t b = at + open.size();
+        out.push_back(data.substr(b, data.find("</" + tag + ">", b) - b));
+      }
+    }
   }
   return out;
 }
@@ -138,7 +157,8 @@ TEST(CarriedDrawings, FollowRowAndColumnEditsThroughSaves) {
   const std::string same = dir.path("same.xlsx");
   fileio::save_workbook(*wb, same);
   EXPECT_EQ(chart_refs(unzip(same)),
-            (std::vector<std::string>{"甲!$B$1", "'乙 表'!$A$1:$A$4", "甲!$B$2:$B$5"}));
+            (std::vector<std::string>{"甲!$B$1", "'乙 表'!$A$1:$A$4", "'乙 表'!$A$1:$A$9",
+                                      "甲!$B$2:$B$5", "甲!$C$2:$C$5"}));
 
   s.insert_rows(1, 2);     // everything two rows down, but the text box
   s.delete_columns(1, 1);  // and one column left
@@ -153,7 +173,8 @@ TEST(CarriedDrawings, FollowRowAndColumnEditsThroughSaves) {
   fileio::save_workbook(*wb, out);
   auto entries = unzip(out);
   EXPECT_EQ(chart_refs(entries),
-            (std::vector<std::string>{"甲!$A$3", "乙!$A$1:$A$4", "甲!$A$4:$A$8"}));
+            (std::vector<std::string>{"甲!$A$3", "乙!$A$1:$A$4", "乙!$A$1:$A$9", "甲!$A$4:$A$8",
+                                      "甲!$B$4:$B$8"}));
   // Every part came along under a name the library's own parts never take.
   for (const char* part :
        {"xl/drawings/kept1_drawing1.xml", "xl/media/kept1_image1.png", "xl/charts/kept1_chart1.xml",
@@ -266,7 +287,8 @@ std::string chart_sheet_package() {
   spec.book_views = "<bookViews><workbookView activeTab=\"2\"/></bookViews>";
   spec.workbook_extra =
       "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"2\">其他!$A$1:$C$3"
-      "</definedName></definedNames>";
+      "</definedName><definedName name=\"系列\" localSheetId=\"1\" hidden=\"1\">"
+      "数据!$B$1:$B$4</definedName></definedNames>";
   spec.extra_workbook_rels = {{"chartsheet", "chartsheets/sheet1.xml"}};
   spec.extra_parts = {
       {"xl/chartsheets/sheet1.xml",
@@ -327,6 +349,24 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
   EXPECT_LT(at("name=\"图\""), at("name=\"其他\""));
   EXPECT_NE(at("activeTab=\"3\""), std::string::npos);
   EXPECT_NE(at("localSheetId=\"3\""), std::string::npos);
+  // A name local to the chart sheet stays with it, its reference moved and renamed.
+  EXPECT_NE(at("<definedName name=\"系列\" localSheetId=\"2\" hidden=\"1\">分数!$B$2:$B$5"
+               "</definedName>"),
+            std::string::npos)
+      << book;
+  // The document's statistics count and name it after the worksheets.
+  const std::string app_xml = entry_data(entries, "docProps/app.xml");
+  EXPECT_NE(app_xml.find("<HeadingPairs><vt:vector size=\"6\" baseType=\"variant\"><vt:variant>"
+                         "<vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>3</vt:i4>"
+                         "</vt:variant><vt:variant><vt:lpstr>Charts</vt:lpstr></vt:variant>"
+                         "<vt:variant><vt:i4>1</vt:i4></vt:variant>"),
+            std::string::npos)
+      << app_xml;
+  EXPECT_NE(app_xml.find("<vt:vector size=\"5\" baseType=\"lpstr\"><vt:lpstr>封面</vt:lpstr>"
+                         "<vt:lpstr>分数</vt:lpstr><vt:lpstr>其他</vt:lpstr><vt:lpstr>图</vt:lpstr>"
+                         "<vt:lpstr>'其他'!Print_Area</vt:lpstr></vt:vector>"),
+            std::string::npos)
+      << app_xml;
   EXPECT_NE(entry_data(entries, "xl/charts/kept4_chart1.xml").find("分数!$B$2:$B$5"),
             std::string::npos);
   EXPECT_EQ(entry_data(entries, "xl/chartsheets/kept1_sheet.xml").find("tabSelected"),
@@ -338,6 +378,8 @@ TEST(CarriedChartSheets, KeptInTheirPlaceWithTheSheetIndexesRight) {
   ASSERT_EQ(back->chart_sheets.size(), 1u);
   EXPECT_EQ(back->chart_sheets[0].name, "图");
   EXPECT_EQ(back->chart_sheets[0].after, back->sheet(1).id());
+  ASSERT_EQ(back->chart_sheets[0].names.size(), 1u);
+  EXPECT_EQ(back->chart_sheets[0].names[0].refers_to, "分数!$B$2:$B$5");
   ASSERT_EQ(back->defined_names.size(), 1u);
   EXPECT_EQ(back->defined_names[0].name, "_xlnm.Print_Area");
   EXPECT_EQ(back->defined_names[0].sheet, back->sheet(2).id());

@@ -94,3 +94,7 @@ std::string patched_package(const PackageSpec& spec, const std::string& from,
     if (auto at = data.find(from); at != std::string::npos) data.replace(at, from.size(), to);
   return make_zip(entries);
 }
+
+std::string text_cell(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}

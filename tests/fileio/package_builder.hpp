@@ -31,6 +31,8 @@ std::string patched_package(const PackageSpec& spec, const std::string& from,
                             const std::string& to);
 // A relationships part with (type suffix, target) as rId1, rId2, ...
 std::string relationships_xml(const std::vector<std::pair<std::string, std::string>>& list);
+// A cell holding `text` as an inline string, as some writers store text.
+std::string text_cell(const std::string& ref, const std::string& text);
 // A worksheet part around the given sheetData rows (and anything after sheetData).
 std::string sheet_xml(const std::string& rows, const std::string& after = "",
                       const std::string& before = "");

@@ -18,9 +18,6 @@ namespace {
 using engine::Rect;
 using engine::Value;
 
-std::string text_cell(const std::string& ref, const std::string& text) {
-  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
 std::string number_cell(const std::string& ref, double v) {
   return "<c r=\"" + ref + "\"><v>" + std::to_string(v) + "</v></c>";
 }
@@ -127,9 +124,15 @@ TEST(Tables, ReadComputedMovedAndWrittenBack) {
   EXPECT_EQ(s.tables[0].columns[2].calculated_formula, "成绩[[#This Row],[语文]]*2");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
 
+  // Typed anew in the short form: shown as typed, written in the form files hold.
+  s.set_formula(3, 3, "=[@语文]*2");
+  EXPECT_EQ(s.formula_a1(3, 3), "=[@语文]*2");
+
   const std::string out = dir.path("out.xlsx");
   fileio::save_workbook(*wb, out);
   auto zip = fileio::ZipReader::open_file(out);
+  EXPECT_NE(zip->read("xl/worksheets/sheet1.xml").find("<f>成绩[[#This Row],[语文]]*2</f>"),
+            std::string::npos);
   const std::string part = zip->read("xl/tables/table1.xml");
   EXPECT_NE(part.find("name=\"加倍\""), std::string::npos) << part;
   EXPECT_NE(part.find("<calculatedColumnFormula>成绩[[#This Row],[语文]]*2"), std::string::npos);
@@ -261,6 +264,28 @@ TEST(Tables, StructuralEdits) {
   engine::shift_table(t, {Kind::DeleteCols, 1, 4, 1, 1, all_rows});  // 语文 itself
   EXPECT_EQ(*t.autofilter, "");
   EXPECT_EQ(t.ref, (Rect{1, 3, 4, 5}));
+
+  // The sort state moves with the table: its keys follow their columns over the data
+  // rows; a key whose column goes goes with it, the state with the last key.
+  engine::Table sorted = fileio::parse_table_part(kTable, "t.xml");
+  sorted.sort_state =
+      "<sortState ref=\"A2:C3\"><sortCondition descending=\"1\" ref=\"B2:B3\"/>"
+      "<sortCondition ref=\"C2:C3\"/></sortState>";
+  const std::pair<engine::formula::Edit, const char*> steps[] = {
+      {{Kind::InsertRows, 1, 3, 1, 1, all_cols},
+       "<sortState ref=\"A2:C4\"><sortCondition descending=\"1\" ref=\"B2:B4\"/>"
+       "<sortCondition ref=\"C2:C4\"/></sortState>"},
+      {{Kind::InsertCols, 1, 1, 1, 1, all_rows},
+       "<sortState ref=\"B2:D4\"><sortCondition descending=\"1\" ref=\"C2:C4\"/>"
+       "<sortCondition ref=\"D2:D4\"/></sortState>"},
+      {{Kind::DeleteCols, 1, 3, 1, 1, all_rows},
+       "<sortState ref=\"B2:C4\"><sortCondition ref=\"C2:C4\"/></sortState>"},
+      {{Kind::DeleteCols, 1, 3, 1, 1, all_rows}, ""},
+  };
+  for (const auto& [edit, state] : steps) {
+    engine::shift_table(sorted, edit);
+    EXPECT_EQ(sorted.sort_state, state);
+  }
 }
 
 TEST(Tables, SheetCopyAndCutTable) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
@@ -64,6 +66,62 @@ TEST(VerbatimFormulas, KeptWrittenBackAndAskedAboutWhenRowsMove) {
   auto again = fileio::read_xlsx(app, out);
   again->add_sheet(nullptr, "丙").insert_rows(1, 3);
   EXPECT_TRUE(again->unkept_features.empty());
+}
+
+// Copied, filled or sorted to another cell, such a formula keeps its text, whose
+// relative references then name other cells than a spreadsheet's copy would: the
+// save asks. Cutting keeps the cells it names, and readable formulas move as usual.
+TEST(VerbatimFormulas, CopiedFilledOrSortedTheSaveAsks) {
+  PackageSpec spec;
+  spec.sheets.push_back({"甲",
+                         sheet_xml("<row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1*2</f><v>10</v></c>"
+                                   "<c r=\"B1\"><f>C1+1</f><v>1</v></c></row>"
+                                   "<row r=\"2\"><c r=\"B2\"><v>0</v></c></row>"),
+                         "",
+                         {}});
+  const std::string data = make_package(spec);
+  const std::vector<std::string> asked = {
+      "无法识别的公式（工作表“甲”，复制、填充或排序后可能指向别的单元格）"};
+  engine::Application app;
+  struct Case {
+    const char* what;
+    std::function<void(engine::Sheet&)> edit;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"filled down",
+       [](engine::Sheet& s) {
+         s.fill_down({1, 1, 3, 1});
+       },
+       true},
+      {"copied and pasted",
+       [&](engine::Sheet& s) {
+         app.copy(s, {1, 1, 1, 1});
+         app.paste(s, {5, 2});
+       },
+       true},
+      {"sorted to another row",
+       [](engine::Sheet& s) {
+         s.sort({1, 1, 2, 2}, engine::SortSpec{{{2, engine::SortOrder::Ascending}}});
+       },
+       true},
+      {"cut and pasted",
+       [&](engine::Sheet& s) {
+         app.cut(s, {1, 1, 1, 1});
+         app.paste(s, {5, 2});
+       },
+       false},
+      {"a readable formula filled",
+       [](engine::Sheet& s) {
+         s.fill_down({1, 2, 3, 2});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    auto wb = fileio::read_xlsx_data(app, data, "in.xlsx");
+    c.edit(wb->sheet(0));
+    EXPECT_EQ(wb->unkept_features, c.asks ? asked : std::vector<std::string>{}) << c.what;
+  }
 }
 
 }  // namespace

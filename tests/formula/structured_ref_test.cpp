@@ -103,4 +103,22 @@ TEST(StructuredRef, RenamedAsWritten) {
             "成绩[[国文'[甲']]:[数学]]");
 }
 
+// What files hold: the table named, "this row" spelled out.
+TEST(StructuredRef, FileForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[@语文]", "成绩[[#This Row],[语文]]"},
+      {"[@[总 分]]", "成绩[[#This Row],[总 分]]"},
+      {"[@[语文]:[数学]]", "成绩[[#This Row],[语文]:[数学]]"},
+      {"[@国文'[甲']]", "成绩[[#This Row],[国文'[甲']]]"},
+      {"[@]", "成绩[#This Row]"},
+      {"其他[@语文]", "其他[[#This Row],[语文]]"},
+      {"[语文]", "成绩[语文]"},
+      {"其他[[#This Row],[语文]]", "其他[[#This Row],[语文]]"},
+      {"其他[#All]", "其他[#All]"},
+  };
+  for (const auto& [text, file] : cases)
+    EXPECT_EQ(file_form_structured(text, "成绩"), file) << text;
+  EXPECT_EQ(file_form_structured("[@语文]", ""), "[@语文]");  // no table to name
+}
+
 }  // namespace

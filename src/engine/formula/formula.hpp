@@ -29,6 +29,9 @@ using FormulaPtr = std::shared_ptr<const Formula>;
 struct ArrayShape {
   std::int32_t rows = 0, cols = 0;  // the range; 0 rows: not an array formula
   std::int32_t row = 0, col = 0;    // this cell, from the range's top-left (0, 0)
+  // A dynamic array formula of newer files, over the range its result spilled into
+  // (other programs resize it); false: one entered over a fixed range.
+  bool dynamic = false;
   bool operator==(const ArrayShape&) const = default;
 };
 
@@ -47,6 +50,10 @@ FormulaPtr parse_r1c1(std::string_view text, CellPos origin, const SheetNames& n
 // Printing, with the leading '='. Sheet names are quoted when needed ('高一(1)班'!A1).
 std::string to_a1(const Formula& f, CellPos origin, const SheetNames& names);
 std::string to_r1c1(const Formula& f, const SheetNames& names);
+// As to_a1, with table references in the form files hold (file_form_structured);
+// `home_table`: the table holding the formula's cell, empty for none.
+std::string to_file_a1(const Formula& f, CellPos origin, const SheetNames& names,
+                       std::string_view home_table);
 
 // A structural edit of one sheet, or of the sheet set.
 struct Edit {

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "engine/formula/ast.hpp"
+#include "engine/formula/structured_ref.hpp"
 #include "engine/formula/text_util.hpp"
 
 namespace engine::formula {
@@ -49,8 +50,9 @@ std::string number_text(double x) {
 
 class Printer {
  public:
-  Printer(const Formula& f, CellPos origin, const SheetNames& names, bool r1c1)
-      : f_(f), origin_(origin), names_(names), r1c1_(r1c1) {}
+  Printer(const Formula& f, CellPos origin, const SheetNames& names, bool r1c1,
+          const std::string_view* home_table = nullptr)
+      : f_(f), origin_(origin), names_(names), r1c1_(r1c1), home_table_(home_table) {}
 
   void node(std::int32_t i) {
     const Node& n = f_.nodes[static_cast<std::size_t>(i)];
@@ -76,9 +78,11 @@ class Printer {
         break;
       case NodeKind::Missing:
         break;
+      case NodeKind::TableRef:
+        out_ += home_table_ ? file_form_structured(n.text, *home_table_) : n.text;
+        break;
       case NodeKind::Name:
       case NodeKind::Verbatim:
-      case NodeKind::TableRef:
         out_ += n.text;
         break;
       case NodeKind::Ref:
@@ -291,6 +295,7 @@ class Printer {
   CellPos origin_;
   const SheetNames& names_;
   bool r1c1_;
+  const std::string_view* home_table_;  // set: table references in their file form
 };
 
 }  // namespace
@@ -319,6 +324,13 @@ std::string quote_sheet_name(const std::string& name) {
 
 std::string to_a1(const Formula& f, CellPos origin, const SheetNames& names) {
   Printer p(f, origin, names, false);
+  p.node(f.root);
+  return p.out_;
+}
+
+std::string to_file_a1(const Formula& f, CellPos origin, const SheetNames& names,
+                       std::string_view home_table) {
+  Printer p(f, origin, names, false, &home_table);
   p.node(f.root);
   return p.out_;
 }

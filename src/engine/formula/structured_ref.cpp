@@ -194,6 +194,19 @@ std::string_view structured_part(std::string_view text) {
   return text.substr(structured_table(text).size());
 }
 
+std::string file_form_structured(std::string_view text, std::string_view home_table) {
+  std::string_view table = structured_table(text), part = structured_part(text);
+  if (table.empty()) table = home_table;
+  if (table.empty()) return std::string(text);
+  std::string out(table);
+  if (!part.starts_with("[@") || part.size() < 3) return out.append(part);
+  const std::string_view inside = part.substr(2, part.size() - 3);  // between "[@" and "]"
+  if (inside.empty()) return out.append("[#This Row]");
+  out.append("[[#This Row],");
+  if (inside.front() == '[') return out.append(inside).append("]");
+  return out.append("[").append(inside).append("]]");
+}
+
 }  // namespace engine::formula
 
 namespace engine::formula {

@@ -53,6 +53,12 @@ StructuredCells resolve_structured(const StructuredSpec& spec, const TableInfo& 
 std::string_view structured_table(std::string_view text);
 std::string_view structured_part(std::string_view text);
 
+// A written reference in the form files hold, which other programs may require: the
+// table named (`home_table`, the table holding the formula, where the text names
+// none) and "this row" spelled out ("[@列]" -> "Table1[[#This Row],[列]]"). Without
+// a table to name, the text stays as written.
+std::string file_form_structured(std::string_view text, std::string_view home_table);
+
 }  // namespace engine::formula
 
 namespace engine::formula {
