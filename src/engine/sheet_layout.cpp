@@ -195,7 +195,7 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
   thread_local std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, double>>
       number_units;
   thread_local std::size_t measured = 0;
-  constexpr std::size_t kMaxMeasured = std::size_t{1} << 18;
+  constexpr std::size_t kMaxMeasured = std::size_t{1} << 16;
   if (measured > kMaxMeasured) {
     number_units.clear();
     measured = 0;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -10,11 +11,18 @@ namespace fileio {
 
 namespace {
 
-// Pieces deflated at once for one entry: enough to keep a few cores busy on one large
-// sheet without holding much of it in memory.
+// Pieces deflated at once: enough to keep a few cores busy on one large sheet without
+// holding much of it in memory. The limit holds for all entries of the process together
+// (report files are written several at once); a piece over it is deflated on the
+// writing thread itself.
 std::size_t pieces_in_flight() {
   static const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
   return n;
+}
+
+std::counting_semaphore<>& piece_budget() {
+  static std::counting_semaphore<> budget(static_cast<std::ptrdiff_t>(pieces_in_flight()));
+  return budget;
 }
 
 }  // namespace
@@ -50,13 +58,25 @@ std::string deflate_piece(const std::string& in, int level, int window_bits, int
 PieceDeflater::PieceDeflater(int level, int window_bits, int mem_level, int strategy)
     : level_(level), window_bits_(window_bits), mem_level_(mem_level), strategy_(strategy) {}
 
-// Pieces still being deflated are waited for by their futures.
-PieceDeflater::~PieceDeflater() = default;
+PieceDeflater::~PieceDeflater() {
+  for (auto& piece : pieces_) {
+    piece.wait();
+    piece_budget().release();
+  }
+}
 
 bool PieceDeflater::hand_over(std::size_t keep, const Sink& out) {
   while (pieces_.size() > keep) {
-    std::string done = pieces_.front().get();
+    std::future<std::string> piece = std::move(pieces_.front());
     pieces_.pop_front();
+    std::string done;
+    try {
+      done = piece.get();
+    } catch (...) {
+      piece_budget().release();
+      throw;
+    }
+    piece_budget().release();
     if (!done.empty() && !out(done)) return false;
   }
   return true;
@@ -73,9 +93,21 @@ bool PieceDeflater::add(const char* data, std::size_t n, const Sink& out) {
     if (pending_.size() == kPieceBytes) break;
     std::string piece = pending_.substr(0, kPieceBytes);
     pending_.erase(0, kPieceBytes);
-    pieces_.push_back(std::async(std::launch::async, [this, piece = std::move(piece)] {
-      return deflate_piece(piece, level_, window_bits_, mem_level_, strategy_, false);
-    }));
+    if (piece_budget().try_acquire()) {
+      try {
+        pieces_.push_back(std::async(std::launch::async, [this, piece = std::move(piece)] {
+          return deflate_piece(piece, level_, window_bits_, mem_level_, strategy_, false);
+        }));
+      } catch (...) {
+        piece_budget().release();
+        throw;
+      }
+    } else {
+      // Every piece in flight comes first.
+      if (!hand_over(0, out)) return false;
+      if (!out(deflate_piece(piece, level_, window_bits_, mem_level_, strategy_, false)))
+        return false;
+    }
     if (!hand_over(pieces_in_flight(), out)) return false;
   }
   return true;
