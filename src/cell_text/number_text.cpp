@@ -16,10 +16,8 @@ std::string format_general(double x) {
     auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(x)).ptr;
     return std::string(digits, end);
   }
-  // 15 significant digits, rounded from the exact binary value (as printf's "%.14e").
-  char buf[40];
-  auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14).ptr;
-  std::string s(buf, end);
+  char buf[32];
+  std::string s(scientific15(x, buf));
   bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   auto e_pos = s.find('e');
@@ -53,6 +51,11 @@ std::string format_general(double x) {
     out.append(digits, int_len);
   }
   return out;
+}
+
+std::string_view scientific15(double x, char (&buf)[32]) {
+  const char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14).ptr;
+  return {buf, static_cast<std::size_t>(end - buf)};
 }
 
 std::optional<double> parse_number(std::string_view text) {

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "cell_text/number_text.hpp"
+
 namespace engine {
 
 namespace {
@@ -131,9 +133,7 @@ int compare_numbers_for_formula(double a, double b) {
   if (a == b) return 0;
   char sa[32];
   char sb[32];
-  std::snprintf(sa, sizeof sa, "%.14e", a);
-  std::snprintf(sb, sizeof sb, "%.14e", b);
-  if (std::strcmp(sa, sb) == 0) return 0;
+  if (cell_text::scientific15(a, sa) == cell_text::scientific15(b, sb)) return 0;
   return compare_numbers(a, b);
 }
 

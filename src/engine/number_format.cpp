@@ -1,6 +1,7 @@
 #include "engine/number_format.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -368,13 +369,14 @@ void trim(Decimal& d) {
 Decimal to_decimal(double v) {
   Decimal d;
   if (v == 0 || !std::isfinite(v)) return d;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-  std::string_view s(buf);
+  char buf[32];
+  std::string_view s = cell_text::scientific15(std::fabs(v), buf);
   std::size_t e = s.find('e');
   d.digits += s[0];
   d.digits += s.substr(2, e - 2);
-  d.point = std::atoi(buf + e + 1) + 1;
+  int exponent = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+  d.point = exponent + 1;
   trim(d);
   return d;
 }

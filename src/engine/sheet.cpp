@@ -326,11 +326,20 @@ std::vector<Value> Sheet::values(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<Value> out(static_cast<std::size_t>(r.size()));
-  for_each_cell(
-      [&](std::int32_t row, std::int32_t col) {
-        out[static_cast<std::size_t>(row - r.top) * r.cols() + (col - r.left)] = value(row, col);
-      },
-      r);
+  // Straight over the stored cells of each row, in for_each_cell's order: a report reads
+  // whole tables at once, and looking up each cell again costs more than reading it.
+  const Impl& im = *impl_;
+  const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  for (std::int32_t row = r.top; row <= last; ++row) {
+    const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= r.right; ++it) {
+      Value& v = out[static_cast<std::size_t>(row - r.top) * r.cols() + (it->col() - r.left)];
+      v = it->kind == CellKind::Formula ? app().formula_value(*this, row, it->col())
+                                        : im.plain_value(*it);
+    }
+  }
   return out;
 }
 

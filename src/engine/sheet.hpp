@@ -245,6 +245,8 @@ class Sheet {
   // ranges move like merged areas (parts deleted go, rules left with no cell go);
   // on every sheet the references of their formulas move like those of cells.
   void shift_rules(const formula::Edit& e);
+  // False when no edit of sheet `edited` can change this sheet's rules.
+  bool rules_follow(SheetId edited) const;
   void shift_sparklines(const formula::Edit& e);
   // Moves the links and the filter range of this sheet with the cells of an edit to it,
   // as merged areas move (one whose cells are all deleted goes).

@@ -189,9 +189,18 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
   first = std::max(first, 1);
   last = std::min(last, kMaxCols);
   std::unordered_map<std::int32_t, double> widest;
-  // Columns of scores repeat the same few numbers in the same few styles: each is
-  // formatted and measured once.
-  std::unordered_map<StyleId, std::unordered_map<std::uint64_t, double>> number_units;
+  // Columns of scores repeat the same few numbers in the same few styles, and reports
+  // fit one class after another: each number is formatted and measured once per style
+  // (a style never changes once made). Kept within bounds.
+  thread_local std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, double>>
+      number_units;
+  thread_local std::size_t measured = 0;
+  constexpr std::size_t kMaxMeasured = std::size_t{1} << 16;
+  if (measured > kMaxMeasured) {
+    number_units.clear();
+    measured = 0;
+  }
+  const bool date1904 = workbook().date1904;
   Rect area{1, first, kMaxRows, last};
   for_each_cell(
       [&](std::int32_t row, std::int32_t col) {
@@ -202,15 +211,18 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
         Value v = value(row, col);
         if (v.is_empty()) return;
         auto measure = [&] {
-          std::string shown = format_value(v, st.number_format, workbook().date1904);
+          std::string shown = format_value(v, st.number_format, date1904);
           double units = display_units(shown) * (st.font.size / 11.0);
           return st.font.bold ? units * 1.1 : units;
         };
         double units;
         if (v.is_number()) {
-          auto [it, fresh] =
-              number_units[id].try_emplace(std::bit_cast<std::uint64_t>(v.number()), 0.0);
-          if (fresh) it->second = measure();
+          auto [it, fresh] = number_units[std::uint64_t{id} * 2 + (date1904 ? 1 : 0)].try_emplace(
+              std::bit_cast<std::uint64_t>(v.number()), 0.0);
+          if (fresh) {
+            it->second = measure();
+            ++measured;
+          }
           units = it->second;
         } else {
           units = measure();

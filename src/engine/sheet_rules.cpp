@@ -194,29 +194,33 @@ void Sheet::add_validation(DataValidation v) {
   changed();
 }
 
-void Sheet::shift_rules(const Edit& e) {
-  if (!has_rules()) return;
-  bool own = e.sheet == id_;
+bool Sheet::rules_follow(SheetId edited_id) const {
+  if (!has_rules()) return false;
   // Another sheet's rules keep their ranges; only formulas naming the edited sheet can
   // change, so rules that cannot name it are passed by without parsing them.
-  if (const Sheet* edited = own ? nullptr : app().sheet_by_id(e.sheet)) {
-    const std::string name = fold_ascii(edited->name());
-    std::string quoted;
-    for (char ch : name) quoted += ch == '\'' ? std::string(2, ch) : std::string(1, ch);
-    bool any = false;
-    for (const DataValidation& v : validations)
-      any = any || may_name(v.formula1, name, quoted) || may_name(v.formula2, name, quoted);
-    for (const ConditionalFormat& c : conditional_formats)
-      for (const ConditionalRule& rule : c.rules)
-        for (const std::string& f : rule.formulas) any = any || may_name(f, name, quoted);
-    for (const ExtConditionalFormat& c : ext_conditional_formats)
-      for (const std::string& f : c.formulas) any = any || may_name(f, name, quoted);
-    for (const SparklineGroup& g : sparkline_groups) {
-      any = any || may_name(g.date_range, name, quoted);
-      for (const Sparkline& l : g.sparklines) any = any || may_name(l.source, name, quoted);
-    }
-    if (!any) return;
+  const Sheet* edited = edited_id == id_ ? nullptr : app().sheet_by_id(edited_id);
+  if (!edited) return true;
+  const std::string name = fold_ascii(edited->name());
+  std::string quoted;
+  for (char ch : name) quoted += ch == '\'' ? std::string(2, ch) : std::string(1, ch);
+  bool any = false;
+  for (const DataValidation& v : validations)
+    any = any || may_name(v.formula1, name, quoted) || may_name(v.formula2, name, quoted);
+  for (const ConditionalFormat& c : conditional_formats)
+    for (const ConditionalRule& rule : c.rules)
+      for (const std::string& f : rule.formulas) any = any || may_name(f, name, quoted);
+  for (const ExtConditionalFormat& c : ext_conditional_formats)
+    for (const std::string& f : c.formulas) any = any || may_name(f, name, quoted);
+  for (const SparklineGroup& g : sparkline_groups) {
+    any = any || may_name(g.date_range, name, quoted);
+    for (const Sparkline& l : g.sparklines) any = any || may_name(l.source, name, quoted);
   }
+  return any;
+}
+
+void Sheet::shift_rules(const Edit& e) {
+  if (!rules_follow(e.sheet)) return;
+  bool own = e.sheet == id_;
   CellPos from, source, to;
   for (auto it = validations.begin(); it != validations.end();) {
     if (!shift_ranges(e, own, it->ranges, from, source, to)) {

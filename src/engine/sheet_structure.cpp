@@ -219,15 +219,16 @@ namespace {
 void shift_rules_run_by_run(Workbook& wb, SheetId sheet, bool insert,
                             const std::vector<std::pair<std::int32_t, std::int32_t>>& places) {
   if (!wb.has_rules()) return;
-  for (auto it = places.rbegin(); it != places.rend(); ++it) {
-    if (it->second <= 0) continue;
-    Edit e{insert ? Edit::Kind::InsertRows : Edit::Kind::DeleteRows,
-           sheet,
-           it->first,
-           it->second,
-           1,
-           kMaxCols};
-    for (std::size_t i = 0; i < wb.sheet_count(); ++i) wb.sheet(i).shift_rules(e);
+  // Each sheet's rules move on their own: a sheet whose rules cannot follow the edited
+  // sheet is asked once, not once for every place.
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    Sheet& s = wb.sheet(i);
+    if (!s.rules_follow(sheet)) continue;
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+      if (it->second <= 0) continue;
+      s.shift_rules({insert ? Edit::Kind::InsertRows : Edit::Kind::DeleteRows, sheet, it->first,
+                     it->second, 1, kMaxCols});
+    }
   }
 }
 
@@ -326,13 +327,16 @@ void Sheet::delete_row_set(const std::vector<std::int32_t>& rows_in) {
   // structure is compacted in one pass.
   workbook_->adjust_all(formula::RowBatch(id_, false, runs));
   shift_rules_run_by_run(*workbook_, id_, false, runs);
+  std::vector<Edit> edits;
+  edits.reserve(runs.size());
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-    const Edit e{Edit::Kind::DeleteRows, id_, it->first, it->second, 1, kMaxCols};
+    edits.push_back({Edit::Kind::DeleteRows, id_, it->first, it->second, 1, kMaxCols});
+    const Edit& e = edits.back();
     shift_view(view, e);
     shift_breaks(page_setup, e);
     shift_links_and_filter(e);
-    workbook_->shift_drawings(e);
   }
+  workbook_->shift_drawings(edits);
   auto deleted_before = [&](std::int32_t r) {
     return static_cast<std::int32_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
   };
@@ -387,14 +391,17 @@ void Sheet::insert_rows_before(const std::vector<std::pair<std::int32_t, std::in
   }
   workbook_->adjust_all(formula::RowBatch(id_, true, places));
   shift_rules_run_by_run(*workbook_, id_, true, places);
+  std::vector<Edit> edits;
+  edits.reserve(places.size());
   for (auto it = places.rbegin(); it != places.rend(); ++it) {
     if (it->second <= 0) continue;
-    const Edit e{Edit::Kind::InsertRows, id_, it->first, it->second, 1, kMaxCols};
+    edits.push_back({Edit::Kind::InsertRows, id_, it->first, it->second, 1, kMaxCols});
+    const Edit& e = edits.back();
     shift_view(view, e);
     shift_breaks(page_setup, e);
     shift_links_and_filter(e);
-    workbook_->shift_drawings(e);
   }
+  workbook_->shift_drawings(edits);
   // Rows inserted before row r: the counts of all places at or before r.
   std::vector<std::int64_t> prefix;
   prefix.reserve(places.size());

@@ -483,26 +483,37 @@ void Workbook::adjust_all(const formula::RowBatch& batch) {
 }
 
 void Workbook::shift_drawings(const formula::Edit& edit) {
+  shift_drawings(std::span<const formula::Edit>(&edit, 1));
+}
+
+void Workbook::shift_drawings(std::span<const formula::Edit> edits) {
   for (auto& s : sheets_) {
-    if (s->id() == edit.sheet) {
-      // A pivot table whose cells all go goes with them.
-      std::erase_if(s->pivot_tables, [&](CarriedPivotTable& p) {
-        auto moved = shift_rect(edit, p.location);
-        if (moved) p.location = *moved;
-        return !moved;
-      });
+    const bool edited = std::any_of(edits.begin(), edits.end(),
+                                    [&](const formula::Edit& e) { return e.sheet == s->id(); });
+    if (!edited && s->legacy_objects.cell_links.empty() && s->drawing.empty()) continue;
+    for (const formula::Edit& edit : edits) {
+      if (s->id() == edit.sheet) {
+        // A pivot table whose cells all go goes with them.
+        std::erase_if(s->pivot_tables, [&](CarriedPivotTable& p) {
+          auto moved = shift_rect(edit, p.location);
+          if (moved) p.location = *moved;
+          return !moved;
+        });
+      }
+      if (s->id() == edit.sheet) shift_anchors(s->legacy_objects.anchors, edit);
+      shift_chart_refs(s->legacy_objects.cell_links, s->id(), edit);
+      if (s->drawing.empty()) continue;
+      if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
+      shift_chart_refs(s->drawing.charts, s->id(), edit);
     }
-    if (s->id() == edit.sheet) shift_anchors(s->legacy_objects.anchors, edit);
-    shift_chart_refs(s->legacy_objects.cell_links, s->id(), edit);
-    if (s->drawing.empty()) continue;
-    if (s->id() == edit.sheet) shift_anchors(s->drawing.anchors, edit);
-    shift_chart_refs(s->drawing.charts, s->id(), edit);
   }
-  // A cache's source keeps what is left of it.
-  for (PivotCache& c : pivot_caches)
-    if (c.source_sheet == edit.sheet)
-      if (auto moved = shift_rect(edit, c.source)) c.source = *moved;
-  for (ChartSheet& c : chart_sheets) shift_chart_refs(c.drawing.charts, kNoSheet, edit);
+  for (const formula::Edit& edit : edits) {
+    // A cache's source keeps what is left of it.
+    for (PivotCache& c : pivot_caches)
+      if (c.source_sheet == edit.sheet)
+        if (auto moved = shift_rect(edit, c.source)) c.source = *moved;
+    for (ChartSheet& c : chart_sheets) shift_chart_refs(c.drawing.charts, kNoSheet, edit);
+  }
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // A workbook: ordered sheets, the active and selected sheets, its file and saved state.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class Workbook {
   // Moves what is carried under a structural edit: the edited sheet's anchors and
   // pivot tables, every chart's references, the pivot caches' sources.
   void shift_drawings(const formula::Edit& edit);
+  // The same for edits made one after another; sheets with nothing carried are passed
+  // by once.
+  void shift_drawings(std::span<const formula::Edit> edits);
 
   // Defined names as the file states them, in its order; their references follow
   // structural edits and sheet renames, sheet-local ones go and come with their sheet.

@@ -5,16 +5,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -31,6 +34,7 @@
 #include "fileio/fileio.hpp"
 #include "fileio/future_functions.hpp"
 #include "fileio/package_check.hpp"
+#include "fileio/piece_deflate.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_buttons_writer.hpp"
 #include "fileio/xlsx_chart_writer.hpp"
@@ -63,8 +67,32 @@ extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
 
 // libxlsxwriter compresses every part at zlib's default level, which makes deflating
 // the sheets most of a large report's save. Level 3 takes about 40% of that time for a
-// file about a sixth larger. This definition takes the place of minizip's (the library
-// calls it through the dynamic linker) and passes everything else on unchanged.
+// file about a sixth larger, and a large part is deflated in pieces on several threads
+// (PieceDeflater). These definitions take the place of minizip's (the library calls
+// them through the dynamic linker): an entry is opened raw, its bytes are deflated here,
+// and it is closed with the size and checksum of what was given.
+namespace {
+
+template <class F>
+F next_definition(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+constexpr int kZipOk = 0;
+constexpr int kZipInternalError = -104;  // the package is then reported unwritable
+
+// The entry each zip file being written on this thread has open; a file is written by
+// one thread from start to end.
+thread_local std::unordered_map<void*, std::unique_ptr<fileio::PieceDeflater>> open_entries;
+
+using WriteInZip = int (*)(void*, const void*, unsigned);
+WriteInZip real_write() {
+  static const auto real = next_definition<WriteInZip>("zipWriteInFileInZip");
+  return real;
+}
+
+}  // namespace
+
 extern "C" int zipOpenNewFileInZip4_64(
     void* file, const char* filename, const void* zipfi, const void* extrafield_local,
     unsigned size_extrafield_local, const void* extrafield_global, unsigned size_extrafield_global,
@@ -74,13 +102,68 @@ extern "C" int zipOpenNewFileInZip4_64(
   using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*,
                        unsigned, const char*, int, int, int, int, int, int, const char*,
                        unsigned long, unsigned long, unsigned long, int);
-  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
-  if (!real) return -104;  // ZIP_INTERNALERROR: the package is then reported unwritable
+  static const auto real = next_definition<Open>("zipOpenNewFileInZip4_64");
+  if (!real || !real_write()) return kZipInternalError;
   constexpr int kSaveLevel = 3;
   if (level == -1 || level > kSaveLevel) level = kSaveLevel;  // -1: Z_DEFAULT_COMPRESSION
-  return real(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
-              size_extrafield_global, comment, method, level, raw, window_bits, mem_level, strategy,
-              password, crc_for_crypting, version_made_by, flag_base, zip64);
+  // Only plain deflated entries are deflated here; anything else passes through.
+  const bool ours = method == Z_DEFLATED && raw == 0 && password == nullptr;
+  const int r =
+      real(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+           size_extrafield_global, comment, method, level, ours ? 1 : raw, window_bits, mem_level,
+           strategy, password, crc_for_crypting, version_made_by, flag_base, zip64);
+  if (r != kZipOk || !ours) return r;
+  try {
+    open_entries[file] =
+        std::make_unique<fileio::PieceDeflater>(level, window_bits, mem_level, strategy);
+  } catch (...) {
+    return kZipInternalError;
+  }
+  return r;
+}
+
+extern "C" int zipWriteInFileInZip(void* file, const void* buf, unsigned len) {
+  auto it = open_entries.find(file);
+  if (it == open_entries.end())
+    return real_write() ? real_write()(file, buf, len) : kZipInternalError;
+  int status = kZipOk;
+  auto out = [&](const std::string& bytes) {
+    status = real_write()(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+    return status == kZipOk;
+  };
+  try {
+    if (!it->second->add(static_cast<const char*>(buf), len, out)) return status;
+  } catch (...) {
+    return kZipInternalError;
+  }
+  return kZipOk;
+}
+
+extern "C" int zipCloseFileInZip(void* file) {
+  using Close = int (*)(void*);
+  using CloseRaw = int (*)(void*, std::uint64_t, unsigned long);
+  static const auto real = next_definition<Close>("zipCloseFileInZip");
+  static const auto real_raw = next_definition<CloseRaw>("zipCloseFileInZipRaw64");
+  auto it = open_entries.find(file);
+  if (it == open_entries.end()) return real ? real(file) : kZipInternalError;
+  std::unique_ptr<fileio::PieceDeflater> entry = std::move(it->second);
+  open_entries.erase(it);
+  if (!real_raw) return kZipInternalError;
+  int status = kZipOk;
+  auto out = [&](const std::string& bytes) {
+    status = real_write()(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+    return status == kZipOk;
+  };
+  bool written = false;
+  try {
+    written = entry->finish(out);
+  } catch (...) {
+    status = kZipInternalError;
+  }
+  // Closed whatever happened, so minizip does not close it again half-written.
+  const int closed = real_raw(file, entry->size(), entry->crc());
+  if (!written) return status == kZipOk ? kZipInternalError : status;
+  return closed;
 }
 
 namespace fileio {

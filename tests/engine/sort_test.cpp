@@ -61,6 +61,35 @@ TEST_F(EngineTest, SortMovesWholeRowsOfTheRectangleWithFormulasAndComments) {
   EXPECT_EQ(s1->comments().count({3, 2}), 1u);
 }
 
+TEST_F(EngineTest, TextsOfOneKeyTieAndCellsBesideTheRectangleStay) {
+  // Keys in B, their first places in C; A and D lie beside the sorted rectangle.
+  type(*s1, "A1",
+       {{"L1", "b", "1", "R1"},
+        {"L2", "A", "2", "R2"},
+        {"L3", "a", "3", "R3"},
+        {"L4", "B", "4", "R4"},
+        {"L5", "a", "5", "R5"},
+        {"L6", "", "6", "R6"}});
+  const engine::Rect rect{1, 2, 6, 3};
+  auto places = [&] {
+    std::vector<double> out;
+    for (const Value& v : column(*s1, 3, 1, 6)) out.push_back(v.number());
+    return out;
+  };
+  // Texts differing in case alone are equal unless case matters; equals keep their order.
+  s1->sort(rect, SortSpec{{{2, SortOrder::Ascending}}});
+  EXPECT_EQ(places(), (std::vector<double>{2, 3, 5, 1, 4, 6}));
+  s1->sort(rect, SortSpec{{{3, SortOrder::Ascending}}});  // back as typed
+  s1->sort(rect, SortSpec{{{2, SortOrder::Descending}}});
+  EXPECT_EQ(places(), (std::vector<double>{1, 4, 2, 3, 5, 6}));
+  s1->sort(rect, SortSpec{{{2, SortOrder::Ascending}}, false, true, true});
+  EXPECT_EQ(places(), (std::vector<double>{3, 5, 2, 1, 4, 6})) << "lower case first when it counts";
+  for (int r = 1; r <= 6; ++r) {
+    EXPECT_EQ(s1->value(r, 1), Value("L" + std::to_string(r)));
+    EXPECT_EQ(s1->value(r, 4), Value("R" + std::to_string(r)));
+  }
+}
+
 TEST_F(EngineTest, ThreeKeysMatchCaseAndLeftToRight) {
   type(*s1, "A1", {{"x", "1", "b"}, {"x", "1", "a"}, {"x", "0", "c"}, {"a", "9", "z"}});
   s1->sort({1, 1, 4, 3}, SortSpec{{{1}, {2}, {3}}});

@@ -7,6 +7,7 @@
 
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
+#include "fileio/piece_deflate.hpp"
 #include "fileio/test_util.hpp"
 #include "fileio/zip_archive.hpp"
 
@@ -200,6 +201,33 @@ TEST(RoundTrip, RowByRowHoldsWhatWholeHolds) {
     const std::string& t = kAwkwardTexts[static_cast<std::size_t>(r - from)];
     EXPECT_EQ(back_rows->sheet(0).value(r, 1), Value(t)) << r;
     EXPECT_EQ(back_rows->sheet(0).value(r, 2), Value(t)) << r;
+  }
+}
+
+// A sheet of several megabytes is deflated in pieces on several threads; the file holds
+// it whole, its checksum and size right.
+TEST(RoundTrip, ALargeSheetDeflatedInPiecesReadsBackWhole) {
+  TempDir dir;
+  engine::Application app;
+  engine::Workbook& wb = app.add_workbook();
+  engine::Sheet& s = wb.sheet(0);
+  constexpr std::int32_t kRows = 40'000;
+  for (std::int32_t r = 1; r <= kRows; ++r) {
+    s.set_value(r, 1, Value(r * 0.5));
+    s.set_value(r, 2, Value("学生" + std::to_string(r)));
+    s.set_value(r, 3, Value(static_cast<double>(r % 150)));
+  }
+  const std::string path = dir.path("large.xlsx");
+  fileio::write_xlsx(wb, path);
+  const std::string part = fileio::ZipReader::open_file(path)->read("xl/worksheets/sheet1.xml");
+  ASSERT_GT(part.size(), 2 * fileio::PieceDeflater::kPieceBytes) << "more than one piece";
+  auto back = fileio::read_xlsx(app, path);
+  const engine::Sheet& b = back->sheet(0);
+  ASSERT_EQ(b.used_range().bottom, kRows);
+  for (std::int32_t r = 1; r <= kRows; ++r) {
+    ASSERT_EQ(b.value(r, 1), Value(r * 0.5)) << r;
+    ASSERT_EQ(b.value(r, 2), Value("学生" + std::to_string(r))) << r;
+    ASSERT_EQ(b.value(r, 3), Value(static_cast<double>(r % 150))) << r;
   }
 }
 
