@@ -5,11 +5,11 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "cell_text/number_text.hpp"
 
 namespace engine {
 
@@ -129,11 +129,7 @@ int compare_same_type(const Value& a, const Value& b, bool match_case) {
 // Formulas see numbers as shown to 15 significant digits, so 0.1+0.2 equals 0.3.
 int compare_numbers_for_formula(double a, double b) {
   if (a == b) return 0;
-  char sa[32];
-  char sb[32];
-  std::snprintf(sa, sizeof sa, "%.14e", a);
-  std::snprintf(sb, sizeof sb, "%.14e", b);
-  if (std::strcmp(sa, sb) == 0) return 0;
+  if (cell_text::scientific_digits(a).view() == cell_text::scientific_digits(b).view()) return 0;
   return compare_numbers(a, b);
 }
 

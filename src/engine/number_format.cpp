@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -368,13 +367,12 @@ void trim(Decimal& d) {
 Decimal to_decimal(double v) {
   Decimal d;
   if (v == 0 || !std::isfinite(v)) return d;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-  std::string_view s(buf);
+  const cell_text::ScientificDigits shown = cell_text::scientific_digits(std::fabs(v));
+  std::string_view s = shown.view();
   std::size_t e = s.find('e');
   d.digits += s[0];
   d.digits += s.substr(2, e - 2);
-  d.point = std::atoi(buf + e + 1) + 1;
+  d.point = std::atoi(shown.text + e + 1) + 1;
   trim(d);
   return d;
 }

@@ -325,6 +325,26 @@ std::vector<Value> Sheet::values(const Rect& r) const {
   return out;
 }
 
+std::vector<std::optional<double>> Sheet::numbers(const Rect& r) const {
+  check_rect(r);
+  if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
+  std::vector<std::optional<double>> out(static_cast<std::size_t>(r.size()));
+  for_each_cell(
+      [&](std::int32_t row, std::int32_t col) {
+        const CellEntry* e = impl_->find(row, col);
+        std::optional<double>& n =
+            out[static_cast<std::size_t>(row - r.top) * r.cols() + (col - r.left)];
+        if (e->kind == CellKind::Number) {
+          n = e->data.number;
+        } else if (e->kind == CellKind::Formula) {
+          const Value v = app().formula_value(*this, row, col);
+          if (v.is_number()) n = v.number();
+        }
+      },
+      r);
+  return out;
+}
+
 void Sheet::set_values(const Rect& r, const std::vector<Value>& vals) {
   check_rect(r);
   if (static_cast<std::int64_t>(vals.size()) != r.size()) {
@@ -381,15 +401,18 @@ void Sheet::set_style_id(std::int32_t row, std::int32_t col, StyleId id) {
 
 Rect Sheet::used_range() const {
   std::int32_t top = 0, bottom = 0, left = kMaxCols + 1, right = 0;
+  auto holds = [](const CellEntry& e) { return e.kind != CellKind::StyleOnly; };
   for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
-    for (const CellEntry& e : impl_->rows[r].cells) {
-      if (e.kind == CellKind::StyleOnly) continue;
-      auto row = static_cast<std::int32_t>(r + 1);
-      if (!top) top = row;
-      bottom = row;
-      left = std::min(left, e.col());
-      right = std::max(right, e.col());
-    }
+    // A row's cells are in column order: its first and last holding cells bound it.
+    const auto& cells = impl_->rows[r].cells;
+    auto first = std::find_if(cells.begin(), cells.end(), holds);
+    if (first == cells.end()) continue;
+    auto last = std::find_if(cells.rbegin(), cells.rend(), holds);
+    auto row = static_cast<std::int32_t>(r + 1);
+    if (!top) top = row;
+    bottom = row;
+    left = std::min(left, first->col());
+    right = std::max(right, last->col());
   }
   for (const auto& [pos, c] : comments_) {
     if (!top || pos.first < top) top = pos.first;

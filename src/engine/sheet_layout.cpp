@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/application.hpp"
 #include "engine/number_format.hpp"
@@ -188,40 +190,57 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
   require_unprotected();
   first = std::max(first, 1);
   last = std::min(last, kMaxCols);
-  std::unordered_map<std::int32_t, double> widest;
+  if (first > last) return;
+  // The widest cell of each column; a column without a measured cell keeps its width.
+  std::vector<std::optional<double>> widest(static_cast<std::size_t>(last - first + 1));
   // Columns of scores repeat the same few numbers in the same few styles: each is
   // formatted and measured once.
   std::unordered_map<StyleId, std::unordered_map<std::uint64_t, double>> number_units;
-  Rect area{1, first, kMaxRows, last};
-  for_each_cell(
-      [&](std::int32_t row, std::int32_t col) {
-        const StyleId id = style_id(row, col);
-        const Style& st = style_of(id);
-        if (st.alignment.horizontal == HAlign::CenterAcrossSelection) return;
-        if (merges_.covers(row, col)) return;
-        Value v = value(row, col);
-        if (v.is_empty()) return;
-        auto measure = [&] {
-          std::string shown = format_value(v, st.number_format, workbook().date1904);
-          double units = display_units(shown) * (st.font.size / 11.0);
-          return st.font.bold ? units * 1.1 : units;
-        };
-        double units;
-        if (v.is_number()) {
-          auto [it, fresh] =
-              number_units[id].try_emplace(std::bit_cast<std::uint64_t>(v.number()), 0.0);
-          if (fresh) it->second = measure();
-          units = it->second;
-        } else {
-          units = measure();
-        }
-        double& w = widest[col];
-        w = std::max(w, units);
-      },
-      area);
-  for (auto& [col, units] : widest) {
-    double width = std::min(255.0, std::round((units + 0.75) * 4) / 4);
-    col_widths_[col] = width;
+  const bool date1904 = workbook().date1904;
+  for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
+    const auto row = static_cast<std::int32_t>(r + 1);
+    const auto& cells = impl_->rows[r].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), first - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= last; ++it) {
+      const CellEntry& e = *it;
+      if (e.kind == CellKind::StyleOnly) continue;
+      const Style& st = style_of(e.style);
+      if (st.alignment.horizontal == HAlign::CenterAcrossSelection) continue;
+      const std::int32_t col = e.col();
+      if (merges_.covers(row, col)) continue;
+      auto scaled = [&](double units) {
+        units *= st.font.size / 11.0;
+        return st.font.bold ? units * 1.1 : units;
+      };
+      auto measure = [&](const Value& v) {
+        return scaled(display_units(format_value(v, st.number_format, date1904)));
+      };
+      auto measure_number = [&](double x) {
+        auto [at, fresh] = number_units[e.style].try_emplace(std::bit_cast<std::uint64_t>(x), 0.0);
+        if (fresh) at->second = measure(Value(x));
+        return at->second;
+      };
+      double units;
+      if (e.kind == CellKind::Number) {
+        units = measure_number(e.data.number);
+      } else if (e.kind == CellKind::Text && is_general_format(st.number_format)) {
+        units = scaled(display_units(text_of(e.data.id)));  // shown as it stands
+      } else if (e.kind == CellKind::Formula) {
+        const Value v = app().formula_value(*this, row, col);
+        if (v.is_empty()) continue;
+        units = v.is_number() ? measure_number(v.number()) : measure(v);
+      } else {
+        units = measure(impl_->plain_value(e));
+      }
+      std::optional<double>& w = widest[static_cast<std::size_t>(col - first)];
+      w = std::max(w.value_or(0.0), units);
+    }
+  }
+  for (std::int32_t col = first; col <= last; ++col) {
+    const std::optional<double>& units = widest[static_cast<std::size_t>(col - first)];
+    if (!units) continue;
+    col_widths_[col] = std::min(255.0, std::round((*units + 0.75) * 4) / 4);
   }
 }
 

@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "cell_text/number_text.hpp"
 
 namespace engine::formula {
 
@@ -15,9 +16,7 @@ double round_to_digits(double x, double digits_in, RoundMode mode) {
   if (digits_d < -400) digits_d = -400;
   auto digits = static_cast<int>(digits_d);
   // The 15 significant digits the user sees: "d.dddddddddddddde±X".
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
-  std::string s(buf);
+  std::string s(cell_text::scientific_digits(std::fabs(x)).view());
   auto e_pos = s.find('e');
   int exponent = std::atoi(s.c_str() + e_pos + 1);
   std::string d = s.substr(0, 1) + s.substr(2, e_pos - 2);
@@ -56,10 +55,9 @@ double round_to_digits(double x, double digits_in, RoundMode mode) {
 
 double shown_value(double x) {
   if (x == 0 || !std::isfinite(x)) return x;
-  char buf[40];
-  const int n = std::snprintf(buf, sizeof buf, "%.14e", x);
+  const cell_text::ScientificDigits digits = cell_text::scientific_digits(x);
   double shown = x;
-  std::from_chars(buf, buf + n, shown);
+  std::from_chars(digits.text, digits.text + digits.size, shown);
   return shown;
 }
 
