@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/address.hpp"
@@ -257,6 +258,10 @@ class Sheet {
  private:
   friend class Workbook;
   void changed();  // marks the workbook unsaved and formula results stale
+  // modify_style, the new style of each old one kept in `memo` (for a change that is
+  // always the same, so its answers hold beyond one call).
+  void modify_style(const Rect& r, const std::function<void(Style&)>& change,
+                    std::unordered_map<StyleId, StyleId>& memo);
   Workbook* workbook_;
   SheetId id_;
   std::string name_;

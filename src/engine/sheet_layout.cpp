@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +28,9 @@ bool whole_cols(const Rect& r) {
 // Applies a style change once per distinct style, not once per cell.
 class StyleChanger {
  public:
-  explicit StyleChanger(const std::function<void(Style&)>& change) : change_(change) {}
+  StyleChanger(const std::function<void(Style&)>& change,
+               std::unordered_map<StyleId, StyleId>& memo)
+      : change_(change), memo_(memo) {}
   StyleId operator()(StyleId id) {
     // Neighbouring cells mostly share a style: skip the look-up for a repeat.
     if (has_last_ && id == last_in_) return last_out_;
@@ -48,7 +52,7 @@ class StyleChanger {
   }
 
   const std::function<void(Style&)>& change_;
-  std::unordered_map<StyleId, StyleId> memo_;
+  std::unordered_map<StyleId, StyleId>& memo_;
   bool has_last_ = false;
   StyleId last_in_ = kDefaultStyle;
   StyleId last_out_ = kDefaultStyle;
@@ -56,13 +60,31 @@ class StyleChanger {
 
 constexpr std::int64_t kMaxStyledCells = 20'000'000;
 
+// A border line on one edge of a cell, as an ordered key.
+using EdgeLine = std::tuple<int, LineStyle, BorderWeight, bool, std::uint32_t>;
+EdgeLine edge_line(Border Borders::*edge, const Border& b) {
+  int n = 0;
+  for (Border Borders::*e : {&Borders::left, &Borders::right, &Borders::top, &Borders::bottom,
+                             &Borders::diagonal_down, &Borders::diagonal_up}) {
+    if (e == edge) break;
+    ++n;
+  }
+  return {n, b.line, b.weight, b.color.automatic, b.color.rgb};
+}
+
 }  // namespace
 
 void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& change) {
+  std::unordered_map<StyleId, StyleId> memo;
+  modify_style(r, change, memo);
+}
+
+void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& change,
+                         std::unordered_map<StyleId, StyleId>& memo) {
   check_rect(r);
   require_unprotected();
   changed();
-  StyleChanger changer(change);
+  StyleChanger changer(change, memo);
   Impl& im = *impl_;
   auto stored_in_rect = [&](auto&& fn) {
     std::int32_t bottom =
@@ -126,7 +148,12 @@ void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& chang
 void Sheet::set_border(const Rect& r, BorderIndex index, const Border& border) {
   check_rect(r);
   auto set_edge = [&](const Rect& area, Border Borders::*edge) {
-    modify_style(area, [&](Style& s) { s.borders.*edge = border; });
+    // Tables are lined a few rows at a time with the same few lines: what each style
+    // becomes with a given line on a given edge is worked out once. The styles never
+    // leave the pool, so the answers stay true; like the pool, used by one thread.
+    static std::map<EdgeLine, std::unordered_map<StyleId, StyleId>> memos;
+    modify_style(
+        area, [&](Style& s) { s.borders.*edge = border; }, memos[edge_line(edge, border)]);
   };
   switch (index) {
     case BorderIndex::DiagonalDown:
