@@ -313,15 +313,26 @@ std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
   return format_value(value(row, col), style(row, col).number_format, workbook_->date1904);
 }
 
+void Sheet::for_each_entry(const Rect& r,
+                           const std::function<void(std::int32_t, const CellEntry&)>& visit) const {
+  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(impl_->rows.size()));
+  for (std::int32_t row = r.top; row <= bottom; ++row) {
+    const auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);
+  }
+}
+
 std::vector<Value> Sheet::values(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<Value> out(static_cast<std::size_t>(r.size()));
-  for_each_cell(
-      [&](std::int32_t row, std::int32_t col) {
-        out[static_cast<std::size_t>(row - r.top) * r.cols() + (col - r.left)] = value(row, col);
-      },
-      r);
+  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+    out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)] =
+        e.kind == CellKind::Formula ? app().formula_value(*this, row, e.col())
+                                    : impl_->plain_value(e);
+  });
   return out;
 }
 
@@ -329,22 +340,16 @@ std::vector<std::optional<double>> Sheet::numbers(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<std::optional<double>> out(static_cast<std::size_t>(r.size()));
-  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(impl_->rows.size()));
-  for (std::int32_t row = r.top; row <= bottom; ++row) {
-    const auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
-                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
-    for (; it != cells.end() && it->col() <= r.right; ++it) {
-      std::optional<double>& n =
-          out[static_cast<std::size_t>(row - r.top) * r.cols() + (it->col() - r.left)];
-      if (it->kind == CellKind::Number) {
-        n = it->data.number;
-      } else if (it->kind == CellKind::Formula) {
-        const Value v = app().formula_value(*this, row, it->col());
-        if (v.is_number()) n = v.number();
-      }
+  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+    std::optional<double>& n =
+        out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)];
+    if (e.kind == CellKind::Number) {
+      n = e.data.number;
+    } else if (e.kind == CellKind::Formula) {
+      const Value v = app().formula_value(*this, row, e.col());
+      if (v.is_number()) n = v.number();
     }
-  }
+  });
   return out;
 }
 

@@ -27,6 +27,7 @@ namespace engine {
 
 class Workbook;
 class Application;
+struct CellEntry;
 
 enum class PasteKind : std::uint8_t { All, Values, Formats, ColumnWidths, Formulas };
 enum class ShiftDirection : std::uint8_t { Down, Right, Up, Left };
@@ -262,6 +263,9 @@ class Sheet {
   // always the same, so its answers hold beyond one call).
   void modify_style(const Rect& r, const std::function<void(Style&)>& change,
                     std::unordered_map<StyleId, StyleId>& memo);
+  // Visits the stored cells of a rectangle (formatted only included), row by row.
+  void for_each_entry(const Rect& r,
+                      const std::function<void(std::int32_t row, const CellEntry& e)>& visit) const;
   Workbook* workbook_;
   SheetId id_;
   std::string name_;
