@@ -6,6 +6,16 @@
 
 namespace cell_text {
 
+ScientificDigits scientific_digits(double x) {
+  ScientificDigits out;
+  char* end =
+      std::to_chars(out.text, out.text + sizeof out.text - 1, x, std::chars_format::scientific, 14)
+          .ptr;
+  *end = '\0';
+  out.size = static_cast<std::size_t>(end - out.text);
+  return out;
+}
+
 std::string format_general(double x) {
   if (std::isnan(x)) return "#NUM!";
   if (std::isinf(x)) return "#NUM!";
@@ -16,8 +26,7 @@ std::string format_general(double x) {
     auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(x)).ptr;
     return std::string(digits, end);
   }
-  char buf[32];
-  std::string s(scientific15(x, buf));
+  std::string s(scientific_digits(x).view());
   bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   auto e_pos = s.find('e');
@@ -51,11 +60,6 @@ std::string format_general(double x) {
     out.append(digits, int_len);
   }
   return out;
-}
-
-std::string_view scientific15(double x, char (&buf)[32]) {
-  const char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14).ptr;
-  return {buf, static_cast<std::size_t>(end - buf)};
 }
 
 std::optional<double> parse_number(std::string_view text) {

@@ -13,9 +13,14 @@ namespace cell_text {
 // 3 -> "3", 0.1+0.2 -> "0.3", 1/3 -> "0.333333333333333", -0.5 -> "-0.5".
 std::string format_general(double x);
 
-// x to 15 significant digits as printf's "%.14e" writes it ("-d.dddddddddddddde+XX"),
-// rounded from the exact binary value, in `buf`: what a cell shows and compares by.
-std::string_view scientific15(double x, char (&buf)[32]);
+// The 15 significant digits a spreadsheet keeps of `x`, rounded from its exact binary
+// value, in printf's "%.14e" form ("-d.dddddddddddddde+XX"), without printf's cost.
+struct ScientificDigits {
+  char text[40];
+  std::size_t size;
+  std::string_view view() const { return {text, size}; }
+};
+ScientificDigits scientific_digits(double x);
 
 // Text that a spreadsheet would take as a number when typed or coerced:
 // optional spaces, sign, digits with an optional decimal point, exponent, a trailing

@@ -5,8 +5,6 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -131,9 +129,7 @@ int compare_same_type(const Value& a, const Value& b, bool match_case) {
 // Formulas see numbers as shown to 15 significant digits, so 0.1+0.2 equals 0.3.
 int compare_numbers_for_formula(double a, double b) {
   if (a == b) return 0;
-  char sa[32];
-  char sb[32];
-  if (cell_text::scientific15(a, sa) == cell_text::scientific15(b, sb)) return 0;
+  if (cell_text::scientific_digits(a).view() == cell_text::scientific_digits(b).view()) return 0;
   return compare_numbers(a, b);
 }
 

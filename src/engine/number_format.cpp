@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -369,14 +368,12 @@ void trim(Decimal& d) {
 Decimal to_decimal(double v) {
   Decimal d;
   if (v == 0 || !std::isfinite(v)) return d;
-  char buf[32];
-  std::string_view s = cell_text::scientific15(std::fabs(v), buf);
+  const cell_text::ScientificDigits shown = cell_text::scientific_digits(std::fabs(v));
+  std::string_view s = shown.view();
   std::size_t e = s.find('e');
   d.digits += s[0];
   d.digits += s.substr(2, e - 2);
-  int exponent = 0;
-  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
-  d.point = exponent + 1;
+  d.point = std::atoi(shown.text + e + 1) + 1;
   trim(d);
   return d;
 }

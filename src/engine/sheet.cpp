@@ -322,24 +322,43 @@ std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
   return format_value(value(row, col), style(row, col).number_format, workbook_->date1904);
 }
 
+void Sheet::for_each_entry(const Rect& r,
+                           const std::function<void(std::int32_t, const CellEntry&)>& visit) const {
+  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(impl_->rows.size()));
+  for (std::int32_t row = r.top; row <= bottom; ++row) {
+    const auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);
+  }
+}
+
 std::vector<Value> Sheet::values(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<Value> out(static_cast<std::size_t>(r.size()));
-  // Straight over the stored cells of each row, in for_each_cell's order: a report reads
-  // whole tables at once, and looking up each cell again costs more than reading it.
-  const Impl& im = *impl_;
-  const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
-  for (std::int32_t row = r.top; row <= last; ++row) {
-    const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
-                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
-    for (; it != cells.end() && it->col() <= r.right; ++it) {
-      Value& v = out[static_cast<std::size_t>(row - r.top) * r.cols() + (it->col() - r.left)];
-      v = it->kind == CellKind::Formula ? app().formula_value(*this, row, it->col())
-                                        : im.plain_value(*it);
+  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+    out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)] =
+        e.kind == CellKind::Formula ? app().formula_value(*this, row, e.col())
+                                    : impl_->plain_value(e);
+  });
+  return out;
+}
+
+std::vector<std::optional<double>> Sheet::numbers(const Rect& r) const {
+  check_rect(r);
+  if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
+  std::vector<std::optional<double>> out(static_cast<std::size_t>(r.size()));
+  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+    std::optional<double>& n =
+        out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)];
+    if (e.kind == CellKind::Number) {
+      n = e.data.number;
+    } else if (e.kind == CellKind::Formula) {
+      const Value v = app().formula_value(*this, row, e.col());
+      if (v.is_number()) n = v.number();
     }
-  }
+  });
   return out;
 }
 
@@ -407,15 +426,18 @@ void Sheet::set_style_id(std::int32_t row, std::int32_t col, StyleId id) {
 
 Rect Sheet::used_range() const {
   std::int32_t top = 0, bottom = 0, left = kMaxCols + 1, right = 0;
+  auto holds = [](const CellEntry& e) { return e.kind != CellKind::StyleOnly; };
   for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
-    for (const CellEntry& e : impl_->rows[r].cells) {
-      if (e.kind == CellKind::StyleOnly) continue;
-      auto row = static_cast<std::int32_t>(r + 1);
-      if (!top) top = row;
-      bottom = row;
-      left = std::min(left, e.col());
-      right = std::max(right, e.col());
-    }
+    // A row's cells are in column order: its first and last holding cells bound it.
+    const auto& cells = impl_->rows[r].cells;
+    auto first = std::find_if(cells.begin(), cells.end(), holds);
+    if (first == cells.end()) continue;
+    auto last = std::find_if(cells.rbegin(), cells.rend(), holds);
+    auto row = static_cast<std::int32_t>(r + 1);
+    if (!top) top = row;
+    bottom = row;
+    left = std::min(left, first->col());
+    right = std::max(right, last->col());
   }
   for (const auto& [pos, c] : comments_) {
     if (!top || pos.first < top) top = pos.first;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/address.hpp"
@@ -26,6 +27,7 @@ namespace engine {
 
 class Workbook;
 class Application;
+struct CellEntry;
 
 enum class PasteKind : std::uint8_t { All, Values, Formats, ColumnWidths, Formulas };
 enum class ShiftDirection : std::uint8_t { Down, Right, Up, Left };
@@ -129,6 +131,9 @@ class Sheet {
 
   // Rectangles, row-major.
   std::vector<Value> values(const Rect& r) const;
+  // The numbers of a rectangle, row-major; a cell holding anything else is empty. No
+  // text is copied, so a large table's numbers are cheap to read.
+  std::vector<std::optional<double>> numbers(const Rect& r) const;
   void set_values(const Rect& r, const std::vector<Value>& vals);
   // Visits every stored cell (value, formula or style only), row by row.
   void for_each_cell(const std::function<void(std::int32_t row, std::int32_t col)>& visit,
@@ -265,6 +270,13 @@ class Sheet {
  private:
   friend class Workbook;
   void changed();  // marks the workbook unsaved and formula results stale
+  // modify_style, the new style of each old one kept in `memo` (for a change that is
+  // always the same, so its answers hold beyond one call).
+  void modify_style(const Rect& r, const std::function<void(Style&)>& change,
+                    std::unordered_map<StyleId, StyleId>& memo);
+  // Visits the stored cells of a rectangle (formatted only included), row by row.
+  void for_each_entry(const Rect& r,
+                      const std::function<void(std::int32_t row, const CellEntry& e)>& visit) const;
   Workbook* workbook_;
   SheetId id_;
   std::string name_;

@@ -1,6 +1,9 @@
 // Clearing, filling, series, auto-fill and replace.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "cell_text/replace_text.hpp"
 #include "engine/application.hpp"
@@ -239,6 +242,14 @@ int Sheet::replace(const Rect& r, std::string_view what, std::string_view replac
   };
   std::vector<Change> changes;
   auto names = workbook_->sheet_names();
+  // The area's formulas name the same few sheets again and again: look each name up
+  // once (no sheet comes or goes while the changes are worked out).
+  std::unordered_map<std::string, std::optional<SheetId>> found;
+  names.find = [&found, find = std::move(names.find)](std::string_view name) {
+    auto [it, fresh] = found.try_emplace(std::string(name));
+    if (fresh) it->second = find(name);
+    return it->second;
+  };
   // Work out every change first, so a replacement that breaks a formula changes nothing.
   for_each_cell(
       [&](std::int32_t row, std::int32_t col) {

@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/application.hpp"
 #include "engine/number_format.hpp"
@@ -24,7 +28,9 @@ bool whole_cols(const Rect& r) {
 // Applies a style change once per distinct style, not once per cell.
 class StyleChanger {
  public:
-  explicit StyleChanger(const std::function<void(Style&)>& change) : change_(change) {}
+  StyleChanger(const std::function<void(Style&)>& change,
+               std::unordered_map<StyleId, StyleId>& memo)
+      : change_(change), memo_(memo) {}
   StyleId operator()(StyleId id) {
     // Neighbouring cells mostly share a style: skip the look-up for a repeat.
     if (has_last_ && id == last_in_) return last_out_;
@@ -46,7 +52,7 @@ class StyleChanger {
   }
 
   const std::function<void(Style&)>& change_;
-  std::unordered_map<StyleId, StyleId> memo_;
+  std::unordered_map<StyleId, StyleId>& memo_;
   bool has_last_ = false;
   StyleId last_in_ = kDefaultStyle;
   StyleId last_out_ = kDefaultStyle;
@@ -54,13 +60,31 @@ class StyleChanger {
 
 constexpr std::int64_t kMaxStyledCells = 20'000'000;
 
+// A border line on one edge of a cell, as an ordered key.
+using EdgeLine = std::tuple<int, LineStyle, BorderWeight, bool, std::uint32_t>;
+EdgeLine edge_line(Border Borders::*edge, const Border& b) {
+  int n = 0;
+  for (Border Borders::*e : {&Borders::left, &Borders::right, &Borders::top, &Borders::bottom,
+                             &Borders::diagonal_down, &Borders::diagonal_up}) {
+    if (e == edge) break;
+    ++n;
+  }
+  return {n, b.line, b.weight, b.color.automatic, b.color.rgb};
+}
+
 }  // namespace
 
 void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& change) {
+  std::unordered_map<StyleId, StyleId> memo;
+  modify_style(r, change, memo);
+}
+
+void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& change,
+                         std::unordered_map<StyleId, StyleId>& memo) {
   check_rect(r);
   require_unprotected();
   changed();
-  StyleChanger changer(change);
+  StyleChanger changer(change, memo);
   Impl& im = *impl_;
   auto stored_in_rect = [&](auto&& fn) {
     std::int32_t bottom =
@@ -124,7 +148,12 @@ void Sheet::modify_style(const Rect& r, const std::function<void(Style&)>& chang
 void Sheet::set_border(const Rect& r, BorderIndex index, const Border& border) {
   check_rect(r);
   auto set_edge = [&](const Rect& area, Border Borders::*edge) {
-    modify_style(area, [&](Style& s) { s.borders.*edge = border; });
+    // Tables are lined a few rows at a time with the same few lines: what each style
+    // becomes with a given line on a given edge is worked out once. The styles never
+    // leave the pool, so the answers stay true; like the pool, used by one thread.
+    static std::map<EdgeLine, std::unordered_map<StyleId, StyleId>> memos;
+    modify_style(
+        area, [&](Style& s) { s.borders.*edge = border; }, memos[edge_line(edge, border)]);
   };
   switch (index) {
     case BorderIndex::DiagonalDown:
@@ -188,10 +217,12 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
   require_unprotected();
   first = std::max(first, 1);
   last = std::min(last, kMaxCols);
-  std::unordered_map<std::int32_t, double> widest;
+  if (first > last) return;
+  // The widest cell of each column; a column without a measured cell keeps its width.
+  std::vector<std::optional<double>> widest(static_cast<std::size_t>(last - first + 1));
   // Columns of scores repeat the same few numbers in the same few styles, and reports
   // fit one class after another: each number is formatted and measured once per style
-  // (a style never changes once made). Kept within bounds.
+  // and date system (a style never changes once made). Kept within bounds.
   thread_local std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, double>>
       number_units;
   thread_local std::size_t measured = 0;
@@ -201,39 +232,55 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
     measured = 0;
   }
   const bool date1904 = workbook().date1904;
-  Rect area{1, first, kMaxRows, last};
-  for_each_cell(
-      [&](std::int32_t row, std::int32_t col) {
-        const StyleId id = style_id(row, col);
-        const Style& st = style_of(id);
-        if (st.alignment.horizontal == HAlign::CenterAcrossSelection) return;
-        if (merges_.covers(row, col)) return;
-        Value v = value(row, col);
-        if (v.is_empty()) return;
-        auto measure = [&] {
-          std::string shown = format_value(v, st.number_format, date1904);
-          double units = display_units(shown) * (st.font.size / 11.0);
-          return st.font.bold ? units * 1.1 : units;
-        };
-        double units;
-        if (v.is_number()) {
-          auto [it, fresh] = number_units[std::uint64_t{id} * 2 + (date1904 ? 1 : 0)].try_emplace(
-              std::bit_cast<std::uint64_t>(v.number()), 0.0);
-          if (fresh) {
-            it->second = measure();
-            ++measured;
-          }
-          units = it->second;
-        } else {
-          units = measure();
+  for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
+    const auto row = static_cast<std::int32_t>(r + 1);
+    const auto& cells = impl_->rows[r].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), first - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= last; ++it) {
+      const CellEntry& e = *it;
+      if (e.kind == CellKind::StyleOnly) continue;
+      const Style& st = style_of(e.style);
+      if (st.alignment.horizontal == HAlign::CenterAcrossSelection) continue;
+      const std::int32_t col = e.col();
+      if (merges_.covers(row, col)) continue;
+      auto scaled = [&](double units) {
+        units *= st.font.size / 11.0;
+        return st.font.bold ? units * 1.1 : units;
+      };
+      auto measure = [&](const Value& v) {
+        return scaled(display_units(format_value(v, st.number_format, date1904)));
+      };
+      auto measure_number = [&](double x) {
+        auto [at, fresh] =
+            number_units[std::uint64_t{e.style} * 2 + (date1904 ? 1 : 0)].try_emplace(
+                std::bit_cast<std::uint64_t>(x), 0.0);
+        if (fresh) {
+          at->second = measure(Value(x));
+          ++measured;
         }
-        double& w = widest[col];
-        w = std::max(w, units);
-      },
-      area);
-  for (auto& [col, units] : widest) {
-    double width = std::min(255.0, std::round((units + 0.75) * 4) / 4);
-    col_widths_[col] = width;
+        return at->second;
+      };
+      double units;
+      if (e.kind == CellKind::Number) {
+        units = measure_number(e.data.number);
+      } else if (e.kind == CellKind::Text && is_general_format(st.number_format)) {
+        units = scaled(display_units(text_of(e.data.id)));  // shown as it stands
+      } else if (e.kind == CellKind::Formula) {
+        const Value v = app().formula_value(*this, row, col);
+        if (v.is_empty()) continue;
+        units = v.is_number() ? measure_number(v.number()) : measure(v);
+      } else {
+        units = measure(impl_->plain_value(e));
+      }
+      std::optional<double>& w = widest[static_cast<std::size_t>(col - first)];
+      w = std::max(w.value_or(0.0), units);
+    }
+  }
+  for (std::int32_t col = first; col <= last; ++col) {
+    const std::optional<double>& units = widest[static_cast<std::size_t>(col - first)];
+    if (!units) continue;
+    col_widths_[col] = std::min(255.0, std::round((*units + 0.75) * 4) / 4);
   }
 }
 

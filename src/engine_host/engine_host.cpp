@@ -368,6 +368,9 @@ class SheetAdapter : public host::Sheet {
       return g;
     });
   }
+  std::vector<std::optional<double>> numbers(const host::Rect& r) override {
+    return guard([&] { return s_.numbers(to_engine(r)); });
+  }
   void set_value(std::int32_t row, std::int32_t col, const host::Value& v) override {
     guard([&] {
       if (v.is_text() && v.text().size() > 1 && v.text()[0] == '=') {

@@ -209,6 +209,15 @@ class Sheet {
   // Cells and rectangles. Writing text that begins with "=" writes a formula.
   virtual Value value(std::int32_t row, std::int32_t col) = 0;
   virtual Grid values(const Rect& r) = 0;
+  // The numbers of r, row by row; a cell without a number (empty, text, logical value,
+  // error) is empty. A host may answer this without handing over any text.
+  virtual std::vector<std::optional<double>> numbers(const Rect& r) {
+    const Grid g = values(r);
+    std::vector<std::optional<double>> out(g.cells.size());
+    for (std::size_t i = 0; i < g.cells.size(); ++i)
+      if (g.cells[i].is_number()) out[i] = g.cells[i].number();
+    return out;
+  }
   virtual void set_value(std::int32_t row, std::int32_t col, const Value& v) = 0;
   virtual void set_values(const Rect& r, const Grid& g) = 0;
   virtual void set_formula_r1c1(const Rect& r, const std::string& formula) = 0;  // every cell

@@ -100,7 +100,8 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
 }
 
 void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals) {
-  const host::Grid values = sheet.values(area);
+  const std::vector<std::optional<double>> numbers = sheet.numbers(area);
+  const auto width = static_cast<std::size_t>(area.col_count());
   // A column's numbers as runs of consecutive rows, with the format they take.
   struct Column {
     std::int32_t col;
@@ -112,15 +113,16 @@ void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decima
     Column column{c, {}, {}};
     int decimals = 0;
     for (std::int32_t r = area.top; r <= area.bottom; ++r) {
-      const host::Value& v = values.at(r - area.top, c - area.left);
-      if (!v.is_number()) continue;
+      const std::optional<double>& v =
+          numbers[static_cast<std::size_t>(r - area.top) * width + (c - area.left)];
+      if (!v) continue;
       if (!column.runs.empty() && column.runs.back().second == r - 1)
         column.runs.back().second = r;
       else
         column.runs.emplace_back(r, r);
       // Once at the most the column may show, no number can raise it further.
       if (decimals < max_decimals)
-        decimals = std::max(decimals, std::min(max_decimals, decimals_of(v.number())));
+        decimals = std::max(decimals, std::min(max_decimals, decimals_of(*v)));
     }
     // One look per column (a host may answer each cell slowly): a column of
     // percentages keeps its own format.

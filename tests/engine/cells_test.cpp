@@ -1,4 +1,6 @@
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "engine_fixture.hpp"
 
@@ -48,6 +50,15 @@ TEST_F(EngineTest, RectanglesRoundTripAndBadRectanglesAreRefused) {
   EXPECT_EQ(s1->values(r), vals) << "a refused write changes nothing";
 }
 
+TEST_F(EngineTest, NumbersOfARectangleLeaveEverythingElseEmpty) {
+  type(*s1, "A1", {{"1.5", "文字", "TRUE"}, {"=A1*2", "=B1&\"x\"", "=1/0"}});
+  s1->modify_style(engine::Rect::cell(3, 1), [](engine::Style& s) { s.font.bold = true; });
+  const std::vector<std::optional<double>> expected = {1.5, {}, {}, 3.0, {}, {}, {}, {}, {}};
+  EXPECT_EQ(s1->numbers({1, 1, 3, 3}), expected);
+  EXPECT_EQ(s1->numbers({2, 1, 2, 1}), std::vector<std::optional<double>>{3.0});
+  EXPECT_THROW(s1->numbers({0, 1, 1, 1}), engine::Error);
+}
+
 TEST_F(EngineTest, UsedRangeIgnoresFormattingButCountsComments) {
   EXPECT_EQ(s1->used_range(), engine::Rect::cell(1, 1));
   s1->modify_style({10, 10, 20, 20}, [](engine::Style& s) { s.font.bold = true; });
@@ -56,6 +67,8 @@ TEST_F(EngineTest, UsedRangeIgnoresFormattingButCountsComments) {
   s1->set_comment(7, 5, {"备注", "me"});
   EXPECT_EQ(s1->used_range(), (engine::Rect{3, 2, 7, 5}));
   EXPECT_EQ(s1->last_cell(), (engine::CellPos{7, 5}));
+  s1->set_input(12, 13, "y");  // formatted cells on both sides of it in its row
+  EXPECT_EQ(s1->used_range(), (engine::Rect{3, 2, 12, 13}));
 }
 
 TEST_F(EngineTest, DisplayedTextFollowsTheNumberFormat) {
@@ -142,6 +155,38 @@ TEST_F(EngineTest, TableBordersByIndexSetEdgesAndInsideLines) {
   EXPECT_EQ(s1->style(4, 3).borders.bottom, thin);
   EXPECT_EQ(s1->style(4, 3).borders.right, thin);
   EXPECT_EQ(s1->style(5, 3).borders.top.line, engine::LineStyle::None);
+}
+
+// Lines already worked out for one style must not leak into another edge or line.
+TEST_F(EngineTest, BorderLinesOfTheSameStyleStayApart) {
+  engine::Border thin{engine::LineStyle::Continuous, engine::BorderWeight::Thin, {}};
+  engine::Border thick{engine::LineStyle::Continuous, engine::BorderWeight::Thick, {}};
+  engine::Border red = thin;
+  red.color = engine::Color::from_rgb(0xFF0000);
+  for (engine::Sheet* s : {s1, s2}) {  // the second sheet repeats what the first worked out
+    s->set_border(engine::Rect::cell(1, 1), engine::BorderIndex::EdgeLeft, thin);
+    s->set_border(engine::Rect::cell(1, 2), engine::BorderIndex::EdgeLeft, thick);
+    s->set_border(engine::Rect::cell(1, 3), engine::BorderIndex::EdgeRight, thin);
+    s->set_border(engine::Rect::cell(1, 4), engine::BorderIndex::EdgeLeft, red);
+    EXPECT_EQ(s->style(1, 1).borders.left, thin);
+    EXPECT_EQ(s->style(1, 2).borders.left, thick);
+    EXPECT_EQ(s->style(1, 3).borders.right, thin);
+    EXPECT_EQ(s->style(1, 3).borders.left.line, engine::LineStyle::None);
+    EXPECT_EQ(s->style(1, 4).borders.left, red);
+  }
+}
+
+TEST_F(EngineTest, AutofitMeasuresTextAsItShows) {
+  type(*s1, "A1", {{"abcdef", "abcdef", "=\"abc\"&\"def\"", "abc"}});
+  s1->modify_style(engine::Rect::cell(1, 2),
+                   [](engine::Style& s) { s.number_format = "\"成绩：\"@"; });
+  s1->modify_style(engine::Rect::cell(1, 5), [](engine::Style& s) { s.font.bold = true; });
+  const double untouched = s1->column_width(5);
+  s1->autofit_columns(1, 5);
+  EXPECT_GT(s1->column_width(2), s1->column_width(1) + 2) << "the format's own text counts";
+  EXPECT_EQ(s1->column_width(3), s1->column_width(1)) << "a formula's text as typed text";
+  EXPECT_LT(s1->column_width(4), s1->column_width(1));
+  EXPECT_EQ(s1->column_width(5), untouched) << "a column of formats only keeps its width";
 }
 
 TEST_F(EngineTest, AutofitCountsWideCharactersTwice) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "engine/number_text.hpp"
 
@@ -47,6 +48,31 @@ TEST(NumberText, GeneralFormatAgreesWithPrintfInItsFixedRange) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", x);
     ASSERT_EQ(format_general(x), buf) << i;
+  }
+}
+
+// Formula comparison, rounding and number formats read a number's 15 digits from this
+// form: it must be printf's "%.14e" exactly, halfway cases and extremes included.
+TEST(NumberText, ScientificDigitsArePrintfsForm) {
+  std::vector<double> xs = {2.675,
+                            0.125,
+                            1.0 / 3,
+                            -0.5,
+                            1e-300,
+                            4.9e-324,
+                            1.7976931348623157e308,
+                            9.999999999999995,
+                            0.1 + 0.2,
+                            -123456.789,
+                            1e15,
+                            5e-5};
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int i = 0; i < 20000; ++i) xs.push_back(unit(rng) * std::pow(10.0, i % 40 - 20));
+  for (double x : xs) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", x);
+    ASSERT_EQ(cell_text::scientific_digits(x).view(), buf) << x;
   }
 }
 

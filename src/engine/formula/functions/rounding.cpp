@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,8 +16,7 @@ double round_to_digits(double x, double digits_in, RoundMode mode) {
   if (digits_d < -400) digits_d = -400;
   auto digits = static_cast<int>(digits_d);
   // The 15 significant digits the user sees: "d.dddddddddddddde±X".
-  char buf[32];
-  std::string s(cell_text::scientific15(std::fabs(x), buf));
+  std::string s(cell_text::scientific_digits(std::fabs(x)).view());
   auto e_pos = s.find('e');
   int exponent = std::atoi(s.c_str() + e_pos + 1);
   std::string d = s.substr(0, 1) + s.substr(2, e_pos - 2);
@@ -57,10 +55,9 @@ double round_to_digits(double x, double digits_in, RoundMode mode) {
 
 double shown_value(double x) {
   if (x == 0 || !std::isfinite(x)) return x;
-  char buf[32];
-  const std::string_view s = cell_text::scientific15(x, buf);
+  const cell_text::ScientificDigits digits = cell_text::scientific_digits(x);
   double shown = x;
-  std::from_chars(s.data(), s.data() + s.size(), shown);
+  std::from_chars(digits.text, digits.text + digits.size, shown);
   return shown;
 }
 
