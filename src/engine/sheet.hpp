@@ -82,6 +82,9 @@ class Sheet {
   std::vector<ConditionalFormat> conditional_formats;
   std::vector<ExtConditionalFormat> ext_conditional_formats;
   std::vector<SparklineGroup> sparkline_groups;
+  // Entries of the file's extension list the model does not hold, as written (each
+  // an <ext> with the namespace declarations it needs), in their order.
+  std::vector<std::string> carried_extensions;
   Scenarios scenarios;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row

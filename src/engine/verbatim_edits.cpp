@@ -25,9 +25,32 @@ bool holds_affected(const Sheet& s, bool here, const std::string& edited_name) {
   return false;
 }
 
+// Cell ranges or formulas in an extension entry kept as written: `sqref` elements or
+// attributes, formula elements.
+bool holds_references(const std::string& ext) {
+  return ext.find("sqref") != std::string::npos || ext.find(":f>") != std::string::npos ||
+         ext.find("<f>") != std::string::npos;
+}
+
+void add_note(Workbook& wb, const std::string& note) {
+  auto& unkept = wb.unkept_features;
+  if (std::find(unkept.begin(), unkept.end(), note) == unkept.end()) unkept.push_back(note);
+}
+
+// Extension entries kept as written name the edited sheet's cells the way they did.
+void note_edit_past_extensions(Workbook& wb, SheetId edited) {
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const Sheet& s = wb.sheet(i);
+    if (s.id() != edited) continue;
+    if (std::any_of(s.carried_extensions.begin(), s.carried_extensions.end(), holds_references))
+      add_note(wb, "扩展内容（工作表“" + s.name() + "”，插入或删除行列后其中的区域可能指向别的单元格）");
+  }
+}
+
 }  // namespace
 
 void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
+  note_edit_past_extensions(wb, edited);
   if (!wb.verbatim_formulas) return;
   const Sheet* edited_sheet = nullptr;
   for (std::size_t i = 0; i < wb.sheet_count(); ++i)
@@ -37,10 +60,7 @@ void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const Sheet& s = wb.sheet(i);
     if (!holds_affected(s, s.id() == edited, name)) continue;
-    std::string note =
-        "无法识别的公式（工作表“" + s.name() + "”，插入或删除行列后可能指向别的单元格）";
-    auto& unkept = wb.unkept_features;
-    if (std::find(unkept.begin(), unkept.end(), note) == unkept.end()) unkept.push_back(note);
+    add_note(wb, "无法识别的公式（工作表“" + s.name() + "”，插入或删除行列后可能指向别的单元格）");
   }
 }
 

@@ -195,6 +195,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.conditional_formats = source.conditional_formats;
   copy.ext_conditional_formats = source.ext_conditional_formats;
   copy.sparkline_groups = source.sparkline_groups;
+  copy.carried_extensions = source.carried_extensions;
   copy.scenarios = source.scenarios;
   copy.hyperlinks = source.hyperlinks;
   copy.autofilter = source.autofilter;

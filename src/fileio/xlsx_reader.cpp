@@ -13,6 +13,7 @@
 #include "engine/sheet.hpp"
 #include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_reader.hpp"
+#include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
@@ -410,6 +411,11 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     if (parts.modern_password) add_unkept(*wb, "新式加密的保护密码" + quoted(s.name()));
     if (parts.tab_selected) selected.push_back(&s);
+    if (!parts.carried_extensions.empty()) {
+      bool cut = false;
+      s.carried_extensions = kept_sheet_extensions(zip.read(l.part), parts.carried_extensions, cut);
+      if (cut) add_unkept(*wb, "扩展内容" + quoted(s.name()));
+    }
 
     auto rels = read_relationships(zip, l.part);
     std::vector<std::string> broken_tables;

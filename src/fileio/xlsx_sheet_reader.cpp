@@ -11,6 +11,7 @@
 #include "engine/formula/functions/registry.hpp"
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
+#include "fileio/carried_extensions.hpp"
 #include "fileio/future_functions.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_scenarios.hpp"
@@ -144,9 +145,20 @@ class SheetHandler : public SaxHandler {
   SheetHandler(SheetInput& in, SheetParts& out) : in_(in), out_(out), sheet_(in.sheet) {}
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
+    const int depth = ++depth_;
     if (in_data_) {
       data_start(name, a);
       return;
+    }
+    if (carried_ext_ > 0) return;  // inside an entry taken as written
+    if (name == "extLst" && depth == 2) own_ext_ = true;
+    if (name == "ext" && depth == 3 && own_ext_) {
+      std::string uri = attr(a, "uri");
+      if (!read_sheet_extension(uri)) {
+        out_.carried_extensions.push_back(std::move(uri));
+        carried_ext_ = depth;
+        return;
+      }
     }
     if (in_ext_ && !cf_rule_ && ext_rules_.start(name, a)) return;
     if (scenarios_.start(name, a)) return;
@@ -252,10 +264,16 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_end(std::string_view name) override {
+    const int depth = depth_--;
     if (in_data_) {
       data_end(name);
       return;
     }
+    if (carried_ext_ > 0) {
+      if (depth == carried_ext_) carried_ext_ = 0;
+      return;
+    }
+    if (name == "extLst" && depth == 2) own_ext_ = false;
     if (ext_rules_.end(name)) return;
     if (scenarios_.end(name)) return;
     if (filter_column_) {
@@ -302,6 +320,7 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_text(std::string_view s) override {
+    if (carried_ext_ > 0) return;
     if (ext_rules_.text(s)) return;
     if (!collect_) return;
     if (collect_->size() + s.size() > kMaxText) fail("单元格文本过长");
@@ -853,6 +872,9 @@ class SheetHandler : public SaxHandler {
   bool view_read_ = false, in_custom_views_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false;
+  int depth_ = 0;           // of the element being read; the root is 1
+  bool own_ext_ = false;    // in the sheet's own extension list
+  int carried_ext_ = 0;     // depth of the entry of it being passed over, 0 for none
   std::vector<std::int32_t>* breaks_ = nullptr;  // the page breaks being read
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2

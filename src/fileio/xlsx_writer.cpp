@@ -24,6 +24,7 @@
 #include "engine/sheet.hpp"
 #include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_writer.hpp"
+#include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
@@ -1096,7 +1097,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
-        if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
+        if (!insert_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
         if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
         if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
         insert_carried_drawing(zip, part, xml, types, sp.drawing);
