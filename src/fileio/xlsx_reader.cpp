@@ -315,6 +315,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       add_unkept(*wb, "宏（VBA 工程）");
   std::vector<std::string> lost;
   wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs, lost);
+  read_package_parts(zip, wb->carried_parts, lost);
+  read_extension_lists(zip, wb_part, styles_part, wb->carried_parts, lost);
   for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
 

@@ -1115,6 +1115,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
+    insert_styles_extensions(zip, patch.workbook_parts);
     if (workbook_part) {
       std::string xml = zip.read("xl/workbook.xml");
       if (!insert_defined_names(xml, patch.names)) throw SaveError("无法写入名称");
