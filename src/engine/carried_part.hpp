@@ -37,6 +37,20 @@ struct WorkbookParts {
   }
 };
 
+// A sheet's threaded comments as the file held them. Each thread has a note standing
+// for it (the note's author is "tc=" and the thread's id), which the engine keeps and
+// moves: a thread is written at its note's cell, and goes when its note goes.
+struct ThreadedComments {
+  struct Entry {
+    std::string xml;        // the <threadedComment> element
+    std::string id, parent; // its id; the id of the comment it answers, empty for none
+  };
+  std::string part;        // its part name in the file it came from
+  std::string head, tail;  // the part around its comments
+  std::vector<Entry> comments;
+  bool empty() const { return comments.empty(); }
+};
+
 // A pivot table's cache: its definition (the source range and the fields) and records
 // as the file held them; the source range follows the cells of its sheet.
 struct PivotCache {

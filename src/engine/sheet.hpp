@@ -97,6 +97,7 @@ class Sheet {
   Drawing drawing;            // the objects a file brought, kept as its parts
   LegacyObjects legacy_objects;  // its embedded objects and form controls
   std::vector<CarriedPivotTable> pivot_tables;
+  ThreadedComments threaded_comments;  // not copied with the sheet: their ids are the file's
   std::vector<Table> tables;
 
   // --- cells -----------------------------------------------------------------

@@ -35,7 +35,8 @@ std::string content_type_for(const Relationship& r, const std::string& declared)
       {"oleObject", "application/vnd.openxmlformats-officedocument.oleObject"},
       {"custom-properties", "application/vnd.openxmlformats-officedocument.custom-properties+xml"},
       {"webextensiontaskpanes", "application/vnd.ms-office.webextensiontaskpanes+xml"},
-      {"webextension", "application/vnd.ms-office.webextension+xml"}};
+      {"webextension", "application/vnd.ms-office.webextension+xml"},
+      {"person", "application/vnd.ms-excel.person+xml"}};
   if (auto it = by_relationship.find(r.type); it != by_relationship.end()) return it->second;
   static const std::map<std::string, std::string> by_extension = {
       {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},

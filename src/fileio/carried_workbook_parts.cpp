@@ -23,11 +23,20 @@ constexpr const char* kIdPrefix = "rIdKept";  // clear of the library's ids
 
 bool is_carried_workbook_part(const Relationship& r) {
   return !r.external &&
-         (r.type == "externalLink" || r.type == "connections" || r.type == "customXml");
+         (r.type == "externalLink" || r.type == "connections" || r.type == "customXml" ||
+          r.type == "person");
 }
 
 std::string users_word(const std::string& type) {
-  return type == "connections" ? "数据连接" : type == "externalLink" ? "外部链接" : "自定义 XML";
+  return type == "connections"    ? "数据连接"
+         : type == "externalLink" ? "外部链接"
+         : type == "person"       ? "会话式批注的作者"
+                                  : "自定义 XML";
+}
+
+std::string type_uri(const std::string& type) {
+  if (type == "person") return "http://schemas.microsoft.com/office/2017/10/relationships/person";
+  return kTypeBase + type;
 }
 
 // The relationships of the package itself a save keeps, with their full types. The
@@ -160,7 +169,7 @@ void insert_workbook_parts(ZipWriter& zip, std::string& workbook_xml, std::strin
     if (!p.content_type.empty()) add_content_type(types, "/" + p.name, p.content_type);
   }
   for (const auto& l : parts.links)
-    add_relationship(zip, "xl/workbook.xml", kIdPrefix + l.id, kTypeBase + l.type, "/" + l.target);
+    add_relationship(zip, "xl/workbook.xml", kIdPrefix + l.id, type_uri(l.type), "/" + l.target);
   for (const auto& l : parts.package_links)
     add_relationship(zip, "", kIdPrefix + l.id, l.type, "/" + l.target);
   std::string entries;

@@ -15,6 +15,7 @@
 #include "fileio/carried_drawing_reader.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
+#include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
@@ -437,6 +438,11 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         for (auto& c : read_comments(zip, r.target)) s.set_comment(c.row, c.col, c.comment);
       } else if (r.type == "pivotTable") {
         read_pivot_table_into(zip, r.target, *wb, s);
+      } else if (r.type == "threadedComment") {
+        if (auto t = read_threaded_comments(zip, r.target))
+          s.threaded_comments = std::move(*t);
+        else
+          add_unkept(*wb, "会话式批注" + quoted(s.name()));
       } else if (r.type == "slicer") {
         add_unkept(*wb, "切片器" + quoted(s.name()));
       } else if (r.type == "oleObject" || r.type == "package") {

@@ -26,6 +26,7 @@
 #include "fileio/carried_drawing_writer.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
+#include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
@@ -503,11 +504,13 @@ struct SheetPatch {
   CarriedDrawingXml drawing;
   TablesXml tables;
   CarriedControlsXml controls;
+  ThreadsXml threads;
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
            !extensions.empty() || !scenarios.empty() || !comment_texts.empty() ||
-           !drawing.empty() || !tables.element.empty() || !controls.empty();
+           !drawing.empty() || !tables.element.empty() || !controls.empty() ||
+           !threads.part.empty();
   }
 };
 
@@ -1073,7 +1076,8 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
     bool drawings = false, tables = false;
     for (const auto& [n, sp] : sheets) {
       drawings = drawings || !sp->drawing.empty();
-      tables = tables || !sp->tables.element.empty() || !sp->controls.empty();
+      tables = tables || !sp->tables.element.empty() || !sp->controls.empty() ||
+               !sp->threads.part.empty();
     }
     if (!buttons.empty() || drawings || tables || !patch.chart_sheets.empty() ||
         !patch.workbook_parts.empty() || !patch.pivots.empty())
@@ -1102,6 +1106,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
         insert_carried_drawing(zip, part, xml, types, sp.drawing);
         insert_tables(zip, part, xml, types, sp.tables);
+        insert_threaded_comments(zip, part, types, sp.threads);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
@@ -1229,6 +1234,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.drawing = carried_drawing_xml(s.drawing, wb, i + 1);
       sp.tables = sheet_tables_xml(s, tables);
       sp.controls = carried_controls_xml(s.legacy_objects, wb, i + 1);
+      sp.threads = threaded_comments_xml(s, i + 1);
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {
