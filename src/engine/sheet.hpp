@@ -85,6 +85,9 @@ class Sheet {
   // Entries of the file's extension list the model does not hold, as written (each
   // an <ext> with the namespace declarations it needs), in their order.
   std::vector<std::string> carried_extensions;
+  // Children of the file's sheet part the model does not hold, as written (ignored
+  // errors, ranges others may edit, watched cells ...).
+  std::vector<std::string> carried_elements;
   Scenarios scenarios;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row

@@ -37,13 +37,16 @@ void add_note(Workbook& wb, const std::string& note) {
   if (std::find(unkept.begin(), unkept.end(), note) == unkept.end()) unkept.push_back(note);
 }
 
-// Extension entries kept as written name the edited sheet's cells the way they did.
+// Extension entries and other elements kept as written name the edited sheet's cells
+// the way they did (each of those elements names cells).
 void note_edit_past_extensions(Workbook& wb, SheetId edited) {
   for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
     const Sheet& s = wb.sheet(i);
     if (s.id() != edited) continue;
-    if (std::any_of(s.carried_extensions.begin(), s.carried_extensions.end(), holds_references))
-      add_note(wb, "扩展内容（工作表“" + s.name() + "”，插入或删除行列后其中的区域可能指向别的单元格）");
+    if (!s.carried_elements.empty() ||
+        std::any_of(s.carried_extensions.begin(), s.carried_extensions.end(), holds_references))
+      add_note(wb, "保留原样的内容（工作表“" + s.name() +
+                       "”，插入或删除行列后其中的区域可能指向别的单元格）");
   }
 }
 

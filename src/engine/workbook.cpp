@@ -196,6 +196,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.ext_conditional_formats = source.ext_conditional_formats;
   copy.sparkline_groups = source.sparkline_groups;
   copy.carried_extensions = source.carried_extensions;
+  copy.carried_elements = source.carried_elements;
   copy.scenarios = source.scenarios;
   copy.hyperlinks = source.hyperlinks;
   copy.autofilter = source.autofilter;

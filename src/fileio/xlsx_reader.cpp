@@ -15,12 +15,14 @@
 #include "fileio/carried_drawing_reader.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
+#include "fileio/carried_sheet_elements.hpp"
 #include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
 #include "fileio/parallel_sheets.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/unread_relationships.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_sheet_reader.hpp"
@@ -309,7 +311,6 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (r.type == "styles") styles_part = r.target;
     if (r.type == "sharedStrings") strings_part = r.target;
     if (r.type == "vbaProject") add_unkept(*wb, "宏（VBA 工程）");
-    if (r.type == "customXml" || r.type == "calcChain") continue;
   }
   for (const auto& n : zip.names())
     if (n.size() > 14 && n.find("vbaProject") != std::string::npos)
@@ -317,6 +318,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<std::string> lost;
   wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs, lost);
   read_package_parts(zip, wb->carried_parts, lost);
+  for (auto& what : unread_workbook_relationships(wb_rels)) lost.push_back(std::move(what));
   read_extension_lists(zip, wb_part, styles_part, wb->carried_parts, lost);
   for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
@@ -414,10 +416,14 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     if (parts.modern_password) add_unkept(*wb, "新式加密的保护密码" + quoted(s.name()));
     if (parts.tab_selected) selected.push_back(&s);
-    if (!parts.carried_extensions.empty()) {
+    if (!parts.carried_extensions.empty() || !parts.carried_elements.empty()) {
+      const std::string xml = zip.read(l.part);
       bool cut = false;
-      s.carried_extensions = kept_sheet_extensions(zip.read(l.part), parts.carried_extensions, cut);
+      s.carried_extensions = kept_sheet_extensions(xml, parts.carried_extensions, cut);
       if (cut) add_unkept(*wb, "扩展内容" + quoted(s.name()));
+      bool missed = false;
+      s.carried_elements = kept_sheet_elements(xml, parts.carried_elements, missed);
+      if (missed) add_unkept(*wb, "其他内容" + quoted(s.name()));
     }
 
     auto rels = read_relationships(zip, l.part);
@@ -449,6 +455,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         parts.ole_objects = true;
       }
     }
+    for (const auto& what : unread_sheet_relationships(rels)) add_unkept(*wb, what + quoted(s.name()));
     VmlContent vml;
     std::string vml_part;
     bool vml_read = parts.legacy_drawing_rid.empty();

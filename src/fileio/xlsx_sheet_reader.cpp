@@ -12,6 +12,7 @@
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/carried_extensions.hpp"
+#include "fileio/carried_sheet_elements.hpp"
 #include "fileio/future_functions.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
 #include "fileio/xlsx_scenarios.hpp"
@@ -150,13 +151,17 @@ class SheetHandler : public SaxHandler {
       data_start(name, a);
       return;
     }
-    if (carried_ext_ > 0) return;  // inside an entry taken as written
+    if (skip_depth_ > 0) return;  // inside an element taken as written, or not kept
+    if (depth == 2 && passed_over(name)) {
+      skip_depth_ = depth;
+      return;
+    }
     if (name == "extLst" && depth == 2) own_ext_ = true;
     if (name == "ext" && depth == 3 && own_ext_) {
       std::string uri = attr(a, "uri");
       if (!read_sheet_extension(uri)) {
         out_.carried_extensions.push_back(std::move(uri));
-        carried_ext_ = depth;
+        skip_depth_ = depth;
         return;
       }
     }
@@ -237,11 +242,9 @@ class SheetHandler : public SaxHandler {
       text_.clear();
     } else if (name == "hyperlink") {
       hyperlink(a);
-    } else if (name == "customSheetView" || name == "customSheetViews") {
-      in_custom_views_ = true;  // a saved view's filter and panes are not the sheet's
-    } else if (name == "autoFilter" && !in_custom_views_) {
+    } else if (name == "autoFilter") {
       if (const char* ref = a.get("ref")) sheet_.autofilter = engine::parse_a1_rect(ref);
-    } else if (name == "filterColumn" && sheet_.autofilter && !in_custom_views_) {
+    } else if (name == "filterColumn" && sheet_.autofilter) {
       const long id = to_long(a.get("colId"), -1);
       if (id >= 0 && id < sheet_.autofilter->cols())
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
@@ -269,8 +272,8 @@ class SheetHandler : public SaxHandler {
       data_end(name);
       return;
     }
-    if (carried_ext_ > 0) {
-      if (depth == carried_ext_) carried_ext_ = 0;
+    if (skip_depth_ > 0) {
+      if (depth == skip_depth_) skip_depth_ = 0;
       return;
     }
     if (name == "extLst" && depth == 2) own_ext_ = false;
@@ -280,8 +283,6 @@ class SheetHandler : public SaxHandler {
       filter_body_end(name);
     } else if (name == "sheetView") {
       in_view_ = false;
-    } else if (name == "customSheetViews") {
-      in_custom_views_ = false;
     } else if ((name == "rowBreaks" || name == "colBreaks") && breaks_) {
       std::sort(breaks_->begin(), breaks_->end());
       breaks_->erase(std::unique(breaks_->begin(), breaks_->end()), breaks_->end());
@@ -320,7 +321,7 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_text(std::string_view s) override {
-    if (carried_ext_ > 0) return;
+    if (skip_depth_ > 0) return;
     if (ext_rules_.text(s)) return;
     if (!collect_) return;
     if (collect_->size() + s.size() > kMaxText) fail("单元格文本过长");
@@ -329,6 +330,24 @@ class SheetHandler : public SaxHandler {
 
  private:
   static constexpr std::size_t kMaxText = 8 << 20;
+
+  // A child of the worksheet the model does not read: kept as written by the caller,
+  // reported, or (made anew on saving) left.
+  bool passed_over(std::string_view name) {
+    switch (sheet_element(name)) {
+      case SheetElement::Carried:
+        out_.carried_elements.emplace_back(name);
+        return true;
+      case SheetElement::Lost:
+        unkept(lost_sheet_element(name));
+        return true;
+      case SheetElement::Dropped:
+        return true;
+      case SheetElement::Modelled:
+        break;
+    }
+    return false;
+  }
 
   void unkept(const std::string& what) {
     for (const auto& u : out_.unkept)
@@ -869,12 +888,12 @@ class SheetHandler : public SaxHandler {
   SheetInput& in_;
   SheetParts& out_;
   engine::Sheet& sheet_;
-  bool view_read_ = false, in_custom_views_ = false;
+  bool view_read_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false;
   int depth_ = 0;           // of the element being read; the root is 1
   bool own_ext_ = false;    // in the sheet's own extension list
-  int carried_ext_ = 0;     // depth of the entry of it being passed over, 0 for none
+  int skip_depth_ = 0;     // depth of the element being passed over, 0 for none
   std::vector<std::int32_t>* breaks_ = nullptr;  // the page breaks being read
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2

@@ -41,6 +41,7 @@ struct SheetParts {
   // uris of the entries of its extension list the model does not read, in order: the
   // caller takes them from the part as written.
   std::vector<std::string> carried_extensions;
+  std::vector<std::string> carried_elements;  // local names of children kept as written
   // Damage repaired while reading, as other programs repair it.
   int clamped_rows = 0;          // row heights past the 409 points a row can have
   int row_zero_cells = 0;        // cells in row 0, dropped

@@ -26,6 +26,7 @@
 #include "fileio/carried_drawing_writer.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
+#include "fileio/carried_sheet_elements.hpp"
 #include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
@@ -505,12 +506,13 @@ struct SheetPatch {
   TablesXml tables;
   CarriedControlsXml controls;
   ThreadsXml threads;
+  std::vector<std::string> elements;  // children of the file's sheet kept as written
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
            !extensions.empty() || !scenarios.empty() || !comment_texts.empty() ||
            !drawing.empty() || !tables.element.empty() || !controls.empty() ||
-           !threads.part.empty();
+           !threads.part.empty() || !elements.empty();
   }
 };
 
@@ -1110,8 +1112,11 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
-      if (auto it = sheets.find(n); it != sheets.end())
+      if (auto it = sheets.find(n); it != sheets.end()) {
         insert_carried_controls(zip, part, xml, types, it->second->controls);
+        // Last: each goes before the first child that follows its kind.
+        if (!insert_sheet_elements(xml, it->second->elements)) throw SaveError("无法写入工作表");
+      }
       zip.put(part, std::move(xml));
     }
     if (!patch.dxfs.empty()) {
@@ -1235,6 +1240,7 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.tables = sheet_tables_xml(s, tables);
       sp.controls = carried_controls_xml(s.legacy_objects, wb, i + 1);
       sp.threads = threaded_comments_xml(s, i + 1);
+      sp.elements = s.carried_elements;
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

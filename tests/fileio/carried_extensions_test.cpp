@@ -133,7 +133,7 @@ TEST(CarriedExtensions, RowInsertMovesTheValidationAndAsksForEntriesWithRanges) 
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   wb->sheet(0).delete_columns(2, 1);
   ASSERT_EQ(wb->unkept_features.size(), 1u);
-  EXPECT_NE(wb->unkept_features[0].find("扩展内容（工作表“成绩”"), std::string::npos);
+  EXPECT_NE(wb->unkept_features[0].find("保留原样的内容（工作表“成绩”"), std::string::npos);
 }
 
 // For each kind of entry: kept without a question, or the save asks.
@@ -169,4 +169,61 @@ TEST(CarriedExtensions, WhatCannotBeCarriedIsReported) {
   }
 }
 
+// Children of the sheet the model does not read, as a spreadsheet program writes
+// them: kept at their place in the part's order, or reported.
+TEST(CarriedSheetElements, KeptInPlaceOrReported) {
+  const std::string protected_ranges =
+      "<protectedRanges><protectedRange sqref=\"C2:C20\" name=\"老师填写\"/></protectedRanges>";
+  const std::string watches = "<cellWatches><cellWatch r=\"B3\"/></cellWatches>";
+  const std::string ignored =
+      "<ignoredErrors><ignoredError sqref=\"A2:A20\" numberStoredAsText=\"1\"/></ignoredErrors>";
+  const std::string after_cells =
+      "<sheetProtection sheet=\"0\"/>" + protected_ranges +
+      "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+      "footer=\"0.3\"/>" +
+      watches + ignored + "<extLst>" + kUnknown + "</extLst>";
+  PackageSpec spec;
+  spec.sheets.push_back({"成绩", sheet_xml("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>", after_cells), "", {}});
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_package(spec), "in.xlsx");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  wb->sheet(0).set_input(3, 2, "8");
+
+  TempDir dir;
+  const std::string xml = saved_sheet(*wb, dir);
+  const auto ranges = xml.find("<protectedRanges");
+  const auto margins = xml.find("<pageMargins");
+  const auto watch = xml.find("<cellWatches");
+  const auto ignore = xml.find("<ignoredErrors");
+  ASSERT_NE(ranges, std::string::npos) << xml;
+  ASSERT_NE(watch, std::string::npos) << xml;
+  ASSERT_NE(ignore, std::string::npos) << xml;
+  EXPECT_LT(xml.find("</sheetData>"), ranges);
+  EXPECT_LT(ranges, margins);
+  EXPECT_LT(margins, watch);
+  EXPECT_LT(watch, ignore);
+  EXPECT_LT(ignore, xml.find("<extLst>"));
+  EXPECT_NE(xml.find("<ignoredError sqref=\"A2:A20\" numberStoredAsText=\"1\"/></ignoredErrors>"),
+            std::string::npos);
+  auto back = fileio::read_xlsx(app, dir.path("out.xlsx"));
+  EXPECT_TRUE(back->unkept_features.empty()) << back->unkept_features.front();
+  EXPECT_EQ(back->sheet(0).carried_elements, wb->sheet(0).carried_elements);
+  EXPECT_EQ(saved_sheet(*back, dir), xml);  // once, not twice
+  back->sheet(0).insert_rows(1, 1);  // their ranges cannot follow: the save asks
+  EXPECT_EQ(back->unkept_features.size(), 1u);
+
+  // Views saved by name, a sheet's own properties, pictures in the header: reported.
+  for (const auto& [element, asks] : std::vector<std::pair<std::string, std::string>>{
+           {"<customSheetViews><customSheetView guid=\"{0}\"/></customSheetViews>", "自定义视图"},
+           {"<customProperties><customPr name=\"学期\" r:id=\"rId1\"/></customProperties>",
+            "工作表的自定义属性"},
+           {"<legacyDrawingHF r:id=\"rId1\"/>", "页眉页脚中的图片"}}) {
+    PackageSpec one;
+    one.sheets.push_back({"成绩", sheet_xml("", element), "", {}});
+    auto lost = fileio::read_xlsx_data(app, make_package(one), "in.xlsx");
+    EXPECT_EQ(lost->unkept_features, std::vector<std::string>{asks + "（工作表“成绩”）"});
+  }
+}
+
 }  // namespace
+
