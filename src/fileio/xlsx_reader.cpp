@@ -55,6 +55,7 @@ class WorkbookHandler : public SaxHandler {
   bool date1904 = false;
   std::vector<std::pair<std::string, std::string>> pivot_caches;  // (cache id, relationship id)
   std::vector<std::string> external_refs;                         // relationship ids
+  std::vector<std::string> unread;  // what the part holds that is not kept, in users' words
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "sheet") {
@@ -89,7 +90,26 @@ class WorkbookHandler : public SaxHandler {
     } else if (name == "externalReference") {
       const char* id = a.get_qualified("r:id");
       external_refs.emplace_back(id ? id : (a.get("id") ? a.get("id") : ""));
+    } else if (name == "calcPr") {
+      // Every formula is computed here whatever the file says; only a setting that
+      // changes the results or when they show is worth a question.
+      if (std::string_view(a.get("calcMode") ? a.get("calcMode") : "") == "manual" ||
+          std::string_view(a.get("iterate") ? a.get("iterate") : "") == "1")
+        unread.emplace_back("手动计算或迭代计算的设置");
+    } else if (std::string word = unread_workbook_element(name); !word.empty()) {
+      unread.push_back(std::move(word));
     }
+  }
+  // The window's place on the screen (bookViews beyond the active sheet), the version
+  // and recovery settings, the size shown when embedded, smart tag settings: made anew
+  // or of no consequence, and not kept.
+  static std::string unread_workbook_element(std::string_view name) {
+    if (name == "workbookProtection") return "工作簿结构保护";
+    if (name == "fileSharing") return "文件共享设置（建议只读、修改权限密码）";
+    if (name == "customWorkbookViews") return "自定义视图";
+    if (name == "webPublishing" || name == "webPublishObjects") return "网页发布设置";
+    if (name == "functionGroups") return "自定义函数类别";
+    return {};
   }
   void on_end(std::string_view name) override {
     if (name == "definedName") collect_ = false;
@@ -320,6 +340,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   read_package_parts(zip, wb->carried_parts, lost);
   for (auto& what : unread_workbook_relationships(wb_rels)) lost.push_back(std::move(what));
   read_extension_lists(zip, wb_part, styles_part, wb->carried_parts, lost);
+  for (const auto& what : wbh.unread) add_unkept(*wb, what);
   for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
 

@@ -223,6 +223,16 @@ TEST(CarriedSheetElements, KeptInPlaceOrReported) {
     auto lost = fileio::read_xlsx_data(app, make_package(one), "in.xlsx");
     EXPECT_EQ(lost->unkept_features, std::vector<std::string>{asks + "（工作表“成绩”）"});
   }
+  // A part the sheet relates to that nothing reads; a printer's settings go on purpose.
+  PackageSpec related;
+  related.sheets.push_back({"成绩", sheet_xml(""), "",
+                            {{"printerSettings", "../printerSettings/printerSettings1.bin"},
+                             {"webExtensionBinding", "../bindings/binding1.xml"}}});
+  related.extra_parts = {{"xl/printerSettings/printerSettings1.bin", "\x01"},
+                         {"xl/bindings/binding1.xml", "<b/>"}};
+  auto lost = fileio::read_xlsx_data(app, make_package(related), "in.xlsx");
+  EXPECT_EQ(lost->unkept_features,
+            std::vector<std::string>{"其他部件“xl/bindings/binding1.xml”（工作表“成绩”）"});
 }
 
 }  // namespace

@@ -318,6 +318,18 @@ TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
        "<x14:slicerStyleElement type=\"selectedItemWithData\" dxfId=\"0\"/>"
        "</x14:slicerStyleElements></x14:slicerStyle></x14:slicerStyles>",
        "切片器或日程表的自定义样式"},
+      {"a protected structure", "<sheets>", "<workbookProtection lockStructure=\"1\"/><sheets>",
+       "工作簿结构保护"},
+      {"manual calculation", "</sheets>", "</sheets><calcPr calcId=\"191029\" calcMode=\"manual\"/>",
+       "手动计算或迭代计算的设置"},
+      {"a part of the workbook nothing reads", "Target=\"styles.xml\"/>",
+       "Target=\"styles.xml\"/><Relationship Id=\"rId20\" Type=\"http://schemas.microsoft.com/"
+       "office/2007/relationships/revisionHeaders\" Target=\"revisions/revisionHeaders.xml\"/>",
+       "修订记录"},
+      {"the window's place", "<sheets>",
+       "<bookViews><workbookView xWindow=\"-120\" yWindow=\"-120\" windowWidth=\"29040\"/>"
+       "</bookViews><sheets>",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,7 +337,8 @@ TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
     if (c.broken_properties) spec.extra_parts[0].second = "<Properties";
     engine::Application app;
     auto wb = fileio::read_xlsx_data(app, patched_package(spec, c.from, c.to), "in.xlsx");
-    EXPECT_EQ(wb->unkept_features, std::vector<std::string>{c.asks});
+    EXPECT_EQ(wb->unkept_features,
+              c.asks.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asks});
   }
 }
 
