@@ -150,8 +150,14 @@ class StylesHandler : public SaxHandler {
   std::vector<RawXf> xfs;
   std::vector<std::uint32_t> indexed;
   std::vector<engine::FormatChange> dxfs;
+  std::vector<std::string> unkept;
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
+    // Cells keep how their named styles look, not the names; the built-in names are
+    // the programs' own.
+    if (name == "cellStyle" && !a.get("builtinId")) note("自定义单元格样式");
+    if (name == "tableStyle") note("自定义表格样式");
+    if (section_ == Section::Dxfs && name == "extLst") note("条件格式的格式扩展");
     if (section_ == Section::Dxfs) {
       dxf_element(name, a);
     } else if (name == "dxfs") {
@@ -195,6 +201,9 @@ class StylesHandler : public SaxHandler {
 
  private:
   enum class Section { None, Fonts, Fills, Borders, CellXfs, Dxfs, Other };
+  void note(const char* what) {
+    if (std::find(unkept.begin(), unkept.end(), what) == unkept.end()) unkept.emplace_back(what);
+  }
   bool dxf_font_ = false, dxf_bg_ = false;
 
   // A conditional format's difference format: only what it names changes.
@@ -540,9 +549,11 @@ StylesTable read_styles(ZipReader& zip, const std::string& part,
   if (h.xfs.empty()) {
     out = default_styles();
     out.dxfs = h.dxfs;
+    out.unkept = h.unkept;
     return out;
   }
   out.dxfs = h.dxfs;
+  out.unkept = h.unkept;
   for (std::size_t i = 0; i < h.xfs.size(); ++i) {
     const RawXf& x = h.xfs[i];
     auto out_of_range = [&](int idx, std::size_t n, const char* what) {

@@ -18,6 +18,7 @@ std::vector<std::uint32_t> read_theme_colors(ZipReader& zip, const std::string& 
 struct StylesTable {
   std::vector<engine::StyleId> cell_xfs;   // xf index -> engine style
   std::vector<engine::FormatChange> dxfs;  // conditional formats' difference formats
+  std::vector<std::string> unkept;         // what is not kept, in users' words
 };
 StylesTable read_styles(ZipReader& zip, const std::string& part,
                         const std::vector<std::uint32_t>& theme);

@@ -318,6 +318,14 @@ TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
        "<x14:slicerStyleElement type=\"selectedItemWithData\" dxfId=\"0\"/>"
        "</x14:slicerStyleElements></x14:slicerStyle></x14:slicerStyles>",
        "切片器或日程表的自定义样式"},
+      {"a table style of the user's own", "</cellXfs>",
+       "</cellXfs><tableStyles count=\"1\"><tableStyle name=\"成绩表\" pivot=\"0\" count=\"0\"/>"
+       "</tableStyles>",
+       "自定义表格样式"},
+      {"named cell styles", "</cellXfs>",
+       "</cellXfs><cellStyles count=\"2\"><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/>"
+       "<cellStyle name=\"不及格\" xfId=\"0\"/></cellStyles>",
+       "自定义单元格样式"},
       {"a protected structure", "<sheets>", "<workbookProtection lockStructure=\"1\"/><sheets>",
        "工作簿结构保护"},
       {"manual calculation", "</sheets>", "</sheets><calcPr calcId=\"191029\" calcMode=\"manual\"/>",
