@@ -75,6 +75,7 @@ class Sheet {
   Application& app() const;
 
   Visibility visibility = Visibility::Visible;
+  Color tab_color;  // automatic: the tab has none of its own
   PageSetup page_setup;
   SheetView view;
   std::vector<CommandButton> buttons;

@@ -189,6 +189,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.visibility =
       source.visibility == Visibility::VeryHidden ? Visibility::Visible : source.visibility;
   copy.page_setup = source.page_setup;
+  copy.tab_color = source.tab_color;
   copy.view = source.view;
   copy.buttons = source.buttons;
   copy.validations = source.validations;

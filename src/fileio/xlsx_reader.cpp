@@ -348,6 +348,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   StylesTable styles = !styles_part.empty() && zip.has(styles_part)
                            ? read_styles(zip, styles_part, theme)
                            : default_styles();
+  styles.theme = theme;
   for (const auto& what : styles.unkept) add_unkept(*wb, what);
   std::vector<engine::TextId> strings;
   if (!strings_part.empty() && zip.has(strings_part)) {

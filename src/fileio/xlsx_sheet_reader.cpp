@@ -177,6 +177,10 @@ class SheetHandler : public SaxHandler {
       pane(a);
     } else if (name == "selection" && in_view_) {
       selection(a);
+    } else if (name == "tabColor" && depth == 3) {
+      sheet_.tab_color = file_color(a, in_.styles.theme, in_.styles.indexed);
+    } else if (name == "pageSetUpPr" && depth == 3) {
+      if (truthy(a.get("fitToPage"))) unkept("按页缩放的打印设置");
     } else if (name == "sheetFormatPr") {
       if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
       if (const char* w = a.get("defaultColWidth"))

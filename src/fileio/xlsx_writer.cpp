@@ -785,6 +785,7 @@ void write_selection(lxw_worksheet* ws, const engine::Sheet& s, SheetPatch& patc
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                  FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
+  if (!s.tab_color.automatic) worksheet_set_tab_color(ws, s.tab_color.rgb);
   write_columns(cells, s, formats);
 
   // Rows with a height or format of their own go in with the cells, each before its

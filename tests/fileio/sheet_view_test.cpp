@@ -134,4 +134,34 @@ TEST(SheetView, FrozenPaneFollowsTheLinesItHolds) {
   EXPECT_EQ(s.view.pane, PaneState::None);
 }
 
+// Tab colours as spreadsheet programs write them: a colour of its own, or one of the
+// theme's with a tint. Printing scaled to fit pages is not kept: reported.
+TEST(SheetView, TabColoursSurviveASaveAndACopy) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"一班", sheet_xml("", "", "<sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr>"), "", {}});
+  spec.sheets.push_back({"二班",
+                         sheet_xml("", "",
+                                   "<sheetPr><tabColor theme=\"5\" tint=\"0.5\"/>"
+                                   "<pageSetUpPr fitToPage=\"1\"/></sheetPr>"),
+                         "",
+                         {}});
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_package(spec), "tabs.xlsx");
+  EXPECT_EQ(wb->unkept_features, std::vector<std::string>{"按页缩放的打印设置（工作表“二班”）"});
+  EXPECT_EQ(wb->sheet(0).tab_color, engine::Color::from_rgb(0xFF0000));
+  const engine::Color tinted = wb->sheet(1).tab_color;
+  EXPECT_FALSE(tinted.automatic);
+  wb->copy_sheet(wb->sheet(1), nullptr);
+
+  TempDir dir;
+  const std::string path = dir.path("tabs.xlsx");
+  fileio::save_workbook(*wb, path);
+  auto back = fileio::read_xlsx(app, path);
+  EXPECT_EQ(back->sheet(0).tab_color, engine::Color::from_rgb(0xFF0000));
+  EXPECT_EQ(back->sheet(1).tab_color, tinted);
+  EXPECT_EQ(back->sheet(2).tab_color, tinted);
+}
+
 }  // namespace
+
