@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
@@ -110,6 +112,21 @@ TEST(CarriedExtensions, ValidationsModelledOtherEntriesKeptInOrder) {
   EXPECT_EQ(back->sheet(0).carried_extensions, s.carried_extensions);
   // A second save writes them once more, not twice.
   EXPECT_EQ(saved_sheet(*back, dir), xml);
+
+  // Another program finds the drop-down and its list on the other sheet.
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
+    FAIL() << "needs the Debian package python3-openpyxl";
+  const std::string script = dir.path("read.py");
+  write_file(script,
+             "import sys, openpyxl\n"
+             "ws = openpyxl.load_workbook(sys.argv[1])['成绩']\n"
+             "for v in ws.data_validations.dataValidation:\n"
+             "    print(v.type, v.sqref, v.formula1)\n");
+  const std::string printed = dir.path("printed.txt");
+  ASSERT_EQ(
+      std::system(("/usr/bin/python3 '" + script + "' '" + path + "' > '" + printed + "'").c_str()),
+      0);
+  EXPECT_EQ(read_file(printed), "list B2:B20 班级表!$A$1:$A$5\n");
 }
 
 TEST(CarriedExtensions, RowInsertMovesTheValidationAndAsksForEntriesWithRanges) {
