@@ -42,8 +42,8 @@ struct WorkbookParts {
 // moves: a thread is written at its note's cell, and goes when its note goes.
 struct ThreadedComments {
   struct Entry {
-    std::string xml;        // the <threadedComment> element
-    std::string id, parent; // its id; the id of the comment it answers, empty for none
+    std::string xml;         // the <threadedComment> element
+    std::string id, parent;  // its id; the id of the comment it answers, empty for none
   };
   std::string part;        // its part name in the file it came from
   std::string head, tail;  // the part around its comments

@@ -97,8 +97,8 @@ class Sheet {
   std::vector<std::pair<std::int32_t, std::string>> filter_criteria;
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
-  std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
-  Drawing drawing;            // the objects a file brought, kept as its parts
+  std::vector<Chart> charts;     // drawn over the sheet, in the order they were added
+  Drawing drawing;               // the objects a file brought, kept as its parts
   LegacyObjects legacy_objects;  // its embedded objects and form controls
   std::vector<CarriedPivotTable> pivot_tables;
   ThreadedComments threaded_comments;  // not copied with the sheet: their ids are the file's

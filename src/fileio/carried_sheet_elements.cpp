@@ -13,14 +13,38 @@ namespace {
 
 // The children that may follow the cells, in the order the format gives them.
 constexpr std::string_view kOrder[] = {
-    "sheetCalcPr",   "sheetProtection",  "protectedRanges", "scenarios",
-    "autoFilter",    "sortState",        "dataConsolidate", "customSheetViews",
-    "mergeCells",    "phoneticPr",       "conditionalFormatting", "dataValidations",
-    "hyperlinks",    "printOptions",     "pageMargins",     "pageSetup",
-    "headerFooter",  "rowBreaks",        "colBreaks",       "customProperties",
-    "cellWatches",   "ignoredErrors",    "smartTags",       "drawing",
-    "legacyDrawing", "legacyDrawingHF",  "drawingHF",       "picture",
-    "oleObjects",    "controls",         "webPublishItems", "tableParts",
+    "sheetCalcPr",
+    "sheetProtection",
+    "protectedRanges",
+    "scenarios",
+    "autoFilter",
+    "sortState",
+    "dataConsolidate",
+    "customSheetViews",
+    "mergeCells",
+    "phoneticPr",
+    "conditionalFormatting",
+    "dataValidations",
+    "hyperlinks",
+    "printOptions",
+    "pageMargins",
+    "pageSetup",
+    "headerFooter",
+    "rowBreaks",
+    "colBreaks",
+    "customProperties",
+    "cellWatches",
+    "ignoredErrors",
+    "smartTags",
+    "drawing",
+    "legacyDrawing",
+    "legacyDrawingHF",
+    "drawingHF",
+    "picture",
+    "oleObjects",
+    "controls",
+    "webPublishItems",
+    "tableParts",
     "extLst",
 };
 
@@ -58,11 +82,11 @@ std::vector<std::pair<std::size_t, std::size_t>> after_cells(std::string_view xm
 }  // namespace
 
 SheetElement sheet_element(std::string_view name) {
-  for (std::string_view n :
-       {"protectedRanges", "dataConsolidate", "cellWatches", "ignoredErrors", "smartTags",
-        "webPublishItems"})
+  for (std::string_view n : {"protectedRanges", "dataConsolidate", "cellWatches", "ignoredErrors",
+                             "smartTags", "webPublishItems"})
     if (name == n) return SheetElement::Carried;
-  for (std::string_view n : {"customSheetViews", "customProperties", "legacyDrawingHF", "drawingHF"})
+  for (std::string_view n :
+       {"customSheetViews", "customProperties", "legacyDrawingHF", "drawingHF"})
     if (name == n) return SheetElement::Lost;
   // The cells' extent and the calculation flags are written anew; the remembered state
   // of the last sort and how phonetic guides show change nothing the user sees in the

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "fileio/carried_drawing_reader.hpp"
+#include "fileio/carried_drawing_writer.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_xml.hpp"
-#include "fileio/carried_drawing_writer.hpp"
 #include "fileio/safe_save.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xml_sax.hpp"
@@ -22,9 +22,8 @@ constexpr const char* kTypeBase =
 constexpr const char* kIdPrefix = "rIdKept";  // clear of the library's ids
 
 bool is_carried_workbook_part(const Relationship& r) {
-  return !r.external &&
-         (r.type == "externalLink" || r.type == "connections" || r.type == "customXml" ||
-          r.type == "person");
+  return !r.external && (r.type == "externalLink" || r.type == "connections" ||
+                         r.type == "customXml" || r.type == "person");
 }
 
 std::string users_word(const std::string& type) {
@@ -59,9 +58,9 @@ constexpr PackageType kPackageTypes[] = {
 
 // The entries the slicers' and timelines' code tells of (with their sheets' slicers).
 bool slicer_caches_entry(const std::string& uri) {
-  for (std::string_view known : {"{BBE1A952-AA13-448e-AADC-164F8A28A991}",
-                                 "{46BE6895-7355-4a93-B00E-2C351335B9C9}",
-                                 "{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}"})
+  for (std::string_view known :
+       {"{BBE1A952-AA13-448e-AADC-164F8A28A991}", "{46BE6895-7355-4a93-B00E-2C351335B9C9}",
+        "{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}"})
     if (lower_ascii(uri) == lower_ascii(known)) return true;
   return false;
 }

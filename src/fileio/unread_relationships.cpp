@@ -25,10 +25,21 @@ std::vector<std::string> unread(const std::vector<Relationship>& rels,
 
 std::vector<std::string> unread_sheet_relationships(const std::vector<Relationship>& rels) {
   return unread(rels, {
-                          "comments", "threadedComment", "vmlDrawing", "drawing", "image",
-                          "table", "hyperlink", "pivotTable", "oleObject", "package", "ctrlProp",
+                          "comments",
+                          "threadedComment",
+                          "vmlDrawing",
+                          "drawing",
+                          "image",
+                          "table",
+                          "hyperlink",
+                          "pivotTable",
+                          "oleObject",
+                          "package",
+                          "ctrlProp",
                           // Told of by the elements that name them.
-                          "customProperty", "slicer", "timeline",
+                          "customProperty",
+                          "slicer",
+                          "timeline",
                           // A printer driver's private settings: the page set-up itself
                           // is kept, and these mean nothing to another printer.
                           "printerSettings",
@@ -37,10 +48,22 @@ std::vector<std::string> unread_sheet_relationships(const std::vector<Relationsh
 
 std::vector<std::string> unread_workbook_relationships(const std::vector<Relationship>& rels) {
   return unread(rels, {
-                          "worksheet", "chartsheet", "dialogsheet", "xlMacrosheet",
-                          "xlIntlMacrosheet", "theme", "styles", "sharedStrings", "vbaProject",
-                          "customXml", "externalLink", "connections", "person",
-                          "pivotCacheDefinition", "slicerCache", "timelineCache",
+                          "worksheet",
+                          "chartsheet",
+                          "dialogsheet",
+                          "xlMacrosheet",
+                          "xlIntlMacrosheet",
+                          "theme",
+                          "styles",
+                          "sharedStrings",
+                          "vbaProject",
+                          "customXml",
+                          "externalLink",
+                          "connections",
+                          "person",
+                          "pivotCacheDefinition",
+                          "slicerCache",
+                          "timelineCache",
                           // Dynamic arrays' metadata, told of with their formulas.
                           "sheetMetadata",
                           // The order the last program computed the cells in: it names

@@ -478,7 +478,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         parts.ole_objects = true;
       }
     }
-    for (const auto& what : unread_sheet_relationships(rels)) add_unkept(*wb, what + quoted(s.name()));
+    for (const auto& what : unread_sheet_relationships(rels))
+      add_unkept(*wb, what + quoted(s.name()));
     VmlContent vml;
     std::string vml_part;
     bool vml_read = parts.legacy_drawing_rid.empty();

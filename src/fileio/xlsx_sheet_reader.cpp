@@ -895,9 +895,9 @@ class SheetHandler : public SaxHandler {
   bool view_read_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false;
-  int depth_ = 0;           // of the element being read; the root is 1
-  bool own_ext_ = false;    // in the sheet's own extension list
-  int skip_depth_ = 0;     // depth of the element being passed over, 0 for none
+  int depth_ = 0;         // of the element being read; the root is 1
+  bool own_ext_ = false;  // in the sheet's own extension list
+  int skip_depth_ = 0;    // depth of the element being passed over, 0 for none
   std::vector<std::int32_t>* breaks_ = nullptr;  // the page breaks being read
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2

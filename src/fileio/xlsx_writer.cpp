@@ -1069,9 +1069,9 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
   std::map<std::size_t, const std::vector<engine::CommandButton>*> buttons;
   for (std::size_t i = 0; i < patch.buttons.size(); ++i)
     if (!patch.buttons[i].second.empty()) buttons[i + 1] = &patch.buttons[i].second;
-  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 ||
-                             !patch.names.empty() || !patch.chart_sheets.empty() ||
-                             !patch.workbook_parts.empty() || !patch.pivots.empty();
+  const bool workbook_part = !patch.very_hidden.empty() || patch.date1904 || !patch.names.empty() ||
+                             !patch.chart_sheets.empty() || !patch.workbook_parts.empty() ||
+                             !patch.pivots.empty();
   if (sheets.empty() && buttons.empty() && !workbook_part) return {};
   try {
     ZipWriter zip(file, false);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "engine/application.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package_builder.hpp"
@@ -40,7 +38,9 @@ const std::string kIgnored =
 const std::string kProtected =
     "<ext uri=\"{FC87AEE6-9EDD-4A0A-B7FB-166176984837}\" xmlns:x14=\"" + kX14 +
     "\"><x14:protectedRanges><x14:protectedRange name=\"老师填写\" xr:uid=\"{5F1E}\">"
-    "<xm:sqref xmlns:xm=\"" + kXm + "\">C2:C20</xm:sqref></x14:protectedRange>"
+    "<xm:sqref xmlns:xm=\"" +
+    kXm +
+    "\">C2:C20</xm:sqref></x14:protectedRange>"
     "</x14:protectedRanges></ext>";
 const std::string kUnknown =
     "<ext uri=\"{D2A8A0E3-1111-4B2C-9E5A-00000000000A}\" xmlns:u=\"urn:example:unknown\">"
@@ -114,19 +114,13 @@ TEST(CarriedExtensions, ValidationsModelledOtherEntriesKeptInOrder) {
   EXPECT_EQ(saved_sheet(*back, dir), xml);
 
   // Another program finds the drop-down and its list on the other sheet.
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
-    FAIL() << "needs the Debian package python3-openpyxl";
-  const std::string script = dir.path("read.py");
-  write_file(script,
-             "import sys, openpyxl\n"
-             "ws = openpyxl.load_workbook(sys.argv[1])['成绩']\n"
-             "for v in ws.data_validations.dataValidation:\n"
-             "    print(v.type, v.sqref, v.formula1)\n");
-  const std::string printed = dir.path("printed.txt");
-  ASSERT_EQ(
-      std::system(("/usr/bin/python3 '" + script + "' '" + path + "' > '" + printed + "'").c_str()),
-      0);
-  EXPECT_EQ(read_file(printed), "list B2:B20 班级表!$A$1:$A$5\n");
+  const std::string printed = openpyxl_output(dir,
+                                              "import sys, openpyxl\n"
+                                              "ws = openpyxl.load_workbook(sys.argv[1])['成绩']\n"
+                                              "for v in ws.data_validations.dataValidation:\n"
+                                              "    print(v.type, v.sqref, v.formula1)\n",
+                                              path);
+  EXPECT_EQ(printed, "list B2:B20 班级表!$A$1:$A$5\n");
 }
 
 TEST(CarriedExtensions, RowInsertMovesTheValidationAndAsksForEntriesWithRanges) {
@@ -168,8 +162,8 @@ TEST(CarriedExtensions, WhatCannotBeCarriedIsReported) {
   const Case cases[] = {
       {"read by the model only", sheet_with(kValidation), false, 0},
       {"unknown entry", sheet_with(kUnknown), false, 1},
-      {"an entry naming the sheet's relationships", sheet_with(kUnknown + custom_properties),
-       true, 1},
+      {"an entry naming the sheet's relationships", sheet_with(kUnknown + custom_properties), true,
+       1},
       {"a list under a prefix", sheet_with(kUnknown, "x:extLst"), true, 0},
   };
   for (const Case& c : cases) {
@@ -200,7 +194,8 @@ TEST(CarriedSheetElements, KeptInPlaceOrReported) {
       "footer=\"0.3\"/>" +
       watches + ignored + "<extLst>" + kUnknown + "</extLst>";
   PackageSpec spec;
-  spec.sheets.push_back({"成绩", sheet_xml("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>", after_cells), "", {}});
+  spec.sheets.push_back(
+      {"成绩", sheet_xml("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>", after_cells), "", {}});
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, make_package(spec), "in.xlsx");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
@@ -226,7 +221,7 @@ TEST(CarriedSheetElements, KeptInPlaceOrReported) {
   EXPECT_TRUE(back->unkept_features.empty()) << back->unkept_features.front();
   EXPECT_EQ(back->sheet(0).carried_elements, wb->sheet(0).carried_elements);
   EXPECT_EQ(saved_sheet(*back, dir), xml);  // once, not twice
-  back->sheet(0).insert_rows(1, 1);  // their ranges cannot follow: the save asks
+  back->sheet(0).insert_rows(1, 1);         // their ranges cannot follow: the save asks
   EXPECT_EQ(back->unkept_features.size(), 1u);
 
   // Views saved by name, a sheet's own properties, pictures in the header: reported.
@@ -242,7 +237,9 @@ TEST(CarriedSheetElements, KeptInPlaceOrReported) {
   }
   // A part the sheet relates to that nothing reads; a printer's settings go on purpose.
   PackageSpec related;
-  related.sheets.push_back({"成绩", sheet_xml(""), "",
+  related.sheets.push_back({"成绩",
+                            sheet_xml(""),
+                            "",
                             {{"printerSettings", "../printerSettings/printerSettings1.bin"},
                              {"webExtensionBinding", "../bindings/binding1.xml"}}});
   related.extra_parts = {{"xl/printerSettings/printerSettings1.bin", "\x01"},
@@ -253,4 +250,3 @@ TEST(CarriedSheetElements, KeptInPlaceOrReported) {
 }
 
 }  // namespace
-

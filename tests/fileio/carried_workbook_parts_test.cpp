@@ -195,7 +195,8 @@ const std::string kPackageRels =
     "relationships/metadata/thumbnail\" Target=\"docProps/thumbnail.jpeg\"/>"
     "<Relationship Id=\"rId4\" Type=\"http://schemas.microsoft.com/office/2011/relationships/"
     "webextensiontaskpanes\" Target=\"xl/webextensions/taskpanes.xml\"/>";
-const std::string kWebExt = "http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
+const std::string kWebExt =
+    "http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
 
 // The package's parts as a spreadsheet program of 2016 writes them: custom document
 // properties, a thumbnail, an add-in's task pane; its workbook's and styles'
@@ -211,19 +212,18 @@ PackageSpec decorated_package() {
       "xmlns:xcalcf=\"http://schemas.microsoft.com/office/spreadsheetml/2018/calcfeatures\">"
       "<xcalcf:calcFeatures><xcalcf:feature name=\"microsoft.com:RD\"/></xcalcf:calcFeatures>"
       "</ext></extLst>";
-  spec.styles =
-      "<styleSheet " + kMainNs +
-      "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
-      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
-      "<borders count=\"1\"><border/></borders><cellXfs count=\"1\"><xf fontId=\"0\" "
-      "fillId=\"0\" borderId=\"0\"/></cellXfs><extLst>"
-      "<ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" "
-      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
-      "<x14:slicerStyles defaultSlicerStyle=\"SlicerStyleLight1\"/></ext>"
-      "<ext uri=\"{9260A510-F301-46a8-8635-F512D64BE5F5}\" "
-      "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
-      "<x15:timelineStyles defaultTimelineStyle=\"TimeSlicerStyleLight1\"/></ext>"
-      "</extLst></styleSheet>";
+  spec.styles = "<styleSheet " + kMainNs +
+                "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
+                "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+                "<borders count=\"1\"><border/></borders><cellXfs count=\"1\"><xf fontId=\"0\" "
+                "fillId=\"0\" borderId=\"0\"/></cellXfs><extLst>"
+                "<ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" "
+                "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+                "<x14:slicerStyles defaultSlicerStyle=\"SlicerStyleLight1\"/></ext>"
+                "<ext uri=\"{9260A510-F301-46a8-8635-F512D64BE5F5}\" "
+                "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+                "<x15:timelineStyles defaultTimelineStyle=\"TimeSlicerStyleLight1\"/></ext>"
+                "</extLst></styleSheet>";
   spec.extra_parts = {
       {"docProps/custom.xml",
        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -265,8 +265,9 @@ TEST(CarriedWorkbookParts, PackagePartsAndExtensionListsSurviveASave) {
   auto entries = unzip(out);
   for (const auto& [name, data] : spec.extra_parts) EXPECT_EQ(entry_data(entries, name), data);
   const std::string root_rels = entry_data(entries, "_rels/.rels");
-  for (const char* target : {"Target=\"/docProps/custom.xml\"", "Target=\"/docProps/thumbnail.jpeg\"",
-                             "Target=\"/xl/webextensions/taskpanes.xml\""})
+  for (const char* target :
+       {"Target=\"/docProps/custom.xml\"", "Target=\"/docProps/thumbnail.jpeg\"",
+        "Target=\"/xl/webextensions/taskpanes.xml\""})
     EXPECT_NE(root_rels.find(target), std::string::npos) << target << "\n" << root_rels;
   EXPECT_NE(root_rels.find("relationships/metadata/thumbnail"), std::string::npos);
   const std::string types = entry_data(entries, "[Content_Types].xml");
@@ -314,7 +315,8 @@ TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
        "<x15:workbookPr chartTrackingRefBase=\"1\"/><x15:dataModel r:id=\"rId7\"/>",
        "工作簿的扩展内容"},
       {"a slicer style of the user's own", "defaultSlicerStyle=\"SlicerStyleLight1\"/>",
-       "defaultSlicerStyle=\"我的样式\"><x14:slicerStyle name=\"我的样式\"><x14:slicerStyleElements>"
+       "defaultSlicerStyle=\"我的样式\"><x14:slicerStyle "
+       "name=\"我的样式\"><x14:slicerStyleElements>"
        "<x14:slicerStyleElement type=\"selectedItemWithData\" dxfId=\"0\"/>"
        "</x14:slicerStyleElements></x14:slicerStyle></x14:slicerStyles>",
        "切片器或日程表的自定义样式"},
@@ -328,8 +330,8 @@ TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
        "自定义单元格样式"},
       {"a protected structure", "<sheets>", "<workbookProtection lockStructure=\"1\"/><sheets>",
        "工作簿结构保护"},
-      {"manual calculation", "</sheets>", "</sheets><calcPr calcId=\"191029\" calcMode=\"manual\"/>",
-       "手动计算或迭代计算的设置"},
+      {"manual calculation", "</sheets>",
+       "</sheets><calcPr calcId=\"191029\" calcMode=\"manual\"/>", "手动计算或迭代计算的设置"},
       {"a part of the workbook nothing reads", "Target=\"styles.xml\"/>",
        "Target=\"styles.xml\"/><Relationship Id=\"rId20\" Type=\"http://schemas.microsoft.com/"
        "office/2007/relationships/revisionHeaders\" Target=\"revisions/revisionHeaders.xml\"/>",

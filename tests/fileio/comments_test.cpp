@@ -68,17 +68,19 @@ PackageSpec threads_package() {
        "</comment><comment ref=\"A3\" authorId=\"1\"><text><t>[会话式批注] 核对</t></text>"
        "</comment></commentList></comments>"},
       {"xl/threadedComments/threadedComment1.xml",
-       "<ThreadedComments xmlns=\"" + tc + "\" xmlns:x=\"http://schemas.openxmlformats.org/"
-       "spreadsheetml/2006/main\"><threadedComment ref=\"A2\" dT=\"2024-03-01T08:00:00.00\" "
-       "personId=\"{P-1}\" id=\"{T-1}\"><text>缺考？</text></threadedComment><threadedComment "
-       "ref=\"A2\" dT=\"2024-03-01T09:00:00.00\" personId=\"{P-2}\" id=\"{R-1}\" "
-       "parentId=\"{T-1}\"><text>已补考</text></threadedComment><threadedComment ref=\"A3\" "
-       "dT=\"2024-03-02T08:00:00.00\" personId=\"{P-1}\" id=\"{T-2}\"><text>核对</text>"
-       "</threadedComment></ThreadedComments>"},
+       "<ThreadedComments xmlns=\"" + tc +
+           "\" xmlns:x=\"http://schemas.openxmlformats.org/"
+           "spreadsheetml/2006/main\"><threadedComment ref=\"A2\" dT=\"2024-03-01T08:00:00.00\" "
+           "personId=\"{P-1}\" id=\"{T-1}\"><text>缺考？</text></threadedComment><threadedComment "
+           "ref=\"A2\" dT=\"2024-03-01T09:00:00.00\" personId=\"{P-2}\" id=\"{R-1}\" "
+           "parentId=\"{T-1}\"><text>已补考</text></threadedComment><threadedComment ref=\"A3\" "
+           "dT=\"2024-03-02T08:00:00.00\" personId=\"{P-1}\" id=\"{T-2}\"><text>核对</text>"
+           "</threadedComment></ThreadedComments>"},
       {"xl/persons/person.xml",
-       "<personList xmlns=\"" + tc + "\"><person displayName=\"王老师\" id=\"{P-1}\" "
-       "userId=\"wang\" providerId=\"None\"/><person displayName=\"李老师\" id=\"{P-2}\" "
-       "userId=\"li\" providerId=\"None\"/></personList>"}};
+       "<personList xmlns=\"" + tc +
+           "\"><person displayName=\"王老师\" id=\"{P-1}\" "
+           "userId=\"wang\" providerId=\"None\"/><person displayName=\"李老师\" id=\"{P-2}\" "
+           "userId=\"li\" providerId=\"None\"/></personList>"}};
   return spec;
 }
 
@@ -88,8 +90,9 @@ TEST(Comments, ThreadsFollowTheirNotesThroughEdits) {
   // at the types that program uses.
   auto wb = fileio::read_xlsx_data(
       app,
-      patched_package(threads_package(), "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                         "relationships/../../../microsoft/2017/",
+      patched_package(threads_package(),
+                      "http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/../../../microsoft/2017/",
                       "http://schemas.microsoft.com/office/2017/10/relationships/"),
       "threads.xlsx");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
@@ -104,8 +107,9 @@ TEST(Comments, ThreadsFollowTheirNotesThroughEdits) {
   fileio::save_workbook(*wb, path);
   auto entries = unzip(path);
   const std::string threads = entry_data(entries, "xl/threadedComments/threadedComment1.xml");
-  EXPECT_NE(threads.find("ref=\"A5\" dT=\"2024-03-01T08:00:00.00\" personId=\"{P-1}\" id=\"{T-1}\""),
-            std::string::npos)
+  EXPECT_NE(
+      threads.find("ref=\"A5\" dT=\"2024-03-01T08:00:00.00\" personId=\"{P-1}\" id=\"{T-1}\""),
+      std::string::npos)
       << threads;
   EXPECT_NE(threads.find("ref=\"A5\" dT=\"2024-03-01T09:00:00.00\""), std::string::npos);
   EXPECT_NE(threads.find("ref=\"A4\" dT=\"2024-03-02T08:00:00.00\""), std::string::npos);
@@ -128,11 +132,9 @@ TEST(Comments, ThreadsFollowTheirNotesThroughEdits) {
   // A thread goes with its note's row, its answers with it.
   back->sheet(0).delete_rows(5, 1);
   fileio::save_workbook(*back, path);
-  const std::string left =
-      entry_data(unzip(path), "xl/threadedComments/threadedComment1.xml");
+  const std::string left = entry_data(unzip(path), "xl/threadedComments/threadedComment1.xml");
   EXPECT_EQ(left.find("{T-1}"), std::string::npos) << left;
   EXPECT_NE(left.find("ref=\"A4\""), std::string::npos) << left;
 }
 
 }  // namespace
-

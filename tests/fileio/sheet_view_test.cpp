@@ -164,4 +164,3 @@ TEST(SheetView, TabColoursSurviveASaveAndACopy) {
 }
 
 }  // namespace
-
