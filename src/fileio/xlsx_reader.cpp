@@ -96,6 +96,12 @@ class WorkbookHandler : public SaxHandler {
       if (std::string_view(a.get("calcMode") ? a.get("calcMode") : "") == "manual" ||
           std::string_view(a.get("iterate") ? a.get("iterate") : "") == "1")
         unread.emplace_back("手动计算或迭代计算的设置");
+    } else if (name == "workbookProtection") {
+      // Some writers put an empty one in every file: it locks nothing.
+      bool locks = false;
+      for (const auto& [key, value] : a.all())
+        locks = locks || !key.starts_with("lock") || value == "1" || value == "true";
+      if (locks) unread.emplace_back("工作簿结构保护");
     } else if (std::string word = unread_workbook_element(name); !word.empty()) {
       unread.push_back(std::move(word));
     }
@@ -104,7 +110,6 @@ class WorkbookHandler : public SaxHandler {
   // and recovery settings, the size shown when embedded, smart tag settings: made anew
   // or of no consequence, and not kept.
   static std::string unread_workbook_element(std::string_view name) {
-    if (name == "workbookProtection") return "工作簿结构保护";
     if (name == "fileSharing") return "文件共享设置（建议只读、修改权限密码）";
     if (name == "customWorkbookViews") return "自定义视图";
     if (name == "webPublishing" || name == "webPublishObjects") return "网页发布设置";

@@ -336,6 +336,8 @@ TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
        "Target=\"styles.xml\"/><Relationship Id=\"rId20\" Type=\"http://schemas.microsoft.com/"
        "office/2007/relationships/revisionHeaders\" Target=\"revisions/revisionHeaders.xml\"/>",
        "修订记录"},
+      {"a protection that locks nothing", "<sheets>",
+       "<workbookProtection lockStructure=\"0\"/><sheets>", ""},
       {"the window's place", "<sheets>",
        "<bookViews><workbookView xWindow=\"-120\" yWindow=\"-120\" windowWidth=\"29040\"/>"
        "</bookViews><sheets>",
