@@ -36,7 +36,7 @@ std::optional<engine::ThreadedComments> read_threaded_comments(ZipReader& zip,
   engine::ThreadedComments out;
   out.part = part;
   out.head = xml.substr(0, start_tag_end(xml, root));
-  out.tail = "</" + std::string(element_name_at(xml, root)) + ">";
+  out.tail = fmt::format("</{}>", element_name_at(xml, root));
   for (auto [b, e] : child_elements(xml, root)) {
     std::string_view one = std::string_view(xml).substr(b, e - b);
     if (local_name(element_name_at(one, 0)) != "threadedComment") continue;

@@ -113,7 +113,7 @@ void read_package_parts(ZipReader& zip, engine::WorkbookParts& out,
     auto known = std::find_if(std::begin(kPackageTypes), std::end(kPackageTypes),
                               [&](const PackageType& t) { return r.type == t.type; });
     if (known == std::end(kPackageTypes)) {
-      lost.push_back("文件包中的其他部件“" + engine::quote_input(r.target) + "”");
+      lost.push_back(fmt::format("文件包中的其他部件“{}”", engine::quote_input(r.target)));
       continue;
     }
     if (r.external || !zip.has(r.target)) continue;  // nothing there to keep

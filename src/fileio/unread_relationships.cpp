@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "engine/address.hpp"
 
 namespace fileio {
@@ -16,7 +18,7 @@ std::vector<std::string> unread(const std::vector<Relationship>& rels,
     if (r.external || std::find(read.begin(), read.end(), r.type) != read.end()) continue;
     out.push_back(r.type == "revisionHeaders" || r.type == "usernames"
                       ? "修订记录"
-                      : "其他部件“" + engine::quote_input(r.target) + "”");
+                      : fmt::format("其他部件“{}”", engine::quote_input(r.target)));
   }
   return out;
 }

@@ -448,10 +448,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
       const std::string xml = zip.read(l.part);
       bool cut = false;
       s.carried_extensions = kept_sheet_extensions(xml, parts.carried_extensions, cut);
-      if (cut) add_unkept(*wb, "扩展内容" + quoted(s.name()));
+      if (cut) add_unkept(*wb, std::string("扩展内容").append(quoted(s.name())));
       bool missed = false;
       s.carried_elements = kept_sheet_elements(xml, parts.carried_elements, missed);
-      if (missed) add_unkept(*wb, "其他内容" + quoted(s.name()));
+      if (missed) add_unkept(*wb, std::string("其他内容").append(quoted(s.name())));
     }
 
     auto rels = read_relationships(zip, l.part);
@@ -476,7 +476,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         if (auto t = read_threaded_comments(zip, r.target))
           s.threaded_comments = std::move(*t);
         else
-          add_unkept(*wb, "会话式批注" + quoted(s.name()));
+          add_unkept(*wb, std::string("会话式批注").append(quoted(s.name())));
       } else if (r.type == "slicer") {
         add_unkept(*wb, "切片器" + quoted(s.name()));
       } else if (r.type == "oleObject" || r.type == "package") {
