@@ -180,7 +180,7 @@ class SheetHandler : public SaxHandler {
     } else if (name == "tabColor" && depth == 3) {
       sheet_.tab_color = file_color(a, in_.styles.theme, in_.styles.indexed);
     } else if (name == "pageSetUpPr" && depth == 3) {
-      if (truthy(a.get("fitToPage"))) unkept("按页缩放的打印设置");
+      sheet_.page_setup.fit_to_pages = truthy(a.get("fitToPage"));
     } else if (name == "sheetFormatPr") {
       if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
       if (const char* w = a.get("defaultColWidth"))
@@ -212,6 +212,8 @@ class SheetHandler : public SaxHandler {
         ps.orientation = std::string_view(o) == "landscape" ? engine::Orientation::Landscape
                                                             : engine::Orientation::Portrait;
       ps.zoom = static_cast<int>(std::clamp(to_long(a.get("scale"), 100), 10L, 400L));
+      ps.fit_width = static_cast<int>(std::clamp(to_long(a.get("fitToWidth"), 1), 0L, 32767L));
+      ps.fit_height = static_cast<int>(std::clamp(to_long(a.get("fitToHeight"), 1), 0L, 32767L));
     } else if (name == "oddHeader" || name == "oddFooter") {
       collect_ = &text_;
       text_.clear();

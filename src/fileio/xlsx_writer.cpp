@@ -961,6 +961,9 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   if (gridlines) worksheet_gridlines(ws, static_cast<std::uint8_t>(gridlines));
   if (s.view.zoom != 100) worksheet_set_zoom(ws, static_cast<std::uint16_t>(s.view.zoom));
   if (ps.zoom != 100) worksheet_set_print_scale(ws, static_cast<std::uint16_t>(ps.zoom));
+  if (ps.fit_to_pages)
+    worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(std::clamp(ps.fit_width, 0, 32767)),
+                           static_cast<std::uint16_t>(std::clamp(ps.fit_height, 0, 32767)));
   if (!ps.print_title_rows.empty()) {
     if (auto r = engine::parse_a1_rect(ps.print_title_rows))
       worksheet_repeat_rows(ws, static_cast<lxw_row_t>(r->top - 1),

@@ -135,20 +135,23 @@ TEST(SheetView, FrozenPaneFollowsTheLinesItHolds) {
 }
 
 // Tab colours as spreadsheet programs write them: a colour of its own, or one of the
-// theme's with a tint. Printing scaled to fit pages is not kept: reported.
-TEST(SheetView, TabColoursSurviveASaveAndACopy) {
+// theme's with a tint; printing scaled to fit pages.
+TEST(SheetView, TabColoursAndFittingToPagesSurviveASaveAndACopy) {
   PackageSpec spec;
   spec.sheets.push_back(
       {"一班", sheet_xml("", "", "<sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr>"), "", {}});
-  spec.sheets.push_back({"二班",
-                         sheet_xml("", "",
-                                   "<sheetPr><tabColor theme=\"5\" tint=\"0.5\"/>"
-                                   "<pageSetUpPr fitToPage=\"1\"/></sheetPr>"),
-                         "",
-                         {}});
+  spec.sheets.push_back(
+      {"二班",
+       sheet_xml("", "<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\"/>",
+                 "<sheetPr><tabColor theme=\"5\" tint=\"0.5\"/>"
+                 "<pageSetUpPr fitToPage=\"1\"/></sheetPr>"),
+       "",
+       {}});
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, make_package(spec), "tabs.xlsx");
-  EXPECT_EQ(wb->unkept_features, std::vector<std::string>{"按页缩放的打印设置（工作表“二班”）"});
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  EXPECT_TRUE(wb->sheet(1).page_setup.fit_to_pages);
+  EXPECT_FALSE(wb->sheet(0).page_setup.fit_to_pages);
   EXPECT_EQ(wb->sheet(0).tab_color, engine::Color::from_rgb(0xFF0000));
   const engine::Color tinted = wb->sheet(1).tab_color;
   EXPECT_FALSE(tinted.automatic);
@@ -161,6 +164,12 @@ TEST(SheetView, TabColoursSurviveASaveAndACopy) {
   EXPECT_EQ(back->sheet(0).tab_color, engine::Color::from_rgb(0xFF0000));
   EXPECT_EQ(back->sheet(1).tab_color, tinted);
   EXPECT_EQ(back->sheet(2).tab_color, tinted);
+  for (std::size_t i : {1u, 2u}) {  // one page wide, as many down as it takes
+    const engine::PageSetup& ps = back->sheet(i).page_setup;
+    EXPECT_TRUE(ps.fit_to_pages);
+    EXPECT_EQ(std::make_pair(ps.fit_width, ps.fit_height), std::make_pair(1, 0));
+  }
+  EXPECT_FALSE(back->sheet(0).page_setup.fit_to_pages);
 }
 
 }  // namespace
