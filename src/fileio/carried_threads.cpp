@@ -47,13 +47,30 @@ std::optional<engine::ThreadedComments> read_threaded_comments(ZipReader& zip,
   return out;
 }
 
+namespace {
+
+// Thread id -> the cell its note has now.
+std::map<std::string, std::string> note_cells(const engine::Sheet& s) {
+  std::map<std::string, std::string> out;
+  for (const auto& [at, note] : s.comments())
+    if (note.author.starts_with("tc="))
+      out[note.author.substr(3)] = engine::a1_name(at.first, at.second);
+  return out;
+}
+
+}  // namespace
+
+bool threads_have_notes(const engine::Sheet& s) {
+  const auto cells = note_cells(s);
+  for (const engine::ThreadedComments::Entry& c : s.threaded_comments.comments)
+    if (!cells.contains(c.parent.empty() ? c.id : c.parent)) return false;
+  return true;
+}
+
 ThreadsXml threaded_comments_xml(const engine::Sheet& s, std::size_t sheet_number) {
   const engine::ThreadedComments& t = s.threaded_comments;
   if (t.empty()) return {};
-  std::map<std::string, std::string> cell_of;  // thread id -> its note's cell now
-  for (const auto& [at, note] : s.comments())
-    if (note.author.starts_with("tc="))
-      cell_of[note.author.substr(3)] = engine::a1_name(at.first, at.second);
+  const auto cell_of = note_cells(s);
   std::string body;
   for (const engine::ThreadedComments::Entry& c : t.comments) {
     auto cell = cell_of.find(c.parent.empty() ? c.id : c.parent);

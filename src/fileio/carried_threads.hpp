@@ -15,6 +15,10 @@ namespace fileio {
 std::optional<engine::ThreadedComments> read_threaded_comments(ZipReader& zip,
                                                                const std::string& part);
 
+// Whether every thread of the sheet has its note (they are written where their notes
+// are: a thread without one would go unasked).
+bool threads_have_notes(const engine::Sheet& s);
+
 struct ThreadsXml {
   std::string part;  // "" when the sheet has none to write
   std::string xml;

@@ -483,6 +483,10 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         parts.ole_objects = true;
       }
     }
+    if (!threads_have_notes(s)) {
+      s.threaded_comments = {};
+      add_unkept(*wb, std::string("会话式批注").append(quoted(s.name())));
+    }
     for (const auto& what : unread_sheet_relationships(rels))
       add_unkept(*wb, what + quoted(s.name()));
     VmlContent vml;

@@ -135,6 +135,13 @@ TEST(Comments, ThreadsFollowTheirNotesThroughEdits) {
   const std::string left = entry_data(unzip(path), "xl/threadedComments/threadedComment1.xml");
   EXPECT_EQ(left.find("{T-1}"), std::string::npos) << left;
   EXPECT_NE(left.find("ref=\"A4\""), std::string::npos) << left;
+
+  // Threads whose notes are not marked as theirs cannot be placed: reported.
+  auto unmarked = fileio::read_xlsx_data(
+      app,
+      patched_package(threads_package(), "<author>tc={T-2}</author>", "<author>王老师</author>"),
+      "threads.xlsx");
+  EXPECT_EQ(unmarked->unkept_features, std::vector<std::string>{"会话式批注（工作表“成绩”）"});
 }
 
 }  // namespace
