@@ -18,17 +18,39 @@ struct CarriedPart {
 };
 
 // The workbook's parts beside its sheets that are kept as the file held them:
-// external links (in the order formulas number them), data connections, custom XML.
+// external links (in the order formulas number them), data connections, custom XML;
+// the package's custom document properties, thumbnail and add-in task panes; the
+// entries of the workbook's and the styles' extension lists the model does not hold.
 struct WorkbookParts {
   struct Link {
-    std::string id;    // the workbook's relationship id
+    std::string id;    // the workbook's (the package's) relationship id
     std::string type;  // the relationship type's last segment ("externalLink", ...)
     std::string target;
   };
   std::vector<Link> links;
   std::vector<std::string> external_references;  // relationship ids, in the file's order
+  std::vector<Link> package_links;               // relationships of the package itself
   std::vector<CarriedPart> parts;                // the linked parts and all they relate to
-  bool empty() const { return links.empty(); }
+  // <ext> elements as written, with the namespace declarations they need.
+  std::vector<std::string> workbook_extensions, styles_extensions;
+  bool empty() const {
+    return links.empty() && package_links.empty() && workbook_extensions.empty() &&
+           styles_extensions.empty();
+  }
+};
+
+// A sheet's threaded comments as the file held them. Each thread has a note standing
+// for it (the note's author is "tc=" and the thread's id), which the engine keeps and
+// moves: a thread is written at its note's cell, and goes when its note goes.
+struct ThreadedComments {
+  struct Entry {
+    std::string xml;         // the <threadedComment> element
+    std::string id, parent;  // its id; the id of the comment it answers, empty for none
+  };
+  std::string part;        // its part name in the file it came from
+  std::string head, tail;  // the part around its comments
+  std::vector<Entry> comments;
+  bool empty() const { return comments.empty(); }
 };
 
 // A pivot table's cache: its definition (the source range and the fields) and records

@@ -77,6 +77,7 @@ class Sheet {
   Application& app() const;
 
   Visibility visibility = Visibility::Visible;
+  Color tab_color;  // automatic: the tab has none of its own
   PageSetup page_setup;
   SheetView view;
   std::vector<CommandButton> buttons;
@@ -84,6 +85,12 @@ class Sheet {
   std::vector<ConditionalFormat> conditional_formats;
   std::vector<ExtConditionalFormat> ext_conditional_formats;
   std::vector<SparklineGroup> sparkline_groups;
+  // Entries of the file's extension list the model does not hold, as written (each
+  // an <ext> with the namespace declarations it needs), in their order.
+  std::vector<std::string> carried_extensions;
+  // Children of the file's sheet part the model does not hold, as written (ignored
+  // errors, ranges others may edit, watched cells ...).
+  std::vector<std::string> carried_elements;
   Scenarios scenarios;
   std::vector<Hyperlink> hyperlinks;
   std::optional<Rect> autofilter;  // the range with filter buttons on its heading row
@@ -92,13 +99,14 @@ class Sheet {
   std::vector<std::pair<std::int32_t, std::string>> filter_criteria;
   std::string background_image;  // picture bytes of the sheet background; empty for none
   std::string background_image_type = "png";
-  std::vector<Chart> charts;  // drawn over the sheet, in the order they were added
-  Drawing drawing;            // the objects a file brought, kept as its parts
+  std::vector<Chart> charts;     // drawn over the sheet, in the order they were added
+  Drawing drawing;               // the objects a file brought, kept as its parts
   LegacyObjects legacy_objects;  // its embedded objects and form controls
   std::vector<CarriedSlicers> slicers;
   // The <ext> elements of the sheet's extension list that list `slicers`, as read.
   std::vector<std::string> slicer_lists;
   std::vector<CarriedPivotTable> pivot_tables;
+  ThreadedComments threaded_comments;  // not copied with the sheet: their ids are the file's
   std::vector<Table> tables;
 
   // --- cells -----------------------------------------------------------------

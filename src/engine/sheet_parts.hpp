@@ -30,6 +30,10 @@ struct PageSetup {
   std::string print_title_columns;  // "$A:$B", empty for none
   bool print_gridlines = false;
   int zoom = 100;
+  // Printed scaled to fit this many pages across and down (0: as many as it takes)
+  // in place of `zoom`.
+  bool fit_to_pages = false;
+  int fit_width = 1, fit_height = 1;
   // Manual page breaks: rows and columns (ascending, above 1) that begin a new
   // printed page.
   std::vector<std::int32_t> row_breaks;

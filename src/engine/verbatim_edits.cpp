@@ -30,6 +30,26 @@ void note(Workbook& wb, const std::string& text) {
   if (std::find(unkept.begin(), unkept.end(), text) == unkept.end()) unkept.push_back(text);
 }
 
+// Cell ranges or formulas in an extension entry kept as written: `sqref` elements or
+// attributes, formula elements.
+bool holds_references(const std::string& ext) {
+  return ext.find("sqref") != std::string::npos || ext.find(":f>") != std::string::npos ||
+         ext.find("<f>") != std::string::npos;
+}
+
+// Extension entries and other elements kept as written name the edited sheet's cells
+// the way they did (each of those elements names cells).
+void note_edit_past_extensions(Workbook& wb, SheetId edited) {
+  for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+    const Sheet& s = wb.sheet(i);
+    if (s.id() != edited) continue;
+    if (!s.carried_elements.empty() ||
+        std::any_of(s.carried_extensions.begin(), s.carried_extensions.end(), holds_references))
+      note(wb, "保留原样的内容（工作表“" + s.name() +
+                       "”，插入或删除行列后其中的区域可能指向别的单元格）");
+  }
+}
+
 }  // namespace
 
 void note_verbatim_moved(const Sheet& s, const formula::Formula& f, CellPos from, CellPos to) {
@@ -39,6 +59,7 @@ void note_verbatim_moved(const Sheet& s, const formula::Formula& f, CellPos from
 }
 
 void note_edit_past_verbatim(Workbook& wb, SheetId edited) {
+  note_edit_past_extensions(wb, edited);
   if (!wb.verbatim_formulas) return;
   const Sheet* edited_sheet = nullptr;
   for (std::size_t i = 0; i < wb.sheet_count(); ++i)

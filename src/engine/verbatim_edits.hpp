@@ -1,7 +1,7 @@
 #pragma once
-// Formulas kept as their file wrote them cannot follow rows and columns that move:
-// an edit that may leave one pointing at other cells than it meant is recorded as
-// content the next save cannot keep, so the save asks first.
+// Formulas and extension entries kept as their file wrote them cannot follow rows
+// and columns that move: an edit that may leave one pointing at other cells than it
+// meant is recorded as content the next save cannot keep, so the save asks first.
 
 #include "engine/address.hpp"
 #include "engine/formula/formula.hpp"

@@ -236,6 +236,7 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
   copy.visibility =
       source.visibility == Visibility::VeryHidden ? Visibility::Visible : source.visibility;
   copy.page_setup = source.page_setup;
+  copy.tab_color = source.tab_color;
   copy.view = source.view;
   copy.buttons = source.buttons;
   copy.validations = source.validations;
@@ -256,6 +257,8 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
       }
     });
   }
+  copy.carried_extensions = source.carried_extensions;
+  copy.carried_elements = source.carried_elements;
   copy.scenarios = source.scenarios;
   copy.hyperlinks = source.hyperlinks;
   copy.autofilter = source.autofilter;

@@ -745,6 +745,8 @@ class SheetAdapter : public host::Sheet {
       p.print_title_rows = h.print_title_rows;
       p.print_title_columns = h.print_title_columns;
       p.print_gridlines = h.print_gridlines;
+      // A scale set anew replaces fitting the sheet to pages, as in a spreadsheet.
+      if (h.zoom != p.zoom) p.fit_to_pages = false;
       p.zoom = h.zoom;
       p.row_breaks = h.row_breaks;
       s_.workbook().saved = false;

@@ -32,7 +32,11 @@ std::string content_type_for(const Relationship& r, const std::string& declared)
        "application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml"},
       {"customXmlProps", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"},
       {"ctrlProp", "application/vnd.ms-excel.controlproperties+xml"},
-      {"oleObject", "application/vnd.openxmlformats-officedocument.oleObject"}};
+      {"oleObject", "application/vnd.openxmlformats-officedocument.oleObject"},
+      {"custom-properties", "application/vnd.openxmlformats-officedocument.custom-properties+xml"},
+      {"webextensiontaskpanes", "application/vnd.ms-office.webextensiontaskpanes+xml"},
+      {"webextension", "application/vnd.ms-office.webextension+xml"},
+      {"person", "application/vnd.ms-excel.person+xml"}};
   if (auto it = by_relationship.find(r.type); it != by_relationship.end()) return it->second;
   static const std::map<std::string, std::string> by_extension = {
       {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},

@@ -1,5 +1,7 @@
 #include "fileio/carried_slicers.hpp"
 
+#include "fileio/carried_extensions.hpp"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -327,14 +329,7 @@ void insert_slicers(ZipWriter& zip, std::string& workbook_xml, std::string& type
   }
   for (const SlicersXml::Link& l : slicers.links)
     add_relationship(zip, l.part, l.id, l.type, l.target);
-  if (slicers.workbook_list.empty()) return;
-  if (std::size_t close = workbook_xml.rfind("</extLst>"); close != std::string::npos) {
-    workbook_xml.insert(close, slicers.workbook_list);
-    return;
-  }
-  const std::size_t end = workbook_xml.rfind("</workbook>");
-  if (end == std::string::npos) throw SaveError("无法写入切片器");
-  workbook_xml.insert(end, "<extLst>" + slicers.workbook_list + "</extLst>");
+  if (!insert_extensions(workbook_xml, slicers.workbook_list)) throw SaveError("无法写入切片器");
 }
 
 }  // namespace fileio

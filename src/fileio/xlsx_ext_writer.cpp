@@ -60,21 +60,9 @@ std::string sheet_extensions_xml(const engine::Sheet& s) {
         "<ext uri=\"{{78C0D931-6437-407d-A8EE-F0AAD7539E65}}\" xmlns:x14=\"{}\">"
         "<x14:conditionalFormattings>{}</x14:conditionalFormattings></ext>",
         kX14Namespace, formats);
-  return out + sparklines_xml(s);
-}
-
-bool insert_sheet_extensions(std::string& xml, const std::string& extensions) {
-  if (extensions.empty()) return true;
-  std::size_t end = xml.rfind("</worksheet>");
-  if (end == std::string::npos) return false;
-  // The sheet's own list is its last element (rules hold lists of their own).
-  const std::string_view close = "</extLst>";
-  if (end >= close.size() &&
-      std::string_view(xml).substr(end - close.size(), close.size()) == close)
-    xml.insert(end - close.size(), extensions);
-  else
-    xml.insert(end, fmt::format("<extLst>{}</extLst>", extensions));
-  return true;
+  out += sparklines_xml(s);
+  for (const std::string& ext : s.carried_extensions) out += ext;
+  return out;
 }
 
 }  // namespace fileio

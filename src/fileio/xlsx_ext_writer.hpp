@@ -15,10 +15,8 @@ inline constexpr const char* kX14Namespace =
 
 // Attributes as written in a start tag: ` key="value"` each, escaped.
 std::string attributes_xml(const std::vector<std::pair<std::string, std::string>>& attributes);
-// The <ext> elements of the sheet, "" when it has none.
+// The <ext> elements of the sheet (those the model holds, then those carried as
+// written), "" when it has none.
 std::string sheet_extensions_xml(const engine::Sheet& s);
-// Adds them to the sheet part's <extLst>, made as its last element when it has none;
-// false when the part has no end.
-bool insert_sheet_extensions(std::string& sheet_xml, const std::string& extensions);
 
 }  // namespace fileio

@@ -14,13 +14,17 @@
 #include "engine/sheet.hpp"
 #include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_reader.hpp"
+#include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
 #include "fileio/carried_slicers.hpp"
+#include "fileio/carried_sheet_elements.hpp"
+#include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
 #include "fileio/package.hpp"
 #include "fileio/parallel_sheets.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/unread_relationships.hpp"
 #include "fileio/xlsx_drawing_reader.hpp"
 #include "fileio/xlsx_metadata.hpp"
 #include "fileio/xlsx_names.hpp"
@@ -55,6 +59,7 @@ class WorkbookHandler : public SaxHandler {
   bool date1904 = false;
   std::vector<std::pair<std::string, std::string>> pivot_caches;  // (cache id, relationship id)
   std::vector<std::string> external_refs;                         // relationship ids
+  std::vector<std::string> unread;  // what the part holds that is not kept, in users' words
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "sheet") {
@@ -90,7 +95,31 @@ class WorkbookHandler : public SaxHandler {
     } else if (name == "externalReference") {
       const char* id = a.get_qualified("r:id");
       external_refs.emplace_back(id ? id : (a.get("id") ? a.get("id") : ""));
+    } else if (name == "calcPr") {
+      // Every formula is computed here whatever the file says; only a setting that
+      // changes the results or when they show is worth a question.
+      if (std::string_view(a.get("calcMode") ? a.get("calcMode") : "") == "manual" ||
+          std::string_view(a.get("iterate") ? a.get("iterate") : "") == "1")
+        unread.emplace_back("手动计算或迭代计算的设置");
+    } else if (name == "workbookProtection") {
+      // Some writers put an empty one in every file: it locks nothing.
+      bool locks = false;
+      for (const auto& [key, value] : a.all())
+        locks = locks || !key.starts_with("lock") || value == "1" || value == "true";
+      if (locks) unread.emplace_back("工作簿结构保护");
+    } else if (std::string word = unread_workbook_element(name); !word.empty()) {
+      unread.push_back(std::move(word));
     }
+  }
+  // The window's place on the screen (bookViews beyond the active sheet), the version
+  // and recovery settings, the size shown when embedded, smart tag settings: made anew
+  // or of no consequence, and not kept.
+  static std::string unread_workbook_element(std::string_view name) {
+    if (name == "fileSharing") return "文件共享设置（建议只读、修改权限密码）";
+    if (name == "customWorkbookViews") return "自定义视图";
+    if (name == "webPublishing" || name == "webPublishObjects") return "网页发布设置";
+    if (name == "functionGroups") return "自定义函数类别";
+    return {};
   }
   void on_end(std::string_view name) override {
     if (name == "definedName") collect_ = false;
@@ -338,13 +367,16 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     if (r.type == "styles") styles_part = r.target;
     if (r.type == "sharedStrings") strings_part = r.target;
     if (r.type == "vbaProject") add_unkept(*wb, "宏（VBA 工程）");
-    if (r.type == "customXml" || r.type == "calcChain") continue;
   }
   for (const auto& n : zip.names())
     if (n.size() > 14 && n.find("vbaProject") != std::string::npos)
       add_unkept(*wb, "宏（VBA 工程）");
   std::vector<std::string> lost;
   wb->carried_parts = read_workbook_parts(zip, wb_rels, wbh.external_refs, lost);
+  read_package_parts(zip, wb->carried_parts, lost);
+  for (auto& what : unread_workbook_relationships(wb_rels)) lost.push_back(std::move(what));
+  read_extension_lists(zip, wb_part, styles_part, wb->carried_parts, lost);
+  for (const auto& what : wbh.unread) add_unkept(*wb, what);
   for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
 
@@ -352,6 +384,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   StylesTable styles = !styles_part.empty() && zip.has(styles_part)
                            ? read_styles(zip, styles_part, theme)
                            : default_styles();
+  styles.theme = theme;
+  for (const auto& what : styles.unkept) add_unkept(*wb, what);
   std::vector<engine::TextId> strings;
   if (!strings_part.empty() && zip.has(strings_part)) {
     SharedStringsHandler sh;
@@ -451,6 +485,15 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     }
     if (parts.modern_password) add_unkept(*wb, "新式加密的保护密码" + quoted(s.name()));
     if (parts.tab_selected) selected.push_back(&s);
+    if (!parts.carried_extensions.empty() || !parts.carried_elements.empty()) {
+      const std::string xml = zip.read(l.part);
+      bool cut = false;
+      s.carried_extensions = kept_sheet_extensions(xml, parts.carried_extensions, cut);
+      if (cut) add_unkept(*wb, std::string("扩展内容").append(quoted(s.name())));
+      bool missed = false;
+      s.carried_elements = kept_sheet_elements(xml, parts.carried_elements, missed);
+      if (missed) add_unkept(*wb, std::string("其他内容").append(quoted(s.name())));
+    }
 
     auto rels = read_relationships(zip, l.part);
     std::vector<std::string> broken_tables;
@@ -476,11 +519,22 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
         } catch (const FormatError&) {
           add_unkept(*wb, slicer_feature(r.type) + quoted(s.name()));
         }
+      } else if (r.type == "threadedComment") {
+        if (auto t = read_threaded_comments(zip, r.target))
+          s.threaded_comments = std::move(*t);
+        else
+          add_unkept(*wb, std::string("会话式批注").append(quoted(s.name())));
       } else if (r.type == "oleObject" || r.type == "package") {
         parts.ole_objects = true;
       }
     }
     if (!s.slicers.empty()) s.slicer_lists = read_slicer_lists(zip.read(l.part));
+    if (!threads_have_notes(s)) {
+      s.threaded_comments = {};
+      add_unkept(*wb, std::string("会话式批注").append(quoted(s.name())));
+    }
+    for (const auto& what : unread_sheet_relationships(rels))
+      add_unkept(*wb, what + quoted(s.name()));
     VmlContent vml;
     std::string vml_part;
     bool vml_read = parts.legacy_drawing_rid.empty();

@@ -11,6 +11,8 @@
 #include "engine/formula/functions/registry.hpp"
 #include "engine/serial_date.hpp"
 #include "engine/workbook.hpp"
+#include "fileio/carried_extensions.hpp"
+#include "fileio/carried_sheet_elements.hpp"
 #include "fileio/future_functions.hpp"
 #include "fileio/word_watch.hpp"
 #include "fileio/xlsx_ext_rules_reader.hpp"
@@ -145,9 +147,24 @@ class SheetHandler : public SaxHandler {
   SheetHandler(SheetInput& in, SheetParts& out) : in_(in), out_(out), sheet_(in.sheet) {}
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
+    const int depth = ++depth_;
     if (in_data_) {
       data_start(name, a);
       return;
+    }
+    if (skip_depth_ > 0) return;  // inside an element taken as written, or not kept
+    if (depth == 2 && passed_over(name)) {
+      skip_depth_ = depth;
+      return;
+    }
+    if (name == "extLst" && depth == 2) own_ext_ = true;
+    if (name == "ext" && depth == 3 && own_ext_) {
+      std::string uri = attr(a, "uri");
+      if (!read_sheet_extension(uri)) {
+        out_.carried_extensions.push_back(std::move(uri));
+        skip_depth_ = depth;
+        return;
+      }
     }
     if (in_ext_ && !cf_rule_ && ext_rules_.start(name, a)) return;
     if (scenarios_.start(name, a)) return;
@@ -161,6 +178,10 @@ class SheetHandler : public SaxHandler {
       pane(a);
     } else if (name == "selection" && in_view_) {
       selection(a);
+    } else if (name == "tabColor" && depth == 3) {
+      sheet_.tab_color = file_color(a, in_.styles.theme, in_.styles.indexed);
+    } else if (name == "pageSetUpPr" && depth == 3) {
+      sheet_.page_setup.fit_to_pages = truthy(a.get("fitToPage"));
     } else if (name == "sheetFormatPr") {
       if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
       if (const char* w = a.get("defaultColWidth"))
@@ -192,6 +213,8 @@ class SheetHandler : public SaxHandler {
         ps.orientation = std::string_view(o) == "landscape" ? engine::Orientation::Landscape
                                                             : engine::Orientation::Portrait;
       ps.zoom = static_cast<int>(std::clamp(to_long(a.get("scale"), 100), 10L, 400L));
+      ps.fit_width = static_cast<int>(std::clamp(to_long(a.get("fitToWidth"), 1), 0L, 32767L));
+      ps.fit_height = static_cast<int>(std::clamp(to_long(a.get("fitToHeight"), 1), 0L, 32767L));
     } else if (name == "oddHeader" || name == "oddFooter") {
       collect_ = &text_;
       text_.clear();
@@ -226,11 +249,9 @@ class SheetHandler : public SaxHandler {
       text_.clear();
     } else if (name == "hyperlink") {
       hyperlink(a);
-    } else if (name == "customSheetView" || name == "customSheetViews") {
-      in_custom_views_ = true;  // a saved view's filter and panes are not the sheet's
-    } else if (name == "autoFilter" && !in_custom_views_) {
+    } else if (name == "autoFilter") {
       if (const char* ref = a.get("ref")) sheet_.autofilter = engine::parse_a1_rect(ref);
-    } else if (name == "filterColumn" && sheet_.autofilter && !in_custom_views_) {
+    } else if (name == "filterColumn" && sheet_.autofilter) {
       const long id = to_long(a.get("colId"), -1);
       if (id >= 0 && id < sheet_.autofilter->cols())
         filter_column_.emplace(static_cast<std::int32_t>(id), std::string());
@@ -253,18 +274,22 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_end(std::string_view name) override {
+    const int depth = depth_--;
     if (in_data_) {
       data_end(name);
       return;
     }
+    if (skip_depth_ > 0) {
+      if (depth == skip_depth_) skip_depth_ = 0;
+      return;
+    }
+    if (name == "extLst" && depth == 2) own_ext_ = false;
     if (ext_rules_.end(name)) return;
     if (scenarios_.end(name)) return;
     if (filter_column_) {
       filter_body_end(name);
     } else if (name == "sheetView") {
       in_view_ = false;
-    } else if (name == "customSheetViews") {
-      in_custom_views_ = false;
     } else if ((name == "rowBreaks" || name == "colBreaks") && breaks_) {
       std::sort(breaks_->begin(), breaks_->end());
       breaks_->erase(std::unique(breaks_->begin(), breaks_->end()), breaks_->end());
@@ -303,6 +328,7 @@ class SheetHandler : public SaxHandler {
   }
 
   void on_text(std::string_view s) override {
+    if (skip_depth_ > 0) return;
     if (ext_rules_.text(s)) return;
     if (!collect_) return;
     if (collect_->size() + s.size() > kMaxText) fail("单元格文本过长");
@@ -311,6 +337,24 @@ class SheetHandler : public SaxHandler {
 
  private:
   static constexpr std::size_t kMaxText = 8 << 20;
+
+  // A child of the worksheet the model does not read: kept as written by the caller,
+  // reported, or (made anew on saving) left.
+  bool passed_over(std::string_view name) {
+    switch (sheet_element(name)) {
+      case SheetElement::Carried:
+        out_.carried_elements.emplace_back(name);
+        return true;
+      case SheetElement::Lost:
+        unkept(lost_sheet_element(name));
+        return true;
+      case SheetElement::Dropped:
+        return true;
+      case SheetElement::Modelled:
+        break;
+    }
+    return false;
+  }
 
   void unkept(const std::string& what) {
     for (const auto& u : out_.unkept)
@@ -853,9 +897,12 @@ class SheetHandler : public SaxHandler {
   SheetInput& in_;
   SheetParts& out_;
   engine::Sheet& sheet_;
-  bool view_read_ = false, in_custom_views_ = false;
+  bool view_read_ = false;
   bool in_data_ = false, in_view_ = false, in_cell_ = false, in_is_ = false, in_rph_ = false;
   bool in_ext_ = false, in_cols_ = false;
+  int depth_ = 0;         // of the element being read; the root is 1
+  bool own_ext_ = false;  // in the sheet's own extension list
+  int skip_depth_ = 0;    // depth of the element being passed over, 0 for none
   std::vector<std::int32_t>* breaks_ = nullptr;  // the page breaks being read
   std::optional<engine::DataValidation> dv_;
   int dv_slot_ = 1;  // the formula of a validation being read: 1 or 2

@@ -43,6 +43,10 @@ struct SheetParts {
   int unparsed_formulas = 0;
   std::string first_unparsed;       // cell of the first formula the engine could not read
   std::vector<std::string> unkept;  // features of this sheet the engine does not keep
+  // uris of the entries of its extension list the model does not read, in order: the
+  // caller takes them from the part as written.
+  std::vector<std::string> carried_extensions;
+  std::vector<std::string> carried_elements;  // local names of children kept as written
   // Damage repaired while reading, as other programs repair it.
   int clamped_rows = 0;          // row heights past the 409 points a row can have
   int row_zero_cells = 0;        // cells in row 0, dropped

@@ -139,6 +139,38 @@ struct RawXf {
   bool locked = true, hidden = false;
 };
 
+}  // namespace
+
+engine::Color file_color(const XmlAttrs& a, const std::vector<std::uint32_t>& theme,
+                         const std::vector<std::uint32_t>& indexed) {
+  if (parse_bool_attr(a.get("auto"), false)) return {};
+  double tint = parse_double(a.get("tint"));
+  if (const char* rgb = a.get("rgb")) {
+    return engine::Color::from_rgb(apply_tint(parse_hex(rgb) & 0xFFFFFF, tint));
+  }
+  if (const char* th = a.get("theme")) {
+    int i = parse_int(th, -1);
+    if (i >= 0 && static_cast<std::size_t>(i) < theme.size())
+      return engine::Color::from_rgb(apply_tint(theme[static_cast<std::size_t>(i)], tint));
+    return {};
+  }
+  if (const char* ix = a.get("indexed")) {
+    int i = parse_int(ix, -1);
+    if (i == 64 || i == 65 || i < 0) return {};
+    std::uint32_t rgb = 0;
+    if (!indexed.empty()) {
+      if (static_cast<std::size_t>(i) >= indexed.size()) return {};
+      rgb = indexed[static_cast<std::size_t>(i)];
+    } else {
+      rgb = kIndexed[i < 8 ? i : (i - 8) % 56];
+    }
+    return engine::Color::from_rgb(apply_tint(rgb, tint));
+  }
+  return {};
+}
+
+namespace {
+
 class StylesHandler : public SaxHandler {
  public:
   explicit StylesHandler(const std::vector<std::uint32_t>& theme) : theme_(theme) {}
@@ -151,9 +183,15 @@ class StylesHandler : public SaxHandler {
   std::vector<std::uint32_t> indexed;
   std::vector<engine::FormatChange> dxfs;
   bool custom_slicer_styles = false;
+  std::vector<std::string> unkept;
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     if (name == "slicerStyle") custom_slicer_styles = true;
+    // Cells keep how their named styles look, not the names; the built-in names are
+    // the programs' own.
+    if (name == "cellStyle" && !a.get("builtinId")) note("自定义单元格样式");
+    if (name == "tableStyle") note("自定义表格样式");
+    if (section_ == Section::Dxfs && name == "extLst") note("条件格式的格式扩展");
     if (section_ == Section::Dxfs) {
       dxf_element(name, a);
     } else if (name == "dxfs") {
@@ -197,6 +235,9 @@ class StylesHandler : public SaxHandler {
 
  private:
   enum class Section { None, Fonts, Fills, Borders, CellXfs, Dxfs, Other };
+  void note(const char* what) {
+    if (std::find(unkept.begin(), unkept.end(), what) == unkept.end()) unkept.emplace_back(what);
+  }
   bool dxf_font_ = false, dxf_bg_ = false;
 
   // A conditional format's difference format: only what it names changes.
@@ -246,32 +287,11 @@ class StylesHandler : public SaxHandler {
   }
 
   engine::Color color(const XmlAttrs& a, bool font) const {
-    if (parse_bool_attr(a.get("auto"), false)) return {};
-    double tint = parse_double(a.get("tint"));
-    if (const char* rgb = a.get("rgb")) {
-      return engine::Color::from_rgb(apply_tint(parse_hex(rgb) & 0xFFFFFF, tint));
-    }
-    if (const char* th = a.get("theme")) {
-      int i = parse_int(th, -1);
-      // Text in the theme's dark colour is what every default font carries.
-      if (font && i == 1 && tint == 0) return {};
-      if (i >= 0 && static_cast<std::size_t>(i) < theme_.size())
-        return engine::Color::from_rgb(apply_tint(theme_[i], tint));
+    // Text in the theme's dark colour is what every default font carries.
+    if (font && !a.get("rgb") && parse_int(a.get("theme"), -1) == 1 &&
+        parse_double(a.get("tint")) == 0)
       return {};
-    }
-    if (const char* ix = a.get("indexed")) {
-      int i = parse_int(ix, -1);
-      if (i == 64 || i == 65 || i < 0) return {};
-      std::uint32_t rgb = 0;
-      if (!indexed.empty()) {
-        if (static_cast<std::size_t>(i) >= indexed.size()) return {};
-        rgb = indexed[i];
-      } else {
-        rgb = kIndexed[i < 8 ? i : (i - 8) % 56];
-      }
-      return engine::Color::from_rgb(apply_tint(rgb, tint));
-    }
-    return {};
+    return file_color(a, theme_, indexed);
   }
 
   void font_element(std::string_view name, const XmlAttrs& a) {
@@ -543,10 +563,14 @@ StylesTable read_styles(ZipReader& zip, const std::string& part,
     out = default_styles();
     out.dxfs = h.dxfs;
     out.custom_slicer_styles = h.custom_slicer_styles;
+    out.unkept = h.unkept;
+    out.indexed = h.indexed;
     return out;
   }
   out.dxfs = h.dxfs;
   out.custom_slicer_styles = h.custom_slicer_styles;
+  out.unkept = h.unkept;
+  out.indexed = h.indexed;
   for (std::size_t i = 0; i < h.xfs.size(); ++i) {
     const RawXf& x = h.xfs[i];
     auto out_of_range = [&](int idx, std::size_t n, const char* what) {

@@ -27,8 +27,11 @@
 #include "engine/sheet.hpp"
 #include "fileio/carried_controls.hpp"
 #include "fileio/carried_drawing_writer.hpp"
+#include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
 #include "fileio/carried_slicers.hpp"
+#include "fileio/carried_sheet_elements.hpp"
+#include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
 #include "fileio/fileio.hpp"
@@ -586,11 +589,14 @@ struct SheetPatch {
   CarriedDrawingXml drawing;
   TablesXml tables;
   CarriedControlsXml controls;
+  ThreadsXml threads;
+  std::vector<std::string> elements;  // children of the file's sheet kept as written
   bool any() const {
     return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
            !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
            !extensions.empty() || !scenarios.empty() || !comment_texts.empty() ||
-           !drawing.empty() || !tables.element.empty() || !controls.empty();
+           !drawing.empty() || !tables.element.empty() || !controls.empty() ||
+           !threads.part.empty() || !elements.empty();
   }
 };
 
@@ -873,6 +879,7 @@ void write_selection(lxw_worksheet* ws, const engine::Sheet& s, SheetPatch& patc
 void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                  FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
+  if (!s.tab_color.automatic) worksheet_set_tab_color(ws, s.tab_color.rgb);
   write_columns(cells, s, formats);
 
   // Rows with a height or format of their own go in with the cells, each before its
@@ -1048,6 +1055,9 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   if (gridlines) worksheet_gridlines(ws, static_cast<std::uint8_t>(gridlines));
   if (s.view.zoom != 100) worksheet_set_zoom(ws, static_cast<std::uint16_t>(s.view.zoom));
   if (ps.zoom != 100) worksheet_set_print_scale(ws, static_cast<std::uint16_t>(ps.zoom));
+  if (ps.fit_to_pages)
+    worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(std::clamp(ps.fit_width, 0, 32767)),
+                           static_cast<std::uint16_t>(std::clamp(ps.fit_height, 0, 32767)));
   if (!ps.print_title_rows.empty()) {
     if (auto r = engine::parse_a1_rect(ps.print_title_rows))
       worksheet_repeat_rows(ws, static_cast<lxw_row_t>(r->top - 1),
@@ -1166,7 +1176,8 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
     bool drawings = false, tables = false;
     for (const auto& [n, sp] : sheets) {
       drawings = drawings || !sp->drawing.empty();
-      tables = tables || !sp->tables.element.empty() || !sp->controls.empty();
+      tables = tables || !sp->tables.element.empty() || !sp->controls.empty() ||
+               !sp->threads.part.empty();
     }
     if (!buttons.empty() || drawings || tables || !patch.chart_sheets.empty() ||
         !patch.workbook_parts.empty() || !patch.pivots.empty() || !patch.slicers.parts.empty())
@@ -1190,16 +1201,20 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         fix_cells(xml, sp.cells);
         if (!insert_sheet_rules(xml, sp.rules)) throw SaveError("无法写入条件格式和数据有效性");
         insert_hyperlinks(zip, part, xml, sp.links);
-        if (!insert_sheet_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
+        if (!insert_extensions(xml, sp.extensions)) throw SaveError("无法写入条件格式");
         if (!insert_scenarios(xml, sp.scenarios)) throw SaveError("无法写入方案");
         if (!patch_comment_texts(zip, part, sp.comment_texts)) throw SaveError("无法写入批注");
         insert_carried_drawing(zip, part, xml, types, sp.drawing);
         insert_tables(zip, part, xml, types, sp.tables);
+        insert_threaded_comments(zip, part, types, sp.threads);
       }
       if (auto it = buttons.find(n); it != buttons.end())
         patch_buttons(zip, part, xml, types, *it->second, next_control);
-      if (auto it = sheets.find(n); it != sheets.end())
+      if (auto it = sheets.find(n); it != sheets.end()) {
         insert_carried_controls(zip, part, xml, types, it->second->controls);
+        // Last: each goes before the first child that follows its kind.
+        if (!insert_sheet_elements(xml, it->second->elements)) throw SaveError("无法写入工作表");
+      }
       zip.put(part, std::move(xml));
     }
     if (!patch.dxfs.empty()) {
@@ -1208,6 +1223,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
         throw SaveError("无法写入条件格式的格式");
       zip.put("xl/styles.xml", std::move(xml));
     }
+    insert_styles_extensions(zip, patch.workbook_parts);
     if (workbook_part) {
       std::string xml = zip.read("xl/workbook.xml");
       if (!insert_defined_names(xml, patch.names)) throw SaveError("无法写入名称");
@@ -1323,6 +1339,8 @@ std::unique_ptr<PreparedXlsx> prepare_xlsx(const engine::Workbook& wb, const std
       sp.extensions += patch.slicers.lists[i + 1];
       sp.tables = sheet_tables_xml(s, tables);
       sp.controls = carried_controls_xml(s.legacy_objects, wb, i + 1);
+      sp.threads = threaded_comments_xml(s, i + 1);
+      sp.elements = s.carried_elements;
       if (&s == active) {
         worksheet_activate(ws);
       } else if (std::find(selected.begin(), selected.end(), &s) != selected.end()) {

@@ -55,11 +55,11 @@ TEST(AutoFilter, CriteriaFollowTheirColumns) {
                   "<filter val=\"90\"/><filter val=\"a&amp;b\"/></filters></filterColumn>"
                   "<filterColumn colId=\"3\"><customFilters><customFilter operator=\"greaterThan\" "
                   "val=\"60\"/></customFilters></filterColumn></autoFilter>"
-                  // A saved view's own filter is not the sheet's.
+                  // A saved view's own filter is not the sheet's (and the view is not kept).
                   "<customSheetViews><customSheetView guid=\"{0}\"><autoFilter ref=\"A1:A3\">"
                   "<filterColumn colId=\"0\"><filters/></filterColumn></autoFilter>"
                   "</customSheetView></customSheetViews>");
-  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  EXPECT_EQ(wb->unkept_features, std::vector<std::string>{"自定义视图（工作表“成绩”）"});
   engine::Sheet& s = wb->sheet(0);
   const std::string listed =
       "<filters><filter val=\"90\"></filter><filter val=\"a&amp;b\"></filter></filters>";

@@ -547,3 +547,173 @@ TEST(CarriedSlicers, OwnSlicerStylesAreReportedLost) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kPackageRels =
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/custom-properties\" Target=\"docProps/custom.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+    "relationships/metadata/thumbnail\" Target=\"docProps/thumbnail.jpeg\"/>"
+    "<Relationship Id=\"rId4\" Type=\"http://schemas.microsoft.com/office/2011/relationships/"
+    "webextensiontaskpanes\" Target=\"xl/webextensions/taskpanes.xml\"/>";
+const std::string kWebExt =
+    "http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
+
+// The package's parts as a spreadsheet program of 2016 writes them: custom document
+// properties, a thumbnail, an add-in's task pane; its workbook's and styles'
+// extension lists with their usual entries.
+PackageSpec decorated_package() {
+  PackageSpec spec;
+  spec.sheets.push_back({"甲", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>"), "", {}});
+  spec.workbook_extra =
+      "<extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" "
+      "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+      "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext>"
+      "<ext uri=\"{B58B0392-4F1F-4190-BB64-5DF3571DCE5F}\" "
+      "xmlns:xcalcf=\"http://schemas.microsoft.com/office/spreadsheetml/2018/calcfeatures\">"
+      "<xcalcf:calcFeatures><xcalcf:feature name=\"microsoft.com:RD\"/></xcalcf:calcFeatures>"
+      "</ext></extLst>";
+  spec.styles = "<styleSheet " + kMainNs +
+                "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
+                "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+                "<borders count=\"1\"><border/></borders><cellXfs count=\"1\"><xf fontId=\"0\" "
+                "fillId=\"0\" borderId=\"0\"/></cellXfs><extLst>"
+                "<ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" "
+                "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+                "<x14:slicerStyles defaultSlicerStyle=\"SlicerStyleLight1\"/></ext>"
+                "<ext uri=\"{9260A510-F301-46a8-8635-F512D64BE5F5}\" "
+                "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+                "<x15:timelineStyles defaultTimelineStyle=\"TimeSlicerStyleLight1\"/></ext>"
+                "</extLst></styleSheet>";
+  spec.extra_parts = {
+      {"docProps/custom.xml",
+       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "custom-properties\" xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "docPropsVTypes\"><property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" "
+       "name=\"学期\"><vt:lpwstr>2024 春</vt:lpwstr></property></Properties>"},
+      {"docProps/thumbnail.jpeg", std::string("\xff\xd8\xff\xe0 not a real picture", 23)},
+      {"xl/webextensions/taskpanes.xml",
+       "<wetp:taskpanes xmlns:wetp=\"http://schemas.microsoft.com/office/webextensions/"
+       "taskpanes/2010/11\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "relationships\"><wetp:taskpane dockstate=\"right\" visibility=\"0\" width=\"350\" "
+       "row=\"4\"><we:webextensionref xmlns:we=\"" +
+           kWebExt + "\" r:id=\"rId1\"/></wetp:taskpane></wetp:taskpanes>"},
+      {"xl/webextensions/_rels/taskpanes.xml.rels",
+       kRels + "<Relationship Id=\"rId1\" Type=\"http://schemas.microsoft.com/office/2011/"
+               "relationships/webextension\" Target=\"webextension1.xml\"/></Relationships>"},
+      {"xl/webextensions/webextension1.xml",
+       "<we:webextension xmlns:we=\"" + kWebExt +
+           "\" id=\"{52B3}\"><we:reference id=\"wa104380862\" version=\"1.5.0.0\" "
+           "store=\"zh-CN\" storeType=\"OMEX\"/></we:webextension>"}};
+  return spec;
+}
+
+std::string with_package_rels(const PackageSpec& spec, const std::string& rels) {
+  const std::string workbook = "Target=\"xl/workbook.xml\"/>";
+  return patched_package(spec, workbook, workbook + rels);
+}
+
+TEST(CarriedWorkbookParts, PackagePartsAndExtensionListsSurviveASave) {
+  const PackageSpec spec = decorated_package();
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, with_package_rels(spec, kPackageRels), "in.xlsx");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  wb->sheet(0).set_input(2, 1, "7");  // as `scorvane set` saves
+
+  TempDir dir;
+  const std::string out = dir.path("out.xlsx");
+  fileio::save_workbook(*wb, out);
+  auto entries = unzip(out);
+  for (const auto& [name, data] : spec.extra_parts) EXPECT_EQ(entry_data(entries, name), data);
+  const std::string root_rels = entry_data(entries, "_rels/.rels");
+  for (const char* target :
+       {"Target=\"/docProps/custom.xml\"", "Target=\"/docProps/thumbnail.jpeg\"",
+        "Target=\"/xl/webextensions/taskpanes.xml\""})
+    EXPECT_NE(root_rels.find(target), std::string::npos) << target << "\n" << root_rels;
+  EXPECT_NE(root_rels.find("relationships/metadata/thumbnail"), std::string::npos);
+  const std::string types = entry_data(entries, "[Content_Types].xml");
+  EXPECT_NE(types.find("PartName=\"/docProps/custom.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.custom-properties+xml\""),
+            std::string::npos);
+  EXPECT_NE(types.find("PartName=\"/docProps/thumbnail.jpeg\" ContentType=\"image/jpeg\""),
+            std::string::npos);
+  const std::string book = entry_data(entries, "xl/workbook.xml");
+  EXPECT_NE(book.find("<x15:workbookPr chartTrackingRefBase=\"1\"/></ext><ext "
+                      "uri=\"{B58B0392-4F1F-4190-BB64-5DF3571DCE5F}\""),
+            std::string::npos)
+      << book;
+  EXPECT_NE(book.find("</xcalcf:calcFeatures></ext></extLst></workbook>"), std::string::npos);
+  const std::string styles = entry_data(entries, "xl/styles.xml");
+  EXPECT_NE(styles.find("<x14:slicerStyles defaultSlicerStyle=\"SlicerStyleLight1\"/></ext><ext "
+                        "uri=\"{9260A510-F301-46a8-8635-F512D64BE5F5}\""),
+            std::string::npos)
+      << styles;
+  EXPECT_NE(styles.find("</ext></extLst></styleSheet>"), std::string::npos);
+
+  auto back = fileio::read_xlsx(app, out);
+  EXPECT_TRUE(back->unkept_features.empty()) << back->unkept_features.front();
+  EXPECT_EQ(back->carried_parts.parts.size(), wb->carried_parts.parts.size());
+  EXPECT_EQ(back->carried_parts.workbook_extensions, wb->carried_parts.workbook_extensions);
+  EXPECT_EQ(back->carried_parts.styles_extensions, wb->carried_parts.styles_extensions);
+}
+
+// For each kind of content: kept without a question, or the save asks.
+TEST(CarriedWorkbookParts, WhatCannotBeCarriedIsReported) {
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::string asks;
+    bool broken_properties = false;  // the custom properties part does not parse
+  };
+  const std::string workbook = "Target=\"xl/workbook.xml\"/>";
+  const Case cases[] = {
+      {"a part of the package nothing reads", workbook,
+       workbook + "<Relationship Id=\"rId9\" Type=\"urn:example:label\" Target=\"label.xml\"/>",
+       "文件包中的其他部件“label.xml”"},
+      {"custom properties that do not parse", workbook, workbook + kPackageRels, "自定义文档属性",
+       true},
+      {"a workbook entry naming its relationships", "<x15:workbookPr chartTrackingRefBase=\"1\"/>",
+       "<x15:workbookPr chartTrackingRefBase=\"1\"/><x15:dataModel r:id=\"rId7\"/>",
+       "工作簿的扩展内容"},
+      {"a slicer style of the user's own", "defaultSlicerStyle=\"SlicerStyleLight1\"/>",
+       "defaultSlicerStyle=\"我的样式\"><x14:slicerStyle "
+       "name=\"我的样式\"><x14:slicerStyleElements>"
+       "<x14:slicerStyleElement type=\"selectedItemWithData\" dxfId=\"0\"/>"
+       "</x14:slicerStyleElements></x14:slicerStyle></x14:slicerStyles>",
+       "切片器或日程表的自定义样式"},
+      {"a table style of the user's own", "</cellXfs>",
+       "</cellXfs><tableStyles count=\"1\"><tableStyle name=\"成绩表\" pivot=\"0\" count=\"0\"/>"
+       "</tableStyles>",
+       "自定义表格样式"},
+      {"named cell styles", "</cellXfs>",
+       "</cellXfs><cellStyles count=\"2\"><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/>"
+       "<cellStyle name=\"不及格\" xfId=\"0\"/></cellStyles>",
+       "自定义单元格样式"},
+      {"a protected structure", "<sheets>", "<workbookProtection lockStructure=\"1\"/><sheets>",
+       "工作簿结构保护"},
+      {"manual calculation", "</sheets>",
+       "</sheets><calcPr calcId=\"191029\" calcMode=\"manual\"/>", "手动计算或迭代计算的设置"},
+      {"a part of the workbook nothing reads", "Target=\"styles.xml\"/>",
+       "Target=\"styles.xml\"/><Relationship Id=\"rId20\" Type=\"http://schemas.microsoft.com/"
+       "office/2007/relationships/revisionHeaders\" Target=\"revisions/revisionHeaders.xml\"/>",
+       "修订记录"},
+      {"a protection that locks nothing", "<sheets>",
+       "<workbookProtection lockStructure=\"0\"/><sheets>", ""},
+      {"the window's place", "<sheets>",
+       "<bookViews><workbookView xWindow=\"-120\" yWindow=\"-120\" windowWidth=\"29040\"/>"
+       "</bookViews><sheets>",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackageSpec spec = decorated_package();
+    if (c.broken_properties) spec.extra_parts[0].second = "<Properties";
+    engine::Application app;
+    auto wb = fileio::read_xlsx_data(app, patched_package(spec, c.from, c.to), "in.xlsx");
+    EXPECT_EQ(wb->unkept_features,
+              c.asks.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asks});
+  }
+}
+
+}  // namespace

@@ -134,4 +134,42 @@ TEST(SheetView, FrozenPaneFollowsTheLinesItHolds) {
   EXPECT_EQ(s.view.pane, PaneState::None);
 }
 
+// Tab colours as spreadsheet programs write them: a colour of its own, or one of the
+// theme's with a tint; printing scaled to fit pages.
+TEST(SheetView, TabColoursAndFittingToPagesSurviveASaveAndACopy) {
+  PackageSpec spec;
+  spec.sheets.push_back(
+      {"一班", sheet_xml("", "", "<sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr>"), "", {}});
+  spec.sheets.push_back(
+      {"二班",
+       sheet_xml("", "<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\"/>",
+                 "<sheetPr><tabColor theme=\"5\" tint=\"0.5\"/>"
+                 "<pageSetUpPr fitToPage=\"1\"/></sheetPr>"),
+       "",
+       {}});
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_package(spec), "tabs.xlsx");
+  EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
+  EXPECT_TRUE(wb->sheet(1).page_setup.fit_to_pages);
+  EXPECT_FALSE(wb->sheet(0).page_setup.fit_to_pages);
+  EXPECT_EQ(wb->sheet(0).tab_color, engine::Color::from_rgb(0xFF0000));
+  const engine::Color tinted = wb->sheet(1).tab_color;
+  EXPECT_FALSE(tinted.automatic);
+  wb->copy_sheet(wb->sheet(1), nullptr);
+
+  TempDir dir;
+  const std::string path = dir.path("tabs.xlsx");
+  fileio::save_workbook(*wb, path);
+  auto back = fileio::read_xlsx(app, path);
+  EXPECT_EQ(back->sheet(0).tab_color, engine::Color::from_rgb(0xFF0000));
+  EXPECT_EQ(back->sheet(1).tab_color, tinted);
+  EXPECT_EQ(back->sheet(2).tab_color, tinted);
+  for (std::size_t i : {1u, 2u}) {  // one page wide, as many down as it takes
+    const engine::PageSetup& ps = back->sheet(i).page_setup;
+    EXPECT_TRUE(ps.fit_to_pages);
+    EXPECT_EQ(std::make_pair(ps.fit_width, ps.fit_height), std::make_pair(1, 0));
+  }
+  EXPECT_FALSE(back->sheet(0).page_setup.fit_to_pages);
+}
+
 }  // namespace

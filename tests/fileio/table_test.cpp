@@ -330,8 +330,6 @@ TEST(Tables, SheetCopyAndCutTable) {
 
 // Another program reads the table after a row insert, a sort and a row delete.
 TEST(Tables, OpenpyxlReadsTheTableAfterEdits) {
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
-    FAIL() << "needs the Debian package python3-openpyxl";
   TempDir dir;
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, table_package(), "in.xlsx");
@@ -348,21 +346,18 @@ TEST(Tables, OpenpyxlReadsTheTableAfterEdits) {
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   const std::string out = dir.path("edited.xlsx");
   fileio::save_workbook(*wb, out);
-  const std::string script = dir.path("read.py");
-  write_file(script,
-             "import sys, openpyxl\n"
-             "wb = openpyxl.load_workbook(sys.argv[1])\n"
-             "ws = wb['班级']\n"
-             "t = ws.tables['成绩']\n"
-             "print(t.ref, t.autoFilter.ref, t.totalsRowCount, t.tableStyleInfo.name)\n"
-             "print([c.name for c in t.tableColumns], t.tableColumns[1].totalsRowFunction)\n"
-             "print(t.tableColumns[2].calculatedColumnFormula.attr_text)\n"
-             "print([ws.cell(r, 1).value for r in range(2, 5)], ws['C3'].value, ws['B5'].value)\n");
-  const std::string printed = dir.path("printed.txt");
-  ASSERT_EQ(
-      std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + printed + "'").c_str()),
-      0);
-  EXPECT_EQ(read_file(printed),
+  const std::string printed = openpyxl_output(
+      dir,
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "ws = wb['班级']\n"
+      "t = ws.tables['成绩']\n"
+      "print(t.ref, t.autoFilter.ref, t.totalsRowCount, t.tableStyleInfo.name)\n"
+      "print([c.name for c in t.tableColumns], t.tableColumns[1].totalsRowFunction)\n"
+      "print(t.tableColumns[2].calculatedColumnFormula.attr_text)\n"
+      "print([ws.cell(r, 1).value for r in range(2, 5)], ws['C3'].value, ws['B5'].value)\n",
+      out);
+  EXPECT_EQ(printed,
             "A1:C5 A1:C4 1 TableStyleMedium2\n"
             "['姓名', '语文', '两倍'] sum\n"
             "成绩[[#This Row],[语文]]*2\n"

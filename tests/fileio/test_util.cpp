@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -368,6 +369,21 @@ std::string read_file(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string openpyxl_output(const TempDir& dir, const std::string& script,
+                            const std::string& file) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+    ADD_FAILURE() << "needs the Debian package python3-openpyxl";
+    return {};
+  }
+  const std::string program = dir.path("read.py");
+  const std::string printed = dir.path("printed.txt");
+  write_file(program, script);
+  const int status = std::system(
+      ("/usr/bin/python3 '" + program + "' '" + file + "' > '" + printed + "'").c_str());
+  EXPECT_EQ(status, 0) << script;
+  return read_file(printed);
 }
 
 void write_file(const std::string& path, const std::string& data) {

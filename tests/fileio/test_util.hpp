@@ -31,6 +31,9 @@ void expect_same_workbook(const engine::Workbook& a, const engine::Workbook& b);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& data);
+// What the Python script `script` (given the workbook `file` as its argument, with
+// openpyxl at hand) prints; a test failure naming the package when openpyxl is missing.
+std::string openpyxl_output(const TempDir& dir, const std::string& script, const std::string& file);
 // A zip made of the given entries (name, data), in order.
 // stored: without compression, so tests can corrupt the bytes of an entry.
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
