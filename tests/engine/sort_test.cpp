@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "engine_fixture.hpp"
 
 namespace engine_test {
@@ -85,8 +87,8 @@ TEST_F(EngineTest, TextsOfOneKeyTieAndCellsBesideTheRectangleStay) {
   s1->sort(rect, SortSpec{{{2, SortOrder::Ascending}}, false, true, true});
   EXPECT_EQ(places(), (std::vector<double>{3, 5, 2, 1, 4, 6})) << "lower case first when it counts";
   for (int r = 1; r <= 6; ++r) {
-    EXPECT_EQ(s1->value(r, 1), Value("L" + std::to_string(r)));
-    EXPECT_EQ(s1->value(r, 4), Value("R" + std::to_string(r)));
+    EXPECT_EQ(s1->value(r, 1), Value(fmt::format("L{}", r)));
+    EXPECT_EQ(s1->value(r, 4), Value(fmt::format("R{}", r)));
   }
 }
 
