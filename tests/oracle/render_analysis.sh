@@ -8,10 +8,13 @@
 set -eu
 BUILD=$(cd "${1:?usage: render_analysis.sh BUILD_DIR [OUT_DIR]}" && pwd)
 PY=/usr/bin/python3
-OUT=${2:-$(mktemp -d /tmp/scorvane-analysis-XXXXXX)}
+# A folder of its own is removed afterwards; one given is left for the caller to look at.
+OWN_OUT=""
+if [ -z "${2:-}" ]; then OWN_OUT=$(mktemp -d /tmp/scorvane-analysis-XXXXXX); fi
+OUT=${2:-$OWN_OUT}
 mkdir -p "$OUT"
 PROFILE=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
-trap 'rm -rf "$PROFILE"' EXIT
+trap 'rm -rf "$PROFILE" $OWN_OUT' EXIT
 
 "$BUILD/scorvane" demo "$OUT/school" --classes 4 --students 25 > /dev/null
 book=$(ls "$OUT"/school/*.xlsx)

@@ -7,7 +7,8 @@
 # Usage: tests/oracle/render_exam_lists.sh BUILD_DIR [OUT_DIR]
 set -eu
 build=${1:?usage: render_exam_lists.sh BUILD_DIR [OUT_DIR]}
-out=${2:-$(mktemp -d /tmp/scorvane_exam_lists.XXXXXX)}
+[ -n "${2:-}" ] || own_out=$(mktemp -d /tmp/scorvane_exam_lists.XXXXXX)
+out=${2:-$own_out}
 . "$(dirname "$0")/lib/render.sh"
 sv="$build/scorvane"
 book="$out/学生成绩.xlsx"

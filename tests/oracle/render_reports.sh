@@ -7,7 +7,8 @@
 # Usage: tests/oracle/render_reports.sh BUILD_DIR [OUT_DIR]
 set -eu
 build=${1:?usage: render_reports.sh BUILD_DIR [OUT_DIR]}
-out=${2:-$(mktemp -d /tmp/scorvane_render.XXXXXX)}
+[ -n "${2:-}" ] || own_out=$(mktemp -d /tmp/scorvane_render.XXXXXX)
+out=${2:-$own_out}
 . "$(dirname "$0")/lib/render.sh"
 
 "$build/scorvane" demo "$out/school" --classes 3 --students 45 >/dev/null

@@ -7,7 +7,10 @@
 # Usage: tests/oracle/render_scale.sh BUILD_DIR [OUT_DIR]
 set -u
 build=$(cd "${1:?usage: render_scale.sh BUILD_DIR [OUT_DIR]}" && pwd)
-out=${2:-$(mktemp -d /tmp/scorvane_scale.XXXXXX)}
+own_out=""
+[ -n "${2:-}" ] || own_out=$(mktemp -d /tmp/scorvane_scale.XXXXXX)
+out=${2:-$own_out}
+trap 'rm -rf $own_out' EXIT  # a folder given by the caller is left to look at
 here=$(cd "$(dirname "$0")" && pwd)
 sv="$build/scorvane"
 long_name="高一(1)班理科创新人才培养实验班级甲"
@@ -47,6 +50,7 @@ school() {
   [ "$n" = 6 ] && files+=("$folder/"*"（$long）"*.xlsx)
   (
     out="$dir/pdf"
+    own_out=""  # the school's folder stays for the check below
     . "$here/lib/render.sh"
     to_pdf "${files[@]}"
   )
