@@ -7,10 +7,12 @@
 set -eu
 build=$(cd "${1:?usage: tracking_check.sh BUILD_DIR [OUT_DIR]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-out=${2:-$(mktemp -d /tmp/scorvane_tracking.XXXXXX)}
+own_out=""  # a folder made here goes afterwards; one given is left to look at
+[ -n "${2:-}" ] || own_out=$(mktemp -d /tmp/scorvane_tracking.XXXXXX)
+out=${2:-$own_out}
 mkdir -p "$out"
 profile=$(mktemp -d /tmp/scorvane_lo_profile.XXXXXX)
-trap 'rm -rf "$profile"' EXIT
+trap 'rm -rf "$profile" $own_out' EXIT
 
 /usr/bin/python3 "$here/tracking_oracle.py" "$build/scorvane" "$out"
 
