@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <fmt/format.h>
+
 #include "engine/application.hpp"
 #include "engine/sheet.hpp"
 #include "fileio/fileio.hpp"
@@ -105,6 +109,32 @@ print(hf.oddHeader.center.text, hf.evenHeader.left.text, hf.evenFooter.right.tex
             "overThenDown 5 True True True atEnd dash True\n"
             "True True False\n"
             "成绩单 偶数页 &P 封面 首页页脚\n");
+}
+
+// What LibreOffice prints from the saved file: page order, numbering, headings and
+// the headers of even and first pages.
+TEST(PrintSettings, LibreOfficeReadsThemFromTheSavedFile) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+    FAIL() << "needs the Debian package libreoffice-calc (soffice)";
+  engine::Application app;
+  auto wb = fileio::read_xlsx_data(app, make_package(print_package()), "in.xlsx");
+  TempDir dir;
+  fileio::save_workbook(*wb, dir.path("out.xlsx"));
+  const std::string command = fmt::format(
+      "cd '{}' && timeout 180 soffice -env:UserInstallation=file://{} --headless "
+      "--norestore --convert-to ods out.xlsx > /dev/null 2>&1",
+      dir.root().string(), dir.path("profile"));
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string styles = entry_data(unzip(dir.path("out.ods")), "styles.xml");
+  for (const char* expected : {"style:print-page-order=\"ltr\"", "style:first-page-number=\"5\"",
+                               ">偶数页<", ">封面<", ">首页页脚<"})
+    EXPECT_NE(styles.find(expected), std::string::npos) << expected << "\n" << styles;
+  // What it prints besides the cells: the headings among them.
+  const std::string print = "style:print=\"";
+  const std::size_t at = styles.find(print);
+  ASSERT_NE(at, std::string::npos);
+  const std::string printed = styles.substr(at, styles.find('"', at + print.size()) - at);
+  EXPECT_NE(printed.find("headers"), std::string::npos) << printed;
 }
 
 // A theme of the school's own: colours and fonts a spreadsheet program's theme
