@@ -242,7 +242,7 @@ class SheetHandler : public SaxHandler {
       const std::string_view errors = attr_text(a, "errors");
       ps.print_errors =
           errors == "blank" || errors == "dash" || errors == "NA" ? std::string(errors) : "";
-    } else if (name == "headerFooter" && depth == 2) {
+    } else if (name == "headerFooter") {
       auto& ps = sheet_.page_setup;
       ps.different_odd_even = truthy(a.get("differentOddEven"));
       ps.different_first = truthy(a.get("differentFirst"));
