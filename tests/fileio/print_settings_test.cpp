@@ -171,6 +171,11 @@ TEST(FileTheme, TheWorkbooksOwnThemeIsSavedAndAReportWorkbookKeepsTheDefault) {
   const std::string out = dir.path("out.xlsx");
   fileio::save_workbook(*wb, out);
   EXPECT_EQ(entry_data(unzip(out), "xl/theme/theme1.xml"), kTheme);
+  EXPECT_EQ(openpyxl_output(dir, R"(import sys, openpyxl
+print("校园" in openpyxl.load_workbook(sys.argv[1]).loaded_theme.decode())
+)",
+                            out),
+            "True\n");
   // Saved again from what was read back: still the file's.
   auto back = fileio::read_xlsx(app, out);
   const std::string again = dir.path("again.xlsx");
