@@ -24,7 +24,7 @@ void insert_attributes(std::string& xml, std::size_t at, std::string_view attrib
 
 // The start of the first element named `tag`, npos when absent.
 std::size_t find_start(std::string_view xml, std::string_view tag) {
-  const std::string open = "<" + std::string(tag);
+  const std::string open = std::string("<").append(tag);
   for (std::size_t at = xml.find(open); at != std::string_view::npos; at = xml.find(open, at + 1)) {
     const char next = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';
     if (next == ' ' || next == '>' || next == '/') return at;

@@ -23,8 +23,8 @@ PackageSpec print_package() {
   PackageSpec spec;
   std::string rows;
   for (int r = 1; r <= 4; ++r)
-    rows += "<row r=\"" + std::to_string(r) + "\"" + (r == 3 ? " hidden=\"1\"" : "") + "><c r=\"A" +
-            std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    rows += fmt::format("<row r=\"{0}\"{1}><c r=\"A{0}\"><v>{0}</v></c></row>", r,
+                        r == 3 ? " hidden=\"1\"" : "");
   std::string xml = sheet_xml(
       rows,
       "<autoFilter ref=\"A1:A4\"><filterColumn colId=\"0\"><filters><filter val=\"2\"/>"
