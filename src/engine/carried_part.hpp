@@ -33,9 +33,12 @@ struct WorkbookParts {
   std::vector<CarriedPart> parts;                // the linked parts and all they relate to
   // <ext> elements as written, with the namespace declarations they need.
   std::vector<std::string> workbook_extensions, styles_extensions;
+  // The file's theme part as written (charts and theme fonts take their look from
+  // it); empty: the writer's default theme.
+  std::string theme;
   bool empty() const {
     return links.empty() && package_links.empty() && workbook_extensions.empty() &&
-           styles_extensions.empty();
+           styles_extensions.empty() && theme.empty();
   }
 };
 

@@ -79,6 +79,7 @@ class Sheet {
   Visibility visibility = Visibility::Visible;
   Color tab_color;  // automatic: the tab has none of its own
   PageSetup page_setup;
+  SheetProperties properties;
   SheetView view;
   std::vector<CommandButton> buttons;
   std::vector<DataValidation> validations;

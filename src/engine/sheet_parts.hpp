@@ -38,7 +38,31 @@ struct PageSetup {
   // printed page.
   std::vector<std::int32_t> row_breaks;
   std::vector<std::int32_t> col_breaks;
+  // Printing choices the reports leave alone, kept as a file gives them.
+  std::optional<int> first_page_number;  // numbers pages from this one; none: automatic
+  bool over_then_down = false;           // page order: across the columns first
+  bool black_and_white = false;
+  bool draft = false;
+  bool print_headings = false;  // row numbers and column letters
+  std::string cell_comments;    // "asDisplayed", "atEnd"; empty: not printed
+  std::string print_errors;     // "blank", "dash", "NA"; empty: as shown
+  // Headers and footers of even and first pages (whole codes, "&L...&C...&R..."),
+  // used where the flags say so; and whether the odd ones scale and align with the page.
+  bool different_odd_even = false, different_first = false;
+  std::string even_header, even_footer, first_header, first_footer;
+  bool header_scale_with_doc = true, header_align_with_margins = true;
   bool operator==(const PageSetup&) const = default;
+};
+
+// The sheet's own properties besides its tab colour.
+struct SheetProperties {
+  // Where the summary rows and columns of grouped ones stand, whether the outline
+  // symbols show, and whether outline styles apply.
+  bool summary_below = true, summary_right = true;
+  bool show_outline_symbols = true, outline_styles = false;
+  std::string code_name;     // the sheet's name for macros; empty: none
+  bool filter_mode = false;  // its filter hides rows
+  bool operator==(const SheetProperties&) const = default;
 };
 
 // How the sheet shows in its window: panes, zoom and gridlines.

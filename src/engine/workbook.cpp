@@ -237,6 +237,8 @@ Sheet& Workbook::copy_sheet(const Sheet& source, Sheet* before) {
       source.visibility == Visibility::VeryHidden ? Visibility::Visible : source.visibility;
   copy.page_setup = source.page_setup;
   copy.tab_color = source.tab_color;
+  copy.properties = source.properties;
+  copy.properties.code_name.clear();  // a code name is one sheet's; the copy gets none
   copy.view = source.view;
   copy.buttons = source.buttons;
   copy.validations = source.validations;

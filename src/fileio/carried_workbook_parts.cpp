@@ -189,4 +189,22 @@ void insert_workbook_parts(ZipWriter& zip, std::string& workbook_xml, std::strin
   workbook_xml.insert(at, refs);
 }
 
+void read_theme_part(ZipReader& zip, const std::string& part, engine::WorkbookParts& out,
+                     std::vector<std::string>& lost) {
+  if (part.empty() || !zip.has(part)) return;
+  std::string xml = zip.read(part);
+  const std::size_t root = root_start(xml);
+  if (root == std::string::npos || local_name(element_name_at(xml, root)) != "theme") return;
+  if (!read_relationships(zip, part).empty()) {
+    lost.emplace_back("工作簿主题中的图片");
+    return;
+  }
+  out.theme = std::move(xml);
+}
+
+void insert_theme(ZipWriter& zip, const engine::WorkbookParts& parts) {
+  // The library always writes its theme under this name, with its content type.
+  if (!parts.theme.empty()) zip.put("xl/theme/theme1.xml", parts.theme);
+}
+
 }  // namespace fileio

@@ -25,11 +25,17 @@ void read_package_parts(ZipReader& zip, engine::WorkbookParts& out, std::vector<
 void read_extension_lists(ZipReader& zip, const std::string& workbook_part,
                           const std::string& styles_part, engine::WorkbookParts& out,
                           std::vector<std::string>& lost);
+// The theme part `part` as written into `out`, when it is one and relates to nothing
+// (a theme with pictures of its own is named in `lost`).
+void read_theme_part(ZipReader& zip, const std::string& part, engine::WorkbookParts& out,
+                     std::vector<std::string>& lost);
 // `workbook_xml` and `types` are the workbook and content types parts (the caller
 // stores both).
 void insert_workbook_parts(ZipWriter& zip, std::string& workbook_xml, std::string& types,
                            const engine::WorkbookParts& parts);
 // The styles part's extension entries, into the part the library wrote.
 void insert_styles_extensions(ZipWriter& zip, const engine::WorkbookParts& parts);
+// The file's theme in place of the library's default one.
+void insert_theme(ZipWriter& zip, const engine::WorkbookParts& parts);
 
 }  // namespace fileio

@@ -16,8 +16,8 @@
 #include "fileio/carried_drawing_reader.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
-#include "fileio/carried_slicers.hpp"
 #include "fileio/carried_sheet_elements.hpp"
+#include "fileio/carried_slicers.hpp"
 #include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/fileio.hpp"
@@ -135,12 +135,14 @@ class WorkbookHandler : public SaxHandler {
 class SharedStringsHandler : public SaxHandler {
  public:
   std::vector<engine::TextId> strings;
+  bool phonetic = false;  // some text has phonetic guides
   void on_start(std::string_view name, const XmlAttrs&) override {
     if (name == "si") {
       current_.clear();
       in_si_ = true;
     } else if (name == "rPh") {
       in_rph_ = true;
+      phonetic = true;
     } else if (name == "t" && in_si_ && !in_rph_) {
       in_t_ = true;
     }
@@ -376,6 +378,7 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   read_package_parts(zip, wb->carried_parts, lost);
   for (auto& what : unread_workbook_relationships(wb_rels)) lost.push_back(std::move(what));
   read_extension_lists(zip, wb_part, styles_part, wb->carried_parts, lost);
+  read_theme_part(zip, theme_part, wb->carried_parts, lost);
   for (const auto& what : wbh.unread) add_unkept(*wb, what);
   for (const auto& what : lost) add_unkept(*wb, what);
   wb->date1904 = wbh.date1904;
@@ -391,6 +394,8 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
     SharedStringsHandler sh;
     parse_part(zip, strings_part, sh);
     strings = std::move(sh.strings);
+    // The texts are pooled without them (the writer's string table has none).
+    if (sh.phonetic) add_unkept(*wb, "单元格文字的注音（拼音指南）");
   }
 
   // All sheets first, so that formulas can name any of them.

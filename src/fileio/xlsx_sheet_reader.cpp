@@ -36,6 +36,11 @@ bool truthy(const char* s, bool absent = false) {
   return v == "1" || v == "true";
 }
 
+std::string_view attr_text(const XmlAttrs& a, const char* key) {
+  const char* v = a.get(key);
+  return v ? v : "";
+}
+
 double to_double(const char* s, double fallback) {
   if (!s) return fallback;
   std::string_view v(s);
@@ -182,6 +187,15 @@ class SheetHandler : public SaxHandler {
       sheet_.tab_color = file_color(a, in_.styles.theme, in_.styles.indexed);
     } else if (name == "pageSetUpPr" && depth == 3) {
       sheet_.page_setup.fit_to_pages = truthy(a.get("fitToPage"));
+    } else if (name == "sheetPr" && depth == 2) {
+      if (const char* code = a.get("codeName")) sheet_.properties.code_name = code;
+      sheet_.properties.filter_mode = truthy(a.get("filterMode"));
+    } else if (name == "outlinePr" && depth == 3) {
+      auto& p = sheet_.properties;
+      p.summary_below = truthy(a.get("summaryBelow"), true);
+      p.summary_right = truthy(a.get("summaryRight"), true);
+      p.show_outline_symbols = truthy(a.get("showOutlineSymbols"), true);
+      p.outline_styles = truthy(a.get("applyStyles"));
     } else if (name == "sheetFormatPr") {
       if (const char* h = a.get("defaultRowHeight")) sheet_.default_row_height = to_double(h, 13.5);
       if (const char* w = a.get("defaultColWidth"))
@@ -198,6 +212,7 @@ class SheetHandler : public SaxHandler {
       sheet_.page_setup.print_gridlines = truthy(a.get("gridLines"));
       sheet_.page_setup.center_horizontally = truthy(a.get("horizontalCentered"));
       sheet_.page_setup.center_vertically = truthy(a.get("verticalCentered"));
+      sheet_.page_setup.print_headings = truthy(a.get("headings"));
     } else if (name == "pageMargins") {
       auto& ps = sheet_.page_setup;
       ps.left_margin = to_double(a.get("left"), ps.left_margin / 72) * 72;
@@ -215,7 +230,26 @@ class SheetHandler : public SaxHandler {
       ps.zoom = static_cast<int>(std::clamp(to_long(a.get("scale"), 100), 10L, 400L));
       ps.fit_width = static_cast<int>(std::clamp(to_long(a.get("fitToWidth"), 1), 0L, 32767L));
       ps.fit_height = static_cast<int>(std::clamp(to_long(a.get("fitToHeight"), 1), 0L, 32767L));
-    } else if (name == "oddHeader" || name == "oddFooter") {
+      if (truthy(a.get("useFirstPageNumber")))
+        ps.first_page_number =
+            static_cast<int>(std::clamp(to_long(a.get("firstPageNumber"), 1), 0L, 65535L));
+      ps.over_then_down = attr_text(a, "pageOrder") == "overThenDown";
+      ps.black_and_white = truthy(a.get("blackAndWhite"));
+      ps.draft = truthy(a.get("draft"));
+      const std::string_view comments = attr_text(a, "cellComments");
+      ps.cell_comments =
+          comments == "asDisplayed" || comments == "atEnd" ? std::string(comments) : "";
+      const std::string_view errors = attr_text(a, "errors");
+      ps.print_errors =
+          errors == "blank" || errors == "dash" || errors == "NA" ? std::string(errors) : "";
+    } else if (name == "headerFooter") {
+      auto& ps = sheet_.page_setup;
+      ps.different_odd_even = truthy(a.get("differentOddEven"));
+      ps.different_first = truthy(a.get("differentFirst"));
+      ps.header_scale_with_doc = truthy(a.get("scaleWithDoc"), true);
+      ps.header_align_with_margins = truthy(a.get("alignWithMargins"), true);
+    } else if (name == "oddHeader" || name == "oddFooter" || name == "evenHeader" ||
+               name == "evenFooter" || name == "firstHeader" || name == "firstFooter") {
       collect_ = &text_;
       text_.clear();
     } else if (name == "legacyDrawing") {
@@ -323,6 +357,15 @@ class SheetHandler : public SaxHandler {
         split_header_footer(t, ps.left_header, ps.center_header, ps.right_header);
       else
         split_header_footer(t, ps.left_footer, ps.center_footer, ps.right_footer);
+      collect_ = nullptr;
+    } else if (name == "evenHeader" || name == "evenFooter" || name == "firstHeader" ||
+               name == "firstFooter") {
+      auto& ps = sheet_.page_setup;
+      std::string& to = name == "evenHeader"    ? ps.even_header
+                        : name == "evenFooter"  ? ps.even_footer
+                        : name == "firstHeader" ? ps.first_header
+                                                : ps.first_footer;
+      to = decode_ooxml_escapes(text_);
       collect_ = nullptr;
     }
   }

@@ -29,8 +29,8 @@
 #include "fileio/carried_drawing_writer.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_pivots.hpp"
-#include "fileio/carried_slicers.hpp"
 #include "fileio/carried_sheet_elements.hpp"
+#include "fileio/carried_slicers.hpp"
 #include "fileio/carried_threads.hpp"
 #include "fileio/carried_workbook_parts.hpp"
 #include "fileio/chart_sheets_writer.hpp"
@@ -47,6 +47,7 @@
 #include "fileio/xlsx_links_writer.hpp"
 #include "fileio/xlsx_names.hpp"
 #include "fileio/xlsx_patch.hpp"
+#include "fileio/xlsx_print_writer.hpp"
 #include "fileio/xlsx_rules_writer.hpp"
 #include "fileio/xlsx_scenarios.hpp"
 #include "fileio/xlsx_table_writer.hpp"
@@ -577,6 +578,8 @@ std::string header_footer_text(const std::string& l, const std::string& c, const
 struct SheetPatch {
   std::string protection;                          // replacement <sheetProtection/>
   std::string header_footer;                       // replacement <headerFooter>
+  std::string page_setup;                          // attributes added to <pageSetup>
+  bool filter_mode = false;                        // the filter hides rows
   std::string selection;                           // replacement <selection/>
   std::string autofilter;                          // replacement <autoFilter/> with criteria
   std::string panes;                               // <sheetView> children with panes
@@ -592,11 +595,12 @@ struct SheetPatch {
   ThreadsXml threads;
   std::vector<std::string> elements;  // children of the file's sheet kept as written
   bool any() const {
-    return !protection.empty() || !header_footer.empty() || !selection.empty() || !panes.empty() ||
-           !cells.empty() || !rules.empty() || !links.element.empty() || !autofilter.empty() ||
-           !extensions.empty() || !scenarios.empty() || !comment_texts.empty() ||
-           !drawing.empty() || !tables.element.empty() || !controls.empty() ||
-           !threads.part.empty() || !elements.empty();
+    return !protection.empty() || !header_footer.empty() || !page_setup.empty() || filter_mode ||
+           !selection.empty() || !panes.empty() || !cells.empty() || !rules.empty() ||
+           !links.element.empty() || !autofilter.empty() || !extensions.empty() ||
+           !scenarios.empty() || !comment_texts.empty() || !drawing.empty() ||
+           !tables.element.empty() || !controls.empty() || !threads.part.empty() ||
+           !elements.empty();
   }
 };
 
@@ -880,6 +884,14 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
                  FormatCache& formats, SheetPatch& patch, CellWrites& cells) {
   worksheet_set_default_row(ws, s.default_row_height, LXW_FALSE);
   if (!s.tab_color.automatic) worksheet_set_tab_color(ws, s.tab_color.rgb);
+  if (const engine::SheetProperties& pr = s.properties; pr != engine::SheetProperties{}) {
+    if (!pr.summary_below || !pr.summary_right || !pr.show_outline_symbols || pr.outline_styles)
+      worksheet_outline_settings(ws, pr.show_outline_symbols, pr.summary_below, pr.summary_right,
+                                 pr.outline_styles);
+    // A code name the library refuses is left out: only macros use it.
+    if (!pr.code_name.empty()) (void)worksheet_set_vba_name(ws, pr.code_name.c_str());
+    patch.filter_mode = pr.filter_mode && s.autofilter;
+  }
   write_columns(cells, s, formats);
 
   // Rows with a height or format of their own go in with the cells, each before its
@@ -1037,15 +1049,19 @@ void write_sheet(lxw_workbook* book, lxw_worksheet* ws, const engine::Sheet& s,
   std::string footer = header_footer_text(ps.left_footer, ps.center_footer, ps.right_footer);
   bool header_ok = worksheet_set_header_opt(ws, ooxml_text(header).c_str(), &hopt) == LXW_NO_ERROR;
   bool footer_ok = worksheet_set_footer_opt(ws, ooxml_text(footer).c_str(), &fopt) == LXW_NO_ERROR;
-  if (!header_ok || !footer_ok) {
-    // Texts the library refuses (long ones) are written into the part directly;
-    // placeholders keep the element and margins in place.
+  if (!header_ok || !footer_ok || needs_own_header_footer(ps)) {
+    // Texts the library refuses (long ones), and what it cannot say (even and first
+    // pages), are written into the part directly; placeholders keep the element and
+    // margins in place.
     if (!header_ok) worksheet_set_header_opt(ws, "&C ", &hopt);
     if (!footer_ok) worksheet_set_footer_opt(ws, "&C ", &fopt);
-    patch.header_footer = "<headerFooter><oddHeader>" + xml_escape(header) +
-                          "</oddHeader><oddFooter>" + xml_escape(footer) +
-                          "</oddFooter></headerFooter>";
+    patch.header_footer = header_footer_xml(ps, header, footer);
   }
+  if (ps.first_page_number)
+    worksheet_set_start_page(ws, static_cast<std::uint16_t>(*ps.first_page_number));
+  if (ps.over_then_down) worksheet_print_across(ws);
+  if (ps.print_headings) worksheet_print_row_col_headers(ws);
+  patch.page_setup = page_setup_attributes(ps);
   if (ps.center_horizontally) worksheet_center_horizontally(ws);
   if (ps.center_vertically) worksheet_center_vertically(ws);
   // The library's options add up: start from none shown.
@@ -1192,7 +1208,11 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       if (auto it = sheets.find(n); it != sheets.end()) {
         const SheetPatch& sp = *it->second;
         if (!sp.protection.empty()) replace_element(xml, "sheetProtection", sp.protection);
-        if (!sp.header_footer.empty()) replace_element(xml, "headerFooter", sp.header_footer);
+        if (!sp.header_footer.empty() && !replace_element(xml, "headerFooter", sp.header_footer) &&
+            !insert_sheet_elements(xml, {sp.header_footer}))
+          throw SaveError("无法写入页眉页脚");
+        if (!add_page_setup_attributes(xml, sp.page_setup)) throw SaveError("无法写入页面设置");
+        if (sp.filter_mode) mark_filter_mode(xml);
         if (!sp.selection.empty()) replace_element(xml, "selection", sp.selection);
         if (!sp.autofilter.empty() && !replace_element(xml, "autoFilter", sp.autofilter))
           throw SaveError("无法写入自动筛选");
@@ -1224,6 +1244,7 @@ std::vector<std::string> apply_patches(const std::string& file, const PackagePat
       zip.put("xl/styles.xml", std::move(xml));
     }
     insert_styles_extensions(zip, patch.workbook_parts);
+    insert_theme(zip, patch.workbook_parts);
     if (workbook_part) {
       std::string xml = zip.read("xl/workbook.xml");
       if (!insert_defined_names(xml, patch.names)) throw SaveError("无法写入名称");
