@@ -101,6 +101,7 @@ std::optional<double> iso_to_serial(std::string_view s) {
 // has the function or the writer puts the prefix back; any other keeps its prefix, so
 // that the formula goes back to the file as it came.
 std::string strip_future_prefixes(std::string text) {
+  if (text.find("_xl") == std::string::npos) return text;  // most formulas: no prefix at all
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
