@@ -106,6 +106,7 @@ std::optional<double> iso_to_serial(std::string_view s) {
 // has the function or the writer puts the prefix back; any other keeps its prefix, so
 // that the formula goes back to the file as it came.
 std::string strip_future_prefixes(std::string text) {
+  if (text.find("_xl") == std::string::npos) return text;  // most formulas: no prefix at all
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -139,6 +140,22 @@ void append_start_tag(std::string& out, std::string_view name, const XmlAttrs& a
   out += "<" + std::string(name);
   for (auto& [n, v] : a.all()) out += " " + n + "=\"" + xml_escape(v) + "\"";
   out += ">";
+}
+
+// What a cell's value element holds, by its `t` attribute; a type no writer uses
+// reads as a number, as "n" does.
+enum class CellType { Number, SharedText, InlineText, FormulaText, Boolean, Error, Date };
+
+CellType cell_type(const char* t) {
+  if (!t) return CellType::Number;
+  const std::string_view v(t);
+  if (v == "s") return CellType::SharedText;
+  if (v == "inlineStr") return CellType::InlineText;
+  if (v == "str") return CellType::FormulaText;
+  if (v == "b") return CellType::Boolean;
+  if (v == "e") return CellType::Error;
+  if (v == "d") return CellType::Date;
+  return CellType::Number;
 }
 
 struct ColSpan {
@@ -776,8 +793,7 @@ class SheetHandler : public SaxHandler {
     col_ = static_cast<std::int32_t>(c);
     in_cell_ = true;
     style_ = style_of_xf(a.get("s"));
-    const char* t = a.get("t");
-    type_ = t ? t : "n";
+    type_ = cell_type(a.get("t"));
     const char* cm = a.get("cm");
     dynamic_ = cm && in_.dynamic_arrays.count(static_cast<std::uint32_t>(to_long(cm, 0)));
     v_.clear();
@@ -799,19 +815,20 @@ class SheetHandler : public SaxHandler {
   }
 
   Value cached_value() {
-    if (type_ == "s") {
+    if (type_ == CellType::SharedText) {
       auto id = shared_text();
       return id ? Value(engine::text_of(*id)) : Value();
     }
-    if (type_ == "inlineStr") return Value(decode_ooxml_escapes(is_));
-    if (type_ == "str") return v_.empty() && !has_f_ ? Value() : Value(decode_ooxml_escapes(v_));
-    if (type_ == "b") return Value::boolean(v_ == "1" || v_ == "true");
-    if (type_ == "e") {
+    if (type_ == CellType::InlineText) return Value(decode_ooxml_escapes(is_));
+    if (type_ == CellType::FormulaText)
+      return v_.empty() && !has_f_ ? Value() : Value(decode_ooxml_escapes(v_));
+    if (type_ == CellType::Boolean) return Value::boolean(v_ == "1" || v_ == "true");
+    if (type_ == CellType::Error) {
       auto e = engine::parse_error_text(v_);
       return Value::error(e ? *e : engine::ErrorCode::NA);
     }
     if (v_.empty()) return {};
-    if (type_ == "d") {
+    if (type_ == CellType::Date) {
       // A date written as text is the same day in either date system.
       if (auto d = iso_to_serial(v_))
         return Value(sheet_.workbook().date1904 ? *d - engine::kEpoch1904 : *d);
@@ -859,7 +876,7 @@ class SheetHandler : public SaxHandler {
       ++out_.row_zero_cells;
       return;
     }
-    if (type_ == "s" && !has_f_ && array_parts_.empty()) {
+    if (type_ == CellType::SharedText && !has_f_ && array_parts_.empty()) {
       // Most cells of a sheet: a text of the table, set by its id.
       if (auto id = shared_text()) sheet_.set_text_id(row_, col_, *id);
       sheet_.set_style_id(row_, col_, style_);
@@ -963,7 +980,8 @@ class SheetHandler : public SaxHandler {
   std::int32_t row_ = 0, col_ = 0;
   bool row_zero_ = false, drop_cell_ = false;
   engine::StyleId style_ = engine::kDefaultStyle;
-  std::string type_, v_, f_, is_, f_type_, f_si_, f_ref_;
+  CellType type_ = CellType::Number;
+  std::string v_, f_, is_, f_type_, f_si_, f_ref_;
   bool dynamic_ = false;  // the cell's metadata marks a dynamic array
   bool has_f_ = false;
   std::map<std::string, std::pair<engine::formula::FormulaPtr, CellPos>> shared_;
