@@ -5,12 +5,7 @@
 # drops form controls altogether, which this script only reports.
 # Usage: tests/oracle/buttons_roundtrip.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: buttons_roundtrip.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
-WORK=$(mktemp -d /tmp/scorvane-buttons-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 
 # The buttons of a saved workbook as "name|macro|hidden|caption" lines, from its parts.
 buttons_of() {

@@ -5,12 +5,7 @@
 # result and keeps them.
 # Usage: tests/oracle/carried_drawings.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: carried_drawings.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
-WORK=$(mktemp -d /tmp/scorvane-drawings-XXXXXX)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 
 cd "$WORK" || exit 1
 "$SCORVANE" demo school > /dev/null

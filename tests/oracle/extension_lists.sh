@@ -7,12 +7,7 @@
 # in the saved parts as written, and LibreOffice finds the drop-down too.
 # Usage: tests/oracle/extension_lists.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: extension_lists.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
-WORK=$(mktemp -d /tmp/scorvane-extlists-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 
 cd "$WORK" || exit 1
 BOOK="$WORK/成绩.xlsx"

@@ -7,14 +7,9 @@
 # scorvane's set, a report run, a class rename, and again after LibreOffice wrote it.
 # Usage: tests/oracle/package_shape.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: package_shape.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 SHAPE="$(dirname "${BASH_SOURCE[0]}")/lib/ooxml_shape.py"
 SHAPE=$(cd "$(dirname "$SHAPE")" && pwd)/ooxml_shape.py
-WORK=$(mktemp -d /tmp/scorvane-shape-XXXXXX)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
 
 shape_ok() {  # files...: prints the faults found
   $PY "$SHAPE" "$@"

@@ -7,12 +7,7 @@
 # package as a spreadsheet program writes them.
 # Usage: tests/oracle/slicers_roundtrip.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: slicers_roundtrip.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
-WORK=$(mktemp -d /tmp/scorvane-slicers-XXXXXX)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 
 cd "$WORK" || exit 1
 "$SCORVANE" demo school > /dev/null

@@ -6,12 +6,7 @@
 # nothing is reported as lost when the workbook opens.
 # Usage: tests/oracle/user_rules.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: user_rules.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
-WORK=$(mktemp -d /tmp/scorvane-rules-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 
 cd "$WORK" || exit 1
 "$SCORVANE" demo school > /dev/null
