@@ -269,6 +269,36 @@ Operand Evaluator::table_ref(const Node& n) {
   return RangeRef{table->sheet, cells.rect};
 }
 
+// Another workbook's cells come from the values its link cached, as a spreadsheet
+// shows a link it does not update; #REF! where none is cached.
+Operand Evaluator::external_ref(const Node& n) {
+  auto rect = ref_rect(n.ref, origin);
+  const ExternalSheet* cached = ctx.external_sheet(sheet, n.ref.book, n.text);
+  if (!rect || !cached) return Operand::error(ErrorCode::Ref);
+  if (rect->size() == 1) {
+    auto it = cached->cells.find({rect->top, rect->left});
+    return it == cached->cells.end() ? Operand::error(ErrorCode::Ref) : Operand(it->second);
+  }
+  // Only the cached part is stored; the cells beyond it are blank.
+  std::int32_t last_row = rect->top - 1, last_col = rect->left - 1;
+  for (const auto& [pos, value] : cached->cells) {
+    if (!rect->contains(pos.first, pos.second)) continue;
+    last_row = std::max(last_row, pos.first);
+    last_col = std::max(last_col, pos.second);
+  }
+  auto out = Array::dense(last_row - rect->top + 1, last_col - rect->left + 1);
+  out->rows = rect->rows();
+  out->cols = rect->cols();
+  for (const auto& [pos, value] : cached->cells) {
+    if (pos.first > last_row || pos.second > last_col || !rect->contains(pos.first, pos.second))
+      continue;
+    out->data[static_cast<std::size_t>(pos.first - rect->top) *
+                  static_cast<std::size_t>(out->stored_cols) +
+              static_cast<std::size_t>(pos.second - rect->left)] = value;
+  }
+  return ArrayPtr(std::move(out));
+}
+
 Operand Evaluator::eval(std::int32_t index, bool array_mode) {
   const Node& n = f.nodes[static_cast<std::size_t>(index)];
   switch (n.kind) {
@@ -295,6 +325,10 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
       if (n.ref.sheet2 != kNoSheet) return Operand::error(ErrorCode::Value);
       return RangeRef{n.ref.sheet == kNoSheet ? sheet : n.ref.sheet, *rect};
     }
+    case NodeKind::ExtRef:
+      return external_ref(n);
+    case NodeKind::ExtName:
+      return Value::error(ErrorCode::Ref);
     case NodeKind::Paren:
       return eval(n.kids[0], array_mode);
     case NodeKind::Array: {
