@@ -12,6 +12,7 @@ PY=/usr/bin/python3
 WORK=$(mktemp -d /tmp/scorvane-extlinks-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/lo_recalc.bash"
 
 cd "$WORK" || exit 1
 BOOK="$WORK/汇总.xlsx"
@@ -62,9 +63,6 @@ out.writestr("xl/externalLinks/_rels/externalLink1.xml.rels", link_rels)
 out.close()
 PYEOF
 
-expect() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1 (expected '$2', got '$3')"; fi
-}
 expect "scorvane computes from the link's cached cells" "$(printf '160\t16')" \
   "$("$SCORVANE" calc "$BOOK" "甲!A1:B1" 2>/dev/null)"
 
@@ -94,13 +92,11 @@ step "openpyxl finds the formulas as written and the link" check_formulas
 PROFILE="$WORK/lo-profile"
 mkdir -p lo
 cp "$BOOK" lo/in.xlsx
-if timeout 180 soffice "-env:UserInstallation=file://$PROFILE" --headless --norestore \
-  --convert-to csv --outdir lo lo/in.xlsx > lo/lo.log 2>&1 && [ -s lo/in.csv ]; then
+if lo_csv "$PROFILE" lo lo/in.xlsx; then
   expect "LibreOffice opens the saved file with the results" "160,20,5" \
     "$(head -1 lo/in.csv | tr -d '\r')"
 else
   fail "LibreOffice opens the saved file"
-  cat lo/lo.log
 fi
 
 echo "external link checks: $failures failed"
