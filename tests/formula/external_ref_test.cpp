@@ -50,6 +50,8 @@ TEST_F(ExternalRef, PrintsBackInTheFilesFormInA1AndR1C1) {
   EXPECT_EQ(to_a1(*parse_a1("='[1]Data'!A1", {1, 1}, names), {1, 1}, names), "=[1]Data!A1");
   for (const char* bad : {"=[1]Sheet1", "=[1]Sheet1!", "=[0]Sheet1!A1", "='[1]Sheet1'A1"})
     EXPECT_THROW(parse_a1(bad, {1, 1}, names), Error) << bad;
+  // Without '!' it is a table's column named 1, as before.
+  EXPECT_EQ(parse_a1("=[1]*2", {1, 1}, names)->nodes.front().kind, NodeKind::TableRef);
 }
 
 // This workbook's rows and columns move under the formula; the other workbook's cells

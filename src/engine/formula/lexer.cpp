@@ -533,12 +533,14 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
       continue;
     }
     if (auto book = book_prefix(s, i)) {
+      // "[1]" alone is a table's column named 1; with a sheet and '!' another workbook.
       std::size_t k = book->second;
       while (is_name_char(at(s, k))) ++k;
-      if (at(s, k) != '!') fail_at(s, k, "缺少“!”");
-      std::string sheet(s.substr(book->second, k - book->second));
-      i = external_after(s, k + 1, book->first, std::move(sheet), i, o, out);
-      continue;
+      if (at(s, k) == '!') {
+        std::string sheet(s.substr(book->second, k - book->second));
+        i = external_after(s, k + 1, book->first, std::move(sheet), i, o, out);
+        continue;
+      }
     }
     if (ch == '[') {
       i = table_ref(s, i, i, out);
