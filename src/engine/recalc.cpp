@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "engine/application.hpp"
-#include "engine/formula/text_util.hpp"
 #include "engine/sheet_impl.hpp"
 
 namespace engine {
@@ -137,15 +136,12 @@ struct Application::Recalc : formula::EvalContext {
     return {};
   }
 
-  const ExternalSheet* external_sheet(SheetId sheet, std::int32_t book,
-                                      std::string_view name) override {
+  const ExternalBook* external_book(SheetId sheet, std::int32_t book) override {
     Sheet* s = app.sheet_by_id(sheet);
     if (!s || book < 1) return nullptr;
     const auto& books = s->workbook().carried_parts.external_books;
     if (static_cast<std::size_t>(book) > books.size()) return nullptr;
-    for (const ExternalSheet& es : books[static_cast<std::size_t>(book) - 1].sheets)
-      if (formula::equal_ignore_case(es.name, name)) return &es;
-    return nullptr;
+    return &books[static_cast<std::size_t>(book) - 1];
   }
 
   bool date1904() override { return workbook && workbook->date1904; }

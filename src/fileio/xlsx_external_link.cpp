@@ -19,6 +19,15 @@ class ExternalLinkHandler : public SaxHandler {
     if (name == "sheetName") {
       const char* val = attrs.get("val");
       out_.sheets.push_back({val ? val : "", {}});
+    } else if (name == "definedName") {
+      const char* n = attrs.get("name");
+      const char* to = attrs.get("refersTo");
+      if (!n || !to) return;
+      std::string_view text(to);
+      if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+      const char* id = attrs.get("sheetId");
+      out_.names.push_back({n, std::string(text),
+                            id ? static_cast<std::int32_t>(std::strtol(id, nullptr, 10)) : -1});
     } else if (name == "sheetData") {
       const char* id = attrs.get("sheetId");
       sheet_ = -1;

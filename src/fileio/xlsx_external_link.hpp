@@ -1,6 +1,7 @@
 #pragma once
 // The cells an external link part cached of the workbook it links to: the sheets its
-// <sheetNames> lists and the values its <sheetDataSet> holds for each.
+// <sheetNames> lists, the values its <sheetDataSet> holds for each, and the names its
+// <definedNames> give.
 
 #include <string>
 

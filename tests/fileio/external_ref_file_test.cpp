@@ -21,7 +21,10 @@ PackageSpec linked_spec() {
       {"甲",
        sheet_xml("<row r=\"1\"><c r=\"A1\"><f>[1]成绩!B2*2</f><v>160</v></c>"
                  "<c r=\"B1\"><f>SUM('[1]高一(1)班'!$A$1:$A$3)+C1</f><v>16</v></c>"
-                 "<c r=\"C1\"><v>1</v></c><c r=\"D1\"><f>[1]成绩!Z9</f><v>0</v></c></row>"
+                 "<c r=\"C1\"><v>1</v></c><c r=\"D1\"><f>[1]成绩!Z9</f><v>0</v></c>"
+                 "<c r=\"E1\"><f>[1]!总分+SUM('[1]高一(1)班'!总分)</f><v>95</v></c>"
+                 "<c r=\"F1\"><f>[1]!外部</f><v>0</v></c><c r=\"G1\"><f>[1]!未定义</f><v>0</v></c>"
+                 "</row>"
                  "<row r=\"2\"><c r=\"A2\"><v>9</v></c><c r=\"C2\"><v>0</v></c></row>"),
        "",
        {}});
@@ -33,7 +36,10 @@ PackageSpec linked_spec() {
        "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
        "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"成绩\"/>"
-       "<sheetName val=\"高一(1)班\"/></sheetNames><sheetDataSet>"
+       "<sheetName val=\"高一(1)班\"/></sheetNames><definedNames>"
+       "<definedName name=\"总分\" refersTo=\"=成绩!$B$2\"/>"
+       "<definedName name=\"总分\" refersTo=\"='高一(1)班'!$A$1:$A$3\" sheetId=\"1\"/>"
+       "<definedName name=\"外部\" refersTo=\"=[2]X!$A$1\"/></definedNames><sheetDataSet>"
        "<sheetData sheetId=\"0\"><row r=\"2\"><cell r=\"B2\"><v>80</v></cell></row>"
        "<row r=\"3\"><cell r=\"B3\" t=\"str\"><v>缺考</v></cell></row></sheetData>"
        "<sheetData sheetId=\"1\"><row r=\"1\"><cell r=\"A1\"><v>7</v></cell></row>"
@@ -55,6 +61,12 @@ TEST(ExternalRefFile, ComputedFromTheLinksCachedValues) {
   EXPECT_EQ(s.value(1, 1), Value(160));
   EXPECT_EQ(s.value(1, 2), Value(16));                             // 7 + blank + 8 + C1
   EXPECT_EQ(s.value(1, 4), Value::error(engine::ErrorCode::Ref));  // nothing cached there
+  // Its names: the book's, and the sheet's own one of the same name.
+  EXPECT_EQ(s.value(1, 5), Value(95));
+  EXPECT_EQ(s.formula_a1(1, 5), "=[1]!总分+SUM('[1]高一(1)班'!总分)");
+  // A name naming a third workbook, and one the link does not cache.
+  EXPECT_EQ(s.value(1, 6), Value::error(engine::ErrorCode::Ref));
+  EXPECT_EQ(s.value(1, 7), Value::error(engine::ErrorCode::Ref));
   s.set_value(1, 3, Value(5));
   EXPECT_EQ(s.value(1, 2), Value(20));
   // Filled down, the other workbook's relative rows follow: B3 there holds text.

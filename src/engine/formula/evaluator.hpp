@@ -42,6 +42,7 @@ class Evaluator {
   Operand name(const Node& n, bool array_mode);
   Operand table_ref(const Node& n);
   Operand external_ref(const Node& n);
+  Operand external_name(const Node& n, bool array_mode);
   int name_depth_ = 0;  // names met inside names
   Operand call(const Node& n, bool array_mode);
 };

@@ -212,10 +212,9 @@ class EvalContext {
                                          CellPos /*origin*/) {
     return std::nullopt;
   }
-  // The cached cells of sheet `name` (ignoring case) of the workbook the formula's
-  // workbook links to as number `book` ("[1]" is 1); nullptr when it has none.
-  virtual const ExternalSheet* external_sheet(SheetId /*sheet*/, std::int32_t /*book*/,
-                                              std::string_view /*name*/) {
+  // What the formula's workbook cached of the workbook it links to as number `book`
+  // ("[1]" is 1); nullptr when it has no such link.
+  virtual const ExternalBook* external_book(SheetId /*sheet*/, std::int32_t /*book*/) {
     return nullptr;
   }
   // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).

@@ -193,10 +193,8 @@ class Parser {
       case TokKind::Name:
         n.text = t.text;
         if (t.ref.book) {
-          // Another workbook's names are not known here: the cell keeps its stored result.
           n.kind = NodeKind::ExtName;
           n.ref.book = t.ref.book;
-          f_->uncomputed = true;
           break;
         }
         n.kind = NodeKind::Name;
