@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/address.hpp"
+#include "engine/external_book.hpp"
 
 namespace engine {
 
@@ -29,8 +30,11 @@ struct WorkbookParts {
   };
   std::vector<Link> links;
   std::vector<std::string> external_references;  // relationship ids, in the file's order
-  std::vector<Link> package_links;               // relationships of the package itself
-  std::vector<CarriedPart> parts;                // the linked parts and all they relate to
+  // The cached cells of each external reference's workbook, in the same order ("[1]" is
+  // the first); a link whose part names no cells has an empty book.
+  std::vector<ExternalBook> external_books;
+  std::vector<Link> package_links;  // relationships of the package itself
+  std::vector<CarriedPart> parts;   // the linked parts and all they relate to
   // <ext> elements as written, with the namespace declarations they need.
   std::vector<std::string> workbook_extensions, styles_extensions;
   // The file's theme part as written (charts and theme fonts take their look from

@@ -136,6 +136,14 @@ struct Application::Recalc : formula::EvalContext {
     return {};
   }
 
+  const ExternalBook* external_book(SheetId sheet, std::int32_t book) override {
+    Sheet* s = app.sheet_by_id(sheet);
+    if (!s || book < 1) return nullptr;
+    const auto& books = s->workbook().carried_parts.external_books;
+    if (static_cast<std::size_t>(book) > books.size()) return nullptr;
+    return &books[static_cast<std::size_t>(book) - 1];
+  }
+
   bool date1904() override { return workbook && workbook->date1904; }
 
   std::optional<formula::TableInfo> table(std::string_view name, SheetId sheet,

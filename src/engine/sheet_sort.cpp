@@ -123,7 +123,7 @@ void move_rows(const Sheet& s, Sheet::Impl& im, const Rect& r,
     for (auto it = first; it != last; ++it) {
       if (it->kind != CellKind::Formula) continue;
       FormulaSlot& slot = im.slots[it->data.id];
-      slot.formula = formula::moved(slot.formula, {from_row, it->col()}, {to_row, it->col()});
+      slot.formula = formula::sorted(slot.formula, {from_row, it->col()}, {to_row, it->col()});
       note_verbatim_moved(s, *slot.formula, {from_row, it->col()}, {to_row, it->col()});
     }
     if (static_cast<std::size_t>(to_row) > im.rows.size()) im.rows.resize(to_row);
@@ -160,7 +160,7 @@ void move_columns(const Sheet& s, Sheet::Impl& im, const Rect& r,
       CellPos to{t.row, r.left + i};
       if (t.entry.kind == CellKind::Formula) {
         FormulaSlot& slot = im.slots[t.entry.data.id];
-        slot.formula = formula::moved(slot.formula, from, to);
+        slot.formula = formula::sorted(slot.formula, from, to);
         note_verbatim_moved(s, *slot.formula, from, to);
       }
       auto& cells = im.rows[to.row - 1].cells;

@@ -10,6 +10,7 @@
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_xml.hpp"
 #include "fileio/safe_save.hpp"
+#include "fileio/xlsx_external_link.hpp"
 #include "fileio/xlsx_patch.hpp"
 #include "fileio/xml_sax.hpp"
 
@@ -96,10 +97,13 @@ engine::WorkbookParts read_workbook_parts(ZipReader& zip, const std::vector<Rela
     }
     out.links.push_back({r.id, r.type, r.target});
   }
-  for (const std::string& id : external_references)
-    if (std::any_of(out.links.begin(), out.links.end(),
-                    [&](const engine::WorkbookParts::Link& l) { return l.id == id; }))
-      out.external_references.push_back(id);
+  for (const std::string& id : external_references) {
+    auto link = std::find_if(out.links.begin(), out.links.end(),
+                             [&](const engine::WorkbookParts::Link& l) { return l.id == id; });
+    if (link == out.links.end()) continue;
+    out.external_references.push_back(id);
+    out.external_books.push_back(read_external_book(zip, link->target));
+  }
   if (out.external_references.size() < external_references.size()) lost.push_back("外部链接");
   return out;
 }

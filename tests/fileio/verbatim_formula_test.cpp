@@ -1,5 +1,5 @@
-// Formulas the engine cannot read (references into other workbooks, syntax it does not
-// know) keep their text and the result their file stored, and go back as read.
+// Formulas the engine cannot read (syntax it does not know) keep their text and the result their
+// file stored, and go back as read.
 
 #include <gtest/gtest.h>
 
@@ -19,22 +19,19 @@ TEST(VerbatimFormulas, KeptWrittenBackAndAskedAboutWhenRowsMove) {
   PackageSpec spec;
   spec.sheets.push_back(
       {"甲",
-       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1*2</f><v>10</v></c>"
+       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>A2 @ 2</f><v>10</v></c>"
                  "<c r=\"B1\" t=\"str\"><f>A1 &amp; \"x\" @ 2</f><v>奇</v></c>"
                  "<c r=\"C1\"><f>A1+1</f><v>11</v></c>"
                  "<c r=\"D1\"><f>_xlfn.NEWFN(A1)+_xlfn.IFERROR(1,0)</f><v>4</v></c></row>"),
        "",
        {}});
   spec.sheets.push_back(
-      {"乙",
-       sheet_xml("<row r=\"1\"><c r=\"A1\"><f>甲!A1+[2]Data!B2</f><v>3</v></c></row>"),
-       "",
-       {}});
+      {"乙", sheet_xml("<row r=\"1\"><c r=\"A1\"><f>甲!A1 @ 2</f><v>3</v></c></row>"), "", {}});
   engine::Application app;
   auto wb = fileio::read_xlsx_data(app, make_package(spec), "in.xlsx");
   EXPECT_TRUE(wb->unkept_features.empty()) << wb->unkept_features.front();
   engine::Sheet& s = wb->sheet(0);
-  EXPECT_EQ(s.formula_a1(1, 1), "=[1]Sheet1!A1*2");
+  EXPECT_EQ(s.formula_a1(1, 1), "=A2 @ 2");
   EXPECT_EQ(s.value(1, 1), Value(10));
   EXPECT_EQ(s.value(1, 2), Value("奇"));
   EXPECT_EQ(s.value(1, 3), Value(11));  // computed from the kept result
@@ -48,12 +45,12 @@ TEST(VerbatimFormulas, KeptWrittenBackAndAskedAboutWhenRowsMove) {
   fileio::save_workbook(*wb, out);
   auto zip = fileio::ZipReader::open_file(out);
   const std::string sheet = zip->read("xl/worksheets/sheet1.xml");
-  EXPECT_NE(sheet.find("<f>[1]Sheet1!A1*2</f><v>10</v>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<f>A2 @ 2</f><v>10</v>"), std::string::npos) << sheet;
   EXPECT_NE(sheet.find("<f>A1 &amp; \"x\" @ 2</f>"), std::string::npos) << sheet;
   EXPECT_NE(sheet.find("<f>_xlfn.NEWFN(A1)+IFERROR(1,0)</f><v>4</v>"), std::string::npos);
   auto back = fileio::read_xlsx(app, out);
   EXPECT_TRUE(back->unkept_features.empty());
-  EXPECT_EQ(back->sheet(1).formula_a1(1, 1), "=甲!A1+[2]Data!B2");
+  EXPECT_EQ(back->sheet(1).formula_a1(1, 1), "=甲!A1 @ 2");
   EXPECT_EQ(back->sheet(1).value(1, 1), Value(3));
 
   // Rows moving under such a formula may leave it pointing elsewhere: the save asks.
@@ -74,7 +71,7 @@ TEST(VerbatimFormulas, KeptWrittenBackAndAskedAboutWhenRowsMove) {
 TEST(VerbatimFormulas, CopiedFilledOrSortedTheSaveAsks) {
   PackageSpec spec;
   spec.sheets.push_back({"甲",
-                         sheet_xml("<row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1*2</f><v>10</v></c>"
+                         sheet_xml("<row r=\"1\"><c r=\"A1\"><f>A2 @ 2</f><v>10</v></c>"
                                    "<c r=\"B1\"><f>C1+1</f><v>1</v></c></row>"
                                    "<row r=\"2\"><c r=\"B2\"><v>0</v></c></row>"),
                          "",

@@ -56,8 +56,7 @@ TEST(StructuredRef, InFormulaText) {
     EXPECT_EQ(to_a1(*parse_a1(text, {2, 2}, names), {2, 2}, names), text);
     EXPECT_EQ(to_r1c1(*parse_r1c1(text, {2, 2}, names), names), text);
   }
-  for (const char* text :
-       {"=R[1]", "=C[a]", "=A1[a]", "=R1C1[a]", "=[1]Sheet1!A1", "=T[#Bad]", "=T[a"})
+  for (const char* text : {"=R[1]", "=C[a]", "=A1[a]", "=R1C1[a]", "=T[#Bad]", "=T[a"})
     EXPECT_THROW(parse_a1(text, {2, 2}, names), engine::Error) << text;
 }
 

@@ -35,9 +35,6 @@ stats["A4"] = "=[1]Sheet1!A1"
 wb.save(sys.argv[1])
 PYEOF
 
-expect() {  # NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1 (expected '$2', got '$3')"; fi
-}
 expect "scorvane computes the table references" "$(printf '779\n77.9\n24')" \
   "$("$SCORVANE" calc "$BOOK" "统计!A1:A3" 2>/dev/null)"
 
@@ -79,13 +76,11 @@ PROFILE="$WORK/lo-profile"
 recalc_profile "$PROFILE"
 mkdir -p lo
 cp "$BOOK" lo/in.xlsx
-if timeout 180 soffice "-env:UserInstallation=file://$PROFILE" --headless --norestore \
-  --convert-to csv --outdir lo lo/in.xlsx > lo/lo.log 2>&1 && [ -s lo/in.csv ]; then
+if lo_csv "$PROFILE" lo lo/in.xlsx; then
   expect "LibreOffice opens the saved file and computes the same" "$(printf '799\n79.9')" \
     "$(head -2 lo/in.csv | cut -d, -f1 | tr -d '\r')"
 else
   fail "LibreOffice opens the saved file"
-  cat lo/lo.log
 fi
 
 echo "table checks: $failures failed"

@@ -82,6 +82,16 @@ bool store(RefSpec& r, const Abs& a, CellPos o) {
   return valid_pos(a.r1, a.c1) && valid_pos(a.r2, a.c2);
 }
 
+// A reference to cells, of this workbook or another.
+bool is_cell_ref(const Node& n) {
+  return n.kind == NodeKind::Ref || n.kind == NodeKind::ExtRef;
+}
+
+// Another workbook's cells stay where they are: only the formula's own cell moved.
+bool keep_external(RefSpec& r, CellPos old_o, CellPos new_o) {
+  return store(r, absolute(r, old_o), new_o);
+}
+
 void make_ref_error(Node& n) {
   n.kind = NodeKind::Error;
   n.error = ErrorCode::Ref;
@@ -130,7 +140,7 @@ FormulaPtr rewrite_refs(const Formula& f, Change change) {
   std::shared_ptr<Formula> out;
   for (std::size_t i = 0; i < f.nodes.size(); ++i) {
     const Node& n = f.nodes[i];
-    if (n.kind != NodeKind::Ref) continue;
+    if (!is_cell_ref(n)) continue;
     RefSpec r = n.ref;
     bool ok = change(r);
     if (ok && r == n.ref) continue;
@@ -163,6 +173,7 @@ std::optional<Span> displace_rows(Span s, const RowBatch& b) {
 FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
                   const Edit& edit) {
   return rewrite_refs(f, [&](RefSpec& r) {
+    if (r.book) return keep_external(r, old_origin, new_origin);
     SheetId target = r.sheet == kNoSheet ? formula_sheet : r.sheet;
     return displace_ref(r, target, old_origin, new_origin, edit);
   });
@@ -226,6 +237,7 @@ std::int32_t RowBatch::last_kept_to(std::int32_t r) const {
 FormulaPtr adjust(const Formula& f, SheetId formula_sheet, CellPos old_origin, CellPos new_origin,
                   const RowBatch& batch) {
   return rewrite_refs(f, [&](RefSpec& r) {
+    if (r.book) return keep_external(r, old_origin, new_origin);
     SheetId target = r.sheet == kNoSheet ? formula_sheet : r.sheet;
     Abs a = absolute(r, old_origin);
     // Whole columns do not move with rows, nor a span of sheets with one sheet's rows.
@@ -257,14 +269,20 @@ FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to) {
   (void)from;
   bool leaves = false;
   for (const Node& n : f->nodes) {
-    if (n.kind == NodeKind::Ref && !ref_rect(n.ref, to)) leaves = true;
+    if (is_cell_ref(n) && !ref_rect(n.ref, to)) leaves = true;
   }
   if (!leaves) return f;
   auto out = std::make_shared<Formula>(*f);
   for (Node& n : out->nodes) {
-    if (n.kind == NodeKind::Ref && !ref_rect(n.ref, to)) make_ref_error(n);
+    if (is_cell_ref(n) && !ref_rect(n.ref, to)) make_ref_error(n);
   }
   return out;
+}
+
+FormulaPtr sorted(const FormulaPtr& f, CellPos from, CellPos to) {
+  auto pinned =
+      rewrite_refs(*f, [&](RefSpec& r) { return r.book ? keep_external(r, from, to) : true; });
+  return moved(pinned ? pinned : f, from, to);
 }
 
 FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to) {
@@ -293,7 +311,7 @@ FormulaPtr array_part(const Formula& anchor, ArrayShape shape) {
   auto out = std::make_shared<Formula>(anchor);
   out->array = shape;
   for (Node& n : out->nodes) {
-    if (n.kind != NodeKind::Ref) continue;
+    if (!is_cell_ref(n)) continue;
     for (Coord* c : {&n.ref.row1, &n.ref.row2})
       if (!c->abs) c->v -= shape.row;
     for (Coord* c : {&n.ref.col1, &n.ref.col2})

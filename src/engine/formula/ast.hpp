@@ -37,6 +37,13 @@ enum class NodeKind : std::uint8_t {
   // A reference to a table's parts as written ("Table1[[#This Row],[列]]", "[@列]"),
   // found by name when computed (see structured_ref.hpp).
   TableRef,
+  // A reference into another workbook ("[1]Sheet1!A1"): `ref` holds its book number and
+  // cells, `text` its sheet's name (empty for none). The other workbook's cells never move
+  // with this one's rows and columns; only its relative parts follow a copy.
+  ExtRef,
+  // A name another workbook defines ("[1]!名称", "[1]Sheet1!名称"): `ref.book` is the
+  // book, `text` the sheet's name (empty for the book's own names), '!' and the name.
+  ExtName,
 };
 
 enum class Op : std::uint8_t {
@@ -73,11 +80,14 @@ struct RefSpec {
   // The last sheet of a 3-D reference (Sheet1:Sheet3!A1), which spans the sheets from
   // `sheet` to it in the workbook's order; kNoSheet for an ordinary reference.
   SheetId sheet2 = kNoSheet;
+  // The number of another workbook ("[1]" in the file's text, the place of its link in the
+  // workbook's list), 0 for this workbook.
+  std::int32_t book = 0;
   RefKind kind = RefKind::Cell;
   Coord row1, col1, row2, col2;  // Cell: row1/col1; Cols: col1/col2; Rows: row1/row2
   // Compares only the parts the kind uses.
   bool operator==(const RefSpec& o) const {
-    if (sheet != o.sheet || sheet2 != o.sheet2 || kind != o.kind) return false;
+    if (sheet != o.sheet || sheet2 != o.sheet2 || book != o.book || kind != o.kind) return false;
     bool rows = kind != RefKind::Cols, cols = kind != RefKind::Rows, two = kind != RefKind::Cell;
     return (!rows || (row1 == o.row1 && (!two || row2 == o.row2))) &&
            (!cols || (col1 == o.col1 && (!two || col2 == o.col2)));

@@ -6,6 +6,7 @@
 #include "engine/formula/coerce.hpp"
 #include "engine/formula/functions/registry.hpp"
 #include "engine/formula/functions/rounding.hpp"
+#include "engine/formula/text_util.hpp"
 
 namespace engine::formula {
 
@@ -269,6 +270,92 @@ Operand Evaluator::table_ref(const Node& n) {
   return RangeRef{table->sheet, cells.rect};
 }
 
+// Another workbook's cells come from the values its link cached, as a spreadsheet
+// shows a link it does not update; #REF! where none is cached.
+Operand Evaluator::external_ref(const Node& n) {
+  auto rect = ref_rect(n.ref, origin);
+  const ExternalBook* book = ctx.external_book(sheet, n.ref.book);
+  const ExternalSheet* cached = nullptr;
+  if (book)
+    for (const ExternalSheet& es : book->sheets)
+      if (equal_ignore_case(es.name, n.text)) cached = &es;
+  if (!rect || !cached) return Operand::error(ErrorCode::Ref);
+  if (rect->size() == 1) {
+    auto it = cached->cells.find({rect->top, rect->left});
+    return it == cached->cells.end() ? Operand::error(ErrorCode::Ref) : Operand(it->second);
+  }
+  // Only the cached part is stored; the cells beyond it are blank.
+  std::int32_t last_row = rect->top - 1, last_col = rect->left - 1;
+  for (const auto& [pos, value] : cached->cells) {
+    if (!rect->contains(pos.first, pos.second)) continue;
+    last_row = std::max(last_row, pos.first);
+    last_col = std::max(last_col, pos.second);
+  }
+  auto out = Array::dense(last_row - rect->top + 1, last_col - rect->left + 1);
+  out->rows = rect->rows();
+  out->cols = rect->cols();
+  for (const auto& [pos, value] : cached->cells) {
+    if (pos.first > last_row || pos.second > last_col || !rect->contains(pos.first, pos.second))
+      continue;
+    out->data[static_cast<std::size_t>(pos.first - rect->top) *
+                  static_cast<std::size_t>(out->stored_cols) +
+              static_cast<std::size_t>(pos.second - rect->left)] = value;
+  }
+  return ArrayPtr(std::move(out));
+}
+
+// A name of another workbook: its text (the sheet's own name first, then the book's)
+// read with that workbook's sheets, whose references then come from the cached cells.
+Operand Evaluator::external_name(const Node& n, bool array_mode) {
+  const ExternalBook* book = ctx.external_book(sheet, n.ref.book);
+  if (!book || name_depth_ >= 8) return Operand::error(ErrorCode::Ref);
+  const std::size_t bang = n.text.rfind('!');
+  const std::string_view sheet_name = std::string_view(n.text).substr(0, bang);
+  const std::string_view wanted = std::string_view(n.text).substr(bang + 1);
+  std::int32_t local = -1;
+  for (std::size_t i = 0; i < book->sheets.size(); ++i)
+    if (!sheet_name.empty() && equal_ignore_case(book->sheets[i].name, sheet_name))
+      local = static_cast<std::int32_t>(i);
+  if (!sheet_name.empty() && local < 0) return Operand::error(ErrorCode::Ref);
+  const ExternalName* found = nullptr;
+  for (const ExternalName& en : book->names)
+    if (equal_ignore_case(en.name, wanted) && (en.sheet == local || (!found && en.sheet < 0)))
+      found = &en;
+  if (!found) return Operand::error(ErrorCode::Ref);
+  // The other workbook's sheets stand in as ids 1, 2, ... while its text is read.
+  SheetNames names;
+  names.find = [book](std::string_view s) -> std::optional<SheetId> {
+    for (std::size_t i = 0; i < book->sheets.size(); ++i)
+      if (equal_ignore_case(book->sheets[i].name, s)) return static_cast<SheetId>(i + 1);
+    return std::nullopt;
+  };
+  std::shared_ptr<Formula> f;
+  try {
+    f = std::make_shared<Formula>(*parse_a1("=" + found->refers_to, origin, names));
+  } catch (const Error&) {
+    return Operand::error(ErrorCode::Ref);
+  }
+  for (Node& m : f->nodes) {
+    // Names, tables and links of that workbook are not known here.
+    const bool unknown = m.kind == NodeKind::Name || m.kind == NodeKind::TableRef ||
+                         m.kind == NodeKind::ExtRef || m.kind == NodeKind::ExtName;
+    if (m.kind != NodeKind::Ref && !unknown) continue;
+    if (unknown || m.ref.sheet == kNoSheet || m.ref.sheet2 != kNoSheet) {
+      m = Node{};
+      m.kind = NodeKind::Error;
+      m.error = ErrorCode::Ref;
+      continue;
+    }
+    m.kind = NodeKind::ExtRef;
+    m.text = book->sheets[m.ref.sheet - 1].name;
+    m.ref.sheet = kNoSheet;
+    m.ref.book = n.ref.book;
+  }
+  Evaluator inner(*f, sheet, origin, ctx);
+  inner.name_depth_ = name_depth_ + 1;
+  return inner.eval(f->root, array_mode);
+}
+
 Operand Evaluator::eval(std::int32_t index, bool array_mode) {
   const Node& n = f.nodes[static_cast<std::size_t>(index)];
   switch (n.kind) {
@@ -295,6 +382,10 @@ Operand Evaluator::eval(std::int32_t index, bool array_mode) {
       if (n.ref.sheet2 != kNoSheet) return Operand::error(ErrorCode::Value);
       return RangeRef{n.ref.sheet == kNoSheet ? sheet : n.ref.sheet, *rect};
     }
+    case NodeKind::ExtRef:
+      return external_ref(n);
+    case NodeKind::ExtName:
+      return external_name(n, array_mode);
     case NodeKind::Paren:
       return eval(n.kids[0], array_mode);
     case NodeKind::Array: {

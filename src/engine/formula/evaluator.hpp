@@ -41,6 +41,8 @@ class Evaluator {
   Operand binary(const Node& n, bool array_mode);
   Operand name(const Node& n, bool array_mode);
   Operand table_ref(const Node& n);
+  Operand external_ref(const Node& n);
+  Operand external_name(const Node& n, bool array_mode);
   int name_depth_ = 0;  // names met inside names
   Operand call(const Node& n, bool array_mode);
 };

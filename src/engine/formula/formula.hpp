@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/address.hpp"
+#include "engine/external_book.hpp"
 #include "engine/formula/structured_ref.hpp"
 #include "engine/value.hpp"
 
@@ -125,6 +126,9 @@ void for_each_named_sheet(const Formula& f, const std::function<void(SheetId)>& 
 // keep their offsets, so this is the same object unless a reference would leave the
 // sheet, which then becomes #REF!.
 FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to);
+// A formula a sort moved from `from` to `to`: as moved, but references into other
+// workbooks keep naming the same cells (a sort moves only this workbook's cells).
+FormulaPtr sorted(const FormulaPtr& f, CellPos from, CellPos to);
 
 // A copy of a sheet: qualified references to `from` are pointed at `to`.
 FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to);
@@ -207,6 +211,11 @@ class EvalContext {
   virtual std::optional<TableInfo> table(std::string_view /*name*/, SheetId /*sheet*/,
                                          CellPos /*origin*/) {
     return std::nullopt;
+  }
+  // What the formula's workbook cached of the workbook it links to as number `book`
+  // ("[1]" is 1); nullptr when it has no such link.
+  virtual const ExternalBook* external_book(SheetId /*sheet*/, std::int32_t /*book*/) {
+    return nullptr;
   }
   // Whether the workbook counts dates from 1904 (day 0 is 1904-01-01).
   virtual bool date1904() { return false; }

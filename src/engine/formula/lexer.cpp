@@ -309,6 +309,44 @@ std::size_t table_ref(std::string_view s, std::size_t start, std::size_t bracket
   return *end;
 }
 
+// "[12]" at `i`, the number of another workbook: the number and the end, or nullopt.
+std::optional<std::pair<std::int32_t, std::size_t>> book_prefix(std::string_view s, std::size_t i) {
+  if (at(s, i) != '[' || !is_digit(at(s, i + 1))) return std::nullopt;
+  std::int64_t v = 0;
+  std::size_t k = i + 1;
+  while (is_digit(at(s, k))) {
+    if (v <= kMaxRows) v = v * 10 + (s[k] - '0');
+    ++k;
+  }
+  if (at(s, k) != ']' || v == 0 || v > kMaxRows) return std::nullopt;
+  return std::pair{static_cast<std::int32_t>(v), k + 1};
+}
+
+// What follows "[1]Sheet1!" at `pos`: a reference to the other workbook's cells, or a
+// name it defines. Returns the end.
+std::size_t external_after(std::string_view s, std::size_t pos, std::int32_t book,
+                           std::string sheet, std::size_t start, const LexOptions& o,
+                           std::vector<Token>& out) {
+  Token t;
+  t.pos = start;
+  t.ref.book = book;
+  std::size_t word = pos;
+  while (is_name_char(at(s, word))) ++word;
+  auto end = scan_ref(s, pos, o, t.ref);
+  if (end && *end >= word) {
+    t.kind = TokKind::Ref;
+    t.text = std::move(sheet);
+    out.push_back(std::move(t));
+    return *end;
+  }
+  if (word == pos || is_digit(s[pos])) fail_at(s, pos, "缺少单元格引用");
+  t.kind = TokKind::Name;
+  t.text = std::move(sheet);
+  t.text.append("!").append(s.substr(pos, word - pos));
+  out.push_back(std::move(t));
+  return word;
+}
+
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions& o,
@@ -386,6 +424,10 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
         name += s[k++];
       }
       if (at(s, k + 1) != '!') fail_at(s, k + 1, "缺少“!”");
+      if (auto book = book_prefix(name, 0)) {
+        i = external_after(s, k + 2, book->first, name.substr(book->second), i, o, out);
+        continue;
+      }
       // 'First:Last'!A1 spans sheets, unless a sheet is named so.
       std::size_t colon = name.find(':');
       if (colon != std::string::npos && !(names.find && names.find(name))) {
@@ -489,6 +531,16 @@ std::vector<Token> tokenize(std::string_view s, std::size_t i, const LexOptions&
       out.push_back(std::move(t));
       i = k;
       continue;
+    }
+    if (auto book = book_prefix(s, i)) {
+      // "[1]" alone is a table's column named 1; with a sheet and '!' another workbook.
+      std::size_t k = book->second;
+      while (is_name_char(at(s, k))) ++k;
+      if (at(s, k) == '!') {
+        std::string sheet(s.substr(book->second, k - book->second));
+        i = external_after(s, k + 1, book->first, std::move(sheet), i, o, out);
+        continue;
+      }
     }
     if (ch == '[') {
       i = table_ref(s, i, i, out);

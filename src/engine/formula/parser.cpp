@@ -180,8 +180,9 @@ class Parser {
     }
     switch (t.kind) {
       case TokKind::Ref:
-        n.kind = NodeKind::Ref;
+        n.kind = t.ref.book ? NodeKind::ExtRef : NodeKind::Ref;
         n.ref = t.ref;
+        n.text = t.text;
         break;
       case TokKind::TableRef:
         n.kind = NodeKind::TableRef;
@@ -190,8 +191,13 @@ class Parser {
         f_->is_volatile = true;
         break;
       case TokKind::Name:
-        n.kind = NodeKind::Name;
         n.text = t.text;
+        if (t.ref.book) {
+          n.kind = NodeKind::ExtName;
+          n.ref.book = t.ref.book;
+          break;
+        }
+        n.kind = NodeKind::Name;
         f_->has_names = true;
         break;
       case TokKind::LParen: {

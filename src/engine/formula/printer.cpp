@@ -88,6 +88,16 @@ class Printer {
       case NodeKind::Ref:
         ref(n.ref);
         break;
+      case NodeKind::ExtRef:
+        book_prefix(n.ref.book, n.text);
+        ref(n.ref);
+        break;
+      case NodeKind::ExtName: {
+        std::size_t bang = n.text.rfind('!');
+        book_prefix(n.ref.book, n.text.substr(0, bang));
+        out_.append(n.text, bang + 1);
+        break;
+      }
       case NodeKind::Unary:
         out_ += n.op == Op::Neg ? "-" : "+";
         node(n.kids[0]);
@@ -205,6 +215,18 @@ class Printer {
       default:
         return "?";
     }
+  }
+
+  // "[1]Sheet1!", "'[1]高一(1)班'!", or "[1]!" without a sheet: quoted as one.
+  void book_prefix(std::int32_t book, const std::string& sheet) {
+    std::string quoted = sheet.empty() ? sheet : quote_sheet_name(sheet);
+    std::string number = "[" + std::to_string(book) + "]";
+    if (!quoted.empty() && quoted.front() == '\'') {
+      out_.append("'").append(number).append(quoted, 1);
+    } else {
+      out_.append(number).append(quoted);
+    }
+    out_ += '!';
   }
 
   void ref(const RefSpec& r) {

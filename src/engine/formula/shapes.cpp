@@ -25,9 +25,10 @@ std::uint64_t shape_hash(const Formula& f) {
                     static_cast<std::uint64_t>(n.error) << 1 | (n.boolean ? 1 : 0));
     if (n.number == n.number) mix_hash(h, std::bit_cast<std::uint64_t>(n.number + 0.0));
     mix_hash(h, std::hash<std::string_view>{}(n.text));
-    if (n.kind == NodeKind::Ref) {
+    if (n.kind == NodeKind::Ref || n.kind == NodeKind::ExtRef) {
       const RefSpec& r = n.ref;
       mix_hash(h, static_cast<std::uint64_t>(r.sheet) << 8 | static_cast<std::uint64_t>(r.kind));
+      mix_hash(h, static_cast<std::uint64_t>(r.book));
       // Only the parts the kind uses, as equality compares them.
       if (r.kind != RefKind::Cols) mix_coord(h, r.row1);
       if (r.kind != RefKind::Rows) mix_coord(h, r.col1);

@@ -19,3 +19,12 @@ lo_recalc() {
     --convert-to xlsx --outdir "$2" "$3" > "$2/lo.log" 2>&1
   [ -s "$out" ] || { echo "LibreOffice wrote no workbook" >&2; cat "$2/lo.log" >&2; return 1; }
 }
+
+# lo_csv PROFILE OUTDIR FILE: LibreOffice opens FILE and saves its first sheet as CSV into
+# OUTDIR; fails, with LibreOffice's output, when it wrote nothing.
+lo_csv() {
+  local out="$2/$(basename "${3%.*}").csv"
+  timeout 180 soffice "-env:UserInstallation=file://$1" --headless --norestore \
+    --convert-to csv --outdir "$2" "$3" > "$2/lo.log" 2>&1
+  [ -s "$out" ] || { echo "LibreOffice wrote no CSV" >&2; cat "$2/lo.log" >&2; return 1; }
+}
