@@ -6,12 +6,7 @@
 # link, and LibreOffice opens the saved file.
 # Usage: tests/oracle/external_links.sh BUILD_DIR
 set -u
-BUILD=$(cd "${1:?usage: external_links.sh BUILD_DIR}" && pwd)
-SCORVANE="$BUILD/scorvane"
-PY=/usr/bin/python3
-WORK=$(mktemp -d /tmp/scorvane-extlinks-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/lib/steps.bash"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/oracle_work.bash" "$@"
 . "$(dirname "${BASH_SOURCE[0]}")/lib/lo_recalc.bash"
 
 cd "$WORK" || exit 1
