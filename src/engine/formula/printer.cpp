@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "engine/formula/ast.hpp"
 #include "engine/formula/structured_ref.hpp"
 #include "engine/formula/text_util.hpp"
@@ -220,7 +222,7 @@ class Printer {
   // "[1]Sheet1!", "'[1]高一(1)班'!", or "[1]!" without a sheet: quoted as one.
   void book_prefix(std::int32_t book, const std::string& sheet) {
     std::string quoted = sheet.empty() ? sheet : quote_sheet_name(sheet);
-    std::string number = "[" + std::to_string(book) + "]";
+    const std::string number = fmt::format("[{}]", book);
     if (!quoted.empty() && quoted.front() == '\'') {
       out_.append("'").append(number).append(quoted, 1);
     } else {
