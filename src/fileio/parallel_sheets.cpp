@@ -24,7 +24,8 @@ ParallelSheets::ParallelSheets(ZipReader& zip, std::vector<SheetJob> jobs, Sheet
   constexpr std::uint64_t kHeldBytes = std::uint64_t{100} << 20;
   std::uint64_t held = 0;
   for (std::size_t i : order_) {
-    if (sizes[i] < kSplitPartBytes || (held > 0 && held + sizes[i] > kHeldBytes)) continue;
+    if (sizes[i] < zip_.limits().cut_part_bytes || (held > 0 && held + sizes[i] > kHeldBytes))
+      continue;
     jobs_[i].cut_rows = true;
     held += sizes[i];
   }
