@@ -410,7 +410,10 @@ void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handl
                       PieceHandlers& pieces, std::string_view container, std::string_view item,
                       const RawBytes& raw) {
   const std::uint64_t cut_bytes = std::max<std::uint64_t>(zip.limits().cut_part_bytes, 2);
-  const std::size_t piece_bytes = static_cast<std::size_t>(cut_bytes / 2);  // about, a piece
+  // The smallest piece: formula-heavy sheets take long per byte, so even a part just
+  // over the cut goes to as many threads as it may.
+  const std::size_t piece_bytes =
+      static_cast<std::size_t>(std::max<std::uint64_t>(cut_bytes / 8, 1));
   unsigned threads = zip.limits().threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (threads <= 1 || zip.stated_size(part) < cut_bytes) return parse_part(zip, part, handler, raw);
