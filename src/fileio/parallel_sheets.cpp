@@ -20,8 +20,8 @@ ParallelSheets::ParallelSheets(ZipReader& zip, std::vector<SheetJob> jobs, Sheet
   std::stable_sort(order_.begin(), order_.end(),
                    [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
   // The largest parts are cut into pieces, as far as the memory that takes allows
-  // (each is held whole with its events meanwhile); the others stream.
-  constexpr std::uint64_t kHeldBytes = std::uint64_t{100} << 20;
+  // (each is held whole meanwhile); the others stream.
+  constexpr std::uint64_t kHeldBytes = std::uint64_t{200} << 20;
   std::uint64_t held = 0;
   for (std::size_t i : order_) {
     if (sizes[i] < zip_.limits().cut_part_bytes || (held > 0 && held + sizes[i] > kHeldBytes))
