@@ -16,12 +16,6 @@ SheetRows::SheetRows(const Sheet& sheet) : sheet_(sheet), cells_(std::make_uniqu
 SheetRows::~SheetRows() = default;
 SheetRows::SheetRows(SheetRows&&) noexcept = default;
 
-namespace {
-void check_cell(std::int32_t row, std::int32_t col) {
-  if (!valid_pos(row, col)) throw Error("单元格引用超出工作表范围");
-}
-}  // namespace
-
 std::int32_t SheetRows::local(std::int32_t row) {
   first_ = first_ == 0 ? row : std::min(first_, row);
   last_ = std::max(last_, row);
@@ -57,30 +51,18 @@ void SheetRows::set_value(std::int32_t row, std::int32_t col, const Value& v) {
 void SheetRows::set_text_id(std::int32_t row, std::int32_t col, TextId id) {
   check_cell(row, col);
   const StyleId style = default_style_at(row, col);
-  CellEntry& e = cells_->impl.get_or_create(local(row), col, style);
-  cells_->impl.release(e);
-  e.kind = CellKind::Text;
-  e.data.id = id;
+  cells_->impl.set_text(cells_->impl.get_or_create(local(row), col, style), id);
 }
 
 void SheetRows::set_formula_ptr(std::int32_t row, std::int32_t col, formula::FormulaPtr f) {
   check_cell(row, col);
   const StyleId style = default_style_at(row, col);
-  Sheet::Impl& im = cells_->impl;
-  CellEntry& e = im.get_or_create(local(row), col, style);
-  im.release(e);
-  e.kind = CellKind::Formula;
-  e.data.id = im.new_slot(std::move(f));
+  cells_->impl.set_formula(cells_->impl.get_or_create(local(row), col, style), std::move(f));
 }
 
 void SheetRows::keep_formula_result(std::int32_t row, std::int32_t col, const Value& stored) {
-  if (!cells_->base) return;
-  Sheet::Impl& im = cells_->impl;
-  CellEntry* e = im.find(row - cells_->base + 1, col);
-  if (!e || e->kind != CellKind::Formula) return;
-  FormulaSlot& slot = im.slots[e->data.id];
-  if (formula::is_uncomputed(*slot.formula) || formula::uses_names(*slot.formula))
-    slot.result = stored;
+  if (cells_->base)
+    cells_->impl.keep_result(cells_->impl.find(row - cells_->base + 1, col), stored);
 }
 
 void SheetRows::set_style_id(std::int32_t row, std::int32_t col, StyleId id) {
@@ -95,9 +77,7 @@ void SheetRows::set_style_id(std::int32_t row, std::int32_t col, StyleId id) {
 }
 
 void SheetRows::set_row_height(std::int32_t row, double height) {
-  if (row < 1 || row > kMaxRows) throw Error("行号超出工作表范围");
-  if (!(height >= 0 && height <= 409))
-    throw Error("不能设置 Range 类的 RowHeight 属性：行高必须在 0 到 409 之间");
+  check_row_height(row, height);
   heights_[row] = height;
   first_ = first_ == 0 ? row : std::min(first_, row);
   last_ = std::max(last_, row);
