@@ -61,8 +61,8 @@ void ParallelSheets::run(std::size_t i) {
   std::exception_ptr error;
   try {
     engine::formula::SheetNames names = input_.names;
-    SheetInput in{*jobs_[i].sheet, input_.shared_strings, input_.styles,    names,
-                  input_.shapes,   input_.dynamic_arrays, jobs_[i].cut_rows};
+    SheetInput in{*jobs_[i].sheet, input_.shared_strings, input_.strings_read,   input_.styles,
+                  names,           input_.shapes,         input_.dynamic_arrays, jobs_[i].cut_rows};
     parts = read_sheet(zip_, jobs_[i].part, in);
   } catch (...) {
     error = std::current_exception();

@@ -216,6 +216,7 @@ class SheetHandler : public SaxHandler {
       filter_body_start(name, a);
     } else if (name == "sheetData") {
       in_data_ = true;
+      if (in_.strings_read.valid()) in_.strings_read.wait();  // the cells need the texts
     } else if (name == "sheetView") {
       sheet_view(a);
     } else if (name == "pane" && in_view_) {
@@ -1089,9 +1090,8 @@ class SheetHandler : public SaxHandler {
 struct Piece {
   Piece(const SheetHandler& whole, const SheetInput& whole_in)
       : names(whole_in.names),
-        in{whole_in.sheet, whole_in.shared_strings, whole_in.styles,
-           names,          whole_in.shapes,         whole_in.dynamic_arrays,
-           false},
+        in{whole_in.sheet, whole_in.shared_strings, whole_in.strings_read,   whole_in.styles,
+           names,          whole_in.shapes,         whole_in.dynamic_arrays, false},
         rows(whole_in.sheet),
         handler(whole, in, out, rows) {}
   engine::formula::SheetNames names;  // a copy: its lookups keep a cache of their own
