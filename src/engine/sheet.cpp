@@ -70,6 +70,25 @@ std::uint32_t Sheet::Impl::new_slot(formula::FormulaPtr f) {
   return static_cast<std::uint32_t>(slots.size() - 1);
 }
 
+void Sheet::Impl::set_text(CellEntry& e, TextId id) {
+  release(e);
+  e.kind = CellKind::Text;
+  e.data.id = id;
+}
+
+void Sheet::Impl::set_formula(CellEntry& e, formula::FormulaPtr f) {
+  release(e);
+  e.kind = CellKind::Formula;
+  e.data.id = new_slot(std::move(f));
+}
+
+void Sheet::Impl::keep_result(CellEntry* e, const Value& stored) {
+  if (!e || e->kind != CellKind::Formula) return;
+  FormulaSlot& slot = slots[e->data.id];
+  if (formula::is_uncomputed(*slot.formula) || formula::uses_names(*slot.formula))
+    slot.result = stored;
+}
+
 void Sheet::Impl::release(CellEntry& e) {
   if (e.kind == CellKind::Formula) {
     slots[e.data.id] = FormulaSlot{};
@@ -146,11 +165,9 @@ void Sheet::changed() {
   app().touch();
 }
 
-namespace {
 void check_cell(std::int32_t row, std::int32_t col) {
   if (!valid_pos(row, col)) throw Error("单元格引用超出工作表范围");
 }
-}  // namespace
 
 void Sheet::require_writable(const Rect& r) const {
   if (!protection_.on || !protection_.contents) return;
@@ -218,29 +235,19 @@ void Sheet::set_value(std::int32_t row, std::int32_t col, const Value& v) {
 void Sheet::set_text_id(std::int32_t row, std::int32_t col, TextId id) {
   check_cell(row, col);
   require_writable(Rect::cell(row, col));
-  CellEntry& e = impl_->get_or_create(row, col, default_style_at(row, col));
-  impl_->release(e);
-  e.kind = CellKind::Text;
-  e.data.id = id;
+  impl_->set_text(impl_->get_or_create(row, col, default_style_at(row, col)), id);
   changed();
 }
 
 void Sheet::set_formula_ptr(std::int32_t row, std::int32_t col, formula::FormulaPtr f) {
   check_cell(row, col);
   require_writable(Rect::cell(row, col));
-  CellEntry& e = impl_->get_or_create(row, col, default_style_at(row, col));
-  impl_->release(e);
-  e.kind = CellKind::Formula;
-  e.data.id = impl_->new_slot(std::move(f));
+  impl_->set_formula(impl_->get_or_create(row, col, default_style_at(row, col)), std::move(f));
   changed();
 }
 
 void Sheet::keep_formula_result(std::int32_t row, std::int32_t col, const Value& stored) {
-  CellEntry* e = impl_->find(row, col);
-  if (!e || e->kind != CellKind::Formula) return;
-  FormulaSlot& slot = impl_->slots[e->data.id];
-  if (formula::is_uncomputed(*slot.formula) || formula::uses_names(*slot.formula))
-    slot.result = stored;
+  impl_->keep_result(impl_->find(row, col), stored);
 }
 
 void Sheet::set_formula(std::int32_t row, std::int32_t col, std::string_view a1_text) {

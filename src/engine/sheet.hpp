@@ -28,6 +28,7 @@ namespace engine {
 class Workbook;
 class Application;
 struct CellEntry;
+class SheetRows;
 
 enum class PasteKind : std::uint8_t { All, Values, Formats, ColumnWidths, Formulas };
 enum class ShiftDirection : std::uint8_t { Down, Right, Up, Left };
@@ -123,6 +124,9 @@ class Sheet {
   void set_formula(std::int32_t row, std::int32_t col, std::string_view a1_text);
   void set_formula_r1c1(std::int32_t row, std::int32_t col, std::string_view r1c1_text);
   void set_formula_ptr(std::int32_t row, std::int32_t col, formula::FormulaPtr f);
+  // Takes the cells, row heights and row formats of rows built apart (a file read in
+  // pieces); its cells lie below every cell the sheet holds.
+  void adopt_rows(SheetRows&& rows);
   // The result a file stored for the formula at (row, col): shown while the formula
   // calls something the engine does not compute (see formula::is_uncomputed); a
   // formula the engine computes ignores it.

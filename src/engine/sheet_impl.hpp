@@ -58,10 +58,19 @@ struct Sheet::Impl {
   void erase(std::int32_t row, std::int32_t col);
 
   std::uint32_t new_slot(formula::FormulaPtr f);
+  void set_text(CellEntry& e, TextId id);
+  void set_formula(CellEntry& e, formula::FormulaPtr f);
+  // The result a file stored for the formula of `e` (see Sheet::keep_formula_result).
+  void keep_result(CellEntry* e, const Value& stored);
   void release(CellEntry& e);  // frees what the entry's payload owns
   Value plain_value(const CellEntry& e) const;
   void set_plain(CellEntry& e, const Value& v);
   void trim();  // drops empty trailing rows
 };
+
+// Throws the engine's error for a cell outside the sheet.
+void check_cell(std::int32_t row, std::int32_t col);
+// Same for a row height a row cannot have.
+void check_row_height(std::int32_t row, double height);
 
 }  // namespace engine

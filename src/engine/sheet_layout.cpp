@@ -206,10 +206,14 @@ double Sheet::row_height(std::int32_t row) const {
   return it != row_heights_.end() ? it->second : default_row_height;
 }
 
-void Sheet::set_row_height(std::int32_t row, double height) {
+void check_row_height(std::int32_t row, double height) {
   if (row < 1 || row > kMaxRows) throw Error("行号超出工作表范围");
   if (!(height >= 0 && height <= 409))
     throw Error("不能设置 Range 类的 RowHeight 属性：行高必须在 0 到 409 之间");
+}
+
+void Sheet::set_row_height(std::int32_t row, double height) {
+  check_row_height(row, height);
   row_heights_[row] = height;
 }
 

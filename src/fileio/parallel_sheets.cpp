@@ -20,11 +20,12 @@ ParallelSheets::ParallelSheets(ZipReader& zip, std::vector<SheetJob> jobs, Sheet
   std::stable_sort(order_.begin(), order_.end(),
                    [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
   // The largest parts are cut into pieces, as far as the memory that takes allows
-  // (each is held whole with its events meanwhile); the others stream.
-  constexpr std::uint64_t kHeldBytes = std::uint64_t{100} << 20;
+  // (each is held whole meanwhile); the others stream.
+  constexpr std::uint64_t kHeldBytes = std::uint64_t{200} << 20;
   std::uint64_t held = 0;
   for (std::size_t i : order_) {
-    if (sizes[i] < kSplitPartBytes || (held > 0 && held + sizes[i] > kHeldBytes)) continue;
+    if (sizes[i] < zip_.limits().cut_part_bytes || (held > 0 && held + sizes[i] > kHeldBytes))
+      continue;
     jobs_[i].cut_rows = true;
     held += sizes[i];
   }
@@ -60,8 +61,8 @@ void ParallelSheets::run(std::size_t i) {
   std::exception_ptr error;
   try {
     engine::formula::SheetNames names = input_.names;
-    SheetInput in{*jobs_[i].sheet, input_.shared_strings, input_.styles,    names,
-                  input_.shapes,   input_.dynamic_arrays, jobs_[i].cut_rows};
+    SheetInput in{*jobs_[i].sheet, input_.shared_strings, input_.strings_read,   input_.styles,
+                  names,           input_.shapes,         input_.dynamic_arrays, jobs_[i].cut_rows};
     parts = read_sheet(zip_, jobs_[i].part, in);
   } catch (...) {
     error = std::current_exception();

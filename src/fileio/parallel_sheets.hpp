@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -28,6 +29,7 @@ struct SheetJob {
 // look-up cache is not shared).
 struct SheetJobInput {
   const std::vector<engine::TextId>& shared_strings;
+  const std::shared_future<void>& strings_read;  // ready once shared_strings is whole
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
   engine::formula::ShapeTable& shapes;

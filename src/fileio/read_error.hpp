@@ -30,6 +30,9 @@ struct ReadLimits {
   engine::formula::ShapeLimits formulas;  // checked while the sheets are read
   // Not a cap: how many worksheets are parsed at once (0: one per core, at most 8).
   unsigned threads = 0;
+  // Not a cap either: sheet parts from this size on are cut into pieces of about half
+  // of it, parsed on several threads.
+  std::uint64_t cut_part_bytes = std::uint64_t{1} << 20;
 };
 
 }  // namespace fileio

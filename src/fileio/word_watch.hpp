@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,9 +30,11 @@ class WordWatch {
   bool found() const { return found_; }
 
  private:
+  // The C library's search skips ahead by pairs of bytes; a search by the first letter
+  // stops at every "c" of a sheet's cells.
   bool holds(std::string_view bytes) const {
     for (std::string_view w : words_)
-      if (bytes.find(w) != std::string_view::npos) return true;
+      if (memmem(bytes.data(), bytes.size(), w.data(), w.size())) return true;
     return false;
   }
   std::vector<std::string_view> words_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -389,13 +390,20 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
                            : default_styles();
   styles.theme = theme;
   for (const auto& what : styles.unkept) add_unkept(*wb, what);
+  // The shared texts are read on a thread of their own while the sheets' parts begin to
+  // inflate; each sheet's handler waits for them where its cells begin. That thread
+  // writes only `strings` and `phonetic`, read by the others once it is done.
   std::vector<engine::TextId> strings;
+  bool phonetic = false;
+  const std::size_t unkept_before_strings = wb->unkept_features.size();
+  std::shared_future<void> strings_read;
   if (!strings_part.empty() && zip.has(strings_part)) {
-    SharedStringsHandler sh;
-    parse_part(zip, strings_part, sh);
-    strings = std::move(sh.strings);
-    // The texts are pooled without them (the writer's string table has none).
-    if (sh.phonetic) add_unkept(*wb, "单元格文字的注音（拼音指南）");
+    strings_read = std::async(std::launch::async, [&] {
+                     SharedStringsHandler sh;
+                     parse_part(zip, strings_part, sh);
+                     strings = std::move(sh.strings);
+                     phonetic = sh.phonetic;
+                   }).share();
   }
 
   // All sheets first, so that formulas can name any of them.
@@ -473,8 +481,16 @@ std::unique_ptr<engine::Workbook> read_package(engine::Application& app, ZipRead
   std::vector<SheetJob> jobs;
   for (const auto& l : loaded) jobs.push_back({l.sheet, l.part});
   wb->loading = true;
-  ParallelSheets parsing(zip, std::move(jobs), {strings, styles, names, shapes, dynamic_arrays},
+  ParallelSheets parsing(zip, std::move(jobs),
+                         {strings, strings_read, styles, names, shapes, dynamic_arrays},
                          zip.limits().threads);
+  if (strings_read.valid()) strings_read.get();  // a broken table is told before any sheet
+  // The texts are pooled without their guides (the writer's string table has none).
+  const std::string guides = "单元格文字的注音（拼音指南）";
+  if (phonetic && std::find(wb->unkept_features.begin(), wb->unkept_features.end(), guides) ==
+                      wb->unkept_features.end())
+    wb->unkept_features.insert(
+        wb->unkept_features.begin() + static_cast<std::ptrdiff_t>(unkept_before_strings), guides);
   for (std::size_t li = 0; li < loaded.size(); ++li) {
     auto& l = loaded[li];
     engine::Sheet& s = *l.sheet;

@@ -8,8 +8,14 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <thread>
+
 #include "engine/formula/functions/registry.hpp"
 #include "engine/serial_date.hpp"
+#include "engine/sheet_rows.hpp"
 #include "engine/workbook.hpp"
 #include "fileio/carried_extensions.hpp"
 #include "fileio/carried_sheet_elements.hpp"
@@ -164,9 +170,25 @@ struct ColSpan {
   std::optional<engine::StyleId> style;
 };
 
+struct Piece;
+
 class SheetHandler : public SaxHandler {
  public:
   SheetHandler(SheetInput& in, SheetParts& out) : in_(in), out_(out), sheet_(in.sheet) {}
+  // The handler of a piece of the sheet's data, read apart into `rows` while `whole`
+  // reads the rest of the part; its events begin with the data's start.
+  SheetHandler(const SheetHandler& whole, SheetInput& in, SheetParts& out, engine::SheetRows& rows)
+      : SheetHandler(in, out) {
+    rows_ = &rows;
+    depth_ = whole.depth_ - 1;
+  }
+
+  // A piece whose cells a whole read meets in the same order, all numbered by itself.
+  bool readable_apart() const { return !guessed_row_ && !unordered_; }
+  // Takes the pieces' rows and what they found, in document order, as a whole read
+  // would have had them; false when they cannot be (nothing is changed then).
+  bool join(std::vector<std::unique_ptr<Piece>>& pieces);
+  std::size_t shared_cells() const { return shared_cells_; }
 
   void on_start(std::string_view name, const XmlAttrs& a) override {
     const int depth = ++depth_;
@@ -194,6 +216,7 @@ class SheetHandler : public SaxHandler {
       filter_body_start(name, a);
     } else if (name == "sheetData") {
       in_data_ = true;
+      if (in_.strings_read.valid()) in_.strings_read.wait();  // the cells need the texts
     } else if (name == "sheetView") {
       sheet_view(a);
     } else if (name == "pane" && in_view_) {
@@ -710,6 +733,9 @@ class SheetHandler : public SaxHandler {
 
   void data_start(std::string_view name, const XmlAttrs& a) {
     if (name == "row") {
+      // A piece's first row numbered by the row before it cannot be read apart.
+      if (rows_ && !rows_seen_ && !a.get("r")) guessed_row_ = true;
+      rows_seen_ = true;
       long r = a.get("r") ? to_long(a.get("r"), -1) : row_ + 1;
       // Row 0 does not exist: its cells are dropped, as other programs drop them.
       row_zero_ = r == 0;
@@ -728,10 +754,12 @@ class SheetHandler : public SaxHandler {
         double h = to_double(a.get("ht"), 13.5);
         if (h > kMaxRowHeight) ++out_.clamped_rows;
         h = std::clamp(h, 0.0, kMaxRowHeight);
-        if (h != sheet_.default_row_height) sheet_.set_row_height(row_, h);
+        if (h != sheet_.default_row_height) cells([&](auto& c) { c.set_row_height(row_, h); });
       }
-      if (truthy(a.get("customFormat")) && a.get("s"))
-        sheet_.set_row_style(row_, style_of_xf(a.get("s")));
+      if (truthy(a.get("customFormat")) && a.get("s")) {
+        const engine::StyleId style = style_of_xf(a.get("s"));
+        cells([&](auto& c) { c.set_row_style(row_, style); });
+      }
     } else if (name == "c") {
       cell_start(a);
     } else if (!in_cell_) {
@@ -756,6 +784,7 @@ class SheetHandler : public SaxHandler {
   void data_end(std::string_view name) {
     if (name == "sheetData") {
       in_data_ = false;
+      if (rows_) return;  // a piece: what is left is joined with the other pieces
       // Cells of an array formula's range that the file leaves out altogether.
       for (auto& [pos, f] : array_parts_) {
         sheet_.set_formula_ptr(pos.first, pos.second, std::move(f));
@@ -774,6 +803,7 @@ class SheetHandler : public SaxHandler {
   }
 
   void cell_start(const XmlAttrs& a) {
+    if (rows_ && !rows_seen_) guessed_row_ = true;
     if (row_ == 0 && !row_zero_) row_ = 1;
     std::int64_t r = row_, c = col_ + 1;
     const char* ref = a.get("r");
@@ -791,6 +821,13 @@ class SheetHandler : public SaxHandler {
     if (c > engine::kMaxCols) fail("单元格超出工作表的最后一列");
     row_ = static_cast<std::int32_t>(r);
     col_ = static_cast<std::int32_t>(c);
+    ++seq_;
+    if (rows_) {
+      // A cell written twice or out of order in a piece would be met in another order
+      // than a whole read meets it when the pieces are joined.
+      if (std::pair(row_, col_) <= last_cell_) unordered_ = true;
+      last_cell_ = {row_, col_};
+    }
     in_cell_ = true;
     style_ = style_of_xf(a.get("s"));
     type_ = cell_type(a.get("t"));
@@ -861,6 +898,7 @@ class SheetHandler : public SaxHandler {
 
   engine::formula::FormulaPtr shared_shape(engine::formula::FormulaPtr f) {
     f = in_.shapes.share(std::move(f));
+    ++shared_cells_;
     if (!in_.shapes.within_limits()) {
       const auto& limits = in_.shapes.limits();
       throw BeyondLimitsError(
@@ -878,8 +916,10 @@ class SheetHandler : public SaxHandler {
     }
     if (type_ == CellType::SharedText && !has_f_ && array_parts_.empty()) {
       // Most cells of a sheet: a text of the table, set by its id.
-      if (auto id = shared_text()) sheet_.set_text_id(row_, col_, *id);
-      sheet_.set_style_id(row_, col_, style_);
+      cells([&](auto& c) {
+        if (auto id = shared_text()) c.set_text_id(row_, col_, *id);
+        c.set_style_id(row_, col_, style_);
+      });
       return;
     }
     Value cached = cached_value();
@@ -896,6 +936,8 @@ class SheetHandler : public SaxHandler {
         f = shared_shape(engine::formula::moved(it->second.first, it->second.second, at));
       } else if (it == shared_.end()) {
         wanted_formula = false;  // a dangling child keeps its value
+        // unless its block began in an earlier piece of the part
+        if (rows_) deferred_.push_back({at, f_si_, cached, seq_});
       }
     } else if (has_f_ && f_type_ == "array" && !f_.empty()) {
       // Entered over a range as one: each cell of the range gets its part, the other
@@ -930,16 +972,52 @@ class SheetHandler : public SaxHandler {
         f = parse_formula(f_, at);
       }
     }
-    if (f) {
-      sheet_.set_formula_ptr(row_, col_, std::move(f));
-      sheet_.keep_formula_result(row_, col_, cached);
-    } else {
-      if (wanted_formula) {
-        if (out_.unparsed_formulas++ == 0) out_.first_unparsed = engine::a1_name(row_, col_);
+    if (wanted_formula && !f) unparsed(at, seq_);
+    cells([&](auto& c) {
+      if (f) {
+        c.set_formula_ptr(row_, col_, std::move(f));
+        c.keep_formula_result(row_, col_, cached);
+      } else if (!cached.is_empty()) {
+        c.set_value(row_, col_, cached);
       }
-      if (!cached.is_empty()) sheet_.set_value(row_, col_, cached);
+      c.set_style_id(row_, col_, style_);
+    });
+  }
+
+  // Where the cells read go: the sheet, or the rows of the piece being read.
+  template <class Write>
+  void cells(Write&& write) {
+    if (rows_)
+      write(*rows_);
+    else
+      write(sheet_);
+  }
+
+  // A formula cell read without its formula; `seq` its place among the cells met.
+  void unparsed(CellPos at, std::uint64_t seq) {
+    if (out_.unparsed_formulas++ == 0 || seq < first_unparsed_seq_) {
+      out_.first_unparsed = engine::a1_name(at.row, at.col);
+      first_unparsed_seq_ = seq;
     }
-    sheet_.set_style_id(row_, col_, style_);
+  }
+
+  using SharedBlocks = std::map<std::string, std::pair<engine::formula::FormulaPtr, CellPos>>;
+
+  // Gives the piece's cells of shared formula blocks begun before the piece their
+  // formulas: `begun` holds the blocks as the earlier pieces left them.
+  void resolve_deferred(const SharedBlocks& begun) {
+    for (Deferred& d : deferred_) {
+      auto it = begun.find(d.si);
+      if (it == begun.end()) continue;  // a dangling child keeps its value
+      if (!it->second.first) {
+        unparsed(d.at, d.seq);
+        continue;
+      }
+      auto f = shared_shape(engine::formula::moved(it->second.first, it->second.second, d.at));
+      rows_->set_formula_ptr(d.at.row, d.at.col, std::move(f));
+      rows_->keep_formula_result(d.at.row, d.at.col, d.cached);
+    }
+    deferred_.clear();
   }
 
   engine::formula::FormulaPtr take_array_part(std::int32_t row, std::int32_t col) {
@@ -984,8 +1062,129 @@ class SheetHandler : public SaxHandler {
   std::string v_, f_, is_, f_type_, f_si_, f_ref_;
   bool dynamic_ = false;  // the cell's metadata marks a dynamic array
   bool has_f_ = false;
-  std::map<std::string, std::pair<engine::formula::FormulaPtr, CellPos>> shared_;
+  SharedBlocks shared_;
   std::map<std::pair<std::int32_t, std::int32_t>, engine::formula::FormulaPtr> array_parts_;
+  std::size_t shared_cells_ = 0;  // formula cells counted in the shape table
+
+  // Reading a piece of the data apart.
+  engine::SheetRows* rows_ = nullptr;  // its rows; null when cells go to the sheet
+  bool rows_seen_ = false;
+  bool guessed_row_ = false;  // its first row (or cell) numbered by what came before it
+  bool unordered_ = false;    // a cell met twice, or before one to its right or below
+  std::pair<std::int32_t, std::int32_t> last_cell_{0, 0};
+  std::uint64_t seq_ = 0;  // cells met so far
+  std::uint64_t first_unparsed_seq_ = 0;
+  // A cell of a shared formula block begun before the piece, read with its value only.
+  struct Deferred {
+    CellPos at;
+    std::string si;
+    Value cached;
+    std::uint64_t seq;
+  };
+  std::vector<Deferred> deferred_;
+};
+
+// One piece of a cut sheet part, read apart on its own thread: everything that thread
+// writes is here. It reads the shared inputs, the sheet's column and sheet formats, and
+// takes formula trees from the shape table, which is safe to share.
+struct Piece {
+  Piece(const SheetHandler& whole, const SheetInput& whole_in)
+      : names(whole_in.names),
+        in{whole_in.sheet, whole_in.shared_strings, whole_in.strings_read,   whole_in.styles,
+           names,          whole_in.shapes,         whole_in.dynamic_arrays, false},
+        rows(whole_in.sheet),
+        handler(whole, in, out, rows) {}
+  engine::formula::SheetNames names;  // a copy: its lookups keep a cache of their own
+  SheetInput in;
+  SheetParts out;
+  engine::SheetRows rows;
+  SheetHandler handler;
+};
+
+bool SheetHandler::join(std::vector<std::unique_ptr<Piece>>& pieces) {
+  // The pieces' rows follow one another, and no array formula's range reaches into a
+  // later piece (its cells there would have to take their parts).
+  std::int32_t last = 0;
+  for (const auto& piece : pieces) {
+    if (piece->rows.first_row() == 0) continue;
+    if (piece->rows.first_row() <= last) return false;
+    last = piece->rows.last_row();
+  }
+  std::int32_t next_first = std::numeric_limits<std::int32_t>::max();
+  for (std::size_t k = pieces.size(); k-- > 0;) {
+    for (const auto& part : pieces[k]->handler.array_parts_)
+      if (part.first.first >= next_first) return false;
+    if (pieces[k]->rows.first_row() != 0) next_first = pieces[k]->rows.first_row();
+  }
+
+  // Shared formula blocks as each piece begins: the masters of the pieces before it.
+  std::vector<SharedBlocks> begun(pieces.size());
+  SharedBlocks running = shared_;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    SheetHandler& h = pieces[k]->handler;
+    if (!h.deferred_.empty()) begun[k] = running;
+    for (auto& [si, master] : h.shared_) running[si] = master;
+  }
+  std::atomic<bool> failed{false};
+  {
+    // Each thread writes only its own piece.
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (pieces[k]->handler.deferred_.empty()) continue;
+      helpers.emplace_back([&, k] {
+        try {
+          pieces[k]->handler.resolve_deferred(begun[k]);
+        } catch (...) {
+          failed = true;  // told again by the whole read
+        }
+      });
+    }
+  }
+  if (failed) return false;
+
+  for (auto& piece : pieces) {
+    sheet_.adopt_rows(std::move(piece->rows));
+    const SheetParts& o = piece->out;
+    if (o.unparsed_formulas > 0 && out_.unparsed_formulas == 0)
+      out_.first_unparsed = o.first_unparsed;
+    out_.unparsed_formulas += o.unparsed_formulas;
+    if (o.bad_string_cells > 0 && out_.bad_string_cells == 0)
+      out_.first_bad_string = o.first_bad_string;
+    out_.bad_string_cells += o.bad_string_cells;
+    out_.row_zero_cells += o.row_zero_cells;
+    out_.clamped_rows += o.clamped_rows;
+    out_.verbatim_formulas = out_.verbatim_formulas || o.verbatim_formulas;
+    for (const std::string& what : o.unkept) unkept(what);
+    // Applied where the data ends, as a whole read applies them.
+    for (auto& [pos, f] : piece->handler.array_parts_) array_parts_[pos] = std::move(f);
+  }
+  shared_ = std::move(running);
+  return true;
+}
+
+// Makes the handlers of a cut sheet part's pieces and joins what they read.
+class SheetPieces : public PieceHandlers {
+ public:
+  SheetPieces(SheetHandler& whole, const SheetInput& in) : whole_(whole), in_(in) {}
+  SaxHandler& make(std::size_t, std::size_t) override {
+    pieces_.push_back(std::make_unique<Piece>(whole_, in_));
+    return pieces_.back()->handler;
+  }
+  bool finish(std::size_t index, bool parsed) override {
+    return parsed && pieces_[index]->handler.readable_apart();
+  }
+  bool join() override { return whole_.join(pieces_); }
+  void drop() override {
+    std::size_t counted = 0;
+    for (const auto& piece : pieces_) counted += piece->handler.shared_cells();
+    in_.shapes.forget_cells(counted);
+    pieces_.clear();
+  }
+
+ private:
+  SheetHandler& whole_;
+  const SheetInput& in_;
+  std::vector<std::unique_ptr<Piece>> pieces_;
 };
 
 }  // namespace
@@ -1028,9 +1227,10 @@ SheetParts read_sheet(ZipReader& zip, const std::string& part, SheetInput& in) {
   SheetHandler h(in, out);
   WordWatch objects{"oleObjects", "controls"};
   const RawBytes watch = [&](std::string_view bytes) { objects.feed(bytes); };
-  if (in.cut_rows)
-    parse_part_split(zip, part, h, "sheetData", "row", watch);
-  else
+  if (in.cut_rows) {
+    SheetPieces pieces(h, in);
+    parse_part_split(zip, part, h, pieces, "sheetData", "row", watch);
+  } else
     parse_part(zip, part, h, watch);
   out.may_list_objects = objects.found();
   return out;

@@ -1,6 +1,7 @@
 #pragma once
 // One worksheet part, streamed straight into an engine sheet.
 
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,9 @@ namespace fileio {
 struct SheetInput {
   engine::Sheet& sheet;
   const std::vector<engine::TextId>& shared_strings;  // the file's table, interned
+  // Ready once shared_strings is whole (invalid: it is whole already). Read on another
+  // thread meanwhile, it is waited for where the sheet's cells begin.
+  const std::shared_future<void>& strings_read;
   const StylesTable& styles;
   const engine::formula::SheetNames& names;
   engine::formula::ShapeTable& shapes;            // the workbook's formulas, one tree per shape

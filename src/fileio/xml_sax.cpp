@@ -269,8 +269,8 @@ namespace {
 // a local name ends where its qualified name ends.
 class Recording : public SaxHandler {
  public:
-  explicit Recording(std::size_t expected = 0) { bytes_.reserve(expected); }
   void on_start(std::string_view name, const XmlAttrs& a) override {
+    ++tags_;
     bytes_ += 'S';
     put(name);
     for (const char** p = a.raw(); p && *p; p += 2) {
@@ -281,9 +281,11 @@ class Recording : public SaxHandler {
     if (parser_ && !found_ && parser_->offset() == watch_at_) {
       found_ = bytes_.size();
       found_depth_ = parser_->depth();
+      found_tags_ = tags_;
     }
   }
   void on_end(std::string_view name) override {
+    ++tags_;
     bytes_ += 'E';
     put(name);
   }
@@ -302,8 +304,9 @@ class Recording : public SaxHandler {
   // Bytes up to the end of that event; 0 when there was none.
   std::size_t found() const { return found_; }
   int found_depth() const { return found_depth_; }
+  // Start and end events up to that one, itself included.
+  std::size_t found_tags() const { return found_tags_; }
   const std::string& bytes() const { return bytes_; }
-  std::string take() { return std::move(bytes_); }
 
  private:
   void put(std::string_view s) {
@@ -315,6 +318,33 @@ class Recording : public SaxHandler {
   std::int64_t watch_at_ = 0;
   std::size_t found_ = 0;
   int found_depth_ = 0;
+  std::size_t tags_ = 0, found_tags_ = 0;
+};
+
+// Hands on the events that follow the first `skipped` start and end events (text
+// among those goes too): a handler given the beginning of a part already gets the rest.
+class AfterTags : public SaxHandler {
+ public:
+  AfterTags(SaxHandler& to, std::size_t skipped) : to_(to), left_(skipped) {}
+  void on_start(std::string_view name, const XmlAttrs& a) override {
+    if (left_ == 0)
+      to_.on_start(name, a);
+    else
+      --left_;
+  }
+  void on_end(std::string_view name) override {
+    if (left_ == 0)
+      to_.on_end(name);
+    else
+      --left_;
+  }
+  void on_text(std::string_view s) override {
+    if (left_ == 0) to_.on_text(s);
+  }
+
+ private:
+  SaxHandler& to_;
+  std::size_t left_;
 };
 
 // Hands recorded events to `handler` as the parser would have.
@@ -377,24 +407,29 @@ void feed_as_streamed(Parser& parser, std::string_view xml, std::size_t offset) 
 }  // namespace
 
 void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
-                      std::string_view container, std::string_view item, const RawBytes& raw) {
-  constexpr std::size_t kPiece = kSplitPartBytes / 2;  // bytes of XML a piece holds, about
+                      PieceHandlers& pieces, std::string_view container, std::string_view item,
+                      const RawBytes& raw) {
+  const std::uint64_t cut_bytes = std::max<std::uint64_t>(zip.limits().cut_part_bytes, 2);
+  // The smallest piece: formula-heavy sheets take long per byte, so even a part just
+  // over the cut goes to as many threads as it may.
+  const std::size_t piece_bytes =
+      static_cast<std::size_t>(std::max<std::uint64_t>(cut_bytes / 8, 1));
   unsigned threads = zip.limits().threads;
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (threads <= 1 || zip.stated_size(part) < kSplitPartBytes)
-    return parse_part(zip, part, handler, raw);
+  if (threads <= 1 || zip.stated_size(part) < cut_bytes) return parse_part(zip, part, handler, raw);
 
   std::string xml = zip.read(part);
   if (raw) raw(xml);
-  auto whole = [&] {
-    Parser parser(part, handler);
+  auto whole = [&](SaxHandler& to) {
+    Parser parser(part, to);
     feed_as_streamed(parser, xml, 0);
     parser.feed({}, true);
   };
   const std::string open = fmt::format("<{}>", container);
   const std::string close = fmt::format("</{}>", container);
   const std::size_t p = xml.find(open), q = xml.rfind(close);
-  if (p == std::string::npos || q == std::string::npos || q < p + open.size()) return whole();
+  if (p == std::string::npos || q == std::string::npos || q < p + open.size())
+    return whole(handler);
 
   // The part with the container left empty: where its start event ends among the
   // events tells that the text found is the element itself (not in a comment).
@@ -406,60 +441,70 @@ void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handl
     feed_as_streamed(parser, std::string_view(xml).substr(q), q);
     parser.feed({}, true);
   } catch (const FormatError&) {
-    return whole();  // told as the whole part tells it
+    return whole(handler);  // told as the whole part tells it
   }
-  if (!outline.found()) return whole();
+  if (!outline.found()) return whole(handler);
 
   // The run cut after an item's end tag; a cut inside a comment or a CDATA section
-  // leaves a piece that does not parse, and the whole part is parsed instead.
+  // leaves a piece that does not parse, and the rest of the part is parsed whole.
   const std::string_view run(xml.data() + p + open.size(), q - p - open.size());
   const std::string item_end = fmt::format("</{}>", item);
-  const std::size_t count = std::min<std::size_t>(threads, run.size() / kPiece + 1);
-  std::vector<std::string_view> pieces;
+  const std::size_t count = std::min<std::size_t>(threads, run.size() / piece_bytes + 1);
+  std::vector<std::string_view> cut;
   std::size_t from = 0;
   for (std::size_t k = 1; k < count; ++k) {
-    const std::size_t cut = run.find(item_end, std::max(from, run.size() * k / count));
-    if (cut == std::string_view::npos) break;
-    pieces.push_back(run.substr(from, cut + item_end.size() - from));
-    from = cut + item_end.size();
+    const std::size_t at = run.find(item_end, std::max(from, run.size() * k / count));
+    if (at == std::string_view::npos) break;
+    cut.push_back(run.substr(from, at + item_end.size() - from));
+    from = at + item_end.size();
   }
-  pieces.push_back(run.substr(from));
+  cut.push_back(run.substr(from));
 
-  std::vector<std::string> events(pieces.size());
-  std::vector<char> parsed(pieces.size(), 0);
-  auto parse_piece = [&](std::size_t k) {
+  const std::string_view events(outline.bytes());
+  auto replay_events = [&](std::string_view some) {
     try {
-      Recording r(pieces[k].size() + kPiece / 16);  // events take about the XML's bytes
-      Parser parser(part, r, outline.found_depth() - 1);
+      replay(some, handler);
+    } catch (const FormatError& e) {
+      fail(part + "：" + e.what());
+    }
+  };
+  // The handler has what comes before the run first: the pieces' handlers may read
+  // what it made of that (never write it) while they run.
+  replay_events(events.substr(0, outline.found()));
+  std::vector<SaxHandler*> handlers;
+  for (std::size_t k = 0; k < cut.size(); ++k) handlers.push_back(&pieces.make(k, cut.size()));
+  std::vector<char> joinable(cut.size(), 0);
+  // Each thread touches only its own piece's handler and its own flag.
+  auto parse_piece = [&](std::size_t k) {
+    bool parsed = false;
+    try {
+      Parser parser(part, *handlers[k], outline.found_depth() - 1);
       parser.feed(open, false);
-      feed_as_streamed(parser, pieces[k], static_cast<std::size_t>(pieces[k].data() - xml.data()));
+      feed_as_streamed(parser, cut[k], static_cast<std::size_t>(cut[k].data() - xml.data()));
       parser.feed(close, true);
-      events[k] = r.take();
-      parsed[k] = 1;
+      parsed = true;
     } catch (...) {
       // the whole part's parse tells what is wrong
+    }
+    try {
+      joinable[k] = pieces.finish(k, parsed) && parsed;
+    } catch (...) {
+      joinable[k] = 0;
     }
   };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < pieces.size(); ++k) helpers.emplace_back(parse_piece, k);
+    for (std::size_t k = 1; k < cut.size(); ++k) helpers.emplace_back(parse_piece, k);
     parse_piece(0);
   }
-  // Each piece's events without the container around it.
-  const std::size_t head = open.size() + 1, tail = close.size() - 1;
-  for (std::size_t k = 0; k < pieces.size(); ++k)
-    if (!parsed[k] || events[k].size() < head + tail) return whole();
-
-  xml = std::string();  // the events hold all the handler needs
-  try {
-    const std::string_view all(outline.bytes());
-    replay(all.substr(0, outline.found()), handler);
-    for (const std::string& e : events)
-      replay(std::string_view(e).substr(head, e.size() - head - tail), handler);
-    replay(all.substr(outline.found()), handler);
-  } catch (const FormatError& e) {
-    fail(part + "：" + e.what());
+  const bool all = std::all_of(joinable.begin(), joinable.end(), [](char j) { return j != 0; });
+  if (!all || !pieces.join()) {
+    pieces.drop();
+    AfterTags rest(handler, outline.found_tags());
+    return whole(rest);
   }
+  xml = std::string();
+  replay_events(events.substr(outline.found()));
 }
 
 void check_part_parses(ZipReader& zip, const std::string& part) {

@@ -47,14 +47,33 @@ void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler,
                 const RawBytes& raw = {});
 // Same for XML held in memory (parts read whole, tests).
 void parse_xml(std::string_view xml, const std::string& part, SaxHandler& handler);
+// The handlers of the pieces of a part cut by parse_part_split.
+class PieceHandlers {
+ public:
+  virtual ~PieceHandlers() = default;
+  // A handler for piece `index` of `count`, made on the calling thread; the piece's own
+  // thread then gives it the piece's events, wrapped in the container's start and end.
+  virtual SaxHandler& make(std::size_t index, std::size_t count) = 0;
+  // On the piece's thread once its events are all handled (`parsed` false when the
+  // piece did not parse): false when the piece cannot be joined.
+  virtual bool finish(std::size_t index, bool parsed) = 0;
+  // On the calling thread, where the container's start event ends: takes what the
+  // pieces read, in document order, into the part's own handler. False when that cannot
+  // be done, having changed nothing: the rest of the part is then parsed whole.
+  virtual bool join() = 0;
+  // What the pieces read is thrown away (the rest of the part is parsed whole).
+  virtual void drop() = 0;
+};
+
 // Same as parse_part, for a large part with a long run of `item` elements inside its
-// `container` element (rows in a sheet's data): the run is cut into pieces parsed on
-// several threads (zip.limits().threads), and the handler gets every event on the
-// calling thread, in document order, exactly as parse_part would give them. The part
-// is held whole meanwhile, with its events: about twice its size.
-inline constexpr std::uint64_t kSplitPartBytes = std::uint64_t{1} << 20;  // smallest cut
+// `container` element (rows in a sheet's data): the run is cut into pieces parsed and
+// handled on several threads (zip.limits().threads), each by its own handler from
+// `pieces`, while `handler` gets the events around the run. A part that does not cut
+// cleanly, or whose pieces do not join, is given to `handler` as parse_part gives it.
+// Parts from zip.limits().cut_part_bytes on are cut. The part is held whole meanwhile.
 void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handler,
-                      std::string_view container, std::string_view item, const RawBytes& raw = {});
+                      PieceHandlers& pieces, std::string_view container, std::string_view item,
+                      const RawBytes& raw = {});
 
 // Only checks that a part is well-formed XML, at the parser's full speed (no handlers,
 // no limits: for parts this program wrote itself). Throws FormatError naming the part.

@@ -101,6 +101,12 @@ TEST(ParallelRead, TheFirstBrokenSheetIsToldWhateverTheThreads) {
   spec.sheets[2].xml = sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>");
   const std::string told = refusal_on(make_package(spec), {1u, 4u, 12u});
   EXPECT_NE(told.find("A201"), std::string::npos) << told;
+  // The shared texts, read beside the sheets, are told before any of them.
+  spec.shared_strings =
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>甲</t>";
+  const std::string texts = refusal_on(make_package(spec), {1u, 12u});
+  EXPECT_NE(texts.find("xl/sharedStrings.xml"), std::string::npos) << texts;
+  spec.shared_strings.clear();
 
   spec.sheets[4].xml = sheet_xml("");
   spec.sheets[8].xml = sheet_xml("");

@@ -3,6 +3,7 @@
 // offsets from the formula's own cell, so a column of filled-down formulas parses to
 // equal trees; a file read keeps one of them and lets every cell share it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -44,6 +45,12 @@ class ShapeTable {
   bool within_limits() const {
     std::lock_guard lock(mutex_);
     return cells_ <= limits_.cells && nodes_ <= limits_.nodes;
+  }
+  // Takes back `n` formula cells counted by share() that are read again (a read in
+  // pieces given up for a whole one).
+  void forget_cells(std::size_t n) {
+    std::lock_guard lock(mutex_);
+    cells_ -= std::min(n, cells_);
   }
   const ShapeLimits& limits() const { return limits_; }
   std::size_t distinct() const {
