@@ -282,40 +282,28 @@ TEST_F(EngineHostTest, ReportsClosedRightAfterTheirSaveAreWrittenAsTheSerialSave
   }
 }
 
-TEST_F(EngineHostTest, AReportChangedOrPrintedBetweenItsSaveAndCloseKeepsWhatWasSaved) {
-  app::ScriptedUi ui;
-  host::Settings settings;
-  settings.print_command = "unzip -tqq";  // fails on a missing or incomplete package
-  app::EngineHost h(ui, settings);
-  h.set_display_alerts(false);
-  h.begin_background_saves();
-  host::Workbook& changed = h.add_workbook();
+TEST_F(EngineHostTest, AReportChangedBetweenItsSaveAndCloseKeepsWhatWasSaved) {
+  host_.set_display_alerts(false);
+  host_.begin_background_saves();
+  host::Workbook& changed = host_.add_workbook();
   host::Sheet& sheet = changed.active_sheet();  // held across the save, as reports do
   sheet.set_value(1, 1, host::Value("保存时"));
   changed.save_as((dir_ / "changed.xlsx").string());
   changed.save();
   sheet.set_value(1, 1, host::Value("保存后"));
   changed.close();
-  host::Workbook& printed = h.add_workbook();
-  for (int r = 1; r <= 2000; ++r) printed.active_sheet().set_value(r, 1, host::Value(r));
-  printed.save_as((dir_ / "printed.xlsx").string());
-  printed.save();
-  EXPECT_NO_THROW(printed.print_selected(1, true));
-  printed.close();
-  host::Workbook& open = h.add_workbook();
+  host::Workbook& open = host_.add_workbook();
   open.active_sheet().set_value(2, 2, host::Value("没关"));
   open.save_as((dir_ / "open.xlsx").string());
   open.save();
   // Opening a file whose save is still to be made waits for it.
-  EXPECT_EQ(h.open((dir_ / "open.xlsx").string()).sheet(1).value(2, 2), host::Value("没关"));
-  h.end_background_saves();
+  EXPECT_EQ(host_.open((dir_ / "open.xlsx").string()).sheet(1).value(2, 2), host::Value("没关"));
+  host_.end_background_saves();
 
-  app::ScriptedUi reader_ui;
-  app::EngineHost reader(reader_ui);
+  app::ScriptedUi ui;
+  app::EngineHost reader(ui);
   EXPECT_EQ(reader.open((dir_ / "changed.xlsx").string()).sheet(1).value(1, 1),
             host::Value("保存时"));
-  EXPECT_EQ(reader.open((dir_ / "printed.xlsx").string()).sheet(1).value(2000, 1),
-            host::Value(2000));
 }
 
 TEST_F(EngineHostTest, AReportThatCannotBePreparedOnTheQueueFailsTheCommand) {
@@ -387,5 +375,9 @@ TEST_F(EngineHostTest, PrintingDuringACommandPrintsTheWholeFile) {
   EXPECT_NO_THROW(report.print_selected(1, true));
   report.save();
   EXPECT_NO_THROW(report.print_selected(1, true));
+  report.close();
   printing.end_background_saves();
+  app::ScriptedUi reader_ui;
+  app::EngineHost reader(reader_ui);
+  EXPECT_EQ(reader.open((dir_ / "print.xlsx").string()).sheet(1).value(2000, 1), host::Value(2000));
 }
