@@ -83,16 +83,29 @@ Workbook& Application::adopt_workbook(std::unique_ptr<Workbook> wb) {
 }
 
 void Application::close_workbook(Workbook& wb) {
+  take_workbook(wb).reset();
+}
+
+std::unique_ptr<Workbook> Application::release_workbook(Workbook& wb) {
+  std::unordered_map<SheetId, std::string> names;
+  for (const auto& [id, s] : sheet_ids_) names.emplace(id, s->name());
+  std::unique_ptr<Workbook> out = take_workbook(wb);
+  out->detach(std::move(names));
+  return out;
+}
+
+std::unique_ptr<Workbook> Application::take_workbook(Workbook& wb) {
   for (auto it = workbooks_.begin(); it != workbooks_.end(); ++it) {
     if (it->get() != &wb) continue;
     if (clipboard) {
       for (Sheet* s : wb.sheets())
         if (clipboard && clipboard->sheet == s->id()) clipboard.reset();
     }
+    std::unique_ptr<Workbook> out = std::move(*it);
     workbooks_.erase(it);
     if (active_ == &wb) active_ = workbooks_.empty() ? nullptr : workbooks_.back().get();
     touch();
-    return;
+    return out;
   }
   throw Error("工作簿不属于此应用程序");
 }

@@ -42,6 +42,9 @@ class Application {
   // Takes a workbook built elsewhere (a file reader) and makes it active.
   Workbook& adopt_workbook(std::unique_ptr<Workbook> wb);
   void close_workbook(Workbook& wb);
+  // Closes `wb` as close_workbook does but hands it over, detached (Workbook::detach),
+  // to be written and freed elsewhere.
+  std::unique_ptr<Workbook> release_workbook(Workbook& wb);
   // For a process about to end, every file written and closed: the open workbooks and
   // the computing state are left to the operating system instead of being freed piece
   // by piece (except in builds with a leak checker, which must see everything freed).
@@ -93,6 +96,9 @@ class Application {
   };
 
  private:
+  // Out of the list of workbooks, the clipboard and the active workbook.
+  std::unique_ptr<Workbook> take_workbook(Workbook& wb);
+
   std::vector<std::unique_ptr<Workbook>> workbooks_;
   Workbook* active_ = nullptr;
   std::unique_ptr<CommandBar> menu_bar_;

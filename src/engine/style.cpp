@@ -1,7 +1,10 @@
 #include "engine/style.hpp"
 
-#include <deque>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace engine {
@@ -52,12 +55,41 @@ struct StyleHash {
   }
 };
 
+// Styles live in fixed chunks that never move, so style_of reads without a lock while
+// another thread interns (report files are prepared on the save queue's threads while
+// the command goes on): an id is only handed out once its style is in place.
+constexpr unsigned kChunkBits = 10;
+constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+constexpr std::size_t kMaxChunks = std::size_t{1} << 14;  // 16 million styles
+
 struct Pool {
-  std::deque<Style> styles;  // deque: references stay valid as the pool grows
+  std::mutex mutex;  // guards interning: `ids`, `count` and new chunks
   std::unordered_map<Style, StyleId, StyleHash> ids;
-  Pool() {
-    styles.emplace_back();
-    ids.emplace(styles.front(), 0);
+  std::size_t count = 0;
+  std::atomic<std::size_t> published{0};  // styles style_of may read
+  std::unique_ptr<std::atomic<Style*>[]> chunks =
+      std::make_unique<std::atomic<Style*>[]>(kMaxChunks);
+  Pool() { add(Style{}); }
+  ~Pool() {
+    for (std::size_t i = 0; i < kMaxChunks; ++i) delete[] chunks[i].load();
+  }
+  StyleId add(const Style& style) {  // under `mutex`, or before any other thread sees the pool
+    if (count >= kMaxChunks * kChunkSize) throw std::length_error("too many styles");
+    const std::size_t chunk = count >> kChunkBits;
+    Style* styles = chunks[chunk].load(std::memory_order_relaxed);
+    if (!styles) {
+      styles = new Style[kChunkSize];
+      chunks[chunk].store(styles, std::memory_order_relaxed);
+    }
+    Style& slot = styles[count & (kChunkSize - 1)];
+    slot = style;
+    auto id = static_cast<StyleId>(count++);
+    ids.emplace(slot, id);
+    published.store(count, std::memory_order_release);
+    return id;
+  }
+  const Style& at(std::size_t id) const {
+    return chunks[id >> kChunkBits].load(std::memory_order_relaxed)[id & (kChunkSize - 1)];
   }
 };
 
@@ -70,21 +102,19 @@ Pool& pool() {
 
 StyleId intern_style(const Style& style) {
   Pool& p = pool();
+  std::lock_guard lock(p.mutex);
   auto it = p.ids.find(style);
   if (it != p.ids.end()) return it->second;
-  auto id = static_cast<StyleId>(p.styles.size());
-  p.styles.push_back(style);
-  p.ids.emplace(style, id);
-  return id;
+  return p.add(style);
 }
 
 const Style& style_of(StyleId id) {
   Pool& p = pool();
-  return id < p.styles.size() ? p.styles[id] : p.styles.front();
+  return id < p.published.load(std::memory_order_acquire) ? p.at(id) : p.at(0);
 }
 
 std::size_t style_count() {
-  return pool().styles.size();
+  return pool().published.load(std::memory_order_acquire);
 }
 
 }  // namespace engine

@@ -99,7 +99,8 @@ struct Style {
 using StyleId = std::uint32_t;
 inline constexpr StyleId kDefaultStyle = 0;
 
-// The pool: id 0 is the default style.
+// The pool: id 0 is the default style. Safe to use from several threads at once (report
+// files are prepared on worker threads while the command adds styles).
 StyleId intern_style(const Style& style);
 const Style& style_of(StyleId id);
 std::size_t style_count();

@@ -47,7 +47,14 @@ std::string sheet_name_problem(std::string_view name) {
 Workbook::Workbook(Application& app, std::string name) : app_(&app), name_(std::move(name)) {}
 
 Workbook::~Workbook() {
+  if (app_)
+    for (auto& s : sheets_) app_->unregister_sheet(s->id());
+}
+
+void Workbook::detach(std::unordered_map<SheetId, std::string> sheet_names) {
   for (auto& s : sheets_) app_->unregister_sheet(s->id());
+  detached_names_ = std::move(sheet_names);
+  app_ = nullptr;
 }
 
 std::string Workbook::full_name() const {
@@ -398,6 +405,10 @@ formula::SheetNames Workbook::sheet_names() const {
     return std::nullopt;
   };
   names.name_of = [this](SheetId id) -> std::string {
+    if (!app_) {
+      auto it = detached_names_.find(id);
+      return it != detached_names_.end() ? it->second : "#REF!";
+    }
     if (Sheet* s = app_->sheet_by_id(id)) return s->name();
     return "#REF!";
   };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/defined_name.hpp"
@@ -28,6 +29,12 @@ class Workbook {
   Workbook& operator=(const Workbook&) = delete;
 
   Application& app() const { return *app_; }
+  // Taken out of its application (Application::release_workbook) to be written on
+  // another thread: its sheets leave the application's register, and the names of
+  // sheets its formulas name are kept as they stand. Only what reads the workbook
+  // itself may follow: nothing that reaches the application (formula values).
+  void detach(std::unordered_map<SheetId, std::string> sheet_names);
+  bool detached() const { return app_ == nullptr; }
   // The file name without folder ("学生成绩.xlsx"), and the folder ("" until saved).
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
@@ -111,6 +118,7 @@ class Workbook {
   void copy_local_names(const Sheet& source, const Sheet& copy);
 
   Application* app_;
+  std::unordered_map<SheetId, std::string> detached_names_;  // once detached
   std::string name_;
   std::string path_;
   std::vector<std::unique_ptr<Sheet>> sheets_;

@@ -176,7 +176,8 @@ class BarAdapter;
 
 class ButtonAdapter : public host::CommandButton {
  public:
-  ButtonAdapter(engine::Sheet& s, std::string name) : sheet_(s), name_(std::move(name)) {}
+  ButtonAdapter(WorkbookAdapter& wb, engine::Sheet& s, std::string name)
+      : wb_(wb), sheet_(s), name_(std::move(name)) {}
   std::string name() const override { return name_; }
   std::string caption() const override { return find().caption; }
   std::string macro() const override { return find().macro; }
@@ -184,24 +185,26 @@ class ButtonAdapter : public host::CommandButton {
   void set_visible(bool v) override { find().visible = v; }
   void set_name(const std::string& name) override {
     engine::CommandButton& b = find();
-    for (const auto& other : sheet_.buttons)
+    for (const auto& other : sheet().buttons)
       if (&other != &b && host::same_name(other.name, name))
         throw host::HostError("工作表中已有名为“" + name + "”的按钮");
     b.name = name;
     name_ = name;
-    sheet_.workbook().saved = false;
+    sheet().workbook().saved = false;
   }
   void set_macro(const std::string& macro) override {
     find().macro = macro;
-    sheet_.workbook().saved = false;
+    sheet().workbook().saved = false;
   }
 
  private:
+  engine::Sheet& sheet() const;
   engine::CommandButton& find() const {
-    for (auto& b : sheet_.buttons)
+    for (auto& b : sheet().buttons)
       if (b.name == name_) return b;
     throw host::HostError("命令按钮“" + name_ + "”已不存在");
   }
+  WorkbookAdapter& wb_;
   engine::Sheet& sheet_;
   std::string name_;
 };
@@ -289,10 +292,14 @@ struct EngineHost::Impl {
     wb.set_file(path);
     wb.saved = true;
   }
-  // A file still being written is finished before anyone reads it.
-  void wait_for_file(const std::string& path) {
-    if (saves) saves->wait_for(normal_path(path));
-  }
+  // A file still being written (or whose save is put off) is finished before anyone
+  // reads it.
+  void wait_for_file(const std::string& path);
+  bool file_pending(const std::string& path) const;
+  // Whether a save of `wb` may be put off until it is closed (WorkbookAdapter::save).
+  bool can_put_off(const engine::Workbook& wb) const;
+  // Closes `wb` and queues it whole to be prepared and written on a queue thread.
+  void hand_over(engine::Workbook& wb, fileio::LinkAtPath link);
   static std::string normal_path(const std::string& path) {
     return std::filesystem::absolute(path).lexically_normal().string();
   }
@@ -303,65 +310,65 @@ struct EngineHost::Impl {
 class SheetAdapter : public host::Sheet {
  public:
   SheetAdapter(EngineHost::Impl& impl, WorkbookAdapter& wb, engine::Sheet& s)
-      : impl_(impl), wb_(wb), s_(s) {}
-  engine::Sheet& sheet() { return s_; }
+      : impl_(impl), wb_(wb), sheet_(s) {}
+  engine::Sheet& sheet() { return s(); }
 
-  std::string name() const override { return s_.name(); }
+  std::string name() const override { return s().name(); }
   void set_name(const std::string& name) override {
-    guard([&] { s_.workbook().rename_sheet(s_, name); });
+    guard([&] { s().workbook().rename_sheet(s(), name); });
   }
   host::Workbook& workbook() override;
   host::Visibility visibility() const override {
-    return static_cast<host::Visibility>(s_.visibility);
+    return static_cast<host::Visibility>(s().visibility);
   }
   void set_visibility(host::Visibility v) override {
     guard([&] {
       if (v != host::Visibility::Visible) {
         std::size_t visible = 0;
-        for (engine::Sheet* o : s_.workbook().sheets())
-          if (o != &s_ && o->visibility == engine::Visibility::Visible) ++visible;
+        for (engine::Sheet* o : s().workbook().sheets())
+          if (o != &s() && o->visibility == engine::Visibility::Visible) ++visible;
         if (visible == 0)
           throw engine::Error(
               "不能设置 Worksheet 类的 Visible 属性：工作簿中至少应含有一张可视工作表");
       }
-      s_.visibility = static_cast<engine::Visibility>(v);
-      s_.workbook().saved = false;
-      if (v != host::Visibility::Visible && &s_.workbook().active_sheet() == &s_) {
-        for (engine::Sheet* o : s_.workbook().sheets())
+      s().visibility = static_cast<engine::Visibility>(v);
+      s().workbook().saved = false;
+      if (v != host::Visibility::Visible && &s().workbook().active_sheet() == &s()) {
+        for (engine::Sheet* o : s().workbook().sheets())
           if (o->visibility == engine::Visibility::Visible) {
-            s_.workbook().activate(*o);
+            s().workbook().activate(*o);
             break;
           }
       }
     });
   }
   void select() override {
-    if (s_.visibility != engine::Visibility::Visible) {
-      throw host::HostError("Worksheet 类的 Select 方法无效：工作表“" + s_.name() + "”已隐藏");
+    if (s().visibility != engine::Visibility::Visible) {
+      throw host::HostError("Worksheet 类的 Select 方法无效：工作表“" + s().name() + "”已隐藏");
     }
-    s_.workbook().activate(s_);
-    impl_.engine.activate(s_.workbook());
+    s().workbook().activate(s());
+    impl_.engine.activate(s().workbook());
   }
   void remove() override;
   void protect(const std::string& password, bool drawing_objects) override {
-    s_.protect(password, drawing_objects);
-    s_.workbook().saved = false;
+    s().protect(password, drawing_objects);
+    s().workbook().saved = false;
   }
   void unprotect(const std::string& password) override {
-    guard([&] { s_.unprotect(password); });
-    s_.workbook().saved = false;
+    guard([&] { s().unprotect(password); });
+    s().workbook().saved = false;
   }
-  bool is_protected() const override { return s_.protection().on; }
+  bool is_protected() const override { return s().protection().on; }
 
   host::Value value(std::int32_t row, std::int32_t col) override {
     return guard([&] {
       if (!engine::valid_pos(row, col)) throw engine::Error("单元格引用超出工作表范围");
-      return to_host(s_.value(row, col));
+      return to_host(s().value(row, col));
     });
   }
   host::Grid values(const host::Rect& r) override {
     return guard([&] {
-      auto vals = s_.values(to_engine(r));
+      auto vals = s().values(to_engine(r));
       host::Grid g{r.row_count(), r.col_count(), {}};
       g.cells.reserve(vals.size());
       for (auto& v : vals) g.cells.push_back(to_host(std::move(v)));
@@ -369,14 +376,14 @@ class SheetAdapter : public host::Sheet {
     });
   }
   std::vector<std::optional<double>> numbers(const host::Rect& r) override {
-    return guard([&] { return s_.numbers(to_engine(r)); });
+    return guard([&] { return s().numbers(to_engine(r)); });
   }
   void set_value(std::int32_t row, std::int32_t col, const host::Value& v) override {
     guard([&] {
       if (v.is_text() && v.text().size() > 1 && v.text()[0] == '=') {
-        s_.set_formula(row, col, v.text());
+        s().set_formula(row, col, v.text());
       } else {
-        s_.set_value(row, col, to_engine(v));
+        s().set_value(row, col, to_engine(v));
       }
     });
   }
@@ -393,7 +400,7 @@ class SheetAdapter : public host::Sheet {
         std::vector<engine::Value> vals;
         vals.reserve(g.cells.size());
         for (const auto& v : g.cells) vals.push_back(to_engine(v));
-        s_.set_values(to_engine(r), vals);
+        s().set_values(to_engine(r), vals);
         return;
       }
       for (std::int32_t i = 0; i < g.rows; ++i)
@@ -405,101 +412,101 @@ class SheetAdapter : public host::Sheet {
       engine::check_rect(to_engine(r));
       if (text.size() < 2 || text[0] != '=') {
         for (std::int32_t row = r.top; row <= r.bottom; ++row)
-          for (std::int32_t col = r.left; col <= r.right; ++col) s_.set_input(row, col, text);
+          for (std::int32_t col = r.left; col <= r.right; ++col) s().set_input(row, col, text);
         return;
       }
       // Relative references are offsets, so one parsed formula serves every cell.
-      auto f = engine::formula::parse_r1c1(text, {r.top, r.left}, s_.workbook().sheet_names());
-      s_.require_writable(to_engine(r));
+      auto f = engine::formula::parse_r1c1(text, {r.top, r.left}, s().workbook().sheet_names());
+      s().require_writable(to_engine(r));
       for (std::int32_t row = r.top; row <= r.bottom; ++row)
         for (std::int32_t col = r.left; col <= r.right; ++col)
-          s_.set_formula_ptr(row, col, engine::formula::moved(f, {r.top, r.left}, {row, col}));
+          s().set_formula_ptr(row, col, engine::formula::moved(f, {r.top, r.left}, {row, col}));
     });
   }
   std::optional<std::string> formula_r1c1(std::int32_t row, std::int32_t col) override {
-    return guard([&] { return s_.formula_r1c1(row, col); });
+    return guard([&] { return s().formula_r1c1(row, col); });
   }
   std::optional<std::string> formula_a1(std::int32_t row, std::int32_t col) override {
-    return guard([&] { return s_.formula_a1(row, col); });
+    return guard([&] { return s().formula_a1(row, col); });
   }
   std::string text(std::int32_t row, std::int32_t col) override {
-    return guard([&] { return s_.displayed_text(row, col); });
+    return guard([&] { return s().displayed_text(row, col); });
   }
-  host::Rect used_range() override { return to_host(s_.used_range()); }
+  host::Rect used_range() override { return to_host(s().used_range()); }
   std::pair<std::int32_t, std::int32_t> last_cell() override {
-    auto c = s_.last_cell();
+    auto c = s().last_cell();
     return {c.row, c.col};
   }
 
   void select_range(const host::Rect& r) override {
     guard([&] {
       engine::check_rect(to_engine(r));
-      if (&s_.workbook().active_sheet() != &s_) {
-        throw engine::Error("Range 类的 Select 方法无效：工作表“" + s_.name() + "”不是活动工作表");
+      if (&s().workbook().active_sheet() != &s()) {
+        throw engine::Error("Range 类的 Select 方法无效：工作表“" + s().name() + "”不是活动工作表");
       }
-      s_.selection = to_engine(r);
-      s_.active_cell = {r.top, r.left};
+      s().selection = to_engine(r);
+      s().active_cell = {r.top, r.left};
     });
   }
-  host::Rect selection() override { return to_host(s_.selection); }
+  host::Rect selection() override { return to_host(s().selection); }
   std::pair<std::int32_t, std::int32_t> active_cell() override {
-    return {s_.active_cell.row, s_.active_cell.col};
+    return {s().active_cell.row, s().active_cell.col};
   }
   void copy(const host::Rect& r) override {
-    guard([&] { impl_.engine.copy(s_, to_engine(r)); });
+    guard([&] { impl_.engine.copy(s(), to_engine(r)); });
   }
   void cut(const host::Rect& r) override {
-    guard([&] { impl_.engine.cut(s_, to_engine(r)); });
+    guard([&] { impl_.engine.cut(s(), to_engine(r)); });
   }
   void paste(std::int32_t row, std::int32_t col, host::PasteKind kind) override {
     guard([&] {
-      impl_.engine.paste(s_, {row, col}, static_cast<engine::PasteKind>(static_cast<int>(kind)));
+      impl_.engine.paste(s(), {row, col}, static_cast<engine::PasteKind>(static_cast<int>(kind)));
     });
   }
   void insert_cut_columns(std::int32_t col) override {
-    guard([&] { impl_.engine.insert_cut_columns(s_, col); });
+    guard([&] { impl_.engine.insert_cut_columns(s(), col); });
   }
 
   void insert(const host::Rect& r, host::Shift shift) override {
     guard([&] {
-      s_.insert_cells(to_engine(r), static_cast<engine::ShiftDirection>(static_cast<int>(shift)));
+      s().insert_cells(to_engine(r), static_cast<engine::ShiftDirection>(static_cast<int>(shift)));
     });
   }
   void remove(const host::Rect& r, host::Shift shift) override {
     guard([&] {
-      s_.delete_cells(to_engine(r), static_cast<engine::ShiftDirection>(static_cast<int>(shift)));
+      s().delete_cells(to_engine(r), static_cast<engine::ShiftDirection>(static_cast<int>(shift)));
     });
   }
   void delete_rows(const std::vector<std::int32_t>& rows) override {
-    guard([&] { s_.delete_row_set(rows); });
+    guard([&] { s().delete_row_set(rows); });
   }
   void insert_rows_before(
       const std::vector<std::pair<std::int32_t, std::int32_t>>& at_count) override {
-    guard([&] { s_.insert_rows_before(at_count); });
+    guard([&] { s().insert_rows_before(at_count); });
   }
   void clear_contents(const host::Rect& r) override {
-    guard([&] { s_.clear_contents(to_engine(r)); });
+    guard([&] { s().clear_contents(to_engine(r)); });
   }
   void clear_comments(const host::Rect& r) override {
-    guard([&] { s_.clear_comments(to_engine(r)); });
+    guard([&] { s().clear_comments(to_engine(r)); });
   }
   void fill_down(const host::Rect& r) override {
-    guard([&] { s_.fill_down(to_engine(r)); });
+    guard([&] { s().fill_down(to_engine(r)); });
   }
   void fill_right(const host::Rect& r) override {
-    guard([&] { s_.fill_right(to_engine(r)); });
+    guard([&] { s().fill_right(to_engine(r)); });
   }
   void auto_fill(const host::Rect& source, const host::Rect& target) override {
-    guard([&] { s_.auto_fill(to_engine(source), to_engine(target)); });
+    guard([&] { s().auto_fill(to_engine(source), to_engine(target)); });
   }
   void data_series(const host::Rect& r, bool by_columns, double step,
                    std::optional<double> stop) override {
-    guard([&] { s_.data_series(to_engine(r), {by_columns, step, stop}); });
+    guard([&] { s().data_series(to_engine(r), {by_columns, step, stop}); });
   }
   int replace(const host::Rect& r, const std::string& what, const std::string& replacement,
               bool whole_cell, bool match_case) override {
     return guard(
-        [&] { return s_.replace(to_engine(r), what, replacement, whole_cell, match_case); });
+        [&] { return s().replace(to_engine(r), what, replacement, whole_cell, match_case); });
   }
   void sort(const host::Rect& r, const host::SortOptions& o) override {
     guard([&] {
@@ -510,21 +517,21 @@ class SheetAdapter : public host::Sheet {
       spec.header = o.header;
       spec.match_case = o.match_case;
       spec.top_to_bottom = o.top_to_bottom;
-      s_.sort(to_engine(r), spec);
+      s().sort(to_engine(r), spec);
     });
   }
   void set_comment(std::int32_t row, std::int32_t col, const std::string& text) override {
-    guard([&] { s_.set_comment(row, col, {text, host::kDefaultTitle}); });
+    guard([&] { s().set_comment(row, col, {text, host::kDefaultTitle}); });
   }
   std::optional<std::string> comment(std::int32_t row, std::int32_t col) override {
-    auto it = s_.comments().find({row, col});
-    if (it == s_.comments().end()) return std::nullopt;
+    auto it = s().comments().find({row, col});
+    if (it == s().comments().end()) return std::nullopt;
     return it->second.text;
   }
 
   void set_font(const host::Rect& r, const host::FontChange& f) override {
     guard([&] {
-      s_.modify_style(to_engine(r), [&](engine::Style& st) {
+      s().modify_style(to_engine(r), [&](engine::Style& st) {
         engine::Font& font = st.font;
         if (f.name) font.name = *f.name;
         if (f.size) font.size = *f.size;
@@ -547,7 +554,7 @@ class SheetAdapter : public host::Sheet {
         throw engine::Error("缩进量必须在 0 到 15 之间");
       if (a.orientation && (*a.orientation < -90 || *a.orientation > 90))
         throw engine::Error("文字方向必须在 -90 到 90 度之间");
-      s_.modify_style(to_engine(r), [&](engine::Style& st) {
+      s().modify_style(to_engine(r), [&](engine::Style& st) {
         engine::Alignment& al = st.alignment;
         if (a.horizontal)
           al.horizontal = static_cast<engine::HAlign>(static_cast<int>(*a.horizontal));
@@ -566,12 +573,12 @@ class SheetAdapter : public host::Sheet {
     guard([&] {
       engine::Border b{to_engine(line.line), to_engine(line.weight), to_engine(line.color)};
       if (line.line == host::LineStyle::None) b = engine::Border{};
-      s_.set_border(to_engine(r), static_cast<engine::BorderIndex>(static_cast<int>(index)), b);
+      s().set_border(to_engine(r), static_cast<engine::BorderIndex>(static_cast<int>(index)), b);
     });
   }
   void set_fill(const host::Rect& r, std::optional<host::Color> color) override {
     guard([&] {
-      s_.modify_style(to_engine(r), [&](engine::Style& st) {
+      s().modify_style(to_engine(r), [&](engine::Style& st) {
         st.fill = color ? engine::Fill{true, to_engine(*color)} : engine::Fill{};
       });
     });
@@ -579,11 +586,11 @@ class SheetAdapter : public host::Sheet {
   void set_number_format(const host::Rect& r, const std::string& format) override {
     guard([&] {
       std::string code = normalise_number_format(format);
-      s_.modify_style(to_engine(r), [&](engine::Style& st) { st.number_format = code; });
+      s().modify_style(to_engine(r), [&](engine::Style& st) { st.number_format = code; });
     });
   }
   void set_locked(const host::Rect& r, bool locked) override {
-    guard([&] { s_.modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });
+    guard([&] { s().modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });
   }
   void set_list_validation(const host::Rect& r, const std::vector<std::string>& choices,
                            const std::string& error_title,
@@ -595,25 +602,25 @@ class SheetAdapter : public host::Sheet {
       engine::DataValidation v = engine::list_validation({to_engine(r)}, choices);
       v.error_title = error_title;
       v.error_message = error_message;
-      s_.add_validation(std::move(v));
+      s().add_validation(std::move(v));
     });
   }
   std::vector<std::string> list_validation(std::int32_t row, std::int32_t col) override {
-    const engine::DataValidation* v = s_.validation_at(row, col);
+    const engine::DataValidation* v = s().validation_at(row, col);
     if (!v) return {};
     return engine::list_choices(*v).value_or(std::vector<std::string>{});
   }
   void merge(const host::Rect& r, bool merged) override {
     guard([&] {
       if (merged) {
-        s_.merge(to_engine(r));
+        s().merge(to_engine(r));
       } else {
-        s_.unmerge(to_engine(r));
+        s().unmerge(to_engine(r));
       }
     });
   }
   host::CellFormat format(std::int32_t row, std::int32_t col) override {
-    const engine::Style& st = s_.style(row, col);
+    const engine::Style& st = s().style(row, col);
     host::CellFormat f;
     f.font = {st.font.name,
               st.font.size,
@@ -639,7 +646,7 @@ class SheetAdapter : public host::Sheet {
     return f;
   }
   host::BorderLine border(std::int32_t row, std::int32_t col, host::BorderIndex edge) override {
-    const engine::Borders& b = s_.style(row, col).borders;
+    const engine::Borders& b = s().style(row, col).borders;
     const engine::Border* e = nullptr;
     switch (edge) {
       case host::BorderIndex::DiagonalDown:
@@ -666,22 +673,22 @@ class SheetAdapter : public host::Sheet {
     return {to_host(e->line), to_host(e->weight), to_host(e->color)};
   }
   void autofit_columns(std::int32_t first, std::int32_t last) override {
-    guard([&] { s_.autofit_columns(first, last); });
+    guard([&] { s().autofit_columns(first, last); });
   }
   void autofit_rows(std::int32_t first, std::int32_t last) override {
-    guard([&] { s_.autofit_rows(first, last); });
+    guard([&] { s().autofit_rows(first, last); });
   }
-  double column_width(std::int32_t col) override { return s_.column_width(col); }
+  double column_width(std::int32_t col) override { return s().column_width(col); }
   void set_column_width(std::int32_t col, double width) override {
-    guard([&] { s_.set_column_width(col, width); });
+    guard([&] { s().set_column_width(col, width); });
   }
-  double row_height(std::int32_t row) override { return s_.row_height(row); }
+  double row_height(std::int32_t row) override { return s().row_height(row); }
   void set_row_height(std::int32_t row, double height) override {
-    guard([&] { s_.set_row_height(row, height); });
+    guard([&] { s().set_row_height(row, height); });
   }
 
   host::PageSetup page_setup() override {
-    const engine::PageSetup& p = s_.page_setup;
+    const engine::PageSetup& p = s().page_setup;
     host::PageSetup h;
     h.paper_size = p.paper_size;
     h.orientation = p.orientation == engine::Orientation::Portrait ? host::Orientation::Portrait
@@ -724,7 +731,7 @@ class SheetAdapter : public host::Sheet {
             (i > 0 && h.row_breaks[i] <= h.row_breaks[i - 1]))
           throw engine::Error(
               "不能设置 HPageBreaks：分页行必须按顺序排列且在第 2 行到最后一行之间");
-      engine::PageSetup& p = s_.page_setup;
+      engine::PageSetup& p = s().page_setup;
       p.paper_size = h.paper_size;
       p.orientation = h.orientation == host::Orientation::Portrait ? engine::Orientation::Portrait
                                                                    : engine::Orientation::Landscape;
@@ -749,34 +756,34 @@ class SheetAdapter : public host::Sheet {
       if (h.zoom != p.zoom) p.fit_to_pages = false;
       p.zoom = h.zoom;
       p.row_breaks = h.row_breaks;
-      s_.workbook().saved = false;
+      s().workbook().saved = false;
     });
   }
 
   host::CommandButton* button(const std::string& name) override {
-    for (auto& b : s_.buttons)
+    for (auto& b : s().buttons)
       if (host::same_name(b.name, name)) return &button_adapter(b.name);
     return nullptr;
   }
   std::vector<host::CommandButton*> buttons() override {
     std::vector<host::CommandButton*> out;
-    for (auto& b : s_.buttons) out.push_back(&button_adapter(b.name));
+    for (auto& b : s().buttons) out.push_back(&button_adapter(b.name));
     return out;
   }
   host::CommandButton& add_button(const std::string& name, const std::string& caption,
                                   const std::string& macro, bool visible) override {
     if (button(name))
       throw host::HostError("工作表中已有名为“" + host::quote_input(name) + "”的按钮");
-    s_.buttons.push_back({name, caption, macro, visible});
-    s_.workbook().saved = false;
+    s().buttons.push_back({name, caption, macro, visible});
+    s().workbook().saved = false;
     return button_adapter(name);
   }
   void set_background(const std::string& image_bytes, const std::string& type) override {
-    s_.background_image = image_bytes;
-    s_.background_image_type = type;
-    s_.workbook().saved = false;
+    s().background_image = image_bytes;
+    s().background_image_type = type;
+    s().workbook().saved = false;
   }
-  bool has_background() override { return !s_.background_image.empty(); }
+  bool has_background() override { return !s().background_image.empty(); }
   bool can_add_charts() override { return true; }
   void add_chart(const host::ChartSpec& c) override;
   std::vector<host::ChartSpec> charts() override;
@@ -787,20 +794,24 @@ class SheetAdapter : public host::Sheet {
     // An adapter whose button was renamed since serves the new name only; it stays
     // alive for whoever holds it.
     if (slot && slot->name() != name) renamed_buttons_.push_back(std::move(slot));
-    if (!slot) slot = std::make_unique<ButtonAdapter>(s_, name);
+    if (!slot) slot = std::make_unique<ButtonAdapter>(wb_, s(), name);
     return *slot;
   }
+  // The engine's sheet, once a save put off by its workbook is made (see
+  // WorkbookAdapter::settle): every use of the sheet goes through here.
+  engine::Sheet& s() const;
+
   EngineHost::Impl& impl_;
   WorkbookAdapter& wb_;
-  engine::Sheet& s_;
+  engine::Sheet& sheet_;
   std::map<std::string, std::unique_ptr<ButtonAdapter>> buttons_;
   std::vector<std::unique_ptr<ButtonAdapter>> renamed_buttons_;
 };
 
 class WorkbookAdapter : public host::Workbook {
  public:
-  WorkbookAdapter(EngineHost::Impl& impl, engine::Workbook& wb) : impl_(impl), wb_(wb) {}
-  engine::Workbook& book() { return wb_; }
+  WorkbookAdapter(EngineHost::Impl& impl, engine::Workbook& wb) : impl_(impl), book_(wb) {}
+  engine::Workbook& book() { return wb(); }
 
   SheetAdapter& adapter(engine::Sheet& s) {
     auto& slot = sheets_[&s];
@@ -809,15 +820,23 @@ class WorkbookAdapter : public host::Workbook {
   }
   void forget(engine::Sheet& s) { sheets_.erase(&s); }
 
-  std::string name() const override { return wb_.name(); }
-  std::string path() const override { return wb_.path(); }
-  std::string full_name() const override { return wb_.full_name(); }
+  std::string name() const override { return wb().name(); }
+  std::string path() const override { return wb().path(); }
+  std::string full_name() const override { return wb().full_name(); }
   void save() override {
-    if (wb_.path().empty())
-      throw host::HostError("工作簿“" + wb_.name() + "”尚未保存过，请使用另存为");
-    if (&wb_ == impl_.this_workbook && impl_.assistant_saver) return impl_.assistant_saver();
-    guard([&] { impl_.write_file(wb_, wb_.full_name(), link_); });
+    if (wb().path().empty())
+      throw host::HostError("工作簿“" + wb().name() + "”尚未保存过，请使用另存为");
+    if (&wb() == impl_.this_workbook && impl_.assistant_saver) return impl_.assistant_saver();
     owed_ = false;
+    if (impl_.can_put_off(book_)) {
+      // Most reports are closed right after their save: put off, the file is made on
+      // the save queue's threads from the closed workbook (see close and settle).
+      impl_.note_named(book_.full_name());
+      book_.saved = true;
+      put_off_ = true;
+      return;
+    }
+    guard([&] { impl_.write_file(wb(), wb().full_name(), link_); });
   }
   void save_as(const std::string& path_in) override {
     std::string path = path_in;
@@ -826,10 +845,10 @@ class WorkbookAdapter : public host::Workbook {
       path += ".xlsx";
     // Onto its own file a link there stays the user's way to it; any other name is
     // written as a file of its own.
-    if (EngineHost::Impl::normal_path(path) != wb_.full_name()) link_ = fileio::LinkAtPath::Replace;
-    if (impl_.engine.display_alerts &&
-        (std::filesystem::exists(path) ||
-         (impl_.saves && impl_.saves->pending(EngineHost::Impl::normal_path(path))))) {
+    if (EngineHost::Impl::normal_path(path) != wb().full_name())
+      link_ = fileio::LinkAtPath::Replace;
+    if (impl_.engine.display_alerts && (std::filesystem::exists(path) ||
+                                        impl_.file_pending(EngineHost::Impl::normal_path(path)))) {
       auto answer = impl_.ui.message_box("此位置中已经存在名为“" +
                                              std::filesystem::path(path).filename().string() +
                                              "”的文件。是否替换该文件？",
@@ -841,77 +860,100 @@ class WorkbookAdapter : public host::Workbook {
       // While a command runs the file is written once, when the workbook is saved or
       // closed; here it is only checked that it can be.
       guard([&] { fileio::check_can_save(path, link_); });
-      wb_.set_file(EngineHost::Impl::normal_path(path));
-      wb_.saved = true;
+      wb().set_file(EngineHost::Impl::normal_path(path));
+      wb().saved = true;
       owed_ = true;
-      if (&wb_ != impl_.this_workbook) impl_.note_named(path);
+      if (&wb() != impl_.this_workbook) impl_.note_named(path);
       return;
     }
-    guard([&] { impl_.write_file(wb_, path, link_); });
+    guard([&] { impl_.write_file(wb(), path, link_); });
   }
-  // Writes a file named by save_as and not written since.
+  // Writes a file named by save_as and not written since, and a save put off.
   void write_owed() {
+    settle();
     if (!owed_) return;
-    guard([&] { impl_.write_file(wb_, wb_.full_name(), link_); });
+    guard([&] { impl_.write_file(book_, book_.full_name(), link_); });
     owed_ = false;
   }
+  // A save put off is made now, from the workbook as it was saved: before anything
+  // else reads or changes it.
+  void settle() const {
+    if (!put_off_) return;
+    put_off_ = false;
+    guard([&] { impl_.write_file(book_, book_.full_name(), link_); });
+  }
+  // True while a save of `path` is put off here.
+  bool puts_off(const std::string& path) const { return put_off_ && book_.full_name() == path; }
   void close() override {
+    const engine::Workbook* key = &book_;
+    if (put_off_) {
+      // Nothing was asked of it since its save: the save queue takes the workbook.
+      put_off_ = false;
+      std::string failure;
+      try {
+        guard([&] { impl_.hand_over(book_, link_); });
+      } catch (const host::HostError& e) {
+        failure = e.what();
+      }
+      impl_.forget(*key);  // destroys this adapter: nothing may follow
+      if (!failure.empty()) throw host::HostError(failure);
+      return;
+    }
     write_owed();
-    const engine::Workbook* key = &wb_;
-    if (impl_.this_workbook == &wb_) impl_.this_workbook = nullptr;
-    guard([&] { impl_.engine.close_workbook(wb_); });
+    if (impl_.this_workbook == &book_) impl_.this_workbook = nullptr;
+    guard([&] { impl_.engine.close_workbook(book_); });
     impl_.forget(*key);  // destroys this adapter: nothing may follow
   }
-  bool saved() const override { return wb_.saved; }
-  void set_saved(bool s) override { wb_.saved = s; }
-  std::int32_t sheet_count() override { return static_cast<std::int32_t>(wb_.sheet_count()); }
+  bool saved() const override { return wb().saved; }
+  void set_saved(bool s) override { wb().saved = s; }
+  std::int32_t sheet_count() override { return static_cast<std::int32_t>(wb().sheet_count()); }
   host::Sheet& sheet(std::int32_t index) override {
     if (index < 1 || index > sheet_count())
       throw host::HostError("下标越界：工作簿中没有第 " + std::to_string(index) + " 张工作表");
-    return adapter(wb_.sheet(static_cast<std::size_t>(index - 1)));
+    return adapter(wb().sheet(static_cast<std::size_t>(index - 1)));
   }
   host::Sheet& sheet(const std::string& name) override {
-    return guard([&]() -> host::Sheet& { return adapter(wb_.sheet_named(name)); });
+    return guard([&]() -> host::Sheet& { return adapter(wb().sheet_named(name)); });
   }
   host::Sheet* find_sheet(const std::string& name) override {
-    engine::Sheet* s = wb_.find_sheet(name);
+    engine::Sheet* s = wb().find_sheet(name);
     return s ? &adapter(*s) : nullptr;
   }
   host::Sheet& active_sheet() override {
-    return guard([&]() -> host::Sheet& { return adapter(wb_.active_sheet()); });
+    return guard([&]() -> host::Sheet& { return adapter(wb().active_sheet()); });
   }
   host::Sheet& add_sheet() override {
     return guard([&]() -> host::Sheet& {
       engine::Sheet* before = nullptr;
       try {
-        before = &wb_.active_sheet();
+        before = &wb().active_sheet();
       } catch (const engine::Error&) {
       }
-      return adapter(wb_.add_sheet(before));
+      return adapter(wb().add_sheet(before));
     });
   }
   host::Sheet& add_sheet_after(host::Sheet& after) override {
     return guard([&]() -> host::Sheet& {
-      return adapter(wb_.add_sheet_after(static_cast<SheetAdapter&>(after).sheet()));
+      return adapter(wb().add_sheet_after(static_cast<SheetAdapter&>(after).sheet()));
     });
   }
   host::Sheet& copy_sheet(host::Sheet& source, host::Sheet& before) override {
     return guard([&]() -> host::Sheet& {
       auto& src = static_cast<SheetAdapter&>(source).sheet();
       auto& bef = static_cast<SheetAdapter&>(before).sheet();
-      return adapter(wb_.copy_sheet(src, &bef));
+      return adapter(wb().copy_sheet(src, &bef));
     });
   }
   void print_selected(int copies, bool collate) override {
     if (copies < 1) throw host::HostError("打印份数必须至少为 1");
     write_owed();
-    guard([&] { impl_.wait_for_file(wb_.full_name()); });
-    impl_.printer.print_file(wb_.full_name(), copies, collate);
+    guard([&] { impl_.wait_for_file(wb().full_name()); });
+    impl_.printer.print_file(wb().full_name(), copies, collate);
   }
-  std::vector<std::string> unkept_features() override { return wb_.unkept_features; }
+  std::vector<std::string> unkept_features() override { return wb().unkept_features; }
   host::Sheet& add_pivot_table(const host::PivotTableSpec& spec, host::Rect& table) override {
     return guard([&]() -> host::Sheet& {
-      engine::Sheet& source = wb_.sheet_named(spec.source_sheet);
+      engine::Sheet& source = wb().sheet_named(spec.source_sheet);
       engine::PivotSpec p{to_engine(spec.source),
                           spec.row_field,
                           spec.column_field,
@@ -919,14 +961,14 @@ class WorkbookAdapter : public host::Workbook {
                           {spec.row, spec.col}};
       engine::Sheet* before = nullptr;
       try {
-        before = &wb_.active_sheet();
+        before = &wb().active_sheet();
       } catch (const engine::Error&) {
       }
-      engine::Sheet& dest = wb_.add_sheet(before);
+      engine::Sheet& dest = wb().add_sheet(before);
       try {
         table = to_host(engine::build_count_pivot(source, p, dest));
       } catch (...) {
-        wb_.delete_sheet(dest);  // a refused table leaves no empty sheet behind
+        wb().delete_sheet(dest);  // a refused table leaves no empty sheet behind
         throw;
       }
       return adapter(dest);
@@ -935,13 +977,63 @@ class WorkbookAdapter : public host::Workbook {
 
  private:
   EngineHost::Impl& impl_;
-  engine::Workbook& wb_;
+  // The engine's workbook, once a save put off is made: every use goes through here
+  // but those of save and close, which know of the put-off save.
+  engine::Workbook& wb() const {
+    settle();
+    return book_;
+  }
+
+  engine::Workbook& book_;
   std::map<const engine::Sheet*, std::unique_ptr<SheetAdapter>> sheets_;
   bool owed_ = false;  // named by save_as, not yet written
+  // Saved while a command runs and not yet prepared: handed to the save queue when
+  // closed next, or prepared here as soon as anything else is asked of it.
+  mutable bool put_off_ = false;
   // Saved again where it was opened, a link there is followed; a file named by
   // save_as replaces whatever link stands at its name.
   fileio::LinkAtPath link_ = fileio::LinkAtPath::Follow;
 };
+
+engine::Sheet& SheetAdapter::s() const {
+  wb_.settle();
+  return sheet_;
+}
+
+engine::Sheet& ButtonAdapter::sheet() const {
+  wb_.settle();
+  return sheet_;
+}
+
+bool EngineHost::Impl::can_put_off(const engine::Workbook& wb) const {
+  if (!saves || &wb == this_workbook) return false;
+  // A formula's value is computed by the application, which the queue's threads must
+  // not touch; and cut cells still leave the workbook when they are pasted.
+  if (wb.formula_cells() > 0) return false;
+  if (engine.clipboard && engine.clipboard->cut)
+    for (const engine::Sheet* s : wb.sheets())
+      if (s->id() == engine.clipboard->sheet) return false;
+  return true;
+}
+
+void EngineHost::Impl::hand_over(engine::Workbook& wb, fileio::LinkAtPath link) {
+  const std::string path = wb.full_name();
+  saves->submit(engine.release_workbook(wb), path, link, mode_limit);
+}
+
+bool EngineHost::Impl::file_pending(const std::string& path) const {
+  for (const auto& [wb, adapter] : workbooks)
+    if (adapter->puts_off(path)) return true;
+  return saves && saves->pending(path);
+}
+
+void EngineHost::Impl::wait_for_file(const std::string& path) {
+  if (!saves) return;
+  const std::string normal = normal_path(path);
+  for (const auto& [wb, adapter] : workbooks)
+    if (adapter->puts_off(normal)) adapter->settle();
+  saves->wait_for(normal);
+}
 
 host::Workbook& SheetAdapter::workbook() {
   return wb_;
@@ -974,13 +1066,13 @@ void SheetAdapter::add_chart(const host::ChartSpec& c) {
     es.reference_label = hs.reference_label;
     chart.series.push_back(std::move(es));
   }
-  s_.charts.push_back(std::move(chart));
-  s_.workbook().saved = false;
+  s().charts.push_back(std::move(chart));
+  s().workbook().saved = false;
 }
 
 std::vector<host::ChartSpec> SheetAdapter::charts() {
   std::vector<host::ChartSpec> out;
-  for (const engine::Chart& e : s_.charts) {
+  for (const engine::Chart& e : s().charts) {
     host::ChartSpec c;
     c.title = e.title;
     c.category_axis_title = e.category_axis_title;
@@ -1009,14 +1101,14 @@ std::vector<host::ChartSpec> SheetAdapter::charts() {
 void SheetAdapter::remove() {
   if (impl_.engine.display_alerts) {
     auto answer = impl_.ui.message_box(
-        "工作表“" + s_.name() + "”中可能存在数据。要永久删除这些数据，请单击“删除”。",
+        "工作表“" + s().name() + "”中可能存在数据。要永久删除这些数据，请单击“删除”。",
         host::mb::kOkCancel | host::mb::kExclamation, "");
     if (answer != host::Answer::Ok) return;
   }
-  engine::Sheet& s = s_;
+  engine::Sheet& sheet = s();
   WorkbookAdapter& wb = wb_;
-  guard([&] { s.workbook().delete_sheet(s); });
-  wb.forget(s);  // destroys this adapter: nothing may follow
+  guard([&] { sheet.workbook().delete_sheet(sheet); });
+  wb.forget(sheet);  // destroys this adapter: nothing may follow
 }
 
 WorkbookAdapter& EngineHost::Impl::adapter(engine::Workbook& wb) {

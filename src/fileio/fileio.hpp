@@ -37,9 +37,10 @@ std::vector<std::string> texts_cut_on_save(const engine::Workbook& wb);
 enum class LinkAtPath { Follow, Replace };
 
 // A save in two halves. prepare_xlsx reads the workbook into a package held in memory
-// (it must run where the engine runs: cell texts and styles live in process-wide
-// pools); finish() does the rest (XML, compression, sync, rename), touches nothing of
-// the engine and may run on another thread. The file appears whole or not at all.
+// (where the engine runs, or on another thread for a workbook detached from its
+// application: see SaveQueue); finish() does the rest (XML, compression, sync, rename),
+// touches nothing of the engine and may run on another thread. The file appears whole
+// or not at all.
 class PreparedXlsx {
  public:
   struct Parts;

@@ -57,6 +57,27 @@ SaveQueue::~SaveQueue() {
   for (std::thread& t : workers_) t.join();
 }
 
+std::string SaveQueue::run(Job& job) {
+  try {
+    if (job.book) {
+      job.file = prepare_xlsx(*job.book, job.path, job.link, job.mode_limit);
+      job.book.reset();
+    }
+    const bool large = job.file->cell_count() >= kTrimAfterCells;
+    job.file->finish();
+    job.file.reset();
+    // Each worker allocates from an arena of its own, which keeps what a large file
+    // freed; without this the freed memory of every worker adds up to the peak. Small
+    // files leave little, and trimming after each would cost more than it gives back.
+    if (large) ::malloc_trim(0);
+    return {};
+  } catch (const std::exception& e) {
+    job.book.reset();
+    job.file.reset();
+    return e.what();
+  }
+}
+
 void SaveQueue::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -65,20 +86,9 @@ void SaveQueue::work() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    const bool large = job.file->cell_count() >= kTrimAfterCells;
-    std::string failure;
-    try {
-      job.file->finish();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    const std::string path = job.file->path();
-    job.file.reset();
-    // Each worker allocates from an arena of its own, which keeps what a large file
-    // freed; without this the freed memory of every worker adds up to the peak. Small
-    // files leave little, and trimming after each would cost more than it gives back.
-    if (large) ::malloc_trim(0);
+    std::string failure = run(job);
     lock.lock();
+    const std::string& path = job.path;
     if (!failure.empty()) {
       failures_.emplace(job.seq, std::move(failure));
       failed_paths_.emplace(job.seq, path);
@@ -109,19 +119,31 @@ void SaveQueue::throw_failure(std::unique_lock<std::mutex>& lock,
 }
 
 void SaveQueue::submit(std::unique_ptr<PreparedXlsx> file) {
+  Job job{0, file->path(), std::move(file)};
+  enqueue(std::move(job));
+}
+
+void SaveQueue::submit(std::unique_ptr<engine::Workbook> book, const std::string& path,
+                       LinkAtPath link, unsigned mode_limit) {
+  Job job{0, path, nullptr, std::move(book), link, mode_limit};
+  enqueue(std::move(job));
+}
+
+void SaveQueue::enqueue(Job job) {
   if (threads_ == 0) {
-    file->finish();
+    std::string failure = run(job);
+    if (!failure.empty()) throw engine::Error(failure);
     std::lock_guard lock(mutex_);
-    finished_.push_back(file->path());
+    finished_.push_back(job.path);
     return;
   }
   std::unique_lock lock(mutex_);
-  const std::string path = file->path();
   const std::size_t limit = 8 * static_cast<std::size_t>(threads_);
-  job_done_.wait(lock, [&] { return !pending_paths_.count(path) && in_flight_ < limit; });
-  pending_paths_.insert(path);
+  job_done_.wait(lock, [&] { return !pending_paths_.count(job.path) && in_flight_ < limit; });
+  pending_paths_.insert(job.path);
   ++in_flight_;
-  queue_.push_back({next_seq_++, std::move(file)});
+  job.seq = next_seq_++;
+  queue_.push_back(std::move(job));
   work_ready_.notify_one();
 }
 

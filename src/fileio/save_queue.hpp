@@ -1,8 +1,11 @@
 #pragma once
 // Finishing prepared workbook files on a few worker threads while the command that
-// made them goes on. A worker only runs PreparedXlsx::finish(), which reads nothing of
-// the engine; everything it needs was copied out of the engine when the file was
-// prepared.
+// made them goes on. A worker runs PreparedXlsx::finish(), which reads nothing of the
+// engine; everything it needs was copied out of the engine when the file was
+// prepared. A workbook closed right after its save comes whole instead: the worker
+// owns it, prepares its file, frees it and finishes the file, reading nothing but the
+// workbook and the process-wide text and style pools (safe to read while the command
+// adds to them).
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/workbook.hpp"
 #include "fileio/fileio.hpp"
 
 namespace fileio {
@@ -38,6 +42,11 @@ class SaveQueue {
   // syncs). An earlier file's failure is not thrown here, where it would pass for this
   // file's: wait_for and wait_all tell it.
   void submit(std::unique_ptr<PreparedXlsx> file);
+  // Queues a closed workbook (detached from its application: engine::Workbook::detach)
+  // to be prepared and written to `path` on a worker, as submit() queues a prepared
+  // file; a failure to prepare it is told as a failure to write it.
+  void submit(std::unique_ptr<engine::Workbook> book, const std::string& path, LinkAtPath link,
+              unsigned mode_limit);
   // True while a file of `path` is queued or being written.
   bool pending(const std::string& path);
   // Waits until no file of `path` is pending; throws that file's failure.
@@ -51,8 +60,16 @@ class SaveQueue {
  private:
   struct Job {
     std::uint64_t seq;
+    std::string path;
     std::unique_ptr<PreparedXlsx> file;
+    // A workbook still to be prepared, in place of `file`.
+    std::unique_ptr<engine::Workbook> book;
+    LinkAtPath link = LinkAtPath::Follow;
+    unsigned mode_limit = 0;
   };
+  void enqueue(Job job);
+  // Prepares the job's workbook if it came whole, then writes the file; "" or the failure.
+  static std::string run(Job& job);
   void work();
   [[noreturn]] void throw_failure(std::unique_lock<std::mutex>& lock,
                                   std::map<std::uint64_t, std::string>::iterator it);

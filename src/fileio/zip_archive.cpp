@@ -6,7 +6,13 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace fileio {
 
@@ -223,8 +229,12 @@ std::string zip_reason(zip_error_t* e) {
 }  // namespace
 
 ZipWriter::ZipWriter(const std::string& path, bool create) {
+  if (!create) {
+    open_in_memory(path);
+    return;
+  }
   int err = 0;
-  archive_ = zip_open(path.c_str(), create ? (ZIP_CREATE | ZIP_TRUNCATE) : 0, &err);
+  archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!archive_) {
     zip_error_t e;
     zip_error_init_with_code(&e, err);
@@ -235,8 +245,62 @@ ZipWriter::ZipWriter(const std::string& path, bool create) {
   }
 }
 
+void ZipWriter::open_in_memory(const std::string& path) {
+  path_ = path;
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(save_reason(errno));
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error(save_reason(EIO));
+  }
+  // libzip owns the bytes (and may reuse their memory as it writes the amended archive).
+  void* data = std::malloc(std::max<std::size_t>(bytes.size(), 1));
+  if (!data) throw std::bad_alloc();
+  std::memcpy(data, bytes.data(), bytes.size());
+  zip_error_t e;
+  zip_error_init(&e);
+  source_ = zip_source_buffer_create(data, bytes.size(), 1, &e);
+  if (!source_) std::free(data);
+  if (source_) {
+    zip_source_keep(source_);  // still read once the archive is closed
+    archive_ = zip_open_from_source(source_, 0, &e);
+  }
+  if (!archive_) {
+    std::string why = zip_reason(&e);
+    zip_error_fini(&e);
+    if (source_) {
+      zip_source_free(source_);  // the reference the archive would have taken
+      zip_source_free(source_);
+    }
+    source_ = nullptr;
+    throw std::runtime_error(why);
+  }
+  zip_error_fini(&e);
+}
+
+// The amended archive, from the memory it was written to, back into its file.
+void ZipWriter::write_back() {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(source_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      zip_source_open(source_) != 0)
+    throw std::runtime_error(zip_reason(zip_source_error(source_)));
+  std::string data(static_cast<std::size_t>(st.size), '\0');
+  zip_int64_t n = zip_source_read(source_, data.data(), data.size());
+  zip_source_close(source_);
+  if (n != static_cast<zip_int64_t>(data.size()))
+    throw std::runtime_error(zip_reason(zip_source_error(source_)));
+  std::FILE* f = std::fopen(path_.c_str(), "wb");
+  if (!f) throw std::runtime_error(save_reason(errno));
+  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  const int err = errno;
+  if (std::fclose(f) != 0 || !written) throw std::runtime_error(save_reason(written ? errno : err));
+}
+
 ZipWriter::~ZipWriter() {
   if (archive_) zip_discard(archive_);
+  if (source_) zip_source_free(source_);
 }
 
 bool ZipWriter::has(const std::string& name) const {
@@ -294,6 +358,7 @@ void ZipWriter::close() {
   }
   archive_ = nullptr;
   keep_.clear();
+  if (source_ && !put_names_.empty()) write_back();
 }
 
 }  // namespace fileio

@@ -57,6 +57,9 @@ class ZipReader {
 };
 
 // Builds a new archive, or amends an existing one (replaced and added entries), on close.
+// An archive is amended in memory and written back into its own file, so amending makes
+// no second file beside it (files made and removed in one folder by many threads at
+// once cost the file system dearly).
 class ZipWriter {
  public:
   // create: a new archive (an existing file is truncated); otherwise amend `path`.
@@ -76,8 +79,14 @@ class ZipWriter {
   void close();
 
  private:
+  void open_in_memory(const std::string& path);
+  void write_back();
+
   zip* archive_ = nullptr;
   std::vector<std::unique_ptr<std::string>> keep_;  // data must live until close
+  // Amending: the file and the source in memory the archive is written into.
+  std::string path_;
+  zip_source* source_ = nullptr;
   std::vector<std::string> put_names_;
 };
 

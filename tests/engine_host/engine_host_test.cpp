@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "engine_host/engine_host.hpp"
+#include "fileio/zip_archive.hpp"
 #include "host/attach.hpp"
 #include "host/automation.hpp"
 
@@ -213,6 +215,118 @@ TEST_F(EngineHostTest, DuringACommandAFileIsWrittenOnceAtItsSaveOrClose) {
   EXPECT_EQ(reader.open((dir_ / "open.xlsx").string()).sheet(1).value(3, 3), host::Value(9));
 }
 
+namespace {
+
+// A report as the report commands make one: texts, numbers and styles of its own (new
+// to the pools when first made), a merged title, saved as and saved again.
+void make_report(host::Workbook& wb, int n, const fs::path& file) {
+  host::Sheet& s = wb.active_sheet();
+  s.set_value(1, 1, host::Value("第" + std::to_string(n) + "份报表"));
+  s.merge({1, 1, 1, 3}, true);
+  for (int r = 2; r <= 150; ++r) {
+    s.set_value(r, 1, host::Value("学生" + std::to_string(n * 1000 + r)));
+    s.set_value(r, 2, host::Value(n * 10.0 + r / 8.0));
+  }
+  host::FontChange font;
+  font.size = 9 + n % 7;
+  font.bold = n % 2 == 0;
+  s.set_font({2, 1, 150, 1}, font);
+  s.set_number_format({2, 2, 150, 2}, "0.0\"分" + std::to_string(n) + "\"");
+  s.set_border({2, 1, 150, 2}, host::BorderIndex::EdgeBottom, {host::LineStyle::Continuous});
+  wb.save_as(file.string());
+  wb.save();
+}
+
+// Every part of a package but its timestamps, by name.
+std::map<std::string, std::string> package_parts(const fs::path& file) {
+  auto zip = fileio::ZipReader::open_file(file.string());
+  std::map<std::string, std::string> parts;
+  for (const std::string& name : zip->names())
+    if (name != "docProps/core.xml") parts[name] = zip->read(name);
+  return parts;
+}
+
+}  // namespace
+
+TEST_F(EngineHostTest, ReportsClosedRightAfterTheirSaveAreWrittenAsTheSerialSaveWritesThem) {
+  constexpr int kReports = 60;  // more than the queue's threads, so many are in flight
+  fs::create_directories(dir_ / "queued");
+  fs::create_directories(dir_ / "serial");
+  host_.set_display_alerts(false);
+  host_.begin_background_saves();
+  host::Workbook& scratch = host_.add_workbook();
+  for (int n = 0; n < kReports; ++n) {
+    host::Workbook& report = host_.add_workbook();
+    make_report(report, n, dir_ / "queued" / (std::to_string(n) + ".xlsx"));
+    report.close();
+    // While the queue prepares the closed reports, texts and styles keep coming.
+    host::Sheet& s = scratch.active_sheet();
+    for (int r = 1; r <= 200; ++r) {
+      s.set_value(r, n + 1, host::Value("交出以后的文字" + std::to_string(n * 200 + r)));
+      host::FontChange font;
+      font.size = 6 + (n * 200 + r) / 100.0;
+      s.set_font(host::Rect::cell(r, n + 1), font);
+    }
+  }
+  host_.end_background_saves();
+  for (int n = 0; n < kReports; ++n) {
+    host::Workbook& report = host_.add_workbook();
+    make_report(report, n, dir_ / "serial" / (std::to_string(n) + ".xlsx"));
+    report.close();
+  }
+  EXPECT_EQ(folder_files(dir_ / "queued").size(), static_cast<std::size_t>(kReports))
+      << "no temporary file is left behind";
+  for (int n = 0; n < kReports; ++n) {
+    const std::string name = std::to_string(n) + ".xlsx";
+    EXPECT_EQ(package_parts(dir_ / "queued" / name), package_parts(dir_ / "serial" / name)) << name;
+  }
+}
+
+TEST_F(EngineHostTest, AReportChangedBetweenItsSaveAndCloseKeepsWhatWasSaved) {
+  host_.set_display_alerts(false);
+  host_.begin_background_saves();
+  host::Workbook& changed = host_.add_workbook();
+  host::Sheet& sheet = changed.active_sheet();  // held across the save, as reports do
+  sheet.set_value(1, 1, host::Value("保存时"));
+  changed.save_as((dir_ / "changed.xlsx").string());
+  changed.save();
+  sheet.set_value(1, 1, host::Value("保存后"));
+  changed.close();
+  host::Workbook& open = host_.add_workbook();
+  open.active_sheet().set_value(2, 2, host::Value("没关"));
+  open.save_as((dir_ / "open.xlsx").string());
+  open.save();
+  // Opening a file whose save is still to be made waits for it.
+  EXPECT_EQ(host_.open((dir_ / "open.xlsx").string()).sheet(1).value(2, 2), host::Value("没关"));
+  host_.end_background_saves();
+
+  app::ScriptedUi ui;
+  app::EngineHost reader(ui);
+  EXPECT_EQ(reader.open((dir_ / "changed.xlsx").string()).sheet(1).value(1, 1),
+            host::Value("保存时"));
+}
+
+TEST_F(EngineHostTest, AReportThatCannotBePreparedOnTheQueueFailsTheCommand) {
+  host_.set_display_alerts(false);
+  host_.begin_background_saves();
+  host::Workbook& report = host_.add_workbook();
+  // 31 characters, but each "_x" takes more room in the file.
+  report.active_sheet().set_name("_x0041__x0041__x0041__x0041_abc");
+  report.save_as((dir_ / "r.xlsx").string());
+  report.save();
+  report.close();
+  try {
+    host_.end_background_saves();
+    FAIL() << "a report that was not written counted as saved";
+  } catch (const host::HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("无法保存文件“" + (dir_ / "r.xlsx").string()),
+              std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("超过了 31 个字符"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(folder_files(dir_).empty()) << "nothing is left of the failed file";
+}
+
 TEST_F(EngineHostTest, DuringACommandSaveFailuresReachTheCommandWithTheirMessage) {
   host_.set_display_alerts(false);
   host_.begin_background_saves();
@@ -261,5 +375,9 @@ TEST_F(EngineHostTest, PrintingDuringACommandPrintsTheWholeFile) {
   EXPECT_NO_THROW(report.print_selected(1, true));
   report.save();
   EXPECT_NO_THROW(report.print_selected(1, true));
+  report.close();
   printing.end_background_saves();
+  app::ScriptedUi reader_ui;
+  app::EngineHost reader(reader_ui);
+  EXPECT_EQ(reader.open((dir_ / "print.xlsx").string()).sheet(1).value(2000, 1), host::Value(2000));
 }
