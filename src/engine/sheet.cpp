@@ -368,8 +368,18 @@ void Sheet::set_values(const Rect& r, const std::vector<Value>& vals) {
     throw Error("写入的数值个数与区域大小不一致");
   }
   require_writable(r);
+  const auto width = static_cast<std::size_t>(r.cols());
   std::size_t i = 0;
   for (std::int32_t row = r.top; row <= r.bottom; ++row) {
+    // An empty row that takes values grows once, not cell by cell (slips write their
+    // heading rows one at a time).
+    if (static_cast<std::size_t>(row) <= impl_->rows.size()) {
+      auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
+      if (cells.empty() && std::any_of(vals.begin() + static_cast<std::ptrdiff_t>(i),
+                                       vals.begin() + static_cast<std::ptrdiff_t>(i + width),
+                                       [](const Value& v) { return !v.is_empty(); }))
+        cells.reserve(width);
+    }
     for (std::int32_t col = r.left; col <= r.right; ++col, ++i) {
       const Value& v = vals[i];
       CellEntry* e = impl_->find(row, col);

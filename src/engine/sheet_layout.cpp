@@ -189,6 +189,17 @@ void Sheet::set_border(const Rect& r, BorderIndex index, const Border& border) {
   }
 }
 
+void Sheet::set_number_format(const Rect& r, const std::string& code) {
+  // Reports give the same few formats run after run (a row at a time on slips): what
+  // each style becomes with a code is worked out once. The styles never leave the
+  // pool, so the answers stay true; kept per thread and within bounds.
+  constexpr std::size_t kMaxCodes = 64;
+  thread_local std::unordered_map<std::string, std::unordered_map<StyleId, StyleId>> memos;
+  if (memos.size() > kMaxCodes && memos.find(code) == memos.end()) memos.clear();
+  modify_style(
+      r, [&](Style& s) { s.number_format = code; }, memos[code]);
+}
+
 double Sheet::column_width(std::int32_t col) const {
   auto it = col_widths_.find(col);
   return it != col_widths_.end() ? it->second : default_column_width;

@@ -13,6 +13,7 @@
 #include "report_util/my_function.hpp"
 #include "report_util/page_fit.hpp"
 #include "reports/rpt_grade_list.hpp"
+#include "reports/slip_headings.hpp"
 #include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
 #include "tracking/track_changes.hpp"
@@ -232,7 +233,14 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     const host::Grid last_rows = snapshot->values({kFirstRow, 1, held.bottom, held.right});
     host::Grid students = table.values({kFirstRow, 1, n, w});
     fill_changes(students, last_rows, snapshot_columns(subjects, snapshot_headings.cells));
-    table.set_values({kFirstRow, 1, n, w}, students);
+    // Only the change columns were filled in: the rest goes back as it is.
+    host::Grid changes{students.rows, 1,
+                       std::vector<host::Value>(static_cast<std::size_t>(students.rows))};
+    for (std::int32_t c = 5; c <= w; c += 2) {
+      for (std::int32_t r = 0; r < students.rows; ++r)
+        changes.at(r, 0) = std::move(students.at(r, c - 1));
+      table.set_values({kFirstRow, c, n, c}, changes);
+    }
   }
 
   table.copy({1, 1, 2, w});
@@ -305,17 +313,8 @@ void clsRptDynamicTrack::RptDynamicTrack() {
   table.remove(host::Rect::columns(1, 1), host::Shift::Left);
   const std::int32_t k = table.used_range().right + 1;
   table.set_value(1, k, "家长签字");
-  const host::Grid heading = table.values({1, 1, 1, k});
   std::int16_t name_col = 2;
-  const std::int32_t e = util.TotalNumber(name_col).to_int32();
-  if (e >= 3) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> at;
-    at.reserve(static_cast<std::size_t>(e - 2));
-    for (std::int32_t i = 3; i <= e; ++i) at.emplace_back(i, 1);
-    table.insert_rows_before(at);
-    for (std::int32_t j = 0; j < e - 2; ++j)
-      table.set_values({3 + 2 * j, 1, 3 + 2 * j, k}, heading);
-  }
+  reports::insert_slip_headings(table, util.TotalNumber(name_col).to_int32(), k);
 
   std::string slips = folder + unit + exam + "学生成绩跟踪对比条";
   util.ReportSaveAs(slips);

@@ -176,6 +176,25 @@ TEST_F(EngineTest, BorderLinesOfTheSameStyleStayApart) {
   }
 }
 
+// A number format worked out for one style must not carry another style's font, nor
+// the format of an earlier code.
+TEST_F(EngineTest, NumberFormatsOfTheSameCodeKeepEachStyle) {
+  s1->modify_style(engine::Rect::cell(1, 1), [](engine::Style& s) { s.font.bold = true; });
+  s1->modify_style(engine::Rect::cell(1, 2), [](engine::Style& s) { s.font.italic = true; });
+  for (engine::Sheet* s : {s1, s2}) {  // the second sheet repeats what the first worked out
+    for (const char* code : {"0.0", "0", "0.0"}) {
+      s->set_number_format(engine::Rect::cell(1, 1), code);
+      s->set_number_format({1, 2, 2, 2}, code);
+      EXPECT_EQ(s->style(1, 1).number_format, code);
+      EXPECT_EQ(s->style(1, 2).number_format, code);
+      EXPECT_EQ(s->style(2, 2).number_format, code);
+    }
+    EXPECT_EQ(s->style(1, 1).font.bold, s == s1);
+    EXPECT_EQ(s->style(1, 2).font.italic, s == s1);
+    EXPECT_FALSE(s->style(2, 2).font.italic);
+  }
+}
+
 TEST_F(EngineTest, AutofitMeasuresTextAsItShows) {
   type(*s1, "A1", {{"abcdef", "abcdef", "=\"abc\"&\"def\"", "abc"}});
   s1->modify_style(engine::Rect::cell(1, 2),
