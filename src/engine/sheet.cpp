@@ -371,14 +371,20 @@ void Sheet::set_values(const Rect& r, const std::vector<Value>& vals) {
   const auto width = static_cast<std::size_t>(r.cols());
   std::size_t i = 0;
   for (std::int32_t row = r.top; row <= r.bottom; ++row) {
-    // An empty row that takes values grows once, not cell by cell (slips write their
-    // heading rows one at a time).
-    if (static_cast<std::size_t>(row) <= impl_->rows.size()) {
+    // An empty row (slips write their heading rows one at a time) grows once and takes
+    // its cells in column order, with nothing to look up.
+    if (static_cast<std::size_t>(row) <= impl_->rows.size() &&
+        impl_->rows[static_cast<std::size_t>(row - 1)].cells.empty()) {
       auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
-      if (cells.empty() && std::any_of(vals.begin() + static_cast<std::ptrdiff_t>(i),
-                                       vals.begin() + static_cast<std::ptrdiff_t>(i + width),
-                                       [](const Value& v) { return !v.is_empty(); }))
-        cells.reserve(width);
+      for (std::int32_t col = r.left; col <= r.right; ++col, ++i) {
+        if (vals[i].is_empty()) continue;
+        if (cells.empty()) cells.reserve(width);
+        CellEntry e;
+        e.col0 = static_cast<std::uint16_t>(col - 1);
+        e.style = default_style_at(row, col);
+        impl_->set_plain(cells.emplace_back(e), vals[i]);
+      }
+      continue;
     }
     for (std::int32_t col = r.left; col <= r.right; ++col, ++i) {
       const Value& v = vals[i];
