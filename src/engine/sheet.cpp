@@ -324,20 +324,14 @@ std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
 
 void Sheet::for_each_entry(const Rect& r,
                            const std::function<void(std::int32_t, const CellEntry&)>& visit) const {
-  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(impl_->rows.size()));
-  for (std::int32_t row = r.top; row <= bottom; ++row) {
-    const auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
-                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
-    for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);
-  }
+  for_each_stored(*impl_, r, visit);
 }
 
 std::vector<Value> Sheet::values(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<Value> out(static_cast<std::size_t>(r.size()));
-  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+  for_each_stored(*impl_, r, [&](std::int32_t row, const CellEntry& e) {
     out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)] =
         e.kind == CellKind::Formula ? app().formula_value(*this, row, e.col())
                                     : impl_->plain_value(e);
@@ -349,7 +343,7 @@ std::vector<std::optional<double>> Sheet::numbers(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<std::optional<double>> out(static_cast<std::size_t>(r.size()));
-  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+  for_each_stored(*impl_, r, [&](std::int32_t row, const CellEntry& e) {
     std::optional<double>& n =
         out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)];
     if (e.kind == CellKind::Number) {
