@@ -215,6 +215,22 @@ void clsRptDynamicTrack::RptDynamicTrack() {
   const std::int32_t w = 2 * u + 9;
   sort_by_class(table, util);
 
+  // Read once, matched through a map: each student costs the same however many
+  // snapshot rows there are. The snapshot itself is only read. The students are read
+  // before the change columns go in (half the cells) and laid out as the table will
+  // stand: value column 4 + 2k, its change column after it.
+  const host::Rect held = snapshot->used_range();
+  const std::int32_t n = table.used_range().bottom;  // every row has a name now
+  const bool compared = held.bottom >= kFirstRow && n >= kFirstRow;
+  host::Grid students;
+  if (compared) {
+    host::Grid read = table.values({kFirstRow, 1, n, t});
+    students = {read.rows, w, std::vector<host::Value>(static_cast<std::size_t>(read.rows) * w)};
+    for (std::int32_t r = 0; r < read.rows; ++r)
+      for (std::int32_t c = 0; c < read.cols; ++c)
+        students.at(r, c < 3 ? c : 3 + 2 * (c - 3)) = std::move(read.at(r, c));
+  }
+
   // A change column after each of the value columns.
   const std::vector<host::Value> subjects =
       u > 0 ? table.values({kHeadingRow, 4, kHeadingRow, 3 + u}).cells : std::vector<host::Value>{};
@@ -223,17 +239,12 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     table.set_value(kHeadingRow, i, kChangeHeading);
   }
 
-  // Read once, matched through a map: each student costs the same however many
-  // snapshot rows there are. The snapshot itself is only read.
-  const host::Rect held = snapshot->used_range();
-  const host::Grid snapshot_headings =
-      snapshot->values({kHeadingRow, 1, kHeadingRow, std::max(held.right, 1)});
-  const std::int32_t n = table.used_range().bottom;  // every row has a name now
-  if (held.bottom >= kFirstRow && n >= kFirstRow) {
+  if (compared) {
+    const host::Grid snapshot_headings =
+        snapshot->values({kHeadingRow, 1, kHeadingRow, std::max(held.right, 1)});
     const host::Grid last_rows = snapshot->values({kFirstRow, 1, held.bottom, held.right});
-    host::Grid students = table.values({kFirstRow, 1, n, w});
     fill_changes(students, last_rows, snapshot_columns(subjects, snapshot_headings.cells));
-    // Only the change columns were filled in: the rest goes back as it is.
+    // Only the change columns were filled in: the rest is in the table already.
     host::Grid changes{students.rows, 1,
                        std::vector<host::Value>(static_cast<std::size_t>(students.rows))};
     for (std::int32_t c = 5; c <= w; c += 2) {
