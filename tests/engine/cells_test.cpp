@@ -1,7 +1,9 @@
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/string_pool.hpp"
 #include "engine_fixture.hpp"
 
 namespace engine_test {
@@ -193,6 +195,20 @@ TEST_F(EngineTest, NumberFormatsOfTheSameCodeKeepEachStyle) {
     EXPECT_EQ(s->style(1, 2).font.italic, s == s1);
     EXPECT_FALSE(s->style(2, 2).font.italic);
   }
+}
+
+// Texts interned again (as slips repeat their headings) keep their ids, however many
+// others share their place among the recent ones.
+TEST(StringPool, ARepeatedTextKeepsItsId) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back("标题" + std::to_string(i));
+  std::vector<engine::TextId> ids;
+  for (const std::string& t : texts) ids.push_back(engine::intern_text(t));
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = texts.size(); i-- > 0;) {
+      EXPECT_EQ(engine::intern_text(texts[i]), ids[i]) << texts[i];
+      EXPECT_EQ(engine::text_of(ids[i]), texts[i]);
+    }
 }
 
 TEST_F(EngineTest, AutofitMeasuresTextAsItShows) {
