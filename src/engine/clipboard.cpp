@@ -39,12 +39,15 @@ struct Snapshot {
 };
 
 // `with_results`: formulas' values are taken too (a paste of values); other pastes move
-// the formulas themselves and leave computing them to whoever reads them.
-Snapshot take(const Sheet& s, const Rect& r, bool with_results) {
+// the formulas themselves and leave computing them to whoever reads them. Without
+// `with_cells` only what lies beside the cells is taken (see copy_rows).
+Snapshot take(const Sheet& s, const Rect& r, bool with_results, bool with_cells = true) {
   Snapshot snap;
   const Sheet::Impl& im = s.impl();
   // Straight over the stored cells; a plain cell needs only its entry (see put_content).
-  const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  const auto last =
+      with_cells ? std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()))
+                 : r.top - 1;
   std::size_t stored = 0;
   for (std::int32_t row = r.top; row <= last; ++row)
     stored += im.rows[static_cast<std::size_t>(row - 1)].cells.size();
@@ -120,6 +123,33 @@ void reserve_row(Sheet::Impl& im, std::int32_t row, const Snapshot& snap, std::s
     cells.reserve(std::max(cells.size() + n, 2 * cells.capacity()));
 }
 
+// A whole sheet pasted whole into another, empty one (a report copied into a workbook
+// of its own): each row takes the source row's entries as they stand, as the paste
+// cell by cell would leave them; only a formula needs a slot of its own.
+void copy_rows(const Sheet& src, Sheet& dest) {
+  const Sheet::Impl& from = src.impl();
+  Sheet::Impl& im = dest.impl();
+  if (im.rows.size() < from.rows.size()) im.rows.resize(from.rows.size());
+  for (std::size_t r = 0; r < from.rows.size(); ++r) {
+    auto& cells = im.rows[r].cells;
+    cells = from.rows[r].cells;
+    const auto row = static_cast<std::int32_t>(r + 1);
+    for (CellEntry& e : cells) {
+      if (e.kind != CellKind::Formula) continue;
+      const formula::FormulaPtr& tree = from.slots[e.data.id].formula;
+      const CellPos at{row, e.col()};
+      e.small = 0;
+      e.data.id = im.new_slot(formula::moved(tree, at, at));
+      note_verbatim_moved(dest, *tree, at, at);
+    }
+  }
+}
+
+bool no_cells(const Sheet::Impl& im) {
+  return std::all_of(im.rows.begin(), im.rows.end(),
+                     [](const Row& row) { return row.cells.empty(); });
+}
+
 }  // namespace
 
 void Application::copy(const Sheet& s, const Rect& r) {
@@ -149,8 +179,11 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
   } else {
     dest.require_writable(target);
   }
-  Snapshot snap = take(*src, r, kind == PasteKind::Values);
   const bool was_cut = clipboard->cut;
+  // The cells of a whole sheet pasted whole into another go over row by row.
+  const bool whole_copy = kind == PasteKind::All && !was_cut && src != &dest && spans_all_rows(r) &&
+                          spans_all_columns(r) && at.row == 1 && at.col == 1;
+  Snapshot snap = take(*src, r, kind == PasteKind::Values, !whole_copy);
   Sheet::Impl& im = dest.impl();
 
   if (kind == PasteKind::ColumnWidths) {
@@ -188,6 +221,14 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     dest.clear_contents(target);
   }
 
+  if (whole_copy && no_cells(im)) {
+    copy_rows(*src, dest);
+  } else if (whole_copy) {
+    // Cells the clear left behind are overwritten one by one, as any paste does.
+    Snapshot full = take(*src, r, false);
+    snap.cells = std::move(full.cells);
+    snap.formulas = std::move(full.formulas);
+  }
   for (std::size_t i = 0; i < snap.cells.size(); ++i) {
     const Snapshot::Cell& c = snap.cells[i];
     std::int32_t row = at.row + c.drow, col = at.col + c.dcol;

@@ -331,20 +331,14 @@ std::string Sheet::displayed_text(std::int32_t row, std::int32_t col) const {
 
 void Sheet::for_each_entry(const Rect& r,
                            const std::function<void(std::int32_t, const CellEntry&)>& visit) const {
-  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(impl_->rows.size()));
-  for (std::int32_t row = r.top; row <= bottom; ++row) {
-    const auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
-                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
-    for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);
-  }
+  for_each_stored(*impl_, r, visit);
 }
 
 std::vector<Value> Sheet::values(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<Value> out(static_cast<std::size_t>(r.size()));
-  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+  for_each_stored(*impl_, r, [&](std::int32_t row, const CellEntry& e) {
     out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)] =
         e.kind == CellKind::Formula ? app().formula_value(*this, row, e.col())
                                     : impl_->plain_value(e);
@@ -356,7 +350,7 @@ std::vector<std::optional<double>> Sheet::numbers(const Rect& r) const {
   check_rect(r);
   if (r.size() > 50'000'000) throw Error("区域太大，无法一次读取");
   std::vector<std::optional<double>> out(static_cast<std::size_t>(r.size()));
-  for_each_entry(r, [&](std::int32_t row, const CellEntry& e) {
+  for_each_stored(*impl_, r, [&](std::int32_t row, const CellEntry& e) {
     std::optional<double>& n =
         out[static_cast<std::size_t>(row - r.top) * r.cols() + (e.col() - r.left)];
     if (e.kind == CellKind::Number) {
@@ -375,8 +369,24 @@ void Sheet::set_values(const Rect& r, const std::vector<Value>& vals) {
     throw Error("写入的数值个数与区域大小不一致");
   }
   require_writable(r);
+  const auto width = static_cast<std::size_t>(r.cols());
   std::size_t i = 0;
   for (std::int32_t row = r.top; row <= r.bottom; ++row) {
+    // An empty row (slips write their heading rows one at a time) grows once and takes
+    // its cells in column order, with nothing to look up.
+    if (static_cast<std::size_t>(row) <= impl_->rows.size() &&
+        impl_->rows[static_cast<std::size_t>(row - 1)].cells.empty()) {
+      auto& cells = impl_->rows[static_cast<std::size_t>(row - 1)].cells;
+      for (std::int32_t col = r.left; col <= r.right; ++col, ++i) {
+        if (vals[i].is_empty()) continue;
+        if (cells.empty()) cells.reserve(width);
+        CellEntry e;
+        e.col0 = static_cast<std::uint16_t>(col - 1);
+        e.style = default_style_at(row, col);
+        impl_->set_plain(cells.emplace_back(e), vals[i]);
+      }
+      continue;
+    }
     for (std::int32_t col = r.left; col <= r.right; ++col, ++i) {
       const Value& v = vals[i];
       CellEntry* e = impl_->find(row, col);

@@ -165,6 +165,8 @@ class Sheet {
   // stored cells plus the row/column default.
   void modify_style(const Rect& r, const std::function<void(Style&)>& change);
   void set_border(const Rect& r, BorderIndex index, const Border& border);
+  // Gives every cell of the rectangle the number format `code` (as stored).
+  void set_number_format(const Rect& r, const std::string& code);
   // The style a cell takes before it is stored: its row's format, else its column's,
   // else the sheet's (formats set on whole rows, columns or the whole sheet).
   StyleId default_style_at(std::int32_t row, std::int32_t col) const;

@@ -3,6 +3,7 @@
 // stored row; each row keeps its cells sorted by column. A cell entry is 16 bytes:
 // numbers inline, texts as interned ids, formulas as an index into the slot table.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,5 +73,18 @@ struct Sheet::Impl {
 void check_cell(std::int32_t row, std::int32_t col);
 // Same for a row height a row cannot have.
 void check_row_height(std::int32_t row, double height);
+
+// Visits the stored cells of `r`, row by row, as visit(row, entry); inlined where a
+// whole table is read at a time.
+template <class Visit>
+void for_each_stored(const Sheet::Impl& im, const Rect& r, Visit&& visit) {
+  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  for (std::int32_t row = r.top; row <= bottom; ++row) {
+    const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);
+  }
+}
 
 }  // namespace engine

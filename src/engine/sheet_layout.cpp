@@ -189,6 +189,17 @@ void Sheet::set_border(const Rect& r, BorderIndex index, const Border& border) {
   }
 }
 
+void Sheet::set_number_format(const Rect& r, const std::string& code) {
+  // Reports give the same few formats run after run (a row at a time on slips): what
+  // each style becomes with a code is worked out once. The styles never leave the
+  // pool, so the answers stay true; kept per thread and within bounds.
+  constexpr std::size_t kMaxCodes = 64;
+  thread_local std::unordered_map<std::string, std::unordered_map<StyleId, StyleId>> memos;
+  if (memos.size() > kMaxCodes && memos.find(code) == memos.end()) memos.clear();
+  modify_style(
+      r, [&](Style& s) { s.number_format = code; }, memos[code]);
+}
+
 double Sheet::column_width(std::int32_t col) const {
   auto it = col_widths_.find(col);
   return it != col_widths_.end() ? it->second : default_column_width;
@@ -236,6 +247,30 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
     measured = 0;
   }
   const bool date1904 = workbook().date1904;
+  // What the walk needs of a style, looked up once per style in a call: a sheet has
+  // few styles and many cells.
+  struct StyleFacts {
+    const Style* style;  // the pool's styles never move
+    bool centred_across;
+    bool general;
+    std::unordered_map<std::uint64_t, double>* numbers;
+  };
+  std::unordered_map<StyleId, StyleFacts> facts;
+  StyleId last_id = kDefaultStyle;
+  const StyleFacts* last_facts = nullptr;
+  auto facts_of = [&](StyleId id) -> const StyleFacts& {
+    if (last_facts != nullptr && id == last_id) return *last_facts;
+    auto [at, fresh] = facts.try_emplace(id);
+    if (fresh) {
+      const Style& st = style_of(id);
+      at->second = {&st, st.alignment.horizontal == HAlign::CenterAcrossSelection,
+                    is_general_format(st.number_format),
+                    &number_units[std::uint64_t{id} * 2 + (date1904 ? 1 : 0)]};
+    }
+    last_id = id;
+    last_facts = &at->second;
+    return at->second;
+  };
   for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
     const auto row = static_cast<std::int32_t>(r + 1);
     const auto& cells = impl_->rows[r].cells;
@@ -244,8 +279,9 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
     for (; it != cells.end() && it->col() <= last; ++it) {
       const CellEntry& e = *it;
       if (e.kind == CellKind::StyleOnly) continue;
-      const Style& st = style_of(e.style);
-      if (st.alignment.horizontal == HAlign::CenterAcrossSelection) continue;
+      const StyleFacts& known = facts_of(e.style);
+      if (known.centred_across) continue;
+      const Style& st = *known.style;
       const std::int32_t col = e.col();
       if (merges_.covers(row, col)) continue;
       auto scaled = [&](double units) {
@@ -256,9 +292,7 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
         return scaled(display_units(format_value(v, st.number_format, date1904)));
       };
       auto measure_number = [&](double x) {
-        auto [at, fresh] =
-            number_units[std::uint64_t{e.style} * 2 + (date1904 ? 1 : 0)].try_emplace(
-                std::bit_cast<std::uint64_t>(x), 0.0);
+        auto [at, fresh] = known.numbers->try_emplace(std::bit_cast<std::uint64_t>(x), 0.0);
         if (fresh) {
           at->second = measure(Value(x));
           ++measured;
@@ -268,7 +302,7 @@ void Sheet::autofit_columns(std::int32_t first, std::int32_t last) {
       double units;
       if (e.kind == CellKind::Number) {
         units = measure_number(e.data.number);
-      } else if (e.kind == CellKind::Text && is_general_format(st.number_format)) {
+      } else if (e.kind == CellKind::Text && known.general) {
         units = scaled(display_units(text_of(e.data.id)));  // shown as it stands
       } else if (e.kind == CellKind::Formula) {
         const Value v = app().formula_value(*this, row, col);

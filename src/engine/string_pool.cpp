@@ -1,8 +1,11 @@
 #include "engine/string_pool.hpp"
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -40,13 +43,28 @@ Pool& pool() {
   }
 }
 
+// The texts this thread interned last, by hash: reports write the same headings on
+// every slip, and an id once handed out names its text for good, so a repeat is
+// answered without the lock.
+struct Recent {
+  static constexpr std::size_t kSlots = 256;
+  std::array<std::optional<TextId>, kSlots> ids;
+};
+
 }  // namespace
 
 TextId intern_text(std::string_view text) {
+  thread_local Recent recent;
+  std::optional<TextId>& seen =
+      recent.ids[std::hash<std::string_view>{}(text) & (Recent::kSlots - 1)];
+  if (seen && text_of(*seen) == text) return *seen;
   Pool& p = pool();
   std::lock_guard lock(p.mutex);
   auto it = p.ids.find(text);
-  if (it != p.ids.end()) return it->second;
+  if (it != p.ids.end()) {
+    seen = it->second;
+    return it->second;
+  }
   if (p.count >= kMaxChunks * kChunkSize) throw std::length_error("too many texts");
   const std::size_t chunk = p.count >> kChunkBits;
   std::string* texts = p.chunks[chunk].load(std::memory_order_relaxed);
@@ -59,6 +77,7 @@ TextId intern_text(std::string_view text) {
   auto id = static_cast<TextId>(p.count++);
   p.ids.emplace(slot, id);
   p.published.store(p.count, std::memory_order_release);
+  seen = id;
   return id;
 }
 

@@ -584,10 +584,7 @@ class SheetAdapter : public host::Sheet {
     });
   }
   void set_number_format(const host::Rect& r, const std::string& format) override {
-    guard([&] {
-      std::string code = normalise_number_format(format);
-      s().modify_style(to_engine(r), [&](engine::Style& st) { st.number_format = code; });
-    });
+    guard([&] { s().set_number_format(to_engine(r), normalise_number_format(format)); });
   }
   void set_locked(const host::Rect& r, bool locked) override {
     guard([&] { s().modify_style(to_engine(r), [&](engine::Style& st) { st.locked = locked; }); });

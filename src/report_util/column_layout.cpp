@@ -1,7 +1,10 @@
 #include "report_util/column_layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "cell_text/number_text.hpp"
@@ -19,6 +22,8 @@ constexpr double kWideEm = 1.0;
 constexpr double kBoldFactor = 1.1;
 constexpr double kPaddingUnits = 1.0;
 constexpr double kLineSpacing = 1.3;
+// Cells read at a time when looking at the numbers of a large area.
+constexpr std::size_t kBandCells = 1 << 16;
 
 bool is_general(const std::string& format) {
   return format.empty() || format == "General";
@@ -100,36 +105,55 @@ void fit_columns(host::Sheet& sheet, const host::Rect& area, double max_width) {
 }
 
 void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decimals) {
-  const std::vector<std::optional<double>> numbers = sheet.numbers(area);
-  const auto width = static_cast<std::size_t>(area.col_count());
-  // A column's numbers as runs of consecutive rows, with the format they take.
+  // A column's numbers as runs of consecutive rows, with the decimals they show.
   struct Column {
     std::int32_t col;
+    int decimals = 0;
     std::string format;
     std::vector<std::pair<std::int32_t, std::int32_t>> runs;
   };
-  std::vector<Column> columns;
-  for (std::int32_t c = area.left; c <= area.right; ++c) {
-    Column column{c, {}, {}};
-    int decimals = 0;
-    for (std::int32_t r = area.top; r <= area.bottom; ++r) {
-      const std::optional<double>& v =
-          numbers[static_cast<std::size_t>(r - area.top) * width + (c - area.left)];
-      if (!v) continue;
-      if (!column.runs.empty() && column.runs.back().second == r - 1)
-        column.runs.back().second = r;
-      else
-        column.runs.emplace_back(r, r);
-      // Once at the most the column may show, no number can raise it further.
-      if (decimals < max_decimals)
-        decimals = std::max(decimals, std::min(max_decimals, decimals_of(*v)));
+  std::vector<Column> all;
+  for (std::int32_t c = area.left; c <= area.right; ++c) all.push_back({c, 0, {}, {}});
+  // Scores repeat: each distinct number's decimals are worked out once.
+  std::unordered_map<std::uint64_t, int> decimals_seen;
+  auto decimals = [&](double x) {
+    if (x == std::trunc(x)) return 0;
+    auto [at, fresh] = decimals_seen.try_emplace(std::bit_cast<std::uint64_t>(x), 0);
+    if (fresh) at->second = decimals_of(x);
+    return at->second;
+  };
+  // Read a band of rows at a time, row by row: a tall area never needs one buffer of
+  // every cell, and each band is walked in the order it is stored.
+  const auto width = static_cast<std::size_t>(area.col_count());
+  const std::int32_t band = std::max<std::int32_t>(
+      1, static_cast<std::int32_t>(kBandCells / std::max<std::size_t>(width, 1)));
+  for (std::int32_t top = area.top; top <= area.bottom; top += band) {
+    const std::int32_t bottom = std::min(area.bottom, top + band - 1);
+    const std::vector<std::optional<double>> numbers =
+        sheet.numbers({top, area.left, bottom, area.right});
+    for (std::int32_t r = top; r <= bottom; ++r) {
+      const std::optional<double>* row = &numbers[static_cast<std::size_t>(r - top) * width];
+      for (std::size_t i = 0; i < width; ++i) {
+        if (!row[i]) continue;
+        Column& column = all[i];
+        if (!column.runs.empty() && column.runs.back().second == r - 1)
+          column.runs.back().second = r;
+        else
+          column.runs.emplace_back(r, r);
+        // Once at the most the column may show, no number can raise it further.
+        if (column.decimals < max_decimals)
+          column.decimals = std::max(column.decimals, std::min(max_decimals, decimals(*row[i])));
+      }
     }
-    // One look per column (a host may answer each cell slowly): a column of
-    // percentages keeps its own format.
+  }
+  // One look per column (a host may answer each cell slowly): a column of
+  // percentages keeps its own format.
+  std::vector<Column> columns;
+  for (Column& column : all) {
     if (column.runs.empty() ||
-        !is_general(sheet.format(column.runs.front().first, c).number_format))
+        !is_general(sheet.format(column.runs.front().first, column.col).number_format))
       continue;
-    column.format = fixed_format(decimals);
+    column.format = fixed_format(column.decimals);
     columns.push_back(std::move(column));
   }
   // A run of rows takes its format together with the same run of the neighbouring
@@ -137,22 +161,25 @@ void uniform_decimals(host::Sheet& sheet, const host::Rect& area, int max_decima
   // about one call per row, not one per cell, even where a few cells are missing.
   std::vector<std::vector<bool>> done(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) done[i].resize(columns[i].runs.size());
-  // Where column i has exactly that run: its index, or -1.
-  auto run_index = [&](std::size_t i, const std::pair<std::int32_t, std::int32_t>& run) {
-    const auto& runs = columns[i].runs;  // ascending
-    auto it = std::lower_bound(runs.begin(), runs.end(), run);
-    return it != runs.end() && *it == run ? it - runs.begin() : std::ptrdiff_t{-1};
-  };
+  // Whether column i + 1 stands next to column i and takes the same format.
+  std::vector<bool> joins_next(columns.size(), false);
+  for (std::size_t i = 0; i + 1 < columns.size(); ++i)
+    joins_next[i] =
+        columns[i + 1].col == columns[i].col + 1 && columns[i + 1].format == columns[i].format;
   for (std::size_t i = 0; i < columns.size(); ++i) {
+    // Runs of column i are taken in order, so the matching runs of its neighbours are
+    // found by walking each neighbour's runs forward once (slips have a run a student).
+    std::vector<std::size_t> cursor(columns.size(), 0);
     for (std::size_t k = 0; k < columns[i].runs.size(); ++k) {
       if (done[i][k]) continue;
       const auto run = columns[i].runs[k];
       std::size_t j = i;
-      while (j + 1 < columns.size() && columns[j + 1].col == columns[j].col + 1 &&
-             columns[j + 1].format == columns[i].format) {
-        const std::ptrdiff_t at = run_index(j + 1, run);
-        if (at < 0) break;
-        done[++j][static_cast<std::size_t>(at)] = true;
+      while (joins_next[j]) {
+        const auto& runs = columns[j + 1].runs;  // ascending
+        std::size_t& at = cursor[j + 1];
+        while (at < runs.size() && runs[at] < run) ++at;
+        if (at == runs.size() || runs[at] != run) break;
+        done[++j][at] = true;
       }
       sheet.set_number_format({run.first, columns[i].col, run.second, columns[j].col},
                               columns[i].format);

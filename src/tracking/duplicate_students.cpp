@@ -1,8 +1,8 @@
 #include "tracking/duplicate_students.hpp"
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "host/attach.hpp"
@@ -11,31 +11,39 @@
 
 namespace tracking {
 
-std::string duplicate_students(const host::Grid& who, std::int32_t class_col,
-                               std::int32_t name_col) {
+namespace {
+
+// duplicate_students over rows [first, end) of `who`. Only a student met twice is
+// shown, so the lines are made for those alone.
+std::string duplicates_in_rows(const host::Grid& who, std::int32_t first, std::int32_t end,
+                               std::int32_t class_col, std::int32_t name_col) {
   struct Seen {
-    std::size_t order;
+    std::int32_t first_row;
     std::int32_t count;
-    std::string shown;
   };
-  std::map<std::string, Seen> seen;
-  for (std::int32_t r = 0; r < who.rows; ++r) {
+  std::unordered_map<std::string, Seen> seen;
+  seen.reserve(static_cast<std::size_t>(std::max(end - first, 0)));
+  std::vector<const Seen*> twice;
+  for (std::int32_t r = first; r < end; ++r) {
     const host::Value& name = who.at(r, name_col);
     if (workbook::names_nobody(name)) continue;
-    auto [it, fresh] =
-        seen.try_emplace(student_key(who.at(r, class_col), name), Seen{seen.size(), 0, ""});
-    if (fresh) it->second.shown = who.at(r, class_col).as_text() + "：" + name.as_text();
-    ++it->second.count;
+    auto [it, fresh] = seen.try_emplace(student_key(who.at(r, class_col), name), Seen{r, 0});
+    if (++it->second.count == 2) twice.push_back(&it->second);
   }
-  std::vector<const Seen*> twice;
-  for (const auto& [key, s] : seen)
-    if (s.count > 1) twice.push_back(&s);
   std::sort(twice.begin(), twice.end(),
-            [](const Seen* a, const Seen* b) { return a->order < b->order; });
+            [](const Seen* a, const Seen* b) { return a->first_row < b->first_row; });
   std::string lines;
   for (const Seen* s : twice)
-    lines += "\n  " + s->shown + "（" + std::to_string(s->count) + " 人）";
+    lines += "\n  " + who.at(s->first_row, class_col).as_text() + "：" +
+             who.at(s->first_row, name_col).as_text() + "（" + std::to_string(s->count) + " 人）";
   return lines;
+}
+
+}  // namespace
+
+std::string duplicate_students(const host::Grid& who, std::int32_t class_col,
+                               std::int32_t name_col) {
+  return duplicates_in_rows(who, 0, who.rows, class_col, name_col);
 }
 
 std::string duplicate_students_in_store(const host::Grid& records) {
@@ -46,10 +54,7 @@ std::string duplicate_students_in_store(const host::Grid& records) {
     const bool parting = r == records.rows ||
                          (records.at(r, 1).is_empty() && workbook::names_nobody(records.at(r, 2)));
     if (!parting) continue;
-    host::Grid save{r - first, records.cols, {}};
-    save.cells.assign(records.cells.begin() + static_cast<std::ptrdiff_t>(first) * records.cols,
-                      records.cells.begin() + static_cast<std::ptrdiff_t>(r) * records.cols);
-    const std::string found = duplicate_students(save, 1, 2);
+    const std::string found = duplicates_in_rows(records, first, r, 1, 2);
     for (std::size_t at = 0; at < found.size();) {
       const std::size_t next = std::min(found.find('\n', at + 1), found.size());
       const std::string line = found.substr(at, next - at);

@@ -13,6 +13,7 @@
 #include "report_util/my_function.hpp"
 #include "report_util/page_fit.hpp"
 #include "reports/rpt_grade_list.hpp"
+#include "reports/slip_headings.hpp"
 #include "tracking/duplicate_students.hpp"
 #include "tracking/shown_sheet.hpp"
 #include "tracking/track_changes.hpp"
@@ -214,6 +215,22 @@ void clsRptDynamicTrack::RptDynamicTrack() {
   const std::int32_t w = 2 * u + 9;
   sort_by_class(table, util);
 
+  // Read once, matched through a map: each student costs the same however many
+  // snapshot rows there are. The snapshot itself is only read. The students are read
+  // before the change columns go in (half the cells) and laid out as the table will
+  // stand: value column 4 + 2k, its change column after it.
+  const host::Rect held = snapshot->used_range();
+  const std::int32_t n = table.used_range().bottom;  // every row has a name now
+  const bool compared = held.bottom >= kFirstRow && n >= kFirstRow;
+  host::Grid students;
+  if (compared) {
+    host::Grid read = table.values({kFirstRow, 1, n, t});
+    students = {read.rows, w, std::vector<host::Value>(static_cast<std::size_t>(read.rows) * w)};
+    for (std::int32_t r = 0; r < read.rows; ++r)
+      for (std::int32_t c = 0; c < read.cols; ++c)
+        students.at(r, c < 3 ? c : 3 + 2 * (c - 3)) = std::move(read.at(r, c));
+  }
+
   // A change column after each of the value columns.
   const std::vector<host::Value> subjects =
       u > 0 ? table.values({kHeadingRow, 4, kHeadingRow, 3 + u}).cells : std::vector<host::Value>{};
@@ -222,17 +239,19 @@ void clsRptDynamicTrack::RptDynamicTrack() {
     table.set_value(kHeadingRow, i, kChangeHeading);
   }
 
-  // Read once, matched through a map: each student costs the same however many
-  // snapshot rows there are. The snapshot itself is only read.
-  const host::Rect held = snapshot->used_range();
-  const host::Grid snapshot_headings =
-      snapshot->values({kHeadingRow, 1, kHeadingRow, std::max(held.right, 1)});
-  const std::int32_t n = table.used_range().bottom;  // every row has a name now
-  if (held.bottom >= kFirstRow && n >= kFirstRow) {
+  if (compared) {
+    const host::Grid snapshot_headings =
+        snapshot->values({kHeadingRow, 1, kHeadingRow, std::max(held.right, 1)});
     const host::Grid last_rows = snapshot->values({kFirstRow, 1, held.bottom, held.right});
-    host::Grid students = table.values({kFirstRow, 1, n, w});
     fill_changes(students, last_rows, snapshot_columns(subjects, snapshot_headings.cells));
-    table.set_values({kFirstRow, 1, n, w}, students);
+    // Only the change columns were filled in: the rest is in the table already.
+    host::Grid changes{students.rows, 1,
+                       std::vector<host::Value>(static_cast<std::size_t>(students.rows))};
+    for (std::int32_t c = 5; c <= w; c += 2) {
+      for (std::int32_t r = 0; r < students.rows; ++r)
+        changes.at(r, 0) = std::move(students.at(r, c - 1));
+      table.set_values({kFirstRow, c, n, c}, changes);
+    }
   }
 
   table.copy({1, 1, 2, w});
@@ -305,17 +324,8 @@ void clsRptDynamicTrack::RptDynamicTrack() {
   table.remove(host::Rect::columns(1, 1), host::Shift::Left);
   const std::int32_t k = table.used_range().right + 1;
   table.set_value(1, k, "家长签字");
-  const host::Grid heading = table.values({1, 1, 1, k});
   std::int16_t name_col = 2;
-  const std::int32_t e = util.TotalNumber(name_col).to_int32();
-  if (e >= 3) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> at;
-    at.reserve(static_cast<std::size_t>(e - 2));
-    for (std::int32_t i = 3; i <= e; ++i) at.emplace_back(i, 1);
-    table.insert_rows_before(at);
-    for (std::int32_t j = 0; j < e - 2; ++j)
-      table.set_values({3 + 2 * j, 1, 3 + 2 * j, k}, heading);
-  }
+  reports::insert_slip_headings(table, util.TotalNumber(name_col).to_int32(), k);
 
   std::string slips = folder + unit + exam + "学生成绩跟踪对比条";
   util.ReportSaveAs(slips);

@@ -1,7 +1,9 @@
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/string_pool.hpp"
 #include "engine_fixture.hpp"
 
 namespace engine_test {
@@ -174,6 +176,39 @@ TEST_F(EngineTest, BorderLinesOfTheSameStyleStayApart) {
     EXPECT_EQ(s->style(1, 3).borders.left.line, engine::LineStyle::None);
     EXPECT_EQ(s->style(1, 4).borders.left, red);
   }
+}
+
+// A number format worked out for one style must not carry another style's font, nor
+// the format of an earlier code.
+TEST_F(EngineTest, NumberFormatsOfTheSameCodeKeepEachStyle) {
+  s1->modify_style(engine::Rect::cell(1, 1), [](engine::Style& s) { s.font.bold = true; });
+  s1->modify_style(engine::Rect::cell(1, 2), [](engine::Style& s) { s.font.italic = true; });
+  for (engine::Sheet* s : {s1, s2}) {  // the second sheet repeats what the first worked out
+    for (const char* code : {"0.0", "0", "0.0"}) {
+      s->set_number_format(engine::Rect::cell(1, 1), code);
+      s->set_number_format({1, 2, 2, 2}, code);
+      EXPECT_EQ(s->style(1, 1).number_format, code);
+      EXPECT_EQ(s->style(1, 2).number_format, code);
+      EXPECT_EQ(s->style(2, 2).number_format, code);
+    }
+    EXPECT_EQ(s->style(1, 1).font.bold, s == s1);
+    EXPECT_EQ(s->style(1, 2).font.italic, s == s1);
+    EXPECT_FALSE(s->style(2, 2).font.italic);
+  }
+}
+
+// Texts interned again (as slips repeat their headings) keep their ids, however many
+// others share their place among the recent ones.
+TEST(StringPool, ARepeatedTextKeepsItsId) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back("标题" + std::to_string(i));
+  std::vector<engine::TextId> ids;
+  for (const std::string& t : texts) ids.push_back(engine::intern_text(t));
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = texts.size(); i-- > 0;) {
+      EXPECT_EQ(engine::intern_text(texts[i]), ids[i]) << texts[i];
+      EXPECT_EQ(engine::text_of(ids[i]), texts[i]);
+    }
 }
 
 TEST_F(EngineTest, AutofitMeasuresTextAsItShows) {

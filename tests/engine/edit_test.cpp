@@ -50,6 +50,34 @@ TEST_F(EngineTest, CopyingAllCellsBringsWidthsHeightsAndSheetFormats) {
   EXPECT_EQ(t.style(50, 50).font.size, 10);
 }
 
+// A whole sheet pasted whole into another workbook's sheet, empty or not, leaves it
+// cell for cell as the source: values, formulas that compute there, styles; nothing of
+// what it held before.
+TEST_F(EngineTest, WholeSheetPastedIntoAnotherBookIsTheSameCells) {
+  type(*s1, "A1", {{"标题", "", "=A2*3"}, {"2", "是", "=SUM(A2:A3)"}, {"0.5", "#N/A", ""}});
+  s1->modify_style({2, 1, 3, 2}, [](engine::Style& s) { s.font.bold = true; });
+  s1->modify_style(engine::Rect::cell(5, 4), [](engine::Style& s) { s.font.italic = true; });
+  engine::Workbook& other = app.add_workbook();
+  other.add_sheet();
+  type(other.sheet(1), "A1", {{"旧", "旧", "旧", "旧"}});
+  type(other.sheet(1), "B9", {{"=1+1"}});
+  app.copy(*s1, {1, 1, engine::kMaxRows, engine::kMaxCols});
+  for (engine::Sheet* t : {&other.sheet(0), &other.sheet(1)}) {
+    app.paste(*t, {1, 1});
+    const engine::Rect all{1, 1, 9, 5};
+    EXPECT_EQ(t->values(all), s1->values(all));
+    for (std::int32_t row = 1; row <= 9; ++row)
+      for (std::int32_t col = 1; col <= 5; ++col) {
+        EXPECT_EQ(t->formula_a1(row, col), s1->formula_a1(row, col)) << row << "," << col;
+        EXPECT_EQ(t->style_id(row, col), s1->style_id(row, col)) << row << "," << col;
+      }
+    t->set_value(2, 1, Value(10.0));  // its formulas are its own
+    EXPECT_EQ(at(*t, "C1"), Value(30.0));
+    EXPECT_EQ(at(*t, "C2"), Value(10.5));
+    EXPECT_EQ(at(*s1, "C1"), Value(6.0));
+  }
+}
+
 TEST_F(EngineTest, PastingValuesOverItselfFreezesFormulas) {
   type(*s1, "A1", {{"4", "=A1+1", "=RAND()"}});
   Value r = at(*s1, "C1");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/school_fixture.hpp"
+#include "tracking/duplicate_students.hpp"
 
 namespace {
 
@@ -393,6 +394,23 @@ TEST_F(HistoryTest, FailedExportLeavesTheStoreVeryHidden) {
   { std::ofstream(dir_ / "期中") << "a file where the report folder would go"; }
   EXPECT_THROW(tracking::clsHistory().ExportHistory(), host::HostError);
   EXPECT_EQ(store().visibility(), host::Visibility::VeryHidden);
+}
+
+// Pairs are told in the order their first student stands, each with its full count;
+// within the store, once for all saves that hold it.
+TEST(DuplicateStudents, InTheOrderTheyFirstStand) {
+  const host::Grid who{6,
+                       2,
+                       {"二班", "王五", "一班", "李四", "二班", "王五", "一班", "李四", "一班",
+                        "李四", "三班", "王五"}};
+  EXPECT_EQ(tracking::duplicate_students(who, 0, 1),
+            "\n  二班：王五（2 人）\n  一班：李四（3 人）");
+  const host::Grid store{
+      5,
+      3,
+      {"期中", "一班", "李四", "期中", "一班", "李四", host::Value(), host::Value(), host::Value(),
+       "期末", "一班", "李四", "期末", "一班", "李四"}};
+  EXPECT_EQ(tracking::duplicate_students_in_store(store), "\n  一班：李四（2 人）");
 }
 
 }  // namespace

@@ -291,3 +291,32 @@ TEST(PrintLayout, NumberFormatsBetweenHeadingRows) {
   EXPECT_EQ(s.text(2, 2), "85");
   EXPECT_EQ(s.format(6, 2).number_format, "General");
 }
+
+// A tall area is looked at a band of rows at a time: a column's decimals and its runs
+// of numbers carry across the bands, and neighbouring columns whose runs differ each
+// keep their own.
+TEST(PrintLayout, NumberFormatsOfATallArea) {
+  Assistant a(options({"一班"}, {"语文"}));
+  host::Sheet& s = scratch(a);
+  constexpr std::int32_t kRows = 40'000;  // more than one band of three columns
+  host::Grid g{kRows, 3, std::vector<host::Value>(static_cast<std::size_t>(kRows) * 3)};
+  for (std::int32_t r = 0; r < kRows; ++r) {
+    g.at(r, 0) = static_cast<double>(r % 100);
+    g.at(r, 1) = static_cast<double>(r % 7);
+    g.at(r, 2) = static_cast<double>(r % 5);
+  }
+  g.at(38'999, 0) = 12.5;           // the only decimal, far down
+  g.at(19'999, 1) = "缺考";         // splits the second column's run
+  g.at(29'999, 2) = host::Value();  // and the third's elsewhere
+  s.set_values({1, 1, kRows, 3}, g);
+  report_util::uniform_decimals(s, {1, 1, kRows, 3});
+  for (std::int32_t r : {1, 20'000, 32'768, 32'769, 39'000, kRows}) {
+    EXPECT_EQ(s.format(r, 1).number_format, "0.0") << r;
+    EXPECT_EQ(s.format(r, 2).number_format, r == 20'000 ? "General" : "0") << r;
+    EXPECT_EQ(s.format(r, 3).number_format, "0") << r;
+  }
+  EXPECT_EQ(s.format(30'000, 3).number_format, "General");
+  EXPECT_EQ(s.format(30'000, 2).number_format, "0");
+  EXPECT_EQ(s.text(39'000, 1), "12.5");
+  EXPECT_EQ(s.text(kRows, 1), "99.0");
+}
