@@ -108,6 +108,23 @@ void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot& snap, const Snap
   }
 }
 
+// Values pasted over the very cells they were copied from: every plain cell already
+// holds what the paste would write, so only the formulas change, into their results.
+// All results are read first, as a paste reads the whole copy before it writes.
+void paste_values_in_place(Sheet& s, const Rect& r) {
+  Sheet::Impl& im = s.impl();
+  struct Result {
+    CellPos pos;
+    Value value;
+  };
+  std::vector<Result> results;
+  for_each_stored(im, r, [&](std::int32_t row, const CellEntry& e) {
+    if (e.kind == CellKind::Formula) results.push_back({{row, e.col()}, Value()});
+  });
+  for (Result& res : results) res.value = s.value(res.pos.row, res.pos.col);
+  for (const Result& res : results) im.set_plain(*im.find(res.pos.row, res.pos.col), res.value);
+}
+
 // Room in the target row for the snapshot's cells of that row (from `first` on), so a
 // row of a large paste grows once.
 void reserve_row(Sheet::Impl& im, std::int32_t row, const Snapshot& snap, std::size_t first) {
@@ -149,8 +166,16 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
   } else {
     dest.require_writable(target);
   }
-  Snapshot snap = take(*src, r, kind == PasteKind::Values);
   const bool was_cut = clipboard->cut;
+  if (kind == PasteKind::Values && !was_cut && src == &dest && at.row == r.top &&
+      at.col == r.left) {
+    paste_values_in_place(dest, r);
+    dest.impl().trim();
+    dest.workbook().saved = false;
+    touch();
+    return;
+  }
+  Snapshot snap = take(*src, r, kind == PasteKind::Values);
   Sheet::Impl& im = dest.impl();
 
   if (kind == PasteKind::ColumnWidths) {

@@ -3,6 +3,7 @@
 // stored row; each row keeps its cells sorted by column. A cell entry is 16 bytes:
 // numbers inline, texts as interned ids, formulas as an index into the slot table.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -63,5 +64,18 @@ struct Sheet::Impl {
   void set_plain(CellEntry& e, const Value& v);
   void trim();  // drops empty trailing rows
 };
+
+// Each stored entry inside `r`, row by row in column order, straight over each row's run
+// of entries. `visit` may change an entry but not add or remove one.
+template <typename Visit>
+void for_each_stored(Sheet::Impl& im, const Rect& r, Visit visit) {
+  const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  for (std::int32_t row = r.top; row <= last; ++row) {
+    auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
+                               [](const CellEntry& e, int c0) { return e.col0 < c0; });
+    for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);
+  }
+}
 
 }  // namespace engine
