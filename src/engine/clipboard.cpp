@@ -137,6 +137,17 @@ void reserve_row(Sheet::Impl& im, std::int32_t row, const Snapshot& snap, std::s
     cells.reserve(std::max(cells.size() + n, 2 * cells.capacity()));
 }
 
+// The entry a paste writes at (row, col) of a row reserve_row has made. A paste writes
+// each row left to right, so into an empty stretch of a row each cell simply comes last.
+CellEntry& paste_entry(Sheet::Impl& im, std::int32_t row, std::int32_t col, StyleId style) {
+  auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+  if (!cells.empty() && cells.back().col() >= col) return im.get_or_create(row, col, style);
+  CellEntry e;
+  e.col0 = static_cast<std::uint16_t>(col - 1);
+  e.style = style;
+  return cells.emplace_back(e);
+}
+
 }  // namespace
 
 void Application::copy(const Sheet& s, const Rect& r) {
@@ -217,7 +228,7 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     const Snapshot::Cell& c = snap.cells[i];
     std::int32_t row = at.row + c.drow, col = at.col + c.dcol;
     if (i == 0 || snap.cells[i - 1].drow != c.drow) reserve_row(im, row, snap, i);
-    CellEntry& e = im.get_or_create(row, col, dest.default_style_at(row, col));
+    CellEntry& e = paste_entry(im, row, col, dest.default_style_at(row, col));
     if (kind == PasteKind::All || kind == PasteKind::Formats) e.style = c.entry.style;
     if (kind == PasteKind::Formats) continue;
     const bool formulas = kind == PasteKind::All || kind == PasteKind::Formulas;
