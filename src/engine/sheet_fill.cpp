@@ -97,6 +97,12 @@ void Sheet::fill_down(const Rect& r_in) {
     r.top -= 1;
   }
   require_writable({r.top + 1, r.left, r.bottom, r.right});
+  // Room for the formulas the fill makes, so a long fill grows the slot table once.
+  std::size_t formulas = 0;
+  for_each_stored(*impl_, {r.top, r.left, r.top, r.right}, [&](std::int32_t, const CellEntry& e) {
+    if (e.kind == CellKind::Formula) ++formulas;
+  });
+  impl_->slots.reserve(impl_->slots.size() + formulas * static_cast<std::size_t>(r.rows() - 1));
   for (std::int32_t col = r.left; col <= r.right; ++col) {
     for (std::int32_t row = r.top + 1; row <= r.bottom; ++row)
       copy_cell(*impl_, *this, {r.top, col}, {row, col});

@@ -112,14 +112,19 @@ bool move_whole_rows(const Sheet& s, Sheet::Impl& im, const Rect& r,
   std::vector<Row> moving;
   moving.reserve(n);
   for (std::size_t i = 0; i < n; ++i) moving.push_back(std::move(row_at(i)));
+  std::vector<std::size_t> where(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto from_line = static_cast<std::size_t>(order[i]);
-    Row& row = row_at(i);
-    row = std::move(moving[from_line]);
+    row_at(i) = std::move(moving[static_cast<std::size_t>(order[i])]);
+    where[static_cast<std::size_t>(order[i])] = i;
+  }
+  // Formulas in the order of their old rows: their cells and slots lie in memory in that
+  // order, so the walk does not jump about a large sheet.
+  for (std::size_t from_line = 0; from_line < n; ++from_line) {
+    const std::size_t i = where[from_line];
     if (from_line == i) continue;
     const std::int32_t from_row = r.top + static_cast<std::int32_t>(from_line);
     const std::int32_t to_row = r.top + static_cast<std::int32_t>(i);
-    for (const CellEntry& e : row.cells)
+    for (const CellEntry& e : row_at(i).cells)
       if (e.kind == CellKind::Formula)
         move_formula(s, im, e, {from_row, e.col()}, {to_row, e.col()});
   }

@@ -261,6 +261,14 @@ bool clsCopyTogether::collect() {
   const std::int32_t last = report_util::MyFunction().TotalRow().to_int32();
   // Filling a single row would copy the headings above into it.
   if (last > f) table.fill_down({f, total_col, last, average_col});
+  // Totals and averages read their own row alone: over a table of values the sort leaves
+  // their results as they are, so they become values first, and the sort neither moves
+  // them nor has them computed a second time.
+  if (!table.may_hold_formulas({f, 2, last, u + 3})) {
+    table.copy({f, total_col, last, average_col});
+    table.paste(f, total_col, host::PasteKind::Values);
+    app.clear_cut_copy_mode();
+  }
 
   host::SortOptions by_total;
   by_total.keys = {{total_col, true}, {3, false}};
