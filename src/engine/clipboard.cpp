@@ -111,6 +111,23 @@ void put_content(Sheet::Impl& im, CellEntry& e, const Snapshot& snap, const Snap
   }
 }
 
+// Values pasted over the very cells they were copied from: every plain cell already
+// holds what the paste would write, so only the formulas change, into their results.
+// All results are read first, as a paste reads the whole copy before it writes.
+void paste_values_in_place(Sheet& s, const Rect& r) {
+  Sheet::Impl& im = s.impl();
+  struct Result {
+    CellPos pos;
+    Value value;
+  };
+  std::vector<Result> results;
+  for_each_stored(im, r, [&](std::int32_t row, const CellEntry& e) {
+    if (e.kind == CellKind::Formula) results.push_back({{row, e.col()}, Value()});
+  });
+  for (Result& res : results) res.value = s.value(res.pos.row, res.pos.col);
+  for (const Result& res : results) im.set_plain(*im.find(res.pos.row, res.pos.col), res.value);
+}
+
 // Room in the target row for the snapshot's cells of that row (from `first` on), so a
 // row of a large paste grows once.
 void reserve_row(Sheet::Impl& im, std::int32_t row, const Snapshot& snap, std::size_t first) {
@@ -150,6 +167,17 @@ bool no_cells(const Sheet::Impl& im) {
                      [](const Row& row) { return row.cells.empty(); });
 }
 
+// The entry a paste writes at (row, col) of a row reserve_row has made. A paste writes
+// each row left to right, so into an empty stretch of a row each cell simply comes last.
+CellEntry& paste_entry(Sheet::Impl& im, std::int32_t row, std::int32_t col, StyleId style) {
+  auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+  if (!cells.empty() && cells.back().col() >= col) return im.get_or_create(row, col, style);
+  CellEntry e;
+  e.col0 = static_cast<std::uint16_t>(col - 1);
+  e.style = style;
+  return cells.emplace_back(e);
+}
+
 }  // namespace
 
 void Application::copy(const Sheet& s, const Rect& r) {
@@ -180,6 +208,14 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     dest.require_writable(target);
   }
   const bool was_cut = clipboard->cut;
+  if (kind == PasteKind::Values && !was_cut && src == &dest && at.row == r.top &&
+      at.col == r.left) {
+    paste_values_in_place(dest, r);
+    dest.impl().trim();
+    dest.workbook().saved = false;
+    touch();
+    return;
+  }
   // The cells of a whole sheet pasted whole into another go over row by row.
   const bool whole_copy = kind == PasteKind::All && !was_cut && src != &dest && spans_all_rows(r) &&
                           spans_all_columns(r) && at.row == 1 && at.col == 1;
@@ -233,7 +269,7 @@ void Application::paste(Sheet& dest, CellPos at, PasteKind kind) {
     const Snapshot::Cell& c = snap.cells[i];
     std::int32_t row = at.row + c.drow, col = at.col + c.dcol;
     if (i == 0 || snap.cells[i - 1].drow != c.drow) reserve_row(im, row, snap, i);
-    CellEntry& e = im.get_or_create(row, col, dest.default_style_at(row, col));
+    CellEntry& e = paste_entry(im, row, col, dest.default_style_at(row, col));
     if (kind == PasteKind::All || kind == PasteKind::Formats) e.style = c.entry.style;
     if (kind == PasteKind::Formats) continue;
     const bool formulas = kind == PasteKind::All || kind == PasteKind::Formulas;

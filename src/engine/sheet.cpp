@@ -293,6 +293,14 @@ void Sheet::set_input(std::int32_t row, std::int32_t col, std::string_view text)
   set_value(row, col, Value(std::string(text)));
 }
 
+bool Sheet::holds_formula(const Rect& r) const {
+  bool found = false;
+  for_each_stored(*impl_, r, [&found](std::int32_t, const CellEntry& e) {
+    found = found || e.kind == CellKind::Formula;
+  });
+  return found;
+}
+
 bool Sheet::has_formula(std::int32_t row, std::int32_t col) const {
   const CellEntry* e = impl_->find(row, col);
   return e && e->kind == CellKind::Formula;

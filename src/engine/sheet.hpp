@@ -147,6 +147,7 @@ class Sheet {
   // The numbers of a rectangle, row-major; a cell holding anything else is empty. No
   // text is copied, so a large table's numbers are cheap to read.
   std::vector<std::optional<double>> numbers(const Rect& r) const;
+  bool holds_formula(const Rect& r) const;  // some cell of r holds a formula
   void set_values(const Rect& r, const std::vector<Value>& vals);
   // Visits every stored cell (value, formula or style only), row by row.
   void for_each_cell(const std::function<void(std::int32_t row, std::int32_t col)>& visit,

@@ -19,12 +19,10 @@ void Sheet::clear_contents(const Rect& r) {
   check_rect(r);
   require_writable(r);
   Impl& im = *impl_;
-  for_each_cell(
-      [&](std::int32_t row, std::int32_t col) {
-        CellEntry* e = im.find(row, col);
-        if (e->kind != CellKind::StyleOnly) im.release(*e);
-      },
-      r);
+  // Entries stay (with their styles), only their content goes.
+  for_each_stored(im, r, [&im](std::int32_t, CellEntry& e) {
+    if (e.kind != CellKind::StyleOnly) im.release(e);
+  });
   changed();
 }
 
@@ -32,8 +30,7 @@ void Sheet::clear_formats(const Rect& r) {
   check_rect(r);
   require_unprotected();
   Impl& im = *impl_;
-  for_each_cell(
-      [&](std::int32_t row, std::int32_t col) { im.find(row, col)->style = kDefaultStyle; }, r);
+  for_each_stored(im, r, [](std::int32_t, CellEntry& e) { e.style = kDefaultStyle; });
   if (r.left == 1 && r.right == kMaxCols)
     for (auto it = row_styles_.begin(); it != row_styles_.end();)
       it = (it->first >= r.top && it->first <= r.bottom) ? row_styles_.erase(it) : std::next(it);
@@ -100,6 +97,12 @@ void Sheet::fill_down(const Rect& r_in) {
     r.top -= 1;
   }
   require_writable({r.top + 1, r.left, r.bottom, r.right});
+  // Room for the formulas the fill makes, so a long fill grows the slot table once.
+  std::size_t formulas = 0;
+  for_each_stored(*impl_, {r.top, r.left, r.top, r.right}, [&](std::int32_t, const CellEntry& e) {
+    if (e.kind == CellKind::Formula) ++formulas;
+  });
+  impl_->slots.reserve(impl_->slots.size() + formulas * static_cast<std::size_t>(r.rows() - 1));
   for (std::int32_t col = r.left; col <= r.right; ++col) {
     for (std::int32_t row = r.top + 1; row <= r.bottom; ++row)
       copy_cell(*impl_, *this, {r.top, col}, {row, col});

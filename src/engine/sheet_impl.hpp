@@ -4,7 +4,9 @@
 // numbers inline, texts as interned ids, formulas as an index into the slot table.
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/formula/formula.hpp"
@@ -74,13 +76,15 @@ void check_cell(std::int32_t row, std::int32_t col);
 // Same for a row height a row cannot have.
 void check_row_height(std::int32_t row, double height);
 
-// Visits the stored cells of `r`, row by row, as visit(row, entry); inlined where a
-// whole table is read at a time.
-template <class Visit>
-void for_each_stored(const Sheet::Impl& im, const Rect& r, Visit&& visit) {
-  const std::int32_t bottom = std::min(r.bottom, static_cast<std::int32_t>(im.rows.size()));
-  for (std::int32_t row = r.top; row <= bottom; ++row) {
-    const auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
+// Each stored entry inside `r`, row by row in column order, straight over each row's run
+// of entries, as visit(row, entry); inlined where a whole table is read at a time. On a
+// sheet that is not const, `visit` may change an entry but not add or remove one.
+template <typename Im, typename Visit>
+  requires std::same_as<std::remove_const_t<Im>, Sheet::Impl>
+void for_each_stored(Im& im, const Rect& r, Visit&& visit) {
+  const auto last = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(im.rows.size()));
+  for (std::int32_t row = r.top; row <= last; ++row) {
+    auto& cells = im.rows[static_cast<std::size_t>(row - 1)].cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
                                [](const CellEntry& e, int c0) { return e.col0 < c0; });
     for (; it != cells.end() && it->col() <= r.right; ++it) visit(row, *it);

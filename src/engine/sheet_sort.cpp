@@ -88,11 +88,55 @@ LineKey make_key(const Value& v, TextPlaces& texts) {
   return k;
 }
 
+// A formula moved from one cell to another by the sort.
+void move_formula(const Sheet& s, Sheet::Impl& im, const CellEntry& e, CellPos from, CellPos to) {
+  FormulaSlot& slot = im.slots[e.data.id];
+  slot.formula = formula::sorted(slot.formula, from, to);
+  note_verbatim_moved(s, *slot.formula, from, to);
+}
+
+// When no moving row has a cell outside the range, the rows themselves trade places
+// (their cell vectors move, no cell is copied). False, with nothing moved, otherwise.
+bool move_whole_rows(const Sheet& s, Sheet::Impl& im, const Rect& r,
+                     const std::vector<std::int32_t>& order) {
+  const auto n = static_cast<std::size_t>(r.rows());
+  if (static_cast<std::size_t>(r.bottom) > im.rows.size()) return false;
+  auto row_at = [&](std::size_t i) -> Row& {
+    return im.rows[static_cast<std::size_t>(r.top - 1) + i];
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& cells = row_at(i).cells;
+    if (order[i] == static_cast<std::int32_t>(i) || cells.empty()) continue;
+    if (cells.front().col() < r.left || cells.back().col() > r.right) return false;
+  }
+  std::vector<Row> moving;
+  moving.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) moving.push_back(std::move(row_at(i)));
+  std::vector<std::size_t> where(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    row_at(i) = std::move(moving[static_cast<std::size_t>(order[i])]);
+    where[static_cast<std::size_t>(order[i])] = i;
+  }
+  // Formulas in the order of their old rows: their cells and slots lie in memory in that
+  // order, so the walk does not jump about a large sheet.
+  for (std::size_t from_line = 0; from_line < n; ++from_line) {
+    const std::size_t i = where[from_line];
+    if (from_line == i) continue;
+    const std::int32_t from_row = r.top + static_cast<std::int32_t>(from_line);
+    const std::int32_t to_row = r.top + static_cast<std::int32_t>(i);
+    for (const CellEntry& e : row_at(i).cells)
+      if (e.kind == CellKind::Formula)
+        move_formula(s, im, e, {from_row, e.col()}, {to_row, e.col()});
+  }
+  return true;
+}
+
 // A row's cells inside the range are one run of its cells (kept in column order): the
 // run is lifted out whole and put back whole in its new row. Rows that keep their place
 // are left alone.
 void move_rows(const Sheet& s, Sheet::Impl& im, const Rect& r,
                const std::vector<std::int32_t>& order) {
+  if (move_whole_rows(s, im, r, order)) return;
   const auto n = static_cast<std::size_t>(r.rows());
   auto run_in = [&](std::vector<CellEntry>& cells) {
     auto lo = std::lower_bound(cells.begin(), cells.end(), r.left - 1,
@@ -120,12 +164,9 @@ void move_rows(const Sheet& s, Sheet::Impl& im, const Rect& r,
     const std::int32_t to_row = r.top + static_cast<std::int32_t>(i);
     const auto first = taken.begin() + static_cast<std::ptrdiff_t>(start[from_line]);
     const auto last = taken.begin() + static_cast<std::ptrdiff_t>(start[from_line + 1]);
-    for (auto it = first; it != last; ++it) {
-      if (it->kind != CellKind::Formula) continue;
-      FormulaSlot& slot = im.slots[it->data.id];
-      slot.formula = formula::sorted(slot.formula, {from_row, it->col()}, {to_row, it->col()});
-      note_verbatim_moved(s, *slot.formula, {from_row, it->col()}, {to_row, it->col()});
-    }
+    for (auto it = first; it != last; ++it)
+      if (it->kind == CellKind::Formula)
+        move_formula(s, im, *it, {from_row, it->col()}, {to_row, it->col()});
     if (static_cast<std::size_t>(to_row) > im.rows.size()) im.rows.resize(to_row);
     auto& cells = im.rows[static_cast<std::size_t>(to_row - 1)].cells;
     cells.insert(run_in(cells).first, first, last);
@@ -158,11 +199,7 @@ void move_columns(const Sheet& s, Sheet::Impl& im, const Rect& r,
     for (Taken& t : lines[static_cast<std::size_t>(from_line)]) {
       CellPos from{t.row, r.left + from_line};
       CellPos to{t.row, r.left + i};
-      if (t.entry.kind == CellKind::Formula) {
-        FormulaSlot& slot = im.slots[t.entry.data.id];
-        slot.formula = formula::sorted(slot.formula, from, to);
-        note_verbatim_moved(s, *slot.formula, from, to);
-      }
+      if (t.entry.kind == CellKind::Formula) move_formula(s, im, t.entry, from, to);
       auto& cells = im.rows[to.row - 1].cells;
       auto it = std::lower_bound(cells.begin(), cells.end(), to.col - 1,
                                  [](const CellEntry& c, int c0) { return c.col0 < c0; });

@@ -378,6 +378,9 @@ class SheetAdapter : public host::Sheet {
   std::vector<std::optional<double>> numbers(const host::Rect& r) override {
     return guard([&] { return s().numbers(to_engine(r)); });
   }
+  bool may_hold_formulas(const host::Rect& r) override {
+    return guard([&] { return s().holds_formula(to_engine(r)); });
+  }
   void set_value(std::int32_t row, std::int32_t col, const host::Value& v) override {
     guard([&] {
       if (v.is_text() && v.text().size() > 1 && v.text()[0] == '=') {

@@ -218,6 +218,12 @@ class Sheet {
       if (g.cells[i].is_number()) out[i] = g.cells[i].number();
     return out;
   }
+  // False only when no cell of r holds a formula; a host that cannot tell cheaply says
+  // true, and callers then take the way that holds for formulas too.
+  virtual bool may_hold_formulas(const Rect& r) {
+    (void)r;
+    return true;
+  }
   virtual void set_value(std::int32_t row, std::int32_t col, const Value& v) = 0;
   virtual void set_values(const Rect& r, const Grid& g) = 0;
   virtual void set_formula_r1c1(const Rect& r, const std::string& formula) = 0;  // every cell

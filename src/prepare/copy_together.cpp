@@ -58,15 +58,14 @@ ClassRows class_rows(host::Sheet& sheet, std::int32_t count, std::int32_t width)
   ClassRows out;
   const std::int32_t bottom = std::max(count + 1, sheet.used_range().bottom);
   if (bottom < 2) return out;
-  const host::Grid g = sheet.values({2, 1, bottom, width});
-  for (std::int32_t r = 0; r < g.rows; ++r) {
+  // The names first; the scores only of the rows without one, to tell them apart from
+  // blank rows.
+  const host::Grid names = sheet.values({2, 2, bottom, 2});
+  std::vector<std::int32_t> unnamed;
+  for (std::int32_t r = 0; r < names.rows; ++r) {
     const std::int32_t row = r + 2;
-    if (workbook::names_nobody(g.at(r, 1))) {
-      for (std::int32_t c = 2; c < g.cols; ++c)
-        if (!g.at(r, c).is_empty()) {
-          out.nameless.push_back(row);
-          break;
-        }
+    if (workbook::names_nobody(names.at(r, 0))) {
+      unnamed.push_back(row);
       continue;
     }
     if (out.taken == count) {
@@ -79,6 +78,16 @@ ClassRows class_rows(host::Sheet& sheet, std::int32_t count, std::int32_t width)
       out.runs.push_back({row, row});
     ++out.taken;
     out.last_taken = row;
+  }
+  if (!unnamed.empty() && width > 2) {
+    const std::int32_t first = unnamed.front();
+    const host::Grid scores = sheet.values({first, 3, unnamed.back(), width});
+    for (std::int32_t row : unnamed)
+      for (std::int32_t c = 0; c < scores.cols; ++c)
+        if (!scores.at(row - first, c).is_empty()) {
+          out.nameless.push_back(row);
+          break;
+        }
   }
   return out;
 }
@@ -252,6 +261,14 @@ bool clsCopyTogether::collect() {
   const std::int32_t last = report_util::MyFunction().TotalRow().to_int32();
   // Filling a single row would copy the headings above into it.
   if (last > f) table.fill_down({f, total_col, last, average_col});
+  // Totals and averages read their own row alone: over a table of values the sort leaves
+  // their results as they are, so they become values first, and the sort neither moves
+  // them nor has them computed a second time.
+  if (!table.may_hold_formulas({f, 2, last, u + 3})) {
+    table.copy({f, total_col, last, average_col});
+    table.paste(f, total_col, host::PasteKind::Values);
+    app.clear_cut_copy_mode();
+  }
 
   host::SortOptions by_total;
   by_total.keys = {{total_col, true}, {3, false}};

@@ -47,10 +47,17 @@ std::pair<int, int> narrow_and_wide(const std::string& text) {
 int decimals_of(double x) {
   // A whole number shows no decimals (in full or in E form): skip the text.
   if (x == std::trunc(x)) return 0;
+  // Reports show the same averages class after class: each number's decimals are worked
+  // out once. Kept within bounds; each thread keeps its own.
+  thread_local std::unordered_map<std::uint64_t, int> known;
+  if (known.size() > (std::size_t{1} << 16)) known.clear();
+  auto [it, fresh] = known.try_emplace(std::bit_cast<std::uint64_t>(x), 0);
+  if (!fresh) return it->second;
   const std::string shown = cell_text::format_general(x);
-  if (shown.find_first_of("Ee") != std::string::npos) return 0;
   const std::size_t dot = shown.find('.');
-  return dot == std::string::npos ? 0 : static_cast<int>(shown.size() - dot - 1);
+  if (shown.find_first_of("Ee") == std::string::npos && dot != std::string::npos)
+    it->second = static_cast<int>(shown.size() - dot - 1);
+  return it->second;
 }
 
 std::string fixed_format(int decimals) {

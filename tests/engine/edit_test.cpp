@@ -88,6 +88,27 @@ TEST_F(EngineTest, PastingValuesOverItselfFreezesFormulas) {
   EXPECT_EQ(at(*s1, "C1"), r);
 }
 
+TEST_F(EngineTest, PastingValuesOverPartOfASheetFreezesOnlyThatPart) {
+  // B1:C2 is copied; C2 reads B2 inside it, D1 reads B1 from outside it.
+  type(*s1, "A1", {{"3", "=A1*2", "名", "=B1+1"}, {"5", "=A2*2", "=B2+C1"}});
+  s1->modify_style({1, 2, 2, 3}, [](engine::Style& s) { s.font.bold = true; });
+  EXPECT_TRUE(s1->holds_formula({1, 2, 2, 3}));
+  app.copy(*s1, {1, 2, 2, 3});
+  app.paste(*s1, {1, 2}, PasteKind::Values);
+  for (const char* frozen : {"B1", "B2", "C2"}) EXPECT_EQ(formula_at(*s1, frozen), "<none>");
+  EXPECT_FALSE(s1->holds_formula({1, 1, 2, 3}));
+  EXPECT_TRUE(s1->holds_formula({1, 4, 2, 4}));
+  EXPECT_EQ(at(*s1, "B1"), Value(6.0));
+  EXPECT_EQ(at(*s1, "B2"), Value(10.0));
+  EXPECT_EQ(at(*s1, "C2"), err(engine::ErrorCode::Value)) << "10 + text, as computed";
+  EXPECT_EQ(at(*s1, "C1"), Value("名"));
+  EXPECT_TRUE(s1->style(2, 3).font.bold) << "formats stay";
+  EXPECT_EQ(formula_at(*s1, "D1"), "=B1+1");
+  s1->set_value(1, 1, Value(100.0));
+  EXPECT_EQ(at(*s1, "B1"), Value(6.0)) << "no longer follows A1";
+  EXPECT_EQ(at(*s1, "D1"), Value(7.0));
+}
+
 TEST_F(EngineTest, CutColumnsInsertBeforeAnotherColumn) {
   type(*s1, "A1", {{"a", "b", "c", "d"}});
   s1->set_column_width(4, 15);

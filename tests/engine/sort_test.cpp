@@ -63,6 +63,45 @@ TEST_F(EngineTest, SortMovesWholeRowsOfTheRectangleWithFormulasAndComments) {
   EXPECT_EQ(s1->comments().count({3, 2}), 1u);
 }
 
+// Formulas go with their rows as a copy would take them: relative references keep their
+// offsets, absolute ones and other workbooks' cells stay put, and one pushed off the sheet
+// becomes #REF!. Rows whose cells all lie in the rectangle trade places whole; a cell
+// beside it makes the sort move each row's run of cells instead: both must agree.
+TEST_F(EngineTest, SortMovesFormulasAsACopyWouldMoveThem) {
+  for (bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "a cell beside the rectangle" : "rows wholly inside");
+    engine::Workbook& book = app.add_workbook();
+    engine::Sheet& s = book.sheet(0);
+    const std::string other = book.sheet(1).name();
+    const char* keys[] = {"3", "1", "2"};  // rows come back in the order 2, 3, 1
+    for (int r = 1; r <= 3; ++r) {
+      s.set_input(r, 1, keys[r - 1]);
+      s.set_input(r, 2, fmt::format("=A{}*10", r));
+      s.set_input(r, 3, "=$A$1");
+      s.set_input(r, 4, fmt::format("={}!A{}", other, r));
+      s.set_input(r, 5, fmt::format("=[1]Sheet1!A{}", r));
+    }
+    s.set_input(3, 6, "=A1");  // two rows up; row 3 goes to row 2
+    if (beside) s.set_input(2, 7, "旁");
+    s.sort({1, 1, 3, 6}, SortSpec{{{1}}});
+    const std::vector<std::vector<std::string>> want = {
+        {"=A1*10", "=$A$1", fmt::format("={}!A1", other), "=[1]Sheet1!A2", "<none>"},
+        {"=A2*10", "=$A$1", fmt::format("={}!A2", other), "=[1]Sheet1!A3", "=#REF!"},
+        {"=A3*10", "=$A$1", fmt::format("={}!A3", other), "=[1]Sheet1!A1", "<none>"},
+    };
+    for (int r = 1; r <= 3; ++r) {
+      EXPECT_EQ(s.value(r, 1), Value(static_cast<double>(r)));
+      EXPECT_EQ(s.value(r, 2), Value(r * 10.0));
+      for (int c = 2; c <= 6; ++c)
+        EXPECT_EQ(s.formula_a1(r, c).value_or("<none>"), want[r - 1][c - 2])
+            << "row " << r << ", column " << c;
+    }
+    if (beside) {
+      EXPECT_EQ(s.value(2, 7), Value("旁")) << "the cell beside stays";
+    }
+  }
+}
+
 TEST_F(EngineTest, TextsOfOneKeyTieAndCellsBesideTheRectangleStay) {
   // Keys in B, their first places in C; A and D lie beside the sorted rectangle.
   type(*s1, "A1",

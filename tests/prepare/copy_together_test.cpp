@@ -63,6 +63,17 @@ TEST_F(CopyTogetherTest, GathersRanksAndOrdersAllStudentsAsValues) {
     for (std::int32_t c = 1; c <= 8; ++c) EXPECT_FALSE(t.formula_r1c1(r, c)) << r << "," << c;
 }
 
+TEST_F(CopyTogetherTest, ScoresTypedAsFormulasCountAsTheirValues) {
+  open_school(school());
+  book_->sheet("一班").set_value(3, 4, host::Value("=C3-20"));  // 赵六's 数学: 70 - 20
+  ASSERT_TRUE(prepare::clsCopyTogether().collect());
+  host::Sheet& t = book_->sheet("classes");
+  EXPECT_EQ(row_texts(t, 3, 8), (V{"", "一班", "王五", "100", "95", "195", "97.5", "1"}));
+  EXPECT_EQ(row_texts(t, 6, 8), (V{"", "一班", "赵六", "70", "50", "120", "60", "4"}));
+  for (std::int32_t r = 3; r <= 7; ++r)
+    for (std::int32_t c = 1; c <= 8; ++c) EXPECT_FALSE(t.formula_r1c1(r, c)) << r << "," << c;
+}
+
 TEST_F(CopyTogetherTest, TakesOnlyCountedRowsAndHeadingsFromTheFirstClass) {
   auto s = school();
   s.classes.insert(s.classes.begin(), make_class("三班", {{"孙八", {{60}, {60}}}}));

@@ -280,6 +280,12 @@ FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to) {
 }
 
 FormulaPtr sorted(const FormulaPtr& f, CellPos from, CellPos to) {
+  // Most formulas name only this workbook's cells, all still on the sheet from their new
+  // cell: they move as they are.
+  const bool rewrite = std::any_of(f->nodes.begin(), f->nodes.end(), [&](const Node& n) {
+    return is_cell_ref(n) && (n.ref.book || !ref_rect(n.ref, to));
+  });
+  if (!rewrite) return f;
   auto pinned =
       rewrite_refs(*f, [&](RefSpec& r) { return r.book ? keep_external(r, from, to) : true; });
   return moved(pinned ? pinned : f, from, to);
