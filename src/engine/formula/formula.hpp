@@ -24,6 +24,7 @@
 namespace engine::formula {
 
 class Formula;
+struct RefSpec;
 using FormulaPtr = std::shared_ptr<const Formula>;
 
 // The place of a cell in an array formula's range.
@@ -55,6 +56,32 @@ std::string to_r1c1(const Formula& f, const SheetNames& names);
 // `home_table`: the table holding the formula's cell, empty for none.
 std::string to_file_a1(const Formula& f, CellPos origin, const SheetNames& names,
                        std::string_view home_table);
+
+// Find and replace in formulas' A1 text, done on the parsed tree where that is known to
+// give what replacing in the printed text and parsing it again gives: when `what` holds
+// '$' or '!' (printed only inside references, strings, names and error values) and no
+// character that separates a formula's parts, every match lies within one of those, so
+// a reference can be replaced and parsed on its own. Anything else is Unknown.
+class RefTextReplace {
+ public:
+  RefTextReplace(std::string_view what, std::string_view replacement, bool match_case,
+                 const SheetNames& names);
+  enum class Outcome { Unknown, NoMatch, Replaced };
+  struct Result {
+    Outcome outcome = Outcome::Unknown;
+    FormulaPtr formula;  // Replaced: the new formula
+  };
+  // Unknown: the caller replaces in the printed text (to_a1) and parses that.
+  Result apply(const Formula& f, CellPos origin);
+
+ private:
+  std::string ref_text(const RefSpec& ref, CellPos origin);
+  std::string what_, replacement_;
+  bool match_case_;
+  const SheetNames& names_;
+  bool usable_ = false;
+  std::vector<std::pair<SheetId, std::string>> prefixes_;  // "'高一(1)班'!" by sheet
+};
 
 // A structural edit of one sheet, or of the sheet set.
 struct Edit {
