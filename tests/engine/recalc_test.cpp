@@ -206,5 +206,38 @@ TEST_F(EngineTest, StatisticsOverALongRangeAgreeWithTheSameCellsInShortPieces) {
   EXPECT_EQ(s1->value(5, 3), Value(-30.0));
 }
 
+// COUNTIF over a long range counts an ordering against a number in the range's sorted
+// numbers: every criterion must count what the same cells in short pieces count.
+TEST_F(EngineTest, CountifOverALongRangeAgreesWithTheSameCellsInShortPieces) {
+  for (int r = 1; r <= 120; ++r) s1->set_value(r, 1, Value(double((r * 37) % 101)));
+  s1->set_value(7, 1, Value("60"));
+  s1->set_value(8, 1, Value::boolean(true));
+  s1->set_value(9, 1, Value());
+  s1->set_value(10, 1, Value("apple"));
+  s1->set_value(11, 1, Value("Apricot"));
+  s1->set_input(12, 1, "=1/0");
+  s1->set_input(13, 1, "=A14+0.5");
+  s1->set_value(1, 6, Value(60.0));
+  const char* criteria[] = {"\">=60\"", "\">60\"", "\"<60\"", "\"<=60\"", "\">=\"&F1",
+                            "60",         "\"60\"", "\"<>60\"", "\"a*\"",   "\">=b\"",
+                            "\"\"",     "\"<>\"", "\"#DIV/0!\"", "TRUE",     "\">=-1E+300\""};
+  int row = 1;
+  for (const char* c : criteria) {
+    s1->set_input(row, 3, fmt::format("=COUNTIF(A1:A120,{})", c));
+    s1->set_input(row, 4,
+                  fmt::format("=COUNTIF(A1:A40,{0})+COUNTIF(A41:A80,{0})+COUNTIF(A81:A120,{0})", c));
+    ++row;
+  }
+  auto agree = [&](const char* when) {
+    for (int r = 1; r < row; ++r)
+      EXPECT_EQ(s1->value(r, 3), s1->value(r, 4)) << when << ": " << *s1->formula_a1(r, 3);
+  };
+  agree("as typed");
+  s1->set_value(20, 1, Value(60.0));  // an edit, then a criterion read from a cell
+  s1->set_value(1, 6, Value(99.5));
+  agree("after edits");
+  EXPECT_EQ(s1->value(5, 3), Value(1.0));  // ">="&F1: 100 and no other
+}
+
 }  // namespace
 }  // namespace engine_test

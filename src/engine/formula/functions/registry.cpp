@@ -1,5 +1,6 @@
 #include "engine/formula/functions/registry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -88,22 +89,29 @@ void visit_args(Call& call, const ArgVisitor& visit, std::size_t first) {
     if (!visit_arg(call, i, visit)) return;
 }
 
-std::shared_ptr<const RangeNumbers> shared_numbers(Call& call, std::size_t i) {
-  // Only a reference as it stands: evaluating anything else here would evaluate it twice.
-  if (call.missing(i)) return nullptr;
+namespace {
+
+// Argument `i` as a sheet and the used part of its rectangle when it is a long
+// reference. Only a reference as it stands: evaluating anything else here would
+// evaluate it twice.
+std::optional<std::pair<SheetId, Rect>> long_reference(Call& call, std::size_t i) {
+  if (call.missing(i)) return std::nullopt;
   const Node& node = call.ev.f.nodes[static_cast<std::size_t>(call.args[i])];
-  if (node.kind != NodeKind::Ref || node.ref.sheet2 != kNoSheet) return nullptr;
+  if (node.kind != NodeKind::Ref || node.ref.sheet2 != kNoSheet) return std::nullopt;
   const auto rect = ref_rect(node.ref, call.ev.origin);
-  if (!rect) return nullptr;
+  if (!rect) return std::nullopt;
   const SheetId sheet = node.ref.sheet == kNoSheet ? call.ev.sheet : node.ref.sheet;
   const auto clipped = call.ev.clip(sheet, *rect);
-  if (!clipped || clipped->size() < kSharedRangeCells) return nullptr;
-  return cached<RangeNumbers>(call.ev.ctx.cache(), CacheKind::Numbers, sheet, *clipped,
+  if (!clipped || clipped->size() < kSharedRangeCells) return std::nullopt;
+  return std::pair{sheet, *clipped};
+}
+
+std::shared_ptr<const RangeNumbers> numbers_of(Call& call, SheetId sheet, const Rect& used) {
+  return cached<RangeNumbers>(call.ev.ctx.cache(), CacheKind::Numbers, sheet, used,
                               [&]() -> std::shared_ptr<const RangeNumbers> {
                                 auto out = std::make_shared<RangeNumbers>();
                                 call.ev.ctx.for_each_value(
-                                    sheet, *clipped,
-                                    [&](std::int32_t, std::int32_t, const Value& v) {
+                                    sheet, used, [&](std::int32_t, std::int32_t, const Value& v) {
                                       if (v.is_number())
                                         out->numbers.push_back(v.number());
                                       else if (v.is_error() && !out->error)
@@ -111,6 +119,30 @@ std::shared_ptr<const RangeNumbers> shared_numbers(Call& call, std::size_t i) {
                                     });
                                 return out;
                               });
+}
+
+}  // namespace
+
+bool is_long_reference(Call& call, std::size_t i) {
+  return long_reference(call, i).has_value();
+}
+
+std::shared_ptr<const RangeNumbers> shared_numbers(Call& call, std::size_t i) {
+  const auto ref = long_reference(call, i);
+  return ref ? numbers_of(call, ref->first, ref->second) : nullptr;
+}
+
+std::shared_ptr<const std::vector<double>> shared_sorted_numbers(Call& call, std::size_t i) {
+  const auto ref = long_reference(call, i);
+  if (!ref) return nullptr;
+  return cached<std::vector<double>>(call.ev.ctx.cache(), CacheKind::SortedRangeNumbers, ref->first,
+                                     ref->second,
+                                     [&]() -> std::shared_ptr<const std::vector<double>> {
+                                       auto sorted = std::make_shared<std::vector<double>>(
+                                           numbers_of(call, ref->first, ref->second)->numbers);
+                                       std::sort(sorted->begin(), sorted->end());
+                                       return sorted;
+                                     });
 }
 
 Result<std::vector<double>> collect_numbers(Call& call, std::size_t first) {

@@ -92,12 +92,15 @@ struct RangeNumbers {
   std::vector<double> numbers;
   std::optional<ErrorCode> error;
 };
-// References of at least this many used cells are read once per cache lifetime.
+// A long reference: a reference (of one sheet) of at least this many used cells.
 constexpr std::int64_t kSharedRangeCells = 64;
-// Argument `i` read that way when it is a reference (of one sheet) of at least
-// kSharedRangeCells used cells, so that AVERAGE, MAX, MIN, STDEVP and COUNT over the
-// same scores read them once; nullptr otherwise.
+bool is_long_reference(Call& call, std::size_t i);
+// Argument `i` read that way, once per cache lifetime, when it is a long reference, so
+// that AVERAGE, MAX, MIN, STDEVP and COUNT over the same scores read them once;
+// nullptr otherwise.
 std::shared_ptr<const RangeNumbers> shared_numbers(Call& call, std::size_t i);
+// Those numbers in ascending order (COUNTIF's ">=60" over the same scores).
+std::shared_ptr<const std::vector<double>> shared_sorted_numbers(Call& call, std::size_t i);
 
 // The numbers of aggregate arguments by the usual rules: literal text that reads as
 // a number and booleans count, text and booleans inside ranges are skipped, and the
