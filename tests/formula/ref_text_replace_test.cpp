@@ -28,6 +28,8 @@ TEST(RefTextReplace, AgreesWithReplacingInTheText) {
   book.add_sheet("高一(1)班");
   book.add_sheet("高一(10)班");
   book.add_sheet("C");
+  book.add_sheet("总分$");
+  book.add_sheet("总分$2");
   const SheetNames names = book.sheet_names();
   (void)own;
   const Case cases[] = {
@@ -49,6 +51,8 @@ TEST(RefTextReplace, AgreesWithReplacingInTheText) {
       {"=设置表!F3", "设置!F", "设置!G", Outcome::NoMatch},
       {"='高一(10)班'!C$2+'高一(1)班'!C$2", "班'!C", "班'!D", Outcome::Unknown},
       {"=C!C$2+C!A1", "C$", "D$", Outcome::Replaced},
+      {"='总分$'!A1+B$2", "分$", "分$2", Outcome::Replaced},
+      {"='总分$'!A1+'总分$2'!B2", "分$", "分$2", Outcome::Unknown},  // no sheet 总分$22
       // Text literals, names and error values that hold the searched text.
       {"=\"设置!F\"&设置!F2", "设置!F", "设置!G", Outcome::Unknown},
       {"=\"C$\"&A1", "C$", "D$", Outcome::Unknown},
@@ -83,6 +87,34 @@ TEST(RefTextReplace, AgreesWithReplacingInTheText) {
     const FormulaPtr reparsed = parse_a1(*text, at, names);
     EXPECT_EQ(*tree.formula, *reparsed);
     EXPECT_EQ(to_a1(*tree.formula, at, names), to_a1(*reparsed, at, names));
+  }
+}
+
+// One search over many cells: a reference text met again is parsed once and moved to
+// each cell, which must name what parsing it there names.
+TEST(RefTextReplace, OneSearchOverManyCellsAgreesCellByCell) {
+  testing::FakeBook book;
+  book.add_sheet("综合分析");
+  book.add_sheet("设置");
+  book.add_sheet("高一(1)班");
+  const SheetNames names = book.sheet_names();
+  const char* formulas[] = {"=设置!F2", "=COUNTIF('高一(1)班'!C$2:C$99,\">=\"&设置!F13)",
+                            "=$C5+C$5+C5+$C$5", "=IF(H5=0,\"\",MAX('高一(1)班'!C$2:C$99))"};
+  for (auto [what, replacement] : {std::pair{"设置!F", "设置!G"}, std::pair{"C$", "D$"}}) {
+    RefTextReplace in_refs(what, replacement, true, names);
+    for (const CellPos at : {CellPos{5, 1}, CellPos{6, 10}, CellPos{40, 3}, CellPos{5, 1}})
+      for (const char* text : formulas) {
+        SCOPED_TRACE(std::string(text) + " at " + std::to_string(at.row) + "," +
+                     std::to_string(at.col) + ": " + what);
+        const FormulaPtr f = parse_a1(text, at, names);
+        const auto tree = in_refs.apply(*f, at);
+        const auto replaced =
+            cell_text::replace_text(to_a1(*f, at, names), what, replacement, false, true);
+        ASSERT_EQ(tree.outcome, replaced ? Outcome::Replaced : Outcome::NoMatch);
+        if (replaced) {
+          EXPECT_EQ(*tree.formula, *parse_a1(*replaced, at, names));
+        }
+      }
   }
 }
 

@@ -66,6 +66,7 @@ class RefTextReplace {
  public:
   RefTextReplace(std::string_view what, std::string_view replacement, bool match_case,
                  const SheetNames& names);
+  ~RefTextReplace();
   enum class Outcome { Unknown, NoMatch, Replaced };
   struct Result {
     Outcome outcome = Outcome::Unknown;
@@ -75,12 +76,19 @@ class RefTextReplace {
   Result apply(const Formula& f, CellPos origin);
 
  private:
-  std::string ref_text(const RefSpec& ref, CellPos origin);
+  struct Prefix {
+    std::string text;  // "'高一(1)班'!"
+    bool may_match;    // a match may take in some of it
+  };
+  const Prefix& prefix(SheetId sheet, CellPos origin);
+  // One reference's new text parsed at `origin`; nullopt when it reads as anything else.
+  std::optional<RefSpec> parse_ref(const std::string& text, CellPos origin);
+  struct Memo;  // sheet prefixes and reference texts already parsed, for this search
   std::string what_, replacement_;
   bool match_case_;
   const SheetNames& names_;
   bool usable_ = false;
-  std::vector<std::pair<SheetId, std::string>> prefixes_;  // "'高一(1)班'!" by sheet
+  std::unique_ptr<Memo> memo_;
 };
 
 // A structural edit of one sheet, or of the sheet set.
