@@ -165,7 +165,8 @@ FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to);
 // workbooks keep naming the same cells (a sort moves only this workbook's cells).
 FormulaPtr sorted(const FormulaPtr& f, CellPos from, CellPos to);
 
-// A copy of a sheet: qualified references to `from` are pointed at `to`.
+// A copy of a sheet: qualified references to `from` are pointed at `to`. nullptr when
+// none names `from`, so the copy shares the formula.
 FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to);
 
 // One static reference of a formula at `origin`: its sheet (kNoSheet = own sheet)
