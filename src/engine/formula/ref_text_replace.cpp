@@ -84,8 +84,13 @@ RefTextReplace::Result RefTextReplace::apply(const Formula& f, CellPos origin) {
   };
   const bool has_bang = what_.find('!') != std::string::npos;
   std::shared_ptr<Formula> out;
-  for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+  // The nodes the text is printed from: those reachable from the root.
+  std::vector<std::int32_t> pending{f.root};
+  while (!pending.empty()) {
+    const auto i = static_cast<std::size_t>(pending.back());
+    pending.pop_back();
     const Node& n = f.nodes[i];
+    pending.insert(pending.end(), n.kids.begin(), n.kids.end());
     switch (n.kind) {
       case NodeKind::Number:
       case NodeKind::Bool:
