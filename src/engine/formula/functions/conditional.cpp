@@ -160,10 +160,9 @@ Operand fn_countif(Call& c) {
   ArrayPtr cells;
   return per_criterion(c, 1, [&](const Value& criterion) {
     const Criterion test(criterion);
-    if (test.orders_numbers()) {
-      if (!sorted) sorted = shared_sorted_numbers(c, 0);
+    if (test.orders_numbers() && !sorted) sorted = shared_sorted_numbers(c, 0);
+    if (test.orders_numbers() && sorted)
       return Value(static_cast<double>(test.count_in_sorted(*sorted)));
-    }
     if (!cells) cells = c.ev.array(c.operand(0));
     return Value(count_matches(cells, test));
   });
