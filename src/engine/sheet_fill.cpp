@@ -253,13 +253,23 @@ int Sheet::replace(const Rect& r, std::string_view what, std::string_view replac
     if (fresh) it->second = find(name);
     return it->second;
   };
+  formula::RefTextReplace in_refs(what, replacement, match_case, names);
   // Work out every change first, so a replacement that breaks a formula changes nothing.
   for_each_cell(
       [&](std::int32_t row, std::int32_t col) {
         const CellEntry* e = impl_->find(row, col);
         if (e->kind == CellKind::StyleOnly) return;
         if (e->kind == CellKind::Formula) {
-          std::string text = *formula_a1(row, col);
+          const formula::Formula& now = *impl_->slots[e->data.id].formula;
+          if (!whole_cell) {
+            auto tree = in_refs.apply(now, {row, col});
+            if (tree.outcome == formula::RefTextReplace::Outcome::NoMatch) return;
+            if (tree.outcome == formula::RefTextReplace::Outcome::Replaced) {
+              changes.push_back({{row, col}, std::move(tree.formula), Value()});
+              return;
+            }
+          }
+          std::string text = formula::to_a1(now, {row, col}, names);
           auto out = cell_text::replace_text(text, what, replacement, whole_cell, match_case);
           if (!out) return;
           formula::FormulaPtr f;

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "engine_fixture.hpp"
 
 namespace engine_test {
@@ -164,4 +166,78 @@ TEST_F(EngineTest, ReferencesAcrossSheetsSpanTheSheetsBetween) {
   EXPECT_EQ(at(*s1, "A1"), Value::error(engine::ErrorCode::Ref));
 }
 
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Statistics over a long range read its numbers once while nothing changes: each must
+// give what the same cells read in short pieces give, through errors, text that reads
+// as a number, booleans, formula cells and edits between two readings.
+TEST_F(EngineTest, StatisticsOverALongRangeAgreeWithTheSameCellsInShortPieces) {
+  for (int r = 1; r <= 120; ++r) s1->set_value(r, 1, Value(double((r * 37) % 101) / 4));
+  s1->set_value(7, 1, Value("5"));
+  s1->set_value(8, 1, Value::boolean(true));
+  s1->set_value(9, 1, Value());
+  s1->set_input(10, 1, "=A11*3");
+  const char* functions[] = {"AVERAGE", "MAX", "MIN", "COUNT", "STDEVP", "SUM", "MEDIAN"};
+  int row = 1;
+  for (const char* fn : functions) {
+    s1->set_input(row, 3, fmt::format("={}(A1:A120)", fn));
+    s1->set_input(row, 4, fmt::format("={}(A1:A40,A41:A80,A81:A120)", fn));
+    s1->set_input(row + 1, 3, fmt::format("={}(A1:A120,\"7\",TRUE,A1:A120)", fn));
+    s1->set_input(row + 1, 4, fmt::format("={}(A1:A60,A61:A120,\"7\",TRUE,A1:A60,A61:A120)", fn));
+    row += 2;
+  }
+  auto agree = [&](const char* when) {
+    for (int r = 1; r < row; ++r)
+      EXPECT_EQ(s1->value(r, 3), s1->value(r, 4)) << when << ": " << *s1->formula_a1(r, 3);
+  };
+  agree("numbers");
+  EXPECT_EQ(s1->value(7, 3), Value(117.0));  // COUNT: 120 cells less text, TRUE and blank
+  s1->set_input(90, 1, "=1/0");
+  agree("an error in the range");
+  EXPECT_EQ(s1->value(1, 3), Value::error(engine::ErrorCode::Div0));
+  EXPECT_EQ(s1->value(7, 3), Value(116.0));
+  s1->set_value(90, 1, Value(1000.0));
+  s1->set_value(11, 1, Value(-10.0));  // and the formula cell that reads it
+  agree("after edits");
+  EXPECT_EQ(s1->value(3, 3), Value(1000.0));
+  EXPECT_EQ(s1->value(5, 3), Value(-30.0));
+}
+
+// COUNTIF over a long range counts an ordering against a number in the range's sorted
+// numbers: every criterion must count what the same cells in short pieces count.
+TEST_F(EngineTest, CountifOverALongRangeAgreesWithTheSameCellsInShortPieces) {
+  for (int r = 1; r <= 120; ++r) s1->set_value(r, 1, Value(double((r * 37) % 101)));
+  s1->set_value(7, 1, Value("60"));
+  s1->set_value(8, 1, Value::boolean(true));
+  s1->set_value(9, 1, Value());
+  s1->set_value(10, 1, Value("apple"));
+  s1->set_value(11, 1, Value("Apricot"));
+  s1->set_input(12, 1, "=1/0");
+  s1->set_input(13, 1, "=A14+0.5");
+  s1->set_value(1, 6, Value(60.0));
+  const char* criteria[] = {"\">=60\"", "\">60\"", "\"<60\"", "\"<=60\"", "\">=\"&F1",
+                            "60",         "\"60\"", "\"<>60\"", "\"a*\"",   "\">=b\"",
+                            "\"\"",     "\"<>\"", "\"#DIV/0!\"", "TRUE",     "\">=-1E+300\""};
+  int row = 1;
+  for (const char* c : criteria) {
+    s1->set_input(row, 3, fmt::format("=COUNTIF(A1:A120,{})", c));
+    s1->set_input(row, 4,
+                  fmt::format("=COUNTIF(A1:A40,{0})+COUNTIF(A41:A80,{0})+COUNTIF(A81:A120,{0})", c));
+    ++row;
+  }
+  auto agree = [&](const char* when) {
+    for (int r = 1; r < row; ++r)
+      EXPECT_EQ(s1->value(r, 3), s1->value(r, 4)) << when << ": " << *s1->formula_a1(r, 3);
+  };
+  agree("as typed");
+  s1->set_value(20, 1, Value(60.0));  // an edit, then a criterion read from a cell
+  s1->set_value(1, 6, Value(99.5));
+  agree("after edits");
+  EXPECT_EQ(s1->value(5, 3), Value(1.0));  // ">="&F1: 100 and no other
+}
+
+}  // namespace
 }  // namespace engine_test

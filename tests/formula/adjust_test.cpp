@@ -119,6 +119,8 @@ TEST_F(Adjust, RetargetPointsQualifiedReferencesAtTheCopy) {
   auto f = parse_a1("=Data!A1+A1+Sheet1!A1", {1, 3}, names);
   auto g = retarget_sheet(*f, other, copy);
   EXPECT_EQ(to_a1(*g, {1, 3}, names), "='Data (2)'!A1+A1+Sheet1!A1");
+  EXPECT_EQ(to_a1(*f, {1, 3}, names), "=Data!A1+A1+Sheet1!A1");
+  EXPECT_EQ(retarget_sheet(*parse_a1("=A1+Sheet1!A1", {1, 3}, names), other, copy), nullptr);
 }
 
 TEST_F(Adjust, PrecedentsAndVolatility) {

@@ -703,3 +703,29 @@ TEST(EvalParse, ArrayConstantsPrintBackAndRefuseWhatIsNoConstant) {
 
 }  // namespace
 }  // namespace engine::formula
+
+namespace engine::formula {
+namespace {
+
+// Several statistics over one long range read it once.
+TEST(EvalStatistics, FunctionsOverTheSameLongRangeReadItOnce) {
+  testing::FakeBook book;
+  SheetId s = book.add_sheet("Scores");
+  for (int r = 2; r <= 100; ++r) book.set(s, r, 3, static_cast<double>(r % 13));
+  int reads = book.range_reads;
+  double sum = 0;
+  for (int r = 2; r <= 100; ++r) sum += r % 13;
+  EXPECT_EQ(book.eval("=AVERAGE(C$2:C$1048576)", s), Value(sum / 99));
+  EXPECT_EQ(book.eval("=MAX(C$2:C$1048576)", s), Value(12.0));
+  EXPECT_EQ(book.eval("=MIN(C$2:C$1048576)", s), Value(0.0));
+  EXPECT_EQ(book.eval("=COUNT(C$2:C$1048576)", s), Value(99.0));
+  EXPECT_TRUE(book.eval("=STDEVP(C$2:C$1048576)", s).is_number());
+  EXPECT_EQ(book.range_reads - reads, 1);
+  book.set(s, 50, 3, Value::error(ErrorCode::NA));  // a change: read again
+  EXPECT_EQ(book.eval("=MAX(C$2:C$1048576)", s), Value::error(ErrorCode::NA));
+  EXPECT_EQ(book.eval("=COUNT(C$2:C$1048576)", s), Value(98.0));
+  EXPECT_EQ(book.range_reads - reads, 2);
+}
+
+}  // namespace
+}  // namespace engine::formula

@@ -292,12 +292,14 @@ FormulaPtr sorted(const FormulaPtr& f, CellPos from, CellPos to) {
 }
 
 FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to) {
+  // A span of sheets keeps its ends.
+  auto names_from = [from](const Node& n) {
+    return n.kind == NodeKind::Ref && n.ref.sheet == from && n.ref.sheet2 == kNoSheet;
+  };
+  if (std::none_of(f.nodes.begin(), f.nodes.end(), names_from)) return nullptr;
   auto out = std::make_shared<Formula>(f);
-  for (Node& n : out->nodes) {
-    // A span of sheets keeps its ends.
-    if (n.kind == NodeKind::Ref && n.ref.sheet == from && n.ref.sheet2 == kNoSheet)
-      n.ref.sheet = to;
-  }
+  for (Node& n : out->nodes)
+    if (names_from(n)) n.ref.sheet = to;
   return out;
 }
 

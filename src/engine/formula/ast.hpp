@@ -98,6 +98,9 @@ struct RefSpec {
 // letters, digits and '_', starts with a digit or reads like a reference.
 std::string quote_sheet_name(const std::string& name);
 
+// One reference's A1 text as a formula prints it ("'高一(1)班'!C$2:C$99", "#REF!").
+std::string ref_to_a1(const RefSpec& ref, CellPos origin, const SheetNames& names);
+
 // The rectangle a reference covers from `origin`, or nullopt when it leaves the sheet.
 std::optional<Rect> ref_rect(const RefSpec& ref, CellPos origin);
 

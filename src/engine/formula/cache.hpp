@@ -12,7 +12,7 @@
 
 namespace engine::formula {
 
-enum class CacheKind : int { Values, SortedNumbers, ExactIndex };
+enum class CacheKind : int { Values, SortedNumbers, ExactIndex, Numbers, SortedRangeNumbers };
 
 struct EvalCache::Impl {
   using Key = std::tuple<int, SheetId, std::int32_t, std::int32_t, std::int32_t, std::int32_t>;

@@ -1,5 +1,7 @@
 #include "engine/formula/criteria.hpp"
 
+#include <algorithm>
+
 #include "engine/formula/coerce.hpp"
 #include "engine/formula/text_util.hpp"
 #include "engine/number_text.hpp"
@@ -71,6 +73,27 @@ bool Criterion::compare(int c) const {
       return c >= 0;
   }
   return false;
+}
+
+bool Criterion::orders_numbers() const {
+  return target_ == Target::Number && cmp_ != Cmp::Eq && cmp_ != Cmp::Ne;
+}
+
+std::size_t Criterion::count_in_sorted(const std::vector<double>& sorted) const {
+  const auto below = static_cast<std::size_t>(
+      std::lower_bound(sorted.begin(), sorted.end(), number_) - sorted.begin());
+  const auto upto = static_cast<std::size_t>(
+      std::upper_bound(sorted.begin(), sorted.end(), number_) - sorted.begin());
+  switch (cmp_) {
+    case Cmp::Lt:
+      return below;
+    case Cmp::Le:
+      return upto;
+    case Cmp::Gt:
+      return sorted.size() - upto;
+    default:
+      return sorted.size() - below;
+  }
 }
 
 bool Criterion::matches(const Value& cell) const {

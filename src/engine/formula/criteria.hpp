@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/value.hpp"
 
@@ -13,6 +14,11 @@ class Criterion {
  public:
   explicit Criterion(const Value& criterion);
   bool matches(const Value& cell) const;
+  // Whether only numbers can match, compared by order: ">=60", "<5" (text, booleans,
+  // errors and blanks never match those).
+  bool orders_numbers() const;
+  // For such a criterion: how many of `sorted` (numbers, ascending) match.
+  std::size_t count_in_sorted(const std::vector<double>& sorted) const;
 
  private:
   enum class Cmp { Eq, Ne, Lt, Gt, Le, Ge };

@@ -24,6 +24,7 @@
 namespace engine::formula {
 
 class Formula;
+struct RefSpec;
 using FormulaPtr = std::shared_ptr<const Formula>;
 
 // The place of a cell in an array formula's range.
@@ -55,6 +56,40 @@ std::string to_r1c1(const Formula& f, const SheetNames& names);
 // `home_table`: the table holding the formula's cell, empty for none.
 std::string to_file_a1(const Formula& f, CellPos origin, const SheetNames& names,
                        std::string_view home_table);
+
+// Find and replace in formulas' A1 text, done on the parsed tree where that is known to
+// give what replacing in the printed text and parsing it again gives: when `what` holds
+// '$' or '!' (printed only inside references, strings, names and error values) and no
+// character that separates a formula's parts, every match lies within one of those, so
+// a reference can be replaced and parsed on its own. Anything else is Unknown.
+class RefTextReplace {
+ public:
+  RefTextReplace(std::string_view what, std::string_view replacement, bool match_case,
+                 const SheetNames& names);
+  ~RefTextReplace();
+  enum class Outcome { Unknown, NoMatch, Replaced };
+  struct Result {
+    Outcome outcome = Outcome::Unknown;
+    FormulaPtr formula;  // Replaced: the new formula
+  };
+  // Unknown: the caller replaces in the printed text (to_a1) and parses that.
+  Result apply(const Formula& f, CellPos origin);
+
+ private:
+  struct Prefix {
+    std::string text;  // "'高一(1)班'!"
+    bool may_match;    // a match may take in some of it
+  };
+  const Prefix& prefix(SheetId sheet, CellPos origin);
+  // One reference's new text parsed at `origin`; nullopt when it reads as anything else.
+  std::optional<RefSpec> parse_ref(const std::string& text, CellPos origin);
+  struct Memo;  // sheet prefixes and reference texts already parsed, for this search
+  std::string what_, replacement_;
+  bool match_case_;
+  const SheetNames& names_;
+  bool usable_ = false;
+  std::unique_ptr<Memo> memo_;
+};
 
 // A structural edit of one sheet, or of the sheet set.
 struct Edit {
@@ -130,7 +165,8 @@ FormulaPtr moved(const FormulaPtr& f, CellPos from, CellPos to);
 // workbooks keep naming the same cells (a sort moves only this workbook's cells).
 FormulaPtr sorted(const FormulaPtr& f, CellPos from, CellPos to);
 
-// A copy of a sheet: qualified references to `from` are pointed at `to`.
+// A copy of a sheet: qualified references to `from` are pointed at `to`. nullptr when
+// none names `from`, so the copy shares the formula.
 FormulaPtr retarget_sheet(const Formula& f, SheetId from, SheetId to);
 
 // One static reference of a formula at `origin`: its sheet (kNoSheet = own sheet)

@@ -141,6 +141,12 @@ class Printer {
     }
   }
 
+  // One reference as node() prints it, without the leading '='.
+  void lone_ref(const RefSpec& r) {
+    out_.clear();
+    ref(r);
+  }
+
   std::string out_ = "=";
 
  private:
@@ -356,6 +362,13 @@ std::string to_file_a1(const Formula& f, CellPos origin, const SheetNames& names
                        std::string_view home_table) {
   Printer p(f, origin, names, false, &home_table);
   p.node(f.root);
+  return p.out_;
+}
+
+std::string ref_to_a1(const RefSpec& r, CellPos origin, const SheetNames& names) {
+  static const Formula kNone;
+  Printer p(kNone, origin, names, false);
+  p.lone_ref(r);
   return p.out_;
 }
 

@@ -138,15 +138,33 @@ Operand per_criterion(Call& c, std::size_t i, const std::function<Value(const Va
   return ArrayPtr(out);
 }
 
+double count_matches(const ArrayPtr& range, const Criterion& criterion) {
+  std::vector<Pair> pairs{{range, criterion}};
+  double n = 0;
+  for_matches(pairs, nullptr,
+              [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
+  return n;
+}
+
 Operand fn_countif(Call& c) {
-  auto r = range_arg(c, 0);
-  if (!r) return Operand::error(*r.error);
+  if (!is_long_reference(c, 0)) {
+    auto r = range_arg(c, 0);
+    if (!r) return Operand::error(*r.error);
+    return per_criterion(c, 1, [&](const Value& criterion) {
+      return Value(count_matches(r.value, Criterion(criterion)));
+    });
+  }
+  // A long reference: an ordering against a number (">=60") is counted in its sorted
+  // numbers, shared by every COUNTIF over it; other criteria look at every cell.
+  std::shared_ptr<const std::vector<double>> sorted;
+  ArrayPtr cells;
   return per_criterion(c, 1, [&](const Value& criterion) {
-    std::vector<Pair> pairs{{r.value, Criterion(criterion)}};
-    double n = 0;
-    for_matches(pairs, nullptr,
-                [&](const Value&, std::int64_t count) { n += static_cast<double>(count); });
-    return Value(n);
+    const Criterion test(criterion);
+    if (test.orders_numbers() && !sorted) sorted = shared_sorted_numbers(c, 0);
+    if (test.orders_numbers() && sorted)
+      return Value(static_cast<double>(test.count_in_sorted(*sorted)));
+    if (!cells) cells = c.ev.array(c.operand(0));
+    return Value(count_matches(cells, test));
   });
 }
 

@@ -83,6 +83,24 @@ void add_engineering_functions(std::vector<FunctionDef>& out);
 // of a whole column). Returns false to stop early.
 using ArgVisitor = std::function<bool(const Value& v, bool from_range, std::int64_t count)>;
 void visit_args(Call& call, const ArgVisitor& visit, std::size_t first = 0);
+// visit_args for argument `i` alone; false when the visitor stopped.
+bool visit_arg(Call& call, std::size_t i, const ArgVisitor& visit);
+
+// The numbers of a reference in reading order, and the first error value among its
+// cells (other values are left out).
+struct RangeNumbers {
+  std::vector<double> numbers;
+  std::optional<ErrorCode> error;
+};
+// A long reference: a reference (of one sheet) of at least this many used cells.
+constexpr std::int64_t kSharedRangeCells = 64;
+bool is_long_reference(Call& call, std::size_t i);
+// Argument `i` read that way, once per cache lifetime, when it is a long reference, so
+// that AVERAGE, MAX, MIN, STDEVP and COUNT over the same scores read them once;
+// nullptr otherwise.
+std::shared_ptr<const RangeNumbers> shared_numbers(Call& call, std::size_t i);
+// Those numbers in ascending order (COUNTIF's ">=60" over the same scores).
+std::shared_ptr<const std::vector<double>> shared_sorted_numbers(Call& call, std::size_t i);
 
 // The numbers of aggregate arguments by the usual rules: literal text that reads as
 // a number and booleans count, text and booleans inside ranges are skipped, and the

@@ -27,12 +27,18 @@ Operand extreme_of(const Result<std::vector<double>>& nums, bool max) {
 
 Operand fn_count(Call& c) {
   double n = 0;
-  visit_args(c, [&](const Value& v, bool from_range, std::int64_t count) {
+  const ArgVisitor count_numbers = [&](const Value& v, bool from_range, std::int64_t count) {
     if (v.is_number() || (!from_range && to_number(v) && !v.is_error())) {
       n += static_cast<double>(count);
     }
     return true;
-  });
+  };
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (auto shared = shared_numbers(c, i))
+      n += static_cast<double>(shared->numbers.size());
+    else
+      visit_arg(c, i, count_numbers);
+  }
   return Value(n);
 }
 
