@@ -46,13 +46,15 @@ std::uint64_t shape_hash(const Formula& f) {
 FormulaPtr ShapeTable::share(FormulaPtr f) {
   if (!f) return f;
   const std::size_t h = static_cast<std::size_t>(shape_hash(*f));
-  std::lock_guard lock(mutex_);
-  ++cells_;
-  auto [first, last] = by_hash_.equal_range(h);
+  cells_.fetch_add(1, std::memory_order_relaxed);
+  // The shard from the hash's high bits: the map within it buckets by the low ones.
+  Shard& shard = shards_[(h >> 58) % kShards];
+  std::lock_guard lock(shard.mutex);
+  auto [first, last] = shard.by_hash.equal_range(h);
   for (auto it = first; it != last; ++it)
     if (*it->second == *f && it->second->is_volatile == f->is_volatile) return it->second;
-  nodes_ += f->nodes.size();
-  by_hash_.emplace(h, f);
+  nodes_.fetch_add(f->nodes.size(), std::memory_order_relaxed);
+  shard.by_hash.emplace(h, f);
   return f;
 }
 

@@ -4,6 +4,8 @@
 // equal trees; a file read keeps one of them and lets every cell share it.
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -35,7 +37,9 @@ struct ShapeLimits {
   std::size_t nodes = 4'000'000;
 };
 
-// Safe to share between threads reading the sheets of one file.
+// Safe to share between threads reading the sheets of one file: the shapes are kept
+// in shards by hash, each under a lock of its own, so the threads of a large read
+// seldom wait for one another.
 class ShapeTable {
  public:
   explicit ShapeTable(ShapeLimits limits = {}) : limits_(limits) {}
@@ -43,26 +47,35 @@ class ShapeTable {
   // `f`, or the equal formula met before; counts one formula cell.
   FormulaPtr share(FormulaPtr f);
   bool within_limits() const {
-    std::lock_guard lock(mutex_);
-    return cells_ <= limits_.cells && nodes_ <= limits_.nodes;
+    return cells_.load(std::memory_order_relaxed) <= limits_.cells &&
+           nodes_.load(std::memory_order_relaxed) <= limits_.nodes;
   }
   // Takes back `n` formula cells counted by share() that are read again (a read in
   // pieces given up for a whole one).
   void forget_cells(std::size_t n) {
-    std::lock_guard lock(mutex_);
-    cells_ -= std::min(n, cells_);
+    std::size_t had = cells_.load(std::memory_order_relaxed);
+    while (!cells_.compare_exchange_weak(had, had - std::min(n, had), std::memory_order_relaxed)) {
+    }
   }
   const ShapeLimits& limits() const { return limits_; }
   std::size_t distinct() const {
-    std::lock_guard lock(mutex_);
-    return by_hash_.size();
+    std::size_t n = 0;
+    for (const Shard& s : shards_) {
+      std::lock_guard lock(s.mutex);
+      n += s.by_hash.size();
+    }
+    return n;
   }
 
  private:
-  mutable std::mutex mutex_;
+  struct Shard {
+    mutable std::mutex mutex;
+    std::unordered_multimap<std::size_t, FormulaPtr> by_hash;
+  };
+  static constexpr std::size_t kShards = 64;
   ShapeLimits limits_;
-  std::size_t cells_ = 0, nodes_ = 0;
-  std::unordered_multimap<std::size_t, FormulaPtr> by_hash_;
+  std::atomic<std::size_t> cells_{0}, nodes_{0};
+  std::array<Shard, kShards> shards_;
 };
 
 }  // namespace engine::formula
