@@ -28,7 +28,8 @@ struct ReadLimits {
   std::uint64_t max_part_bytes = std::uint64_t{256} << 20;
   std::uint64_t max_total_bytes = std::uint64_t{1} << 30;
   engine::formula::ShapeLimits formulas;  // checked while the sheets are read
-  // Not a cap: how many worksheets are parsed at once (0: one per core, at most 8).
+  // Not a cap: how many worksheets are parsed at once, and how many pieces a cut part
+  // is parsed in (0: one per core, at most 8 worksheets and 16 pieces).
   unsigned threads = 0;
   // Not a cap either: sheet parts from this size on are cut into pieces of about half
   // of it, parsed on several threads.

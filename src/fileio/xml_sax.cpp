@@ -393,6 +393,8 @@ void parse_part(ZipReader& zip, const std::string& part, SaxHandler& handler, co
 
 namespace {
 
+constexpr unsigned kMaxPieces = 16;
+
 // Feeds `xml`, which begins at `offset` of its part, in the chunks a streamed part
 // comes in: the markup limit then judges the same bytes the same way.
 void feed_as_streamed(Parser& parser, std::string_view xml, std::size_t offset) {
@@ -414,8 +416,11 @@ void parse_part_split(ZipReader& zip, const std::string& part, SaxHandler& handl
   // over the cut goes to as many threads as it may.
   const std::size_t piece_bytes =
       static_cast<std::size_t>(std::max<std::uint64_t>(cut_bytes / 8, 1));
+  // By default a part's pieces may take every core, not the eight the sheets share: the
+  // largest part is the last one left, and once the others are read its pieces alone
+  // are running.
   unsigned threads = zip.limits().threads;
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxPieces);
   if (threads <= 1 || zip.stated_size(part) < cut_bytes) return parse_part(zip, part, handler, raw);
 
   std::string xml = zip.read(part);

@@ -129,7 +129,7 @@ TEST(PieceRead, APartReadInPiecesReadsAsAWhole) {
     const std::string data = package(rows_xml(120, c.tweak));
     engine::Application app;
     auto whole = fileio::read_xlsx_data(app, data, "大.xlsx", limits(1));
-    for (unsigned threads : {3u, 8u}) {
+    for (unsigned threads : {3u, 8u, 16u}) {
       auto cut = fileio::read_xlsx_data(app, data, "大.xlsx", limits(threads));
       expect_same_workbook(*whole, *cut);
       EXPECT_EQ(cut->unkept_features, whole->unkept_features);
